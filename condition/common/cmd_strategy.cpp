@@ -17,6 +17,15 @@ namespace {
 // More than any condition a user copies; a larger block is refused.
 constexpr std::size_t kMaxConditionData = 16 * 1024 * 1024;
 
+constexpr const char* kNullPointer = "Null pointer assignment!";
+constexpr const char* kDataLost = "Data object lost!";
+
+bool SameData(const VARIANT& a, LONG formatA, const VARIANT& b, LONG formatB) {
+  if (formatA != formatB || a.vt != b.vt) return false;
+  if (a.vt != VT_BSTR) return true;
+  return tk::com::BstrToUtf8(a.bstrVal) == tk::com::BstrToUtf8(b.bstrVal);
+}
+
 }  // namespace
 
 DWORD ChooseDropEffect(DWORD keys, DWORD source, DWORD target, std::span<const DWORD> order,
@@ -71,6 +80,18 @@ HRESULT ReadConditionData(const FormatReader& read, CLIPFORMAT xmlFormat, LONG m
   return last;
 }
 
+HRESULT ReadClipboardData(IControlClipboard* clipboard, LONG maxOperandLength, VARIANT* data, LONG* format) {
+  if (clipboard == nullptr || data == nullptr || format == nullptr) return E_POINTER;
+  VariantInit(data);
+  *format = 0;
+  tk::com::ComPtr<IDataObject> object;
+  const HRESULT hr = clipboard->GetData(&object);
+  if (FAILED(hr)) return hr;
+  if (!object) return E_FAIL;
+  return ReadConditionData(DataObjectReader(object.Get()), ConditionXmlFormat(), maxOperandLength, data,
+                           format);
+}
+
 FormatReader DataObjectReader(IDataObject* object) {
   return [object](CLIPFORMAT f, std::string& bytes) -> HRESULT {
     if (object == nullptr) return E_INVALIDARG;
@@ -116,6 +137,118 @@ void CDropHighlight::Set(CGraphicObj* figure) {
   if (figure_ != nullptr && figure_ != figure) figure_->SetHighlighted(false);
   if (figure != nullptr) figure->SetHighlighted(true);
   figure_ = figure;
+}
+
+// ---- the drop target ------------------------------------------------------------------
+
+DWORD CConditionDropTarget::Choose(DWORD keys, DWORD source, DWORD target) {
+  return ChooseDropEffect(keys, source, target, order_, host_.PreferredDropEffect());
+}
+
+void CConditionDropTarget::Reset() {
+  dragging_ = false;
+  value_.Clear();
+  format_ = 0;
+}
+
+HRESULT CConditionDropTarget::DragEnter(::IDropData* data, DWORD keys, POINT pt, DWORD* effect) {
+  Reset();
+  if (data == nullptr || effect == nullptr) {
+    SetDropTarget(nullptr);
+    return host_.DropFailure(kNullPointer, E_INVALIDARG);
+  }
+  dragging_ = true;
+  read_ = ReadConditionData(DropDataReader(data), ConditionXmlFormat(), host_.MaxOperandLength(), &value_,
+                            &format_);
+  Evaluate(keys, pt, effect);
+  return S_OK;
+}
+
+HRESULT CConditionDropTarget::DragOver(DWORD keys, POINT pt, DWORD* effect) {
+  if (!dragging_) {
+    SetDropTarget(nullptr);
+    return host_.DropFailure(kDataLost, E_UNEXPECTED);
+  }
+  if (effect == nullptr) {
+    SetDropTarget(nullptr);
+    Reset();
+    return host_.DropFailure(kNullPointer, E_INVALIDARG);
+  }
+  Evaluate(keys, pt, effect);
+  return S_OK;
+}
+
+HRESULT CConditionDropTarget::DragLeave() {
+  SetDropTarget(nullptr);
+  Reset();
+  return S_OK;
+}
+
+HRESULT CConditionDropTarget::Evaluate(DWORD keys, POINT pt, DWORD* effect) {
+  const DWORD allowed = *effect;
+  *effect = kDropNone;
+  HRESULT result = E_FAIL;
+  CGraphicObj* feedback = nullptr;
+  CGraphic* graphic = host_.CurrentGraphic();
+  CGraphicObj* figure =
+      graphic != nullptr && !host_.RefusesChanges() ? graphic->HitTest(host_.ToLogical(pt)) : nullptr;
+  if (figure != nullptr && figure->Element() != nullptr) {
+    // Asking the element changes nothing: the drawing and its figures stay.
+    const tk::com::ComPtr<IUnknown> element(figure->Element());
+    result = read_;
+    std::unique_ptr<IDropActions> actions;
+    if (SUCCEEDED(result)) {
+      actions = host_.DropActions(element.Get());
+      if (!actions) result = E_NOINTERFACE;
+    }
+    if (actions) {
+      if (prepare_) prepare_(element.Get(), figure);
+      LONG target = 0;
+      actions->AllowedDropEffects(&target);
+      const DWORD chosen = Choose(keys, allowed, static_cast<DWORD>(target));
+      tk::com::ComPtr<IUnknown> to;
+      VARIANT_BOOL can = VARIANT_FALSE;
+      result =
+          actions->CanDrop(format_, value_, host_.DragStartedHere(), static_cast<LONG>(chosen), &to, &can);
+      if (SUCCEEDED(result) && can != VARIANT_FALSE) *effect = chosen;
+      feedback = figure;
+      if (to && graphic->FigureOf(to.Get()) != nullptr) feedback = graphic->FigureOf(to.Get());
+    }
+  }
+  SetDropTarget(*effect != kDropNone ? feedback : nullptr);
+  return result;
+}
+
+HRESULT CConditionDropTarget::Drop(::IDropData* data, DWORD keys, POINT pt, DWORD* effect) {
+  SetDropTarget(nullptr);
+  if (!dragging_) return host_.DropFailure(kDataLost, E_UNEXPECTED);
+  const tk::com::Variant held(std::move(value_));
+  const LONG heldFormat = format_;
+  Reset();
+  if (effect == nullptr || data == nullptr) return host_.DropFailure(kNullPointer, E_INVALIDARG);
+  tk::com::Variant value;
+  LONG format = 0;
+  HRESULT result = ReadConditionData(DropDataReader(data), ConditionXmlFormat(), host_.MaxOperandLength(),
+                                     &value, &format);
+  if (!SameData(held, heldFormat, value, format))
+    return host_.DropFailure("Data object changed!", E_UNEXPECTED);
+  const DWORD allowed = *effect;
+  *effect = kDropNone;
+  if (host_.RefusesChanges()) return S_FALSE;
+  if (FAILED(result)) return result;
+  CGraphic* graphic = host_.CurrentGraphic();
+  CGraphicObj* figure = graphic != nullptr ? graphic->HitTest(host_.ToLogical(pt)) : nullptr;
+  if (figure == nullptr || figure->Element() == nullptr) return E_FAIL;
+  const tk::com::ComPtr<IUnknown> element(figure->Element());
+  const std::unique_ptr<IDropActions> actions = host_.DropActions(element.Get());
+  if (!actions) return E_NOINTERFACE;
+  if (prepare_) prepare_(element.Get(), figure);
+  LONG target = 0;
+  actions->AllowedDropEffects(&target);
+  const DWORD chosen = Choose(keys, allowed, static_cast<DWORD>(target));
+  result = actions->Drop(format, value, host_.DragStartedHere(), static_cast<LONG>(chosen));
+  if (SUCCEEDED(result)) *effect = chosen;
+  return result;
 }
 
 }  // namespace pel

@@ -4,6 +4,7 @@
 #include "platform/base/codepage.h"
 #include "platform/base/not_built.h"
 #include "platform/com/object.h"
+#include "platform/com/safearray.h"
 
 namespace pel {
 
@@ -45,6 +46,11 @@ class CInteractor::CEditSink final : public tk::com::ComObject<IEditWindowEvents
  private:
   CInteractor* owner_;
 };
+
+bool IInteractorSite::DragStarts(CPoint press, CPoint now, DWORD) {
+  if (std::abs(now.x - press.x) <= kDragDistance && std::abs(now.y - press.y) <= kDragDistance) return false;
+  return MayDrag();
+}
 
 CInteractor::CInteractor(IInteractorSite& site, const IElementAccess& access, SelectionRules rules)
     : site_(site), access_(access), selection_(access, rules), order_(access), navigator_(&order_) {
@@ -169,6 +175,27 @@ HRESULT CInteractor::SelectAll(const std::vector<ComPtr<IUnknown>>& elements, bo
   return selection_.IsEmpty() ? S_FALSE : S_OK;
 }
 
+HRESULT CInteractor::SelectVariant(const VARIANT& selection, bool selectDefault) {
+  std::vector<ComPtr<IUnknown>> elements;
+  const VARTYPE vt = selection.vt;
+  if ((vt == VT_UNKNOWN || vt == VT_DISPATCH) && selection.punkVal != nullptr) {
+    elements.emplace_back(selection.punkVal);
+  } else if ((vt == (VT_ARRAY | VT_UNKNOWN) || vt == (VT_ARRAY | VT_DISPATCH)) &&
+             selection.parray != nullptr) {
+    LONG lower = 0, upper = -1;
+    SafeArrayGetLBound(selection.parray, 1, &lower);
+    SafeArrayGetUBound(selection.parray, 1, &upper);
+    for (LONG i = lower; i <= upper; ++i) {
+      IUnknown* element = nullptr;
+      if (FAILED(SafeArrayGetElement(selection.parray, &i, &element))) continue;
+      ComPtr<IUnknown> held;
+      held.Attach(element);  // the array's reference
+      elements.push_back(std::move(held));
+    }
+  }
+  return SelectAll(elements, selectDefault);
+}
+
 void CInteractor::SelectDefault(bool notify) {
   const ComPtr<IUnknown> element = site_.DefaultElement();
   Select(element.Get(), notify, false, true);
@@ -279,6 +306,7 @@ bool CInteractor::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT&
     case WM_KEYUP:
     case WM_SYSKEYUP: {
       const bool down = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
+      if (down && wParam == VK_ESCAPE) pressed_ = false;  // no drag after Escape
       if (wParam == VK_SHIFT) keys_.shift = down;
       if (wParam == VK_CONTROL) keys_.ctrl = down;
       if (wParam == VK_MENU) keys_.alt = down;
@@ -308,6 +336,7 @@ bool CInteractor::OnButtonDown(WPARAM wParam, LPARAM lParam) {
     return true;
   }
   pressPoint_ = point;
+  pressTime_ = std::chrono::steady_clock::now();
   pressed_ = true;
   pressOnEmpty_ = !element;
   if (element) {
@@ -331,11 +360,10 @@ bool CInteractor::OnMouseMove(WPARAM wParam, LPARAM lParam) {
     return false;
   }
   const CPoint point(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
-  if (std::abs(point.x - pressPoint_.x) <= kDragDistance &&
-      std::abs(point.y - pressPoint_.y) <= kDragDistance)
-    return false;
+  const auto held =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pressTime_);
+  if (!site_.DragStarts(pressPoint_, point, static_cast<DWORD>(held.count()))) return false;
   pressed_ = false;
-  if (!site_.MayDrag()) return false;
   if (pressOnEmpty_) {
     // The container runs the band and calls SelectElementsInRect.
     site_.FireRequestTracker(pressPoint_.x, pressPoint_.y);

@@ -9,6 +9,7 @@
 // every such call.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +41,10 @@ class IInteractorSite {
   // Whether a press may turn into a drag (of the selection, or the
   // container's rubber band).
   virtual bool MayDrag() = 0;
+  // Whether the press at `press` (client pixels), held `held` ms with the
+  // pointer now at `now`, turns into a drag: by default when the control
+  // allows one and the pointer left the square of kDragDistance pixels.
+  virtual bool DragStarts(CPoint press, CPoint now, DWORD held);
   virtual bool OperandsLocked() = 0;
   // InsertMode is replace: a typed character replaces the one after the caret.
   virtual bool ReplaceMode() = 0;
@@ -93,6 +98,9 @@ class CInteractor : public IUserInteractor {
   // none of them could be selected.
   HRESULT SelectAll(const std::vector<tk::com::ComPtr<IUnknown>>& elements, bool selectDefault);
   void SelectDefault(bool notify) override;
+  // Selects exactly the elements of a selection VARIANT (one element, or an
+  // array of them) as SelectAll does.
+  HRESULT SelectVariant(const VARIANT& selection, bool selectDefault);
   // The rubber band (see CRubberBand); E_FAIL without a drawing.
   HRESULT SelectElementsInRect(const CRect& rect, LONG combine, LONG step);
   // Switches between single and multi-selection: ends an edit (keeping its
@@ -199,6 +207,7 @@ class CInteractor : public IUserInteractor {
   bool pressed_ = false;
   bool pressOnEmpty_ = false;
   CPoint pressPoint_;
+  std::chrono::steady_clock::time_point pressTime_;
   bool dragging_ = false;
   // Kept across a rebuild.
   std::vector<tk::com::ComPtr<IUnknown>> saved_;

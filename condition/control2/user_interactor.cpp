@@ -1,7 +1,6 @@
 #include "condition/control2/user_interactor.h"
 
 #include "condition/control2/zem_ocx.h"
-#include "platform/base/not_built.h"
 
 namespace pellegacy {
 
@@ -54,7 +53,11 @@ LONG CUserInteractor::MaxOperandLength() { return control_.MaxOperandLength(); }
 CPoint CUserInteractor::ToLogical(CPoint client) { return control_.ClientToDrawing(client); }
 CRect CUserInteractor::ToClient(const CRect& logical) { return control_.DrawingToClient(logical); }
 ComPtr<IControlEditSite> CUserInteractor::EditSite() { return control_.EditSite(); }
-void CUserInteractor::DragSelection(const VARIANT&) { NotBuilt("dragging condition elements"); }
+bool CUserInteractor::DragStarts(CPoint press, CPoint now, DWORD held) {
+  return control_.DetectDragStart(press, now, held);
+}
+// Failures are in the control's error object.
+void CUserInteractor::DragSelection(const VARIANT& selection) { control_.DragSelection(selection); }
 bool CUserInteractor::AnnouncesEdit(IUnknown* operand) {
   return control_.Elements().OperandFlagOf(operand, pel::OperandFlag::real);
 }

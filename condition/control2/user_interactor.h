@@ -31,6 +31,9 @@ class CUserInteractor final : private pel::IInteractorSite, public pel::CInterac
   bool ReadOnly() override;
   // Never while locked or online.
   bool MayDrag() override { return !ReadOnly(); }
+  // The control's drag detection: the square of its drag distance, or its
+  // drag delay.
+  bool DragStarts(CPoint press, CPoint now, DWORD held) override;
   bool OperandsLocked() override;
   bool ReplaceMode() override;
   LONG MaxOperandLength() override;

@@ -224,6 +224,7 @@ CZemOcx::CZemOcx(int version)
     : CZemOcxBase(VersionRecord(version), ControlFont()),
       version_(version),
       tools_(std::make_unique<pel2::CDrawTools2>()),
+      drops_(dropHost_, pel::kCopyFirstEffects),
       dispEvents_(this, DIID__DIZemOcxEvents),
       vtEvents_(this),
       dispEvents2_(this, DIID__DIZemOcxEvents2),

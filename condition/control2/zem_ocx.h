@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "condition/common/cmd_strategy.h"
 #include "condition/common/cond_control_base.h"
 #include "condition/common/control_pages.h"
 #include "condition/common/draw_tools.h"
@@ -60,6 +61,25 @@ using HostFont = pel::FontDescription;
 HostFont GetHostDefaultFont(bool fixed);
 
 class CZemOcx;
+
+// The version-2 drop target's questions, answered by its control.
+class CDropHost2 final : public pel::IDropHost {
+ public:
+  explicit CDropHost2(CZemOcx& control) : control_(control) {}
+  pel::CGraphic* CurrentGraphic() override;
+  bool RefusesChanges() override;
+  CPoint ToLogical(POINT point) override;
+  bool DragStartedHere() override;
+  LONG MaxOperandLength() override;
+  HRESULT DropFailure(const char* text, HRESULT code) override;
+  std::unique_ptr<pel::IDropActions> DropActions(IUnknown* element) override {
+    return pel::MakeDropActions<legacy::IClipboardActions, pel2::ICondElement>(element);
+  }
+
+ private:
+  CZemOcx& control_;
+};
+
 using CZemOcxBase =
     pel::CCondControlBase<CZemOcx, pel2::IZemControl, IZemOcx2, condserver::_IConditionEvents,
                           IViewObjectFreeze, ICategorizeProperties, IPersistPropertyBag,
@@ -87,8 +107,26 @@ class CZemOcx final : public CZemOcxBase, private pel::INavigatorHost {
   void Paint(CDC& dc, const CRect& bounds) override;
   bool TakeFocus(bool activate, bool keepScroll);
   void ScrollSelectionIntoView() override;
-  // Whether the left-button press that has just happened turns into a drag.
-  bool DetectDragStart();
+  // Whether a press held `held` ms turns into a drag with the pointer at
+  // `now` (client pixels of the container) after pressing at `press`: when
+  // it leaves the square of kDragDistance pixels around the press or the
+  // button is held longer than kDragDelay; never while locked or online.
+  bool DetectDragStart(CPoint press, CPoint now, DWORD held);
+  static constexpr int kDragDistance = 12;
+  static constexpr DWORD kDragDelay = 1000;
+  // Drags the selected elements (the selection VARIANT) through the
+  // condition and the container's drag source; the element the condition
+  // gives back afterwards is selected. Version 2 only.
+  HRESULT DragSelection(const VARIANT& selection);
+  // Whether a drag that started in this control runs.
+  bool DragSourceActive() const { return dragSourceActive_; }
+  // The container's clipboard and drag source; null when it offers none.
+  tk::com::ComPtr<pel::IControlClipboard> Clipboard() const;
+  tk::com::ComPtr<pel::IControlDragSource> DragSource() const;
+  // Sets the error object for the drop target; answers code.
+  HRESULT DropFailure(const char* text, HRESULT code) { return Fail(text, code, IDropTarget::iid); }
+  // The figure the version-2 drop target highlights (null: none).
+  pel::CGraphicObj* DropTarget() const { return drops_.DropTarget(); }
   LONG MaxOperandLength();
   HRESULT FireBeginEdit(LONG hwnd);
   HRESULT FireRequestTracker(LONG x, LONG y);
@@ -213,9 +251,9 @@ class CZemOcx final : public CZemOcxBase, private pel::INavigatorHost {
   HRESULT ReportProblem(LONG code) override;
 
   // ---- IDropTarget: version 1 lets the operand figure under the pointer
-  // take dropped text; the drop target of version 2 lets the condition's
-  // elements decide and is not built. Points are the container's client
-  // coordinates.
+  // take dropped text; version 2 lets the condition's element under the
+  // pointer decide (the shared drop target). Points are the container's
+  // client coordinates.
   HRESULT DragEnter(::IDropData* data, DWORD keyState, POINT pt, DWORD* effect) override;
   HRESULT DragOver(DWORD keyState, POINT pt, DWORD* effect) override;
   HRESULT DragLeave() override;
@@ -255,6 +293,15 @@ class CZemOcx final : public CZemOcxBase, private pel::INavigatorHost {
   HRESULT DoOnElement(IUnknown* element, LONG id);
   HRESULT CanDoOnSelection(LONG id, BOOL* out);
   HRESULT DoOnSelection(LONG id);
+  // The command's element call: the check (`can` set) or the run
+  // (`select` set to the element it gives back).
+  HRESULT RunOnElement(pel2::ICondElement* target, LONG id, VARIANT_BOOL* can, pel2::ICondElement** select);
+  // Cut, copy and paste of an element (empty selection) or of the
+  // selection, through the IClipboardActions of `owner`.
+  HRESULT CanDoClipboard(IUnknown* owner, const VARIANT& selection, LONG id, BOOL* out);
+  HRESULT DoClipboard(IUnknown* owner, tk::com::Variant& selection, LONG id);
+  // The condition data on the container's clipboard.
+  HRESULT ReadClipboard(VARIANT* data, LONG* format);
   // New drawing tools when the font changed since they made their fonts.
   void RefreshTools();
   void BindCondition(IDispatch* object);
@@ -282,6 +329,11 @@ class CZemOcx final : public CZemOcxBase, private pel::INavigatorHost {
   // data answer only during the call that hands them over).
   tk::com::ComPtr<::IDropData> dragData_;
   bool dragOffersText_ = false;
+  // Version 2: the drop target over the condition's elements, and whether
+  // a drag of this control's elements runs.
+  CDropHost2 dropHost_{*this};
+  pel::CConditionDropTarget drops_;
+  bool dragSourceActive_ = false;
   tk::com::ConnectionPoint<IDispatch> dispEvents_;
   tk::com::ConnectionPoint<_IZemOcxEvents> vtEvents_;
   tk::com::ConnectionPoint<IDispatch> dispEvents2_;

@@ -1,8 +1,10 @@
 // The control's commands: an insert or a remove on the one element
 // selected goes to that element, which decides and does it; in version 2
-// several selected elements are removed through the condition. A LAD
-// branch close that the element refuses is tried again on the element
-// drawn above the open branch next to it (version 2).
+// several selected elements are removed through the condition, and cut,
+// copy and paste go through the condition's clipboard actions and the
+// container's clipboard. A LAD branch close that the element refuses is
+// tried again on the element drawn above the open branch next to it
+// (version 2).
 #include "condition/common/cmd_strategy.h"
 #include "condition/common/graphic.h"
 #include "condition/common/graphic_obj.h"
@@ -78,27 +80,44 @@ ComPtr<pel2::ICondElement> OpenBranchPartner(pel::CGraphic* graphic, pel2::ICond
 
 }  // namespace
 
+// The element's answer to a command: checked when `can` is given, run
+// otherwise. The branch close that the element refuses goes to its partner.
+HRESULT CZemOcx::RunOnElement(pel2::ICondElement* target, LONG id, VARIANT_BOOL* can,
+                              pel2::ICondElement** select) {
+  const auto call = [&](pel2::ICondElement* on, LONG type) {
+    if (can != nullptr) return on->CanInsert(type, insertMode_, can);
+    ComPtr<pel2::ICondElement> made;
+    const HRESULT hr = on->Insert(type, insertMode_, &made);
+    *select = made.Detach();
+    return hr;
+  };
+  if (const LONG type = InsertedType(id); type != 0) {
+    HRESULT hr = call(target, type);
+    if (hr == S_FALSE && version_ == 2 && id == pel::kCmdInsertKopClose)
+      if (const auto partner = OpenBranchPartner(Graphic(), target)) {
+        if (select != nullptr && *select != nullptr) {
+          (*select)->Release();
+          *select = nullptr;
+        }
+        hr = call(partner.Get(), type);
+      }
+    return hr;
+  }
+  if (id == kCmdKopTarget || id == kCmdFupAssign) return S_FALSE;
+  if (id == pel::kCmdRemoveElements) return can != nullptr ? target->CanRemove(can) : target->Remove(select);
+  return Fail(kUnknownCommand, E_INVALIDARG);
+}
+
 HRESULT CZemOcx::CanDoOnElement(IUnknown* element, LONG id, BOOL* out) {
   if (out == nullptr) return Fail(kNullPointer, E_POINTER);
   *out = FALSE;
   if (locked_) return S_FALSE;
   if (id == kCmdKopTarget || id == kCmdFupAssign) return S_FALSE;
+  if (version_ == 2 && IsClipboardCommand(id)) return CanDoClipboard(element, tk::com::Variant(), id, out);
   const ComPtr<pel2::ICondElement> target = CommandQuery<pel2::ICondElement>(element);
   if (!target) return Fail(kNoSupport, E_UNEXPECTED);
   VARIANT_BOOL can = VARIANT_FALSE;
-  HRESULT hr = S_FALSE;
-  if (const LONG type = InsertedType(id); type != 0) {
-    hr = target->CanInsert(type, insertMode_, &can);
-    if (hr == S_FALSE && version_ == 2 && id == pel::kCmdInsertKopClose)
-      if (const auto partner = OpenBranchPartner(Graphic(), target.Get()))
-        hr = partner->CanInsert(type, insertMode_, &can);
-  } else if (id == pel::kCmdRemoveElements) {
-    hr = target->CanRemove(&can);
-  } else if (version_ == 2 && IsClipboardCommand(id)) {
-    return Fail("Cut, copy and paste of condition elements are not available!", E_NOTIMPL);
-  } else {
-    return Fail(kUnknownCommand, E_INVALIDARG);
-  }
+  const HRESULT hr = RunOnElement(target.Get(), id, &can, nullptr);
   *out = SUCCEEDED(hr) && can != VARIANT_FALSE ? TRUE : FALSE;
   return hr;
 }
@@ -107,25 +126,62 @@ HRESULT CZemOcx::DoOnElement(IUnknown* element, LONG id) {
   const ComPtr<pel2::ICondElement> target = CommandQuery<pel2::ICondElement>(element);
   if (!target) return Fail(kNoSupport, E_UNEXPECTED);
   ComPtr<pel2::ICondElement> select;
+  const HRESULT hr = RunOnElement(target.Get(), id, nullptr, &select);
+  // Only an element the command made or chose becomes the selection; a
+  // command that did nothing or failed leaves the selection as it was.
+  if (hr == S_OK && select)
+    if (CUserInteractor* input = Input()) input->Select(select.Get(), true, true, true);
+  return hr;
+}
+
+HRESULT CZemOcx::ReadClipboard(VARIANT* data, LONG* format) {
+  const ComPtr<pel::IControlClipboard> clipboard = Clipboard();
+  if (!clipboard) NotBuilt("the container's clipboard for condition controls");
+  return pel::ReadClipboardData(clipboard.Get(), MaxOperandLength(), data, format);
+}
+
+HRESULT CZemOcx::CanDoClipboard(IUnknown* owner, const VARIANT& selection, LONG id, BOOL* out) {
+  const ComPtr<legacy::IClipboardActions> actions = CommandQuery<legacy::IClipboardActions>(owner);
+  if (!actions) return Fail(kNoSupport, E_UNEXPECTED);
+  VARIANT_BOOL can = VARIANT_FALSE;
   HRESULT hr = S_FALSE;
-  if (const LONG type = InsertedType(id); type != 0) {
-    hr = target->Insert(type, insertMode_, &select);
-    if (hr == S_FALSE && version_ == 2 && id == pel::kCmdInsertKopClose)
-      if (const auto partner = OpenBranchPartner(Graphic(), target.Get())) {
-        select.Reset();
-        hr = partner->Insert(type, insertMode_, &select);
-      }
-  } else if (id == kCmdKopTarget || id == kCmdFupAssign) {
-    hr = S_FALSE;
-  } else if (id == pel::kCmdRemoveElements) {
-    hr = target->Remove(&select);
-  } else if (version_ == 2 && IsClipboardCommand(id)) {
-    return Fail("Cut, copy and paste of condition elements are not available!", E_NOTIMPL);
+  if (id == pel::kCmdCutElements) {
+    hr = actions->CanCut(selection, &can);
+  } else if (id == pel::kCmdCopyElements) {
+    hr = actions->CanCopy(selection, &can);
   } else {
-    return Fail(kUnknownCommand, E_INVALIDARG);
+    tk::com::Variant data;
+    LONG format = 0;
+    hr = ReadClipboard(&data, &format);
+    if (FAILED(hr)) return hr;
+    hr = actions->CanPaste(selection, format, data, insertMode_, &can);
   }
-  // Also after a failure: the element given back, else the default one.
-  if (CUserInteractor* input = Input()) input->Select(select.Get(), true, true, true);
+  *out = SUCCEEDED(hr) && can != VARIANT_FALSE ? TRUE : FALSE;
+  return hr;
+}
+
+HRESULT CZemOcx::DoClipboard(IUnknown* owner, tk::com::Variant& selection, LONG id) {
+  const ComPtr<legacy::IClipboardActions> actions = CommandQuery<legacy::IClipboardActions>(owner);
+  if (!actions) return Fail(kNoSupport, E_UNEXPECTED);
+  HRESULT hr = S_OK;
+  if (id == pel::kCmdCutElements || id == pel::kCmdCopyElements) {
+    // Asked first: the condition takes nothing out before the data have a place.
+    const ComPtr<pel::IControlClipboard> clipboard = Clipboard();
+    if (!clipboard) NotBuilt("the container's clipboard for condition controls");
+    ComPtr<IDataObject> data;
+    hr = id == pel::kCmdCutElements ? actions->Cut(&selection, &data) : actions->Copy(selection, &data);
+    if (SUCCEEDED(hr) && data) hr = clipboard->SetData(data.Get());
+  } else {
+    tk::com::Variant data;
+    LONG format = 0;
+    hr = ReadClipboard(&data, &format);
+    if (FAILED(hr)) return hr;
+    hr = actions->Paste(&selection, format, data, insertMode_);
+  }
+  // A copy leaves the selection as it is; after a cut or a paste the
+  // selection is what the condition left in it.
+  if (SUCCEEDED(hr) && id != pel::kCmdCopyElements)
+    if (CUserInteractor* input = Input()) input->SelectVariant(selection, true);
   return hr;
 }
 
@@ -133,11 +189,10 @@ HRESULT CZemOcx::CanDoOnSelection(LONG id, BOOL* out) {
   ComPtr<pel2::ICondition2> condition;
   if (const HRESULT hr = condition_ ? condition_.As(&condition) : E_NOINTERFACE; FAILED(hr))
     return Fail(kNoSupport, hr);
-  if (IsClipboardCommand(id))
-    return Fail("Cut, copy and paste of condition elements are not available!", E_NOTIMPL);
-  if (id != pel::kCmdRemoveElements) return Fail(kUnknownCommand, E_INVALIDARG);
   tk::com::Variant selection;
   Input()->Selection().GetSelectionVariant(&selection);
+  if (IsClipboardCommand(id)) return CanDoClipboard(condition.Get(), selection, id, out);
+  if (id != pel::kCmdRemoveElements) return Fail(kUnknownCommand, E_INVALIDARG);
   VARIANT_BOOL can = VARIANT_FALSE;
   const HRESULT hr = condition->CanRemoveMany(selection, &can);
   *out = SUCCEEDED(hr) && can != VARIANT_FALSE ? TRUE : FALSE;
@@ -148,14 +203,14 @@ HRESULT CZemOcx::DoOnSelection(LONG id) {
   ComPtr<pel2::ICondition2> condition;
   if (const HRESULT hr = condition_ ? condition_.As(&condition) : E_NOINTERFACE; FAILED(hr))
     return Fail(kNoSupport, hr);
-  if (IsClipboardCommand(id))
-    return Fail("Cut, copy and paste of condition elements are not available!", E_NOTIMPL);
-  if (id != pel::kCmdRemoveElements) return Fail(kUnknownCommand, E_INVALIDARG);
   tk::com::Variant selection;
   Input()->Selection().GetSelectionVariant(&selection);
+  if (IsClipboardCommand(id)) return DoClipboard(condition.Get(), selection, id);
+  if (id != pel::kCmdRemoveElements) return Fail(kUnknownCommand, E_INVALIDARG);
   ComPtr<pel2::ICondElement> select;
   const HRESULT hr = condition->RemoveMany(selection, &select);
-  if (CUserInteractor* input = Input()) input->Select(select.Get(), true, true, true);
+  if (hr == S_OK && select)
+    if (CUserInteractor* input = Input()) input->Select(select.Get(), true, true, true);
   return hr;
 }
 
@@ -168,13 +223,20 @@ HRESULT CZemOcx::DoCommand(LONG nID) {
                          : Fail("Selection set invalid!", E_FAIL);
   const pel::CSelectionSet& selection = input->Selection();
   if (selection.IsEmpty()) return S_FALSE;
-  if (selection.GetCount() == 1 && !(version_ == 2 && IsClipboardCommand(nID))) {
-    // Held: the command rebuilds the drawing and its figures with it.
-    const ComPtr<IUnknown> element(selection.GetFirstObject()->Element());
-    if (!element) return version_ == 2 ? S_FALSE : Fail("Cannot find logical element!", E_FAIL);
-    return DoOnElement(element.Get(), nID);
-  }
-  return version_ == 2 ? DoOnSelection(nID) : S_FALSE;
+  HRESULT result = S_FALSE;
+  const HRESULT guard = Guarded([&] {
+    if (selection.GetCount() == 1 && !(version_ == 2 && IsClipboardCommand(nID))) {
+      // Held: the command rebuilds the drawing and its figures with it.
+      const ComPtr<IUnknown> element(selection.GetFirstObject()->Element());
+      if (!element)
+        result = version_ == 2 ? S_FALSE : Fail("Cannot find logical element!", E_FAIL);
+      else
+        result = DoOnElement(element.Get(), nID);
+    } else if (version_ == 2) {
+      result = DoOnSelection(nID);
+    }
+  });
+  return FAILED(guard) ? guard : result;
 }
 
 HRESULT CZemOcx::CanDoCommand(LONG nID, BOOL* pbCanDo) {
@@ -184,11 +246,16 @@ HRESULT CZemOcx::CanDoCommand(LONG nID, BOOL* pbCanDo) {
   CUserInteractor* input = Input();
   if (input == nullptr || input->Selection().IsEmpty()) return S_FALSE;
   const pel::CSelectionSet& selection = input->Selection();
-  if (selection.GetCount() == 1 && !(version_ == 2 && IsClipboardCommand(nID))) {
-    IUnknown* element = selection.GetFirstObject()->Element();
-    return element != nullptr ? CanDoOnElement(element, nID, pbCanDo) : S_FALSE;
-  }
-  return version_ == 2 ? CanDoOnSelection(nID, pbCanDo) : S_FALSE;
+  HRESULT result = S_FALSE;
+  const HRESULT guard = Guarded([&] {
+    if (selection.GetCount() == 1 && !(version_ == 2 && IsClipboardCommand(nID))) {
+      IUnknown* element = selection.GetFirstObject()->Element();
+      result = element != nullptr ? CanDoOnElement(element, nID, pbCanDo) : S_FALSE;
+    } else if (version_ == 2) {
+      result = CanDoOnSelection(nID, pbCanDo);
+    }
+  });
+  return FAILED(guard) ? guard : result;
 }
 
 HRESULT CZemOcx::CanDoCommandAt(LONG nID, LONG nPosX, LONG nPosY, BOOL* pbCanDo) {
@@ -198,7 +265,10 @@ HRESULT CZemOcx::CanDoCommandAt(LONG nID, LONG nPosX, LONG nPosY, BOOL* pbCanDo)
   if (Graphic() == nullptr) return Fail(kNoGraphic, E_FAIL);
   pel::CGraphicObj* figure = Graphic()->FigureAt(CPoint(nPosX, nPosY));
   if (figure == nullptr || figure->Element() == nullptr) return S_FALSE;
-  return CanDoOnElement(figure->Element(), nID, pbCanDo);
+  const ComPtr<IUnknown> element(figure->Element());
+  HRESULT result = S_FALSE;
+  const HRESULT guard = Guarded([&] { result = CanDoOnElement(element.Get(), nID, pbCanDo); });
+  return FAILED(guard) ? guard : result;
 }
 
 }  // namespace pellegacy

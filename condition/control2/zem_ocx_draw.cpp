@@ -48,6 +48,7 @@ void CZemOcx::BuildGraphic(CDC* dc, std::optional<CPoint> origin) {
     interactor_->ClearOperands();
   }
   editableOperands_.clear();
+  drops_.ForgetDropTarget();  // its figure goes with the drawing
   graphic_.reset();
   if (!condition_ || dc == nullptr) return;
 
@@ -160,11 +161,6 @@ HRESULT CZemOcx::UIDeactivate() {
 void CZemOcx::ScrollSelectionIntoView() {
   if (!autoScroll_ || !graphic_ || !interactor_) return;
   ScrollFocusIntoView(interactor_->GetFocusRect());
-}
-
-bool CZemOcx::DetectDragStart() {
-  if (locked_ || online_) return false;
-  NotBuilt("the drag-start loop of the condition control");
 }
 
 LONG CZemOcx::MaxOperandLength() {

@@ -21,6 +21,8 @@ constexpr const char* kUnknownCommand = "Unknown command received!";
 constexpr const char* kDataLost = "Data object lost!";
 constexpr LONG kOpenBranchType = 9;  // an open branch waiting for its close
 constexpr LONG kKopOpenType = 6;     // a branch opening
+// A drop falls back to moving, then copying, then linking.
+constexpr std::array<DWORD, 3> kEffectOrder{pel::kDropMove, pel::kDropCopy, pel::kDropLink};
 
 // The interface I of an object; null when it has none.
 template <class I>
@@ -42,17 +44,20 @@ LONG ConcreteTypeOf(IUnknown* element) {
   return type;
 }
 
-bool SameData(const VARIANT& a, LONG formatA, const VARIANT& b, LONG formatB) {
-  if (formatA != formatB || a.vt != b.vt) return false;
-  if (a.vt != VT_BSTR) return true;
-  return tk::com::BstrToUtf8(a.bstrVal) == tk::com::BstrToUtf8(b.bstrVal);
+// Selects what a cut or paste left in the selection VARIANT.
+void SelectVariant(CUserInteractor* interactor, const VARIANT& selection) {
+  if (interactor != nullptr) interactor->SelectVariant(selection, true);
 }
 
 }  // namespace
 
+CCmdStrategy3::CCmdStrategy3(ICommandHost3& host)
+    : host_(host), drops_(host, kEffectOrder, [](IUnknown* element, const pel::CGraphicObj* figure) {
+        MarkJoinLine(element, figure);
+      }) {}
+
 DWORD CCmdStrategy3::ChooseEffect(DWORD keys, DWORD source, DWORD target, DWORD preferred) {
-  static constexpr std::array<DWORD, 3> kOrder{pel::kDropMove, pel::kDropCopy, pel::kDropLink};
-  return pel::ChooseDropEffect(keys, source, target, kOrder, preferred);
+  return pel::ChooseDropEffect(keys, source, target, kEffectOrder, preferred);
 }
 
 // ---- commands --------------------------------------------------------------------------
@@ -219,7 +224,7 @@ HRESULT CCmdStrategy3::DoOnSelection(LONG id) {
         id == pel::kCmdCutElements ? actions->Cut(&selection, &data) : actions->Copy(selection, &data);
     if (FAILED(hr)) return hr;
     if (data) hr = clipboard->SetData(data.Get());
-    if (SUCCEEDED(hr) && id == pel::kCmdCutElements) SelectResult(selection);
+    if (SUCCEEDED(hr) && id == pel::kCmdCutElements) SelectVariant(host_.Interactor(), selection);
     return hr;
   }
   Variant data;
@@ -227,45 +232,14 @@ HRESULT CCmdStrategy3::DoOnSelection(LONG id) {
   HRESULT hr = ReadClipboard(&data, &format);
   if (FAILED(hr)) return hr;
   hr = actions->Paste(&selection, format, data, static_cast<InsertModeConstants>(host_.CurrentInsertMode()));
-  if (SUCCEEDED(hr)) SelectResult(selection);
+  if (SUCCEEDED(hr)) SelectVariant(host_.Interactor(), selection);
   return hr;
 }
 
 HRESULT CCmdStrategy3::ReadClipboard(VARIANT* data, LONG* format) {
   const ComPtr<pel::IControlClipboard> clipboard = host_.Clipboard();
   if (!clipboard) NotBuilt("the container's clipboard for condition controls");
-  ComPtr<IDataObject> object;
-  const HRESULT hr = clipboard->GetData(&object);
-  if (FAILED(hr)) return hr;
-  if (!object) return E_FAIL;
-  return pel::ReadConditionData(pel::DataObjectReader(object.Get()), pel::ConditionXmlFormat(),
-                                host_.MaxOperandLength(), data, format);
-}
-
-void CCmdStrategy3::SelectResult(const VARIANT& selection) {
-  CUserInteractor* interactor = host_.Interactor();
-  if (interactor == nullptr) return;
-  if (selection.vt == VT_UNKNOWN || selection.vt == VT_DISPATCH) {
-    interactor->Select(selection.punkVal, true, true, true);
-    return;
-  }
-  if (selection.vt != (VT_ARRAY | VT_UNKNOWN) || selection.parray == nullptr) {
-    interactor->Select(nullptr, true, true, true);
-    return;
-  }
-  LONG lower = 0, upper = -1;
-  SafeArrayGetLBound(selection.parray, 1, &lower);
-  SafeArrayGetUBound(selection.parray, 1, &upper);
-  bool first = true;
-  for (LONG i = lower; i <= upper; ++i) {
-    IUnknown* element = nullptr;
-    if (FAILED(SafeArrayGetElement(selection.parray, &i, &element))) continue;
-    ComPtr<IUnknown> held;
-    held.Attach(element);  // the array's reference
-    interactor->Select(element, i == upper, i == upper, first);
-    first = false;
-  }
-  if (first) interactor->Select(nullptr, true, true, true);
+  return pel::ReadClipboardData(clipboard.Get(), host_.MaxOperandLength(), data, format);
 }
 
 // ---- drops -----------------------------------------------------------------------------
@@ -279,117 +253,29 @@ HRESULT CCmdStrategy3::StartDrag() {
 }
 
 HRESULT CCmdStrategy3::DragEnter(::IDropData* data, DWORD keys, POINT pt, DWORD* effect) {
-  dragging_ = false;
-  dragValue_.Clear();
-  dragFormat_ = 0;
-  if (data == nullptr || effect == nullptr) {
-    SetDropTarget(nullptr);
-    return host_.DropFailure(kNullPointer, E_INVALIDARG);
-  }
-  dragging_ = true;
-  dragRead_ = pel::ReadConditionData(pel::DropDataReader(data), pel::ConditionXmlFormat(),
-                                     host_.MaxOperandLength(), &dragValue_, &dragFormat_);
-  Evaluate(keys, pt, effect);
-  return S_OK;
+  return drops_.DragEnter(data, keys, pt, effect);
 }
 
 HRESULT CCmdStrategy3::DragOver(DWORD keys, POINT pt, DWORD* effect) {
-  if (!dragging_) {
-    SetDropTarget(nullptr);
-    return host_.DropFailure(kDataLost, E_UNEXPECTED);
-  }
-  if (effect == nullptr) {
-    SetDropTarget(nullptr);
-    dragging_ = false;
-    dragValue_.Clear();
-    return host_.DropFailure(kNullPointer, E_INVALIDARG);
-  }
   // Hovering only looks: the condition stays as it is until the drop.
-  Evaluate(keys, pt, effect);
-  if (pel::CGraphic* graphic = host_.CurrentGraphic()) {
-    const CPoint at = host_.ToLogical(pt);
-    graphic->SetFeedbackPoint(host_.RepaintTarget(), at.x, at.y, *effect != 0);
-  }
-  return S_OK;
+  const HRESULT hr = drops_.DragOver(keys, pt, effect);
+  if (SUCCEEDED(hr))
+    if (pel::CGraphic* graphic = host_.CurrentGraphic()) {
+      const CPoint at = host_.ToLogical(pt);
+      graphic->SetFeedbackPoint(host_.RepaintTarget(), at.x, at.y, *effect != 0);
+    }
+  return hr;
 }
 
 HRESULT CCmdStrategy3::DragLeave() {
-  SetDropTarget(nullptr);
-  dragging_ = false;
-  dragValue_.Clear();
+  drops_.DragLeave();
   if (pel::CGraphic* graphic = host_.CurrentGraphic())
     graphic->SetFeedbackPoint(host_.RepaintTarget(), 0, 0, false);
   return S_OK;
 }
 
-HRESULT CCmdStrategy3::Evaluate(DWORD keys, POINT pt, DWORD* effect) {
-  if (effect == nullptr) return E_FAIL;
-  const DWORD allowed = *effect;
-  *effect = pel::kDropNone;
-  HRESULT result = E_FAIL;
-  pel::CGraphicObj* feedback = nullptr;
-  pel::CGraphic* graphic = host_.CurrentGraphic();
-  pel::CGraphicObj* figure =
-      graphic != nullptr && !host_.RefusesChanges() ? graphic->HitTest(host_.ToLogical(pt)) : nullptr;
-  if (figure != nullptr && figure->Element() != nullptr) {
-    result = dragRead_;
-    ComPtr<IClipboardActions> actions;
-    if (SUCCEEDED(result))
-      result = figure->Element()->QueryInterface(IClipboardActions::iid, actions.PutVoid());
-    if (SUCCEEDED(result) && actions) {
-      const VARIANT_BOOL internal = host_.DragStartedHere() ? VARIANT_TRUE : VARIANT_FALSE;
-      LONG target = 0;
-      actions->get_AllowedDropEffects(&target);
-      MarkJoinLine(figure->Element(), figure);
-      const DWORD chosen = ChooseEffect(keys, allowed, static_cast<DWORD>(target),
-                                        static_cast<DWORD>(host_.DefaultDropEffect()));
-      ComPtr<IConditionElement> to;
-      VARIANT_BOOL can = VARIANT_FALSE;
-      result = actions->CanDrop(dragFormat_, dragValue_, internal, static_cast<LONG>(chosen), &to, &can);
-      if (SUCCEEDED(result) && can != VARIANT_FALSE) *effect = chosen;
-      feedback = figure;
-      if (to && graphic->FigureOf(to.Get()) != nullptr) feedback = graphic->FigureOf(to.Get());
-    }
-  }
-  SetDropTarget(*effect != pel::kDropNone ? feedback : nullptr);
-  return result;
-}
-
 HRESULT CCmdStrategy3::Drop(::IDropData* data, DWORD keys, POINT pt, DWORD* effect) {
-  SetDropTarget(nullptr);
-  if (!dragging_) return host_.DropFailure(kDataLost, E_UNEXPECTED);
-  dragging_ = false;
-  Variant held(std::move(dragValue_));
-  dragValue_.Clear();
-  const LONG heldFormat = dragFormat_;
-  if (effect == nullptr || data == nullptr) return host_.DropFailure(kNullPointer, E_INVALIDARG);
-  Variant value;
-  LONG format = 0;
-  HRESULT result = pel::ReadConditionData(pel::DropDataReader(data), pel::ConditionXmlFormat(),
-                                          host_.MaxOperandLength(), &value, &format);
-  if (!SameData(held, heldFormat, value, format))
-    return host_.DropFailure("Data object changed!", E_UNEXPECTED);
-  const DWORD allowed = *effect;
-  *effect = pel::kDropNone;
-  if (host_.RefusesChanges()) return S_FALSE;
-  if (FAILED(result)) return result;
-  result = E_FAIL;
-  pel::CGraphic* graphic = host_.CurrentGraphic();
-  pel::CGraphicObj* figure = graphic != nullptr ? graphic->HitTest(host_.ToLogical(pt)) : nullptr;
-  if (figure == nullptr || figure->Element() == nullptr) return result;
-  const ComPtr<IUnknown> element(figure->Element());
-  ComPtr<IClipboardActions> actions;
-  result = element->QueryInterface(IClipboardActions::iid, actions.PutVoid());
-  if (FAILED(result) || !actions) return FAILED(result) ? result : E_FAIL;
-  MarkJoinLine(element.Get(), figure);
-  const VARIANT_BOOL internal = host_.DragStartedHere() ? VARIANT_TRUE : VARIANT_FALSE;
-  LONG target = 0;
-  actions->get_AllowedDropEffects(&target);
-  const DWORD chosen =
-      ChooseEffect(keys, allowed, static_cast<DWORD>(target), static_cast<DWORD>(host_.DefaultDropEffect()));
-  result = actions->Drop(format, value, internal, static_cast<LONG>(chosen));
-  if (SUCCEEDED(result)) *effect = chosen;
-  return result;
+  return drops_.Drop(data, keys, pt, effect);
 }
 
 }  // namespace pelctl

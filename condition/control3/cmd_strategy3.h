@@ -15,34 +15,28 @@
 
 namespace pelctl {
 
-// What the strategy asks of its control.
-class ICommandHost3 {
+// What the strategy asks of its control (the drop target's questions
+// included).
+class ICommandHost3 : public pel::IDropHost {
  public:
-  virtual ~ICommandHost3() = default;
-  virtual pel::CGraphic* CurrentGraphic() = 0;
   virtual ICondition3* Condition3() = 0;
   virtual CUserInteractor* Interactor() const = 0;
-  // Locked, or showing its condition online.
-  virtual bool RefusesChanges() = 0;
   virtual LONG CurrentInsertMode() = 0;
   virtual LONG DefaultDropEffect() = 0;
-  // Whether the drag in progress started in this control.
-  virtual bool DragStartedHere() = 0;
-  virtual LONG MaxOperandLength() = 0;
-  // A point of the container's client area in the control's logical units.
-  virtual CPoint ToLogical(POINT point) = 0;
+  DWORD PreferredDropEffect() override { return static_cast<DWORD>(DefaultDropEffect()); }
+  std::unique_ptr<pel::IDropActions> DropActions(IUnknown* element) override {
+    return pel::MakeDropActions<IClipboardActions, IConditionElement>(element);
+  }
   // The container's clipboard; null when it offers none.
   virtual tk::com::ComPtr<pel::IControlClipboard> Clipboard() = 0;
   virtual pel::IRepaintTarget& RepaintTarget() = 0;
-  // Sets the control's error object for the command interface, or for
-  // the drop target; answers code.
+  // Sets the control's error object for the command interface; answers code.
   virtual HRESULT CommandFailure(const char* text, HRESULT code) = 0;
-  virtual HRESULT DropFailure(const char* text, HRESULT code) = 0;
 };
 
 class CCmdStrategy3 {
  public:
-  explicit CCmdStrategy3(ICommandHost3& host) : host_(host) {}
+  explicit CCmdStrategy3(ICommandHost3& host);
 
   HRESULT CanDoCommandAt(LONG id, LONG x, LONG y, VARIANT_BOOL* out);
   HRESULT CanDoCommand(LONG id, VARIANT_BOOL* out);
@@ -62,10 +56,10 @@ class CCmdStrategy3 {
   bool DraggingFromHere() const { return draggingFromHere_; }
 
   // The figure shown as the drop or insertion target (null: none).
-  void SetDropTarget(pel::CGraphicObj* figure) { highlight_.Set(figure); }
+  void SetDropTarget(pel::CGraphicObj* figure) { drops_.SetDropTarget(figure); }
   // The drawing is about to go: the highlighted figure with it.
-  void ForgetDropTarget() { highlight_.Forget(); }
-  pel::CGraphicObj* DropTarget() const { return highlight_.Figure(); }
+  void ForgetDropTarget() { drops_.ForgetDropTarget(); }
+  pel::CGraphicObj* DropTarget() const { return drops_.DropTarget(); }
 
   // The order of effects a drop falls back to.
   static DWORD ChooseEffect(DWORD keys, DWORD source, DWORD target, DWORD preferred);
@@ -76,23 +70,13 @@ class CCmdStrategy3 {
   HRESULT CanDoOnSelection(LONG id, VARIANT_BOOL* out);
   HRESULT DoOnSelection(LONG id);
   HRESULT ReadClipboard(VARIANT* data, LONG* format);
-  // Selects what a cut or paste left in the selection VARIANT.
-  void SelectResult(const VARIANT& selection);
   // The element that a LAD branch close is retried on: the element drawn
   // above the open branch at or right of `element`; null when none.
   tk::com::ComPtr<IConditionElementPriv> CloseTarget(IUnknown* element);
-  // Evaluates the drag's data at pt: the effect (0 when no drop is
-  // possible) and the figure to highlight.
-  HRESULT Evaluate(DWORD keys, POINT pt, DWORD* effect);
 
   ICommandHost3& host_;
   bool draggingFromHere_ = false;
-  // The drag over the control: its data as read when it entered.
-  bool dragging_ = false;
-  tk::com::Variant dragValue_;
-  LONG dragFormat_ = 0;
-  HRESULT dragRead_ = E_FAIL;
-  pel::CDropHighlight highlight_;
+  pel::CConditionDropTarget drops_;
 };
 
 }  // namespace pelctl

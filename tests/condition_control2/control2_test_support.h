@@ -3,12 +3,13 @@
 // sink, and event sinks of both kinds.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "condition/control2/zem_ocx.h"
-#include "platform/control/ole_font.h"
 #include "platform/com/com.h"
+#include "platform/control/ole_font.h"
 #include "tests/condition_control2_layout/layout_test_support.h"
 
 namespace control2_support {
@@ -35,6 +36,11 @@ class CConditionDouble
 
   // The start element of the network (none: no graphic).
   tk::com::ComPtr<pel2::ICondElement> start;
+  // Further interfaces a test gives the condition (must AddRef what it gives).
+  std::function<HRESULT(REFIID, void**)> extra;
+  HRESULT QueryOtherInterface(REFIID riid, void** ppv) override {
+    return extra ? extra(riid, ppv) : E_NOINTERFACE;
+  }
 
   HRESULT GetText(LONG, BSTR* out) override {
     *out = tk::com::Utf8ToBstr(text);
@@ -53,8 +59,10 @@ class CConditionDouble
     *out = nullptr;
     return E_INVALIDARG;
   }
+  // Whether IsElementValid takes every element for one of the condition's.
+  bool elementsValid = false;
   HRESULT IsElementValid(pel2::ICondElement*, VARIANT_BOOL* out) override {
-    *out = VARIANT_FALSE;
+    *out = elementsValid ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;
   }
   HRESULT get_IsExpressionEmpty(VARIANT_BOOL* out) override {

@@ -79,11 +79,7 @@ TEST_F(RealConditionDrop, TextDroppedOnAnOperandChangesTheServersConditionAndThe
   COleDropTarget* target = view.controls.GetControlDropTarget();
   ASSERT_NE(target, nullptr);
   COleDataObject text;
-  text.SetOffered(CF_TEXT);
-  const std::string payload = "E7.7";
-  std::vector<BYTE> bytes(payload.begin(), payload.end());
-  bytes.push_back(0);
-  text.SetData(CF_TEXT, bytes);
+  real_condition_support::OfferText(text, "E7.7");
 
   EXPECT_EQ(target->OnDragEnter(&view, &text, 0, operand.CenterPoint()), DROPEFFECT_COPY);
   EXPECT_TRUE(target->OnDrop(&view, &text, DROPEFFECT_COPY, operand.CenterPoint()));

@@ -16,19 +16,13 @@
 #include "platform/ui/registered_names.h"
 #include "platform/ui/scroll_view.h"
 #include "tests/condition_control2/control2_test_support.h"
+#include "tests/condition_control2/real_condition_support.h"
 #include "tests/ui/gui_test.h"
 
 namespace zem_ocx_extent_drop_test {
 
 using tk::com::ComPtr;
 using tk::com::Variant;
-
-class HostView : public CScrollView {
- public:
-  HostView() : controls(this) {}
-  void OnDraw(CDC* dc) override { controls.DrawControls(dc); }
-  CControlContainer controls;
-};
 
 // The horizontal and vertical reach of the lines a drawing made.
 struct Reach {
@@ -54,18 +48,8 @@ CRect TextBox(const CRecordingDC& dc, const std::string& text) {
   return CRect();
 }
 
-class ControlInView : public WithFrame {
+class ControlInView : public real_condition_support::ControlsInView<1000, 420> {
  protected:
-  void SetUp() override {
-    WithFrame::SetUp();
-    if (IsSkipped()) return;
-    ASSERT_TRUE(view.Create(&frame, CRect(0, 0, 1000, 420), WS_CHILD | WS_VISIBLE, AFX_IDW_PANE_FIRST));
-    Pump();
-  }
-  void TearDown() override {
-    if (!IsSkipped()) view.controls.DestroyAllControls();
-    WithFrame::TearDown();
-  }
   ComPtr<IZemOcx2> Create(const CLSID& clsid, UINT id) {
     if (view.controls.CreateControl(clsid, kRect, id) != S_OK) return {};
     return view.controls.GetControlInterface<IZemOcx2>(id);
@@ -78,7 +62,6 @@ class ControlInView : public WithFrame {
     return size;
   }
   static constexpr CRect kRect{20, 20, 980, 400};
-  HostView view;
 };
 
 TEST_F(ControlInView, TheExtentIsTenTimesTheLaidOutNetworkAndFollowsItsChanges) {
@@ -170,11 +153,7 @@ TEST_F(ControlInView, TextDroppedOnAnOperandOfAVersion1ControlBecomesItsText) {
   COleDropTarget* target = view.controls.GetControlDropTarget();
   ASSERT_NE(target, nullptr);
   COleDataObject text;
-  text.SetOffered(CF_TEXT);
-  const std::string payload = "M 7.7";
-  std::vector<BYTE> bytes(payload.begin(), payload.end());
-  bytes.push_back(0);
-  text.SetData(CF_TEXT, bytes);
+  real_condition_support::OfferText(text, "M 7.7");
   COleDataObject other;
   other.SetOffered(RegisterClipboardFormat("zem drop other"));
 
@@ -203,7 +182,7 @@ TEST_F(ControlInView, TextDroppedOnAnOperandOfAVersion1ControlBecomesItsText) {
 }
 
 // The drop target's own answers, called as the container calls it.
-TEST_F(ControlInView, TheDropTargetRefusesCallsOutOfTurnAndVersion2DropsAreNotBuilt) {
+TEST_F(ControlInView, TheDropTargetsOfBothVersionsRefuseCallsOutOfTurn) {
   ComPtr<IZemOcx2> one = Create(CLSID_ZemOcx, 1);
   ComPtr<IZemOcx2> two = Create(CLSID_ZemOcx2, 2);
   ASSERT_TRUE(one && two);
@@ -214,21 +193,18 @@ TEST_F(ControlInView, TheDropTargetRefusesCallsOutOfTurnAndVersion2DropsAreNotBu
       windowless->GetDropTarget(&target);
     return target;
   };
-  ComPtr<IDropTarget> target = targetOf(one.Get());
-  ASSERT_TRUE(target);
-  DWORD effect = DROPEFFECT_COPY;
-  const POINT pt{30, 30};
-  EXPECT_EQ(target->DragOver(0, pt, &effect), E_UNEXPECTED);
-  EXPECT_EQ(control2_support::LastError(), "Data object lost!");
-  EXPECT_EQ(target->Drop(nullptr, 0, pt, &effect), E_UNEXPECTED);
-  EXPECT_EQ(target->DragEnter(nullptr, 0, pt, &effect), E_INVALIDARG);
-  EXPECT_EQ(control2_support::LastError(), "Null pointer assignment!");
-  EXPECT_EQ(target->DragLeave(), S_OK);
-
-  ComPtr<IDropTarget> second = targetOf(two.Get());
-  ASSERT_TRUE(second);
-  EXPECT_TRUE(FAILED(second->DragEnter(nullptr, 0, pt, &effect)));
-  EXPECT_NE(control2_support::LastError().find("not built"), std::string::npos);
+  for (IUnknown* control : {static_cast<IUnknown*>(one.Get()), static_cast<IUnknown*>(two.Get())}) {
+    ComPtr<IDropTarget> target = targetOf(control);
+    ASSERT_TRUE(target);
+    DWORD effect = DROPEFFECT_COPY;
+    const POINT pt{30, 30};
+    EXPECT_EQ(target->DragOver(0, pt, &effect), E_UNEXPECTED);
+    EXPECT_EQ(control2_support::LastError(), "Data object lost!");
+    EXPECT_EQ(target->Drop(nullptr, 0, pt, &effect), E_UNEXPECTED);
+    EXPECT_EQ(target->DragEnter(nullptr, 0, pt, &effect), E_INVALIDARG);
+    EXPECT_EQ(control2_support::LastError(), "Null pointer assignment!");
+    EXPECT_EQ(target->DragLeave(), S_OK);
+  }
 }
 
 }  // namespace zem_ocx_extent_drop_test

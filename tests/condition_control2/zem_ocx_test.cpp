@@ -703,18 +703,31 @@ TEST(ZemOcxActivation, AMetafileRenderedWhileUIActiveHasTheActiveBackgroundAndNo
   EXPECT_FALSE(alone.object->RenderEnhMetafile("").has_value());
 }
 
-TEST(ZemOcxActivation, NoDragStartsWhileLockedOrOnline) {
+// A press turns into a drag when the pointer leaves the square of 12
+// pixels around it or the button is held longer than a second; never while
+// locked or online.
+TEST(ZemOcxActivation, APressBecomesADragByDistanceOrDelayButNeverWhileLockedOrOnline) {
   Placed placed(CRect(10, 10, 20, 20));
+  pellegacy::CZemOcx& ocx = *placed.control.object;
+  const CPoint press(100, 50);
+  struct Case {
+    CPoint now;
+    DWORD held;
+    bool drag;
+  } cases[] = {
+      {{100, 50}, 0, false}, {{112, 62}, 999, false}, {{88, 38}, 1000, false},
+      {{113, 50}, 0, true},  {{100, 37}, 0, true},    {{100, 50}, 1001, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.now.x << "," << c.now.y << " after " << c.held);
+    EXPECT_EQ(ocx.DetectDragStart(press, c.now, c.held), c.drag);
+  }
   ASSERT_EQ(placed.control.Put(dispidLocked, Variant(true)), S_OK);
-  EXPECT_FALSE(placed.control.object->DetectDragStart());
+  EXPECT_FALSE(ocx.DetectDragStart(press, CPoint(200, 200), 5000));
   ASSERT_EQ(placed.control.Put(dispidLocked, Variant(false)), S_OK);
   placed.condition->workMode = legacy::kModeOnline;
   placed.condition->Fire([](condserver::_IConditionEvents* sink) { sink->OnlineStateChanged(); });
-  EXPECT_FALSE(placed.control.object->DetectDragStart());
-  // Otherwise the press is watched by a message loop that is not built.
-  placed.condition->workMode = legacy::kModeEdit;
-  placed.condition->Fire([](condserver::_IConditionEvents* sink) { sink->OnlineStateChanged(); });
-  EXPECT_THROW(placed.control.object->DetectDragStart(), CNotBuiltError);
+  EXPECT_FALSE(ocx.DetectDragStart(press, CPoint(200, 200), 5000));
 }
 
 TEST(ZemOcxActivation, UpdatesOfAUIActiveControlScrollTheFocusIntoTheVisiblePart) {

@@ -5,6 +5,7 @@
 // flags the figures read, and a control with fixed display properties.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -54,6 +55,12 @@ class FakeElement final
   // FBD: connected box, inputs
   FakeElement* from = nullptr;
   ComPtr<FakeInputs> inputs;
+  // Further interfaces a test gives the element (must AddRef what it gives).
+  std::function<HRESULT(REFIID, void**)> extra;
+
+  HRESULT QueryOtherInterface(REFIID riid, void** ppv) override {
+    return extra ? extra(riid, ppv) : E_NOINTERFACE;
+  }
 
   // ICondElement
   HRESULT get_Type(LONG* t) override { return *t = type_, S_OK; }

@@ -116,6 +116,8 @@ const std::map<std::string, std::string> kSharedGuids = {
     {"{E5987549-9A52-4221-8A86-39E6881C4767}",
      "ICondElement of the earlier family, the editor's IConditionElement"},
     {"{0AEAD11D-7A6D-4E79-BFD6-67EDE9288DE6}", "ICondition2, which the editor's ICondition continues"},
+    {"{12CEC9E7-A212-402A-A9DC-4D07969D8EAC}",
+     "IClipboardActions of Condition3 and as the version-1/2 control calls it on the earlier family"},
 };
 
 TEST(ContractScan, EveryContractOfTheProductIsDefinedOnce) {
