@@ -25,6 +25,7 @@
 #include "app/sheet/show_toolbars.h"
 #include "app/tkeditor/auto_doc.h"
 #include "app/tkeditor/editor_app.h"
+#include "app/tkeditor/editor_print.h"
 #include "app/tkeditor/frame_document.h"
 #include "app/tkeditor/help_viewer.h"
 #include "platform/base/sanitizers.h"
@@ -318,6 +319,17 @@ class CWindows : public IAppWindows {
     else
       search.ReplaceAllScripted();
     return true;
+  }
+  bool PrintDescription(CTqDoc& doc, std::string& description, const std::string& blockName,
+                        const std::string& path, std::string& error) override {
+    CTqView* view = ChartViewOf(doc, 0);
+    CTqEditorApp* app = TqEditorApp();
+    if (!view || !app) {
+      error = "the block has no chart view to print from";
+      return false;
+    }
+    return PrintDescriptionToPdf(doc, *view, app->Settings().m_printerSettings, description, blockName, path,
+                                 error);
   }
   // The chart view of the document's block window (the active one when it
   // is the document's, else its first), its main view switched to `kind`

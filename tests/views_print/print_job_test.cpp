@@ -42,7 +42,6 @@ class PrintJob : public ::testing::Test {
     CPrintSource source;
     source.doc = &doc;
     source.info = &info;
-    source.setDrawRect = [this](const CRect& r) { info.SetDrawRect(r); };
     source.conditions = layrender::StandInFigures().GetConditions();
     source.blockName = name;
     return source;

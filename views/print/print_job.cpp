@@ -59,6 +59,7 @@ class CPrintJobPages::CPrintDrawInfo : public CGrDrawInfo {
   BOOL symbols = TRUE;
   BOOL operandList = TRUE;
   BOOL crossReferences = FALSE;
+  CRect drawRect;
 
   CDC* GetDC() const override { return m_base.GetDC(); }
   void PushDC(CDC* dc) override { m_base.PushDC(dc); }
@@ -69,7 +70,8 @@ class CPrintJobPages::CPrintDrawInfo : public CGrDrawInfo {
   CBrush* GetBrush(int index) const override { return m_base.GetBrush(index); }
   CFont* GetFont(int index) const override { return m_base.GetFont(index); }
   const LOGFONT& GetLogFont(int index) const override { return m_base.GetLogFont(index); }
-  const CRect& GetDrawRect() const override { return m_base.GetDrawRect(); }
+  // The page being printed.
+  const CRect& GetDrawRect() const override { return drawRect; }
   // Printed pages show no focus.
   BOOL IsActive() const override { return FALSE; }
   BOOL GetShowSymbols() const override { return symbols; }
@@ -175,7 +177,7 @@ void CPrintJobPages::LayOut(CSection& section, bool count) {
     m_coreKind = section.kind;
     CChartDrawing drawing;
     drawing.info = m_info.get();
-    drawing.setDrawRect = m_source.setDrawRect;
+    drawing.setDrawRect = [this](const CRect& r) { m_info->drawRect = r; };
     m_core->Attach(m_source.doc, drawing, m_source.conditions);
     m_core->GetLayoutFigures().SetPrintJob(this);
     if (section.kind == ITqView::kOperandTable) m_core->RefillOperandTable();
@@ -286,7 +288,7 @@ void CPrintJobPages::OnPrint(CDC* dc, CPrintInfo* info) {
     dc->IntersectClipRect(&clip);
     CGrDisplayedList shown;
     builder->FillPage(shown, viewPage);
-    if (m_source.setDrawRect) m_source.setDrawRect(page);
+    m_info->drawRect = page;
     CGrPrintContext print;
     print.page = builder->GetPage(viewPage);
     {
@@ -328,9 +330,9 @@ void CPrintJobPages::DrawHeaderFooter(CDC& dc, const CSection& section, int numb
   if (section.object != nullptr && section.kind == ITqView::kStepDetail)
     view += " S" + std::to_string(static_cast<CStep*>(section.object)->GetNumber());
   CRect header = record.headerArea;
-  dc.DrawText(m_source.blockName, &header, DT_LEFT | DT_BOTTOM | DT_SINGLELINE | DT_NOPREFIX);
+  dc.DrawText(m_source.blockName, &header, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
   header = record.headerArea;
-  dc.DrawText(view, &header, DT_RIGHT | DT_BOTTOM | DT_SINGLELINE | DT_NOPREFIX);
+  dc.DrawText(view, &header, DT_RIGHT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
   record.header = m_source.blockName + " | " + view;
   record.footer = "Seite " + std::to_string(number) + " von " + std::to_string(m_total);
   CRect footer = record.footerArea;

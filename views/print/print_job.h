@@ -26,8 +26,9 @@ class CPrintManager;
 // What the print job needs of the program.
 struct CPrintSource {
   CModelDoc* doc = nullptr;
+  // The drawing settings of the views; the job prints with a copy of its
+  // own display options.
   CGrDrawInfo* info = nullptr;
-  std::function<void(const CRect&)> setDrawRect;
   // The condition figures (the hosting's, or a stand-in).
   CChartLayoutFigures::Conditions conditions;
   std::string blockName;  // in the header
