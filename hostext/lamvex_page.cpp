@@ -172,7 +172,9 @@ std::optional<int> ListTextEntries(std::string_view text) {
     }
   }
   if (!any) return 0;
-  return afterDigit ? std::optional<int>(entries) : std::nullopt;
+  // The steps must be those a block has, and a range has two ends only.
+  if (!afterDigit || !tk::ParseStepRange(text)) return std::nullopt;
+  return entries;
 }
 
 }  // namespace tk::hostext
