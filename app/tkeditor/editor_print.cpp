@@ -108,10 +108,9 @@ bool PrintDescriptionToPdf(CTqDoc& doc, CTqView& view, CPrinterSettings& setting
   source.blockName = blockName;
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-  const bool printed = PrintDocumentToPdf(manager, source, read.letters, path);
+  const bool printed = PrintDocumentToPdf(manager, source, read.letters, path, nullptr, &error);
   // The printed figures shared the view's condition controls: the view
   // lays its figures out again, and they take their controls back.
   view.OnUpdate(nullptr, kHintModelChanged, nullptr);
-  if (!printed) error = "The print file \"" + path + "\" could not be written.";
   return printed;
 }

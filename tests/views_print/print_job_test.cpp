@@ -162,6 +162,16 @@ TEST_F(PrintJob, ChainViewsOperandTableAndAPageRangeOfTheLargestChart) {
   const int last = static_cast<int>(pages.size());
   EXPECT_EQ(RenderPng(again, "largest_SOLP", {1, 2, last - 1, last}), 4);
 
+  // A step selection by an invalid range prints nothing, and says why.
+  settings.switches[IPrinterSettings::kStepSelection] = 1;
+  settings.stepRange = "1-4000";
+  std::string error;
+  EXPECT_FALSE(PrintDocumentToPdf(manager, Source(doc, "largest"), "D", (Dir() / "largest_D.pdf").string(),
+                                  nullptr, &error));
+  EXPECT_NE(error.find("999"), std::string::npos) << error;
+  EXPECT_FALSE(std::filesystem::exists(Dir() / "largest_D.pdf"));
+  settings.switches[IPrinterSettings::kStepSelection] = 0;
+
   // The text views are not built: the job says so before it prints.
   EXPECT_THROW(PrintDocumentToPdf(manager, Source(doc, "largest"), "OB", (Dir() / "largest_OB.pdf").string()),
                CNotBuiltError);

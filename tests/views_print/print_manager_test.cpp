@@ -67,6 +67,13 @@ TEST(PrintManager, DefaultAndRefusedDescriptions) {
       {"TKR_51_D_1_1_1_1_0_1_0_100_-1_0_0_1_1-3;a", "\"a\""},
       {"TKR_51_D_1_1_1_1_0_1_0_-7_-1_0_0_1_1", "below -1"},
   };
+  // A step range that does not select stands as it is.
+  std::string unselected = "TKR_51_D_1_1_1_1_0_1_0_100_-1_0_0_0_1-4000000000";
+  CSettingsDouble other;
+  CPrintManager otherManager(other);
+  EXPECT_EQ(otherManager.ParsePrintDescription(unselected, 1), 1);
+  EXPECT_EQ(other.stepRange, "1-4000000000");
+  EXPECT_EQ(other.switches[S::kStepSelection], 0);
   for (const auto& r : refused) {
     SCOPED_TRACE(r.text);
     std::string description = r.text;

@@ -110,7 +110,14 @@ BOOL CPrintJobPages::OnPreparePrinting(CPrintInfo*) {
     const int kind = CPrintManager::GetViewKind(letter);
     if (kind >= 6) NotBuilt("printing of the text views (block properties, compile options, interface)");
   }
-  return CPrintManager::CountViews(m_letters) > 0 ? TRUE : FALSE;
+  if (CPrintManager::CountViews(m_letters) == 0) {
+    m_error = "The print job names no view.";
+    return FALSE;
+  }
+  IPrinterSettings& settings = m_manager.GetPrinterSettings();
+  if (settings.GetSwitch(IPrinterSettings::kStepSelection) == 1 && !m_manager.ParseStepSelection(&m_error))
+    return FALSE;
+  return TRUE;
 }
 
 void CPrintJobPages::Measure(CDC* dc) {
@@ -135,7 +142,6 @@ void CPrintJobPages::OnBeginPrinting(CDC* dc, CPrintInfo* info) {
   CBlock* block = m_source.doc->GetBlock();
   IPrinterSettings& settings = m_manager.GetPrinterSettings();
   const bool selection = settings.GetSwitch(IPrinterSettings::kStepSelection) == 1;
-  if (selection && !m_manager.ParseStepSelection()) m_manager.SetAbort();
   for (const char letter : m_letters) {
     const int kind = CPrintManager::GetViewKind(letter);
     if (kind == 0 || m_manager.IsAborted()) continue;
@@ -362,11 +368,16 @@ std::vector<std::pair<char, int>> CPrintJobPages::GetViewPages() const {
 }
 
 bool PrintDocumentToPdf(CPrintManager& manager, const CPrintSource& source, const std::string& letters,
-                        const std::string& path, std::vector<CPrintJobPages::CPageRecord>* pages) {
+                        const std::string& path, std::vector<CPrintJobPages::CPageRecord>* pages,
+                        std::string* error) {
   CPrintJobPages job(manager, source, letters);
   PageSetup setup;
   setup.title = source.blockName;
   const bool ok = PrintToPdf(job, path, setup);
   if (pages != nullptr) *pages = job.GetPrinted();
+  if (!ok && error != nullptr)
+    *error = !job.GetError().empty()   ? job.GetError()
+             : job.GetPageCount() == 0 ? "The print job has no page to print."
+                                       : "The print file \"" + path + "\" could not be written.";
   return ok;
 }

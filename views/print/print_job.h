@@ -74,6 +74,8 @@ class CPrintJobPages : public CPrintable, private IGrPrintJob {
   void OnEndPrinting(CDC* dc, CPrintInfo* info) override;
 
   int GetPageCount() const { return m_total; }
+  // Why the job did not print (empty: it did, or the device failed).
+  const std::string& GetError() const { return m_error; }
   const std::vector<CPageRecord>& GetPrinted() const { return m_printed; }
   // The pages each view letter printed, in the job's order.
   std::vector<std::pair<char, int>> GetViewPages() const;
@@ -122,11 +124,14 @@ class CPrintJobPages : public CPrintable, private IGrPrintJob {
   CRect m_paper;
   CRect m_chartArea;
   std::vector<CPageRecord> m_printed;
+  std::string m_error;
 };
 
 // Prints the views of the manager's job (the settings' letters, or those of
 // a print description read before) of a document into a PDF file through
 // the window layer's print back end. False when nothing was printed or the
-// file could not be written; `pages` gets the job's pages.
+// file could not be written, with the reason in `error`; `pages` gets the
+// job's pages.
 bool PrintDocumentToPdf(CPrintManager& manager, const CPrintSource& source, const std::string& letters,
-                        const std::string& path, std::vector<CPrintJobPages::CPageRecord>* pages = nullptr);
+                        const std::string& path, std::vector<CPrintJobPages::CPageRecord>* pages = nullptr,
+                        std::string* error = nullptr);

@@ -50,7 +50,8 @@ int CPrintManager::ParsePrintDescription(std::string& description, int print, st
   for (const int field : {tk::kPrintOverviewZoom, tk::kPrintDetailZoom, tk::kPrintPermanentZoom})
     if (read.fields[static_cast<std::size_t>(field)].value_or(0) < -1)
       return refuse("A print zoom of the print description is below -1.");
-  if (read.text) {
+  // The step range counts only when the steps are selected by it.
+  if (read.text && read.fields[tk::kPrintStepSelection].value_or(0) == 1) {
     std::string why;
     if (!tk::ParseStepRange(*read.text, &why)) return refuse(why);
   }
