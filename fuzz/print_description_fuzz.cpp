@@ -1,5 +1,5 @@
-// Reads arbitrary bytes as a print-description string and as a language
-// pattern, and checks that what the page writes reads back the same.
+// Reads arbitrary bytes as a print-description string, a step range and a
+// language pattern, and checks that what the page writes reads back the same.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -7,6 +7,7 @@
 
 #include "hostext/lamvex_page.h"
 #include "hostext/text_format.h"
+#include "platform/base/print_description.h"
 
 namespace {
 void RequireDescription(bool ok) {
@@ -25,6 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                        tk::hostext::DescriptionRead::kRead);
     RequireDescription(tk::hostext::WriteDescription(again) == written);
   }
+  tk::PrintDescription description;
+  if (tk::ReadPrintDescription(in, description).Ok()) {
+    tk::PrintDescription again;
+    RequireDescription(tk::ReadPrintDescription(tk::WritePrintDescription(description), again).Ok());
+  }
+  (void)tk::ParseStepRange(in);
   (void)tk::hostext::ListTextEntries(in);
   (void)tk::hostext::FormatNumber(in, -2147483647 - 1);
   return 0;

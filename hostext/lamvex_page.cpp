@@ -1,83 +1,57 @@
 #include "hostext/lamvex_page.h"
 
 #include <cctype>
-#include <charconv>
-#include <span>
 
 #include "hostext/hostext_app.h"
+#include "platform/base/print_description.h"
 
 namespace tk::hostext {
 
 namespace {
 
-constexpr std::string_view kPrefix3 = "TKR_3_";
-constexpr std::string_view kPrefix51 = "TKR_51_";
-constexpr std::size_t kMaxLetters = 8;
-
-// One number field: an optional sign and digits, nothing else.
-std::optional<int> NumberField(std::string_view field) {
-  int value = 0;
-  const char* end = field.data() + field.size();
-  const auto [ptr, ec] = std::from_chars(field.data(), end, value);
-  if (ec != std::errc() || ptr != end) return std::nullopt;
-  return value;
-}
-
-// Where each number of a version goes. Null: not used.
-using NumberSlot = void (*)(LamvexValues&, int);
+// Where each field of the description goes.
+using FieldSlot = void (*)(LamvexValues&, int);
 #define TK_LAMVEX_BOOL(field) [](LamvexValues& v, int n) { v.field = n != 0; }
 #define TK_LAMVEX_INT(field) [](LamvexValues& v, int n) { v.field = n; }
 // A radio group of two buttons: any value but 0 is the second.
 #define TK_LAMVEX_CHOICE(field) [](LamvexValues& v, int n) { v.field = n != 0 ? 1 : 0; }
-const NumberSlot kSlots51[] = {
+const FieldSlot kFieldSlots[tk::kPrintFieldCount] = {
     TK_LAMVEX_BOOL(optionD1),        TK_LAMVEX_BOOL(optionP),  TK_LAMVEX_BOOL(optionO1),
     TK_LAMVEX_BOOL(optionD2),        TK_LAMVEX_BOOL(optionD3), TK_LAMVEX_BOOL(general),
     TK_LAMVEX_CHOICE(generalChoice), TK_LAMVEX_INT(scaleO),    TK_LAMVEX_INT(scaleD),
     TK_LAMVEX_INT(scaleP),           TK_LAMVEX_BOOL(optionO2), TK_LAMVEX_CHOICE(listChoice),
 };
-const NumberSlot kSlots3[] = {
-    TK_LAMVEX_BOOL(optionD1),     TK_LAMVEX_BOOL(optionP),
-    TK_LAMVEX_BOOL(optionO1),     nullptr,
-    TK_LAMVEX_BOOL(optionD2),     TK_LAMVEX_BOOL(optionD3),
-    TK_LAMVEX_BOOL(general),      TK_LAMVEX_CHOICE(generalChoice),
-    TK_LAMVEX_INT(scaleO),        nullptr,
-    TK_LAMVEX_INT(scaleD),        TK_LAMVEX_INT(scaleP),
-    TK_LAMVEX_CHOICE(listChoice),
-};
 #undef TK_LAMVEX_BOOL
 #undef TK_LAMVEX_INT
 #undef TK_LAMVEX_CHOICE
 
-// Sets the part that `letter` names (S: part O with its option S); false
-// for a letter that names no part.
-bool SetPart(LamvexValues& v, char letter) {
+// Sets the part that `letter` names (S: part O with its option S).
+void SetPart(LamvexValues& v, char letter) {
   switch (letter) {
     case 'O':
       v.partO = true;
-      return true;
+      break;
     case 'S':
       v.partS = v.partO = true;
-      return true;
+      break;
     case 'D':
       v.partD = true;
-      return true;
+      break;
     case 'P':
       v.partP = true;
-      return true;
+      break;
     case 'B':
       v.partB = true;
-      return true;
+      break;
     case 'C':
       v.partC = true;
-      return true;
+      break;
     case 'L':
       v.partL = true;
-      return true;
-    case 'I':
-      v.partI = true;
-      return true;
+      break;
     default:
-      return false;
+      v.partI = true;
+      break;
   }
 }
 
@@ -88,53 +62,30 @@ void ClearParts(LamvexValues& v) {
 }  // namespace
 
 DescriptionResult ReadDescription(std::string_view description, LamvexValues& values) {
-  std::span<const NumberSlot> slots;
-  std::string_view rest;
-  if (description.starts_with(kPrefix51)) {
-    slots = kSlots51;
-    rest = description.substr(kPrefix51.size());
-  } else if (description.starts_with(kPrefix3)) {
-    slots = kSlots3;
-    rest = description.substr(kPrefix3.size());
-  } else {
-    return {DescriptionRead::kUnknownForm, "The print description has an unknown form."};
-  }
-
-  LamvexValues read = values;
-  ClearParts(read);
-  std::size_t pos = 0;
-  for (; pos < rest.size() && pos < kMaxLetters && rest[pos] != '_'; ++pos) {
-    if (SetPart(read, rest[pos])) continue;
+  tk::PrintDescription read;
+  const tk::PrintDescriptionResult result = tk::ReadPrintDescription(description, read);
+  if (result.status == tk::PrintDescriptionStatus::kUnknownLetter) {
+    // The page shows the parts named before the unknown letter.
     LamvexValues shown;
-    if (pos > 0) {
+    if (!read.letters.empty()) {
       ClearParts(shown);
-      for (std::size_t k = 0; k < pos; ++k) SetPart(shown, rest[k]);
+      for (const char letter : read.letters) SetPart(shown, letter);
     }
     values = shown;
-    return {DescriptionRead::kUnknownLetter,
-            "The print description names an unknown part \"" + std::string(1, rest[pos]) + "\"."};
+    return {DescriptionRead::kUnknownLetter, result.error};
   }
-  if (pos < rest.size() && rest[pos] == '_') ++pos;
-  rest.remove_prefix(pos);
+  if (!result.Ok()) return {DescriptionRead::kUnknownForm, result.error};
 
-  // The numbers, each ended by "_"; the list text is everything after the
-  // last of them, kept as it stands.
-  read.general = false;
-  read.generalChoice = 0;
-  read.scaleO = read.scaleD = read.scaleP = kScaleMissing;
-  bool textFollows = true;
-  for (const NumberSlot slot : slots) {
-    const std::size_t end = rest.find('_');
-    const std::optional<int> n = NumberField(rest.substr(0, end));
-    if (n && slot != nullptr) slot(read, *n);
-    if (!n || end == std::string_view::npos) {
-      textFollows = false;
-      break;
-    }
-    rest.remove_prefix(end + 1);
-  }
-  if (textFollows) read.listText = std::string(rest);
-  values = read;
+  LamvexValues v = values;
+  ClearParts(v);
+  for (const char letter : read.letters) SetPart(v, letter);
+  v.general = false;
+  v.generalChoice = 0;
+  v.scaleO = v.scaleD = v.scaleP = kScaleMissing;
+  for (std::size_t i = 0; i < read.fields.size(); ++i)
+    if (read.fields[i]) kFieldSlots[i](v, *read.fields[i]);
+  if (read.text) v.listText = *read.text;
+  values = v;
   return {};
 }
 
@@ -151,21 +102,22 @@ std::string PartLetters(const LamvexValues& v) {
 }
 
 std::string WriteDescription(const LamvexValues& v) {
-  const int numbers[] = {v.optionD1,
-                         v.optionP,
-                         v.optionO1,
-                         v.optionD2,
-                         v.optionD3,
-                         v.general ? 1 : 0,
-                         v.generalChoice != 0 ? 1 : 0,
-                         v.scaleO,
-                         v.scaleD,
-                         v.scaleP,
-                         v.optionO2,
-                         v.listChoice};
-  std::string out = "TKR_51_" + PartLetters(v) + "_";
-  for (const int n : numbers) out += std::to_string(n) + "_";
-  return out + v.listText;
+  tk::PrintDescription d;
+  d.letters = PartLetters(v);
+  d.fields = {v.optionD1,
+              v.optionP,
+              v.optionO1,
+              v.optionD2,
+              v.optionD3,
+              v.general ? 1 : 0,
+              v.generalChoice != 0 ? 1 : 0,
+              v.scaleO,
+              v.scaleD,
+              v.scaleP,
+              v.optionO2,
+              v.listChoice};
+  d.text = v.listText;
+  return tk::WritePrintDescription(d);
 }
 
 std::string Summary(const LamvexValues& v, const CTkhostextApp& app) {
@@ -220,7 +172,9 @@ std::optional<int> ListTextEntries(std::string_view text) {
     }
   }
   if (!any) return 0;
-  return afterDigit ? std::optional<int>(entries) : std::nullopt;
+  // The steps must be those a block has, and a range has two ends only.
+  if (!afterDigit || !tk::ParseStepRange(text)) return std::nullopt;
+  return entries;
 }
 
 }  // namespace tk::hostext

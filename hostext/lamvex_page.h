@@ -80,7 +80,8 @@ std::string PartLetters(const LamvexValues& values);
 std::string Summary(const LamvexValues& values, const CTkhostextApp& app);
 
 // The list text's check: blanks are ignored, numbers are separated by "-" or
-// ";", and the text ends with a number. An empty text is valid with 0
+// ";", and the text ends with a number; the numbers are steps (1 to 999)
+// and a range has two ends, as the editor reads the text. An empty text is valid with 0
 // entries. The number of entries (";" + 1) for a valid text; nullopt when
 // invalid.
 std::optional<int> ListTextEntries(std::string_view text);

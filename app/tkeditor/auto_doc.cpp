@@ -332,7 +332,30 @@ LONG CTqAutoDoc::RunVerb(Request& r) {
     if (r.deferred) MakePending(r, 0);
     return kAutoDone;
   }
-  if (verb == "print") NotBuilt("print: host printing through the views");
+  if (verb == "print") {
+    // The documentation host's print: the views of the description into
+    // <host folder>/Z9tmp/<block>.pdf.
+    if (r.flags & 2) NotBuilt("print: the host's print preview");
+    const std::string host = CTqApp::GetHostPath();
+    // The block's name in the project (FB1), as the host shows it.
+    const std::string symbol =
+        link && link->GetBlockObject() ? tk::objbase::Name(link->GetBlockObject()) : std::string();
+    std::string error;
+    bool printed = false;
+    if (host.empty()) {
+      error = "the host's folder is not known";
+    } else if (symbol.empty() || symbol.find_first_of("/\\") != std::string::npos || symbol == "." ||
+               symbol == "..") {
+      error = "the block has no name to print under";
+    } else {
+      std::string description = r.options;
+      const std::string path = host + (host.back() == '/' ? "" : "/") + "Z9tmp/" + symbol + ".pdf";
+      printed = app.Windows().PrintDescription(doc, description, symbol, path, error);
+    }
+    if (!printed) std::fprintf(stderr, "tkeditor: print: %s\n", error.c_str());
+    if (r.closeAfter) Close(r.doc);
+    return printed ? kAutoDone : kAutoFailed;
+  }
 
   const bool errors = doc.GetMessageList().GetErrorCount() != 0;
   if (verb == "compile" && doc.IsSource() && !errors) {

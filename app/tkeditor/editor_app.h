@@ -63,6 +63,17 @@ class IAppWindows {
   // Finds `find` (`replace` empty) or replaces every match by `replace`
   // in the document as the find dialog does, without its window.
   virtual bool FindReplace(CTqDoc& doc, const std::string& find, const std::string& replace) { return false; }
+
+  // ---- the host's print verb ----
+  // Prints the views of a print description (a text that is none stands
+  // for the default description and is replaced by it) of the document
+  // into the PDF file `path`, the block's name in the headers; false with
+  // the reason in `error`.
+  virtual bool PrintDescription(CTqDoc& doc, std::string& description, const std::string& blockName,
+                                const std::string& path, std::string& error) {
+    error = "printing needs the editor's windows";
+    return false;
+  }
 };
 
 // A multi-document template: the documents of one kind, in opening order.

@@ -27,6 +27,7 @@
 #include "app/tkeditor/download_hooks.h"
 #include "app/tkeditor/control_window.h"
 #include "app/tkeditor/editor_app.h"
+#include "app/tkeditor/editor_print.h"
 #include "app/tkeditor/frame_document.h"
 #include "app/tkeditor/help_viewer.h"
 #include "app/tkeditor/notify_document.h"
@@ -355,6 +356,17 @@ class CWindows : public IAppWindows {
     else
       search.ReplaceAllScripted();
     return true;
+  }
+  bool PrintDescription(CTqDoc& doc, std::string& description, const std::string& blockName,
+                        const std::string& path, std::string& error) override {
+    CTqView* view = ChartViewOf(doc, 0);
+    CTqEditorApp* app = TqEditorApp();
+    if (!view || !app) {
+      error = "the block has no chart view to print from";
+      return false;
+    }
+    return PrintDescriptionToPdf(doc, *view, app->Settings().m_printerSettings, description, blockName, path,
+                                 error);
   }
   // The chart view of the document's block window (the active one when it
   // is the document's, else its first), its main view switched to `kind`

@@ -292,9 +292,9 @@ CPoint CGridFactory::GetPageOrigin(int page) const {
 }
 
 int CGridFactory::FillPage(CGrDisplayedList& list, int page) {
-  const auto number = static_cast<unsigned short>(page);
-  if (number == 0 || m_pages.empty()) return 0;
-  CPrPage* p = GetPage(number);
+  // Every number is a page number: none is cut to 16 bits.
+  if (page < 1 || m_pages.empty()) return 0;
+  CPrPage* p = GetPage(page);
   if (!p->HasFigures()) return 0;
   for (CGrObj* f : p->Figures()) list.AddTail(f);
   return static_cast<int>(list.GetCount());

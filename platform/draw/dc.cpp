@@ -183,6 +183,12 @@ struct CDC::Impl {
     r.descent = pango_font_metrics_get_descent(m) / double(PANGO_SCALE);
     r.ave = pango_font_metrics_get_approximate_char_width(m) / double(PANGO_SCALE);
     r.em = emPx;
+    // Under a scaled context (the vector files count in points) pango
+    // answers the metrics in units of the context's matrix: back to pixels.
+    const double sx = std::hypot(contextMatrix[0], contextMatrix[2]);
+    const double sy = std::hypot(contextMatrix[1], contextMatrix[3]);
+    if (sy > 0) r.ascent *= sy, r.descent *= sy;
+    if (sx > 0) r.ave *= sx;
     pango_font_metrics_unref(m);
     pango_font_description_free(d);
     return r;

@@ -14,8 +14,7 @@
 #include "platform/ui/frame.h"
 
 void CPrintable::OnPrepareDC(CDC*, CPrintInfo* info) {
-  if (info != nullptr && info->GetMaxPage() == CPrintInfo::kUnknownMaxPage)
-    info->m_bContinuePrinting = info->m_nCurPage == 1;
+  if (info != nullptr && !info->IsMaxPageKnown()) info->m_bContinuePrinting = info->m_nCurPage == 1;
 }
 
 bool PrintToPdf(CPrintable& printable, const std::string& path, const PageSetup& page) {
@@ -106,7 +105,7 @@ class Printout : public wxPrintout {
 
   bool HasPage(int page) override {
     if (page < 1) return false;
-    if (info_.GetMaxPage() != CPrintInfo::kUnknownMaxPage) return static_cast<UINT>(page) <= info_.GetMaxPage();
+    if (info_.IsMaxPageKnown()) return static_cast<UINT>(page) <= info_.GetMaxPage();
     return page == 1 || continueAfter_ >= page;
   }
 

@@ -32,7 +32,12 @@ struct CPrintInfo {
   std::string m_strPageDesc;
 
   void SetMinPage(UINT n) { min_ = n; }
-  void SetMaxPage(UINT n) { max_ = n; }
+  // Once set, the page count is known whatever its number (0xFFFF too).
+  void SetMaxPage(UINT n) {
+    max_ = n;
+    maxKnown_ = true;
+  }
+  bool IsMaxPageKnown() const { return maxKnown_; }
   UINT GetMinPage() const { return min_; }
   UINT GetMaxPage() const { return max_; }
   UINT GetFromPage() const { return from_ != 0 ? from_ : min_; }
@@ -42,6 +47,7 @@ struct CPrintInfo {
  private:
   UINT min_ = 1;
   UINT max_ = kUnknownMaxPage;
+  bool maxKnown_ = false;
   UINT from_ = 0;
   UINT to_ = 0;
 };
@@ -51,7 +57,7 @@ class CPrintable {
   virtual ~CPrintable() = default;
   virtual BOOL OnPreparePrinting(CPrintInfo* info) { return TRUE; }
   virtual void OnBeginPrinting(CDC* dc, CPrintInfo* info) {}
-  // Default: with an unknown page count only the first page is printed.
+  // Default: while the page count is unknown only the first page is printed.
   virtual void OnPrepareDC(CDC* dc, CPrintInfo* info);
   virtual void OnPrint(CDC* dc, CPrintInfo* info) {}
   virtual void OnEndPrinting(CDC* dc, CPrintInfo* info) {}

@@ -163,6 +163,33 @@ TEST(Files, PngPdfAndSvgAreWritten) {
   }
 }
 
+// A font measures alike on every target of one resolution: the vector
+// files count in points, their text metrics all the same in pixels.
+TEST(Files, TextMeasuresAlikeOnEveryTargetOfOneResolution) {
+  const std::string dir = drawtest::TempDir();
+  CPdfDC pdf(dir + "/metrics.pdf", 2100, 2970, 300);
+  CSvgDC svg(dir + "/metrics.svg", 2100, 2970, 300);
+  CRecordingDC recording(DeviceInfo{300, 300, 2480, 3508, DT_RASPRINTER, true});
+  CPngDC png(dir + "/metrics.png", 100, 100, 300);
+  std::vector<std::pair<CSize, LONG>> measured;
+  for (CDC* dc : {static_cast<CDC*>(&recording), static_cast<CDC*>(&png), static_cast<CDC*>(&pdf),
+                  static_cast<CDC*>(&svg)}) {
+    CFont font;
+    ASSERT_TRUE(font.CreatePointFont(60, "DejaVu Sans", dc));
+    CFont* old = dc->SelectObject(&font);
+    TEXTMETRIC tm{};
+    dc->GetTextMetrics(&tm);
+    measured.emplace_back(dc->GetTextExtent("W"), tm.tmHeight);
+    dc->SelectObject(old);
+  }
+  for (std::size_t i = 1; i < measured.size(); ++i) {
+    EXPECT_EQ(measured[i].first, measured[0].first) << i;
+    EXPECT_EQ(measured[i].second, measured[0].second) << i;
+  }
+  EXPECT_TRUE(pdf.Close());
+  EXPECT_TRUE(svg.Close());
+}
+
 TEST(Files, UnwritablePathsAreReported) {
   const std::string bad = drawtest::TempDir() + "/no/such/dir/file";
   CPngDC png(bad + ".png", 10, 10);

@@ -139,6 +139,15 @@ TEST_F(LayPagesTest, PagesAreNumberedRowByRowSkippingEmptyPages) {
   EXPECT_EQ(b->FillPage(shown, 2), 0);
   EXPECT_EQ(b->FillPage(shown, 1), 2);  // the box and the page reference
   shown.RemoveAll();
+  // Numbers past 16 bits are pages past the last, not pages from the start.
+  EXPECT_EQ(b->FillPage(shown, -1), 0);
+  const int last = b->FillPage(shown, 99);
+  ASSERT_GT(last, 0);
+  shown.RemoveAll();
+  for (const int page : {0xFFFF, 0x10000, 0x10002}) {
+    EXPECT_EQ(b->FillPage(shown, page), last) << page;
+    shown.RemoveAll();
+  }
 }
 
 TEST_F(LayPagesTest, TheDetailViewCountsEveryPage) {

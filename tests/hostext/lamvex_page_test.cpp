@@ -109,10 +109,22 @@ TEST(LamvexPage, ListTextCheck) {
     const char* text;
     std::optional<int> entries;
   } cases[] = {
-      {"1-3;5", 2},         {" 12 ", 1},          {"", 0},
-      {"   ", 0},           {"1 2", 1},           {"1-2;4-8;10", 3},
-      {"1;", std::nullopt}, {"-1", std::nullopt}, {"1--2", std::nullopt},
-      {"1a", std::nullopt}, {";", std::nullopt},  {"1;;2", std::nullopt},
+      {"1-3;5", 2},
+      {" 12 ", 1},
+      {"", 0},
+      {"   ", 0},
+      {"1 2", 1},
+      {"1-2;4-8;10", 3},
+      {"1;", std::nullopt},
+      {"-1", std::nullopt},
+      {"1--2", std::nullopt},
+      {"1a", std::nullopt},
+      {";", std::nullopt},
+      {"1;;2", std::nullopt},
+      {"0", std::nullopt},
+      {"1000", std::nullopt},
+      {"1-3-5", std::nullopt},
+      {"1-4000000000", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(ListTextEntries(c.text), c.entries) << '"' << c.text << '"';
 }

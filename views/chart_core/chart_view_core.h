@@ -243,6 +243,9 @@ class CChartViewCore : public IStrategyView, public IGrView {
   // while the layout is dirty.
   CGrObj* HitTest(CPoint point, bool device);
   CGridFactory* GetBuilder() const { return m_builder.get(); }
+  // The figures the builders need beyond the model's (the print code
+  // numbers the page references through them).
+  CChartLayoutFigures& GetLayoutFigures() { return m_layoutFigures; }
   const CGrDisplayedList& GetDisplayed() const { return m_displayed; }
   // How often the figures were built and placed (a scroll or repaint
   // places, only a model change builds).

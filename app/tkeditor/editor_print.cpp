@@ -1,0 +1,116 @@
+#include "app/tkeditor/editor_print.h"
+
+#include <filesystem>
+
+#include "app/doc/tq_doc.h"
+#include "views/chart/tq_view.h"
+#include "views/print/print_job.h"
+
+LONG& CEditorPrinterSettings::Value(Switch which) const {
+  switch (which) {
+    case kBlockComment:
+      return m_settings.m_blockComment;
+    case kOperandList:
+      return m_settings.m_operandList;
+    case kPermOperandList:
+      return m_settings.m_permOperandList;
+    case kStepComment:
+      return m_settings.m_stepComment;
+    case kCrossReferences:
+      return m_settings.m_crossReferences;
+    case kSymbols:
+      return m_settings.m_symbols;
+    case kChainPageBreak:
+      return m_settings.m_chainPageBreak;
+    case kStepSelection:
+      return m_settings.m_stepSelection;
+    case kNotation:
+      break;
+  }
+  return m_settings.m_notation;
+}
+
+int CEditorPrinterSettings::GetSwitch(Switch which) const { return static_cast<int>(Value(which)); }
+
+void CEditorPrinterSettings::SetSwitch(Switch which, int value) {
+  Value(which) = value;
+  // The chain view's block comment follows the overview's.
+  if (which == kBlockComment) m_settings.m_chainBlockComment = value;
+}
+
+int CEditorPrinterSettings::GetZoom(Zoom which) const {
+  switch (which) {
+    case kOverviewZoom:
+      return static_cast<int>(m_settings.m_overviewZoom);
+    case kDetailZoom:
+      return static_cast<int>(m_settings.m_detailZoom);
+    case kPermanentZoom:
+      break;
+  }
+  return static_cast<int>(m_settings.m_permanentZoom);
+}
+
+void CEditorPrinterSettings::SetZoom(Zoom which, int value) {
+  // Through the zoom texts, as the option page stores them.
+  const std::string text = ZoomValueText(value);
+  switch (which) {
+    case kOverviewZoom:
+      m_settings.SetOverviewZoomText(text);
+      return;
+    case kDetailZoom:
+      m_settings.SetDetailZoomText(text);
+      return;
+    case kPermanentZoom:
+      m_settings.SetPermanentZoomText(text);
+      return;
+  }
+}
+
+int CEditorPrinterSettings::GetOrientation(char letter) const {
+  switch (letter) {
+    case 'O':
+    case 'S':
+      return static_cast<int>(m_settings.m_orientChain);
+    case 'D':
+      return static_cast<int>(m_settings.m_orientDetail);
+    case 'P':
+      return static_cast<int>(m_settings.m_orientPermanent);
+    case 'L':
+      return static_cast<int>(m_settings.m_orientOperands);
+    case 'B':
+      return static_cast<int>(m_settings.m_orientProperties);
+    case 'C':
+      return static_cast<int>(m_settings.m_orientCompiler);
+    default:
+      return static_cast<int>(m_settings.m_orientInterface);
+  }
+}
+
+bool PrintDescriptionToPdf(CTqDoc& doc, CTqView& view, CPrinterSettings& settings, std::string& description,
+                           const std::string& blockName, const std::string& path, std::string& error) {
+  CEditorPrinterSettings printer(settings);
+  CPrintManager manager(printer);
+  if (manager.ParsePrintDescription(description, 1, &error) == 0) {
+    if (error.empty()) error = "The print description names no view.";
+    return false;
+  }
+  tk::PrintDescription read;
+  tk::ReadPrintDescription(description, read);
+  CGrDrawInfo* info = view.Core().GetDrawInfo();
+  if (info == nullptr) {
+    error = "The block window's chart view has no drawing settings.";
+    return false;
+  }
+  CPrintSource source;
+  source.doc = &doc;
+  source.info = info;
+  source.conditions = view.Core().GetLayoutFigures().GetConditions();
+  source.blockName = blockName;
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+  const bool printed = PrintDocumentToPdf(manager, source, read.letters, path, nullptr, &error);
+  // The printed figures shared the view's condition controls: the view
+  // lays its figures out again, and they take their controls back.
+  view.OnUpdate(nullptr, kHintModelChanged, nullptr);
+  return printed;
+}

@@ -1,0 +1,39 @@
+// Printing in the editor program: the application's printer settings as
+// the print manager sees them, and the host's print of a block's views by
+// a print description into a PDF file.
+#pragma once
+
+#include <string>
+
+#include "app/printer_settings.h"
+#include "views/print/print_manager.h"
+
+class CTqDoc;
+class CTqView;
+
+class CEditorPrinterSettings : public IPrinterSettings {
+ public:
+  explicit CEditorPrinterSettings(CPrinterSettings& settings) : m_settings(settings) {}
+  std::string GetLetters() const override { return m_settings.GetLetters(); }
+  void SetLetters(const std::string& letters) override { m_settings.SetLetters(letters); }
+  int GetSwitch(Switch which) const override;
+  void SetSwitch(Switch which, int value) override;
+  int GetZoom(Zoom which) const override;
+  void SetZoom(Zoom which, int value) override;
+  std::string GetStepRange() const override { return m_settings.GetStepRange(); }
+  void SetStepRange(const std::string& text) override { m_settings.SetStepRange(text); }
+  int GetOrientation(char letter) const override;
+
+ private:
+  LONG& Value(Switch which) const;
+  CPrinterSettings& m_settings;
+};
+
+// Prints the views that `description` names (a text that is no print
+// description stands for the default one, and is replaced by it) of the
+// document shown in `view` into the PDF file `path`, the block's name in
+// the header. The description's
+// settings become the application's printer settings. False, with the
+// reason in `error`, when the description was refused or nothing printed.
+bool PrintDescriptionToPdf(CTqDoc& doc, CTqView& view, CPrinterSettings& settings, std::string& description,
+                           const std::string& blockName, const std::string& path, std::string& error);

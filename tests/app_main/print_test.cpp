@@ -1,0 +1,91 @@
+// The host's "print" verb: `ovrin editor print FB1 --options DESCRIPTION`
+// prints the views the description names into <host folder>/Z9tmp/FB1.pdf;
+// a description the editor refuses prints nothing and answers failure.
+#include <gmock/gmock.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "tests/app_main/editor_screen.h"
+
+namespace print_test {
+
+using app_main_fixture::Child;
+using app_main_fixture::Result;
+using frames_test::Artifact;
+using frames_test::FramesTest;
+using frames_test::Screen;
+using ::testing::HasSubstr;
+
+class PrintVerbTest : public FramesTest {
+ protected:
+  // The host's folder, where the printed file goes.
+  void SetHostFolder() {
+    auto store = tk::registry::Store::Open(dir_ + "/registry.db");
+    ASSERT_TRUE(store);
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, store->CreateKeyEx(HKEY_LOCAL_MACHINE, CTqApp::kHostPathsKey, 0, nullptr, 0,
+                                                KEY_ALL_ACCESS, nullptr, &key, nullptr));
+    store->SetValueEx(key, "Ovrin_Dir", 0, REG_SZ, reinterpret_cast<const BYTE*>(dir_.c_str()),
+                      static_cast<DWORD>(dir_.size() + 1));
+    store->CloseKey(key);
+  }
+  // What the editor of the case said on its error output.
+  std::string EditorErrors() const {
+    std::ifstream in(dir_ + "/editor1.err", std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  }
+  // The pages of a PDF file as cairo writes them.
+  static int PdfPages(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    const std::regex page("/Type\\s*/Page[^s]");
+    return static_cast<int>(
+        std::distance(std::sregex_iterator(text.begin(), text.end(), page), std::sregex_iterator()));
+  }
+};
+
+TEST_F(PrintVerbTest, TheHostsPrintVerbWritesTheDescribedViews) {
+  if (display_.empty()) GTEST_SKIP() << "no display";
+  ASSERT_NO_FATAL_FAILURE(SetHostFolder());
+  // The condition controls, so that the conditions print.
+  const Result registered = Ovrin({"register", PELLEGACY_SERVER});
+  ASSERT_EQ(0, registered.code) << registered.err;
+  Screen screen(display_);
+  Child editor;
+  Window main = 0;
+  ASSERT_NO_FATAL_FAILURE(OpenLinear(screen, editor, main));
+  const std::string pdf = dir_ + "/Z9tmp/FB1.pdf";
+  EXPECT_TRUE(screen.Save(Artifact("print_verb_before")));
+
+  Result r =
+      Ovrin({"editor", "print", "FB1", "--options", "TKR_51_DP_1_1_1_1_0_1_1_80_-1_0_0_1_1-2"}, "print_dp");
+  EXPECT_EQ(0, r.code) << r.err << EditorErrors();
+  ASSERT_TRUE(std::filesystem::exists(pdf)) << r.err;
+  const int pages = PdfPages(pdf);
+  EXPECT_GE(pages, 3) << "two steps and the permanent instructions";
+  // Kept for people to look at.
+  std::error_code ec;
+  std::filesystem::copy_file(pdf, std::string(TK_ARTIFACTS_DIR) + "/editor_print_verb_FB1.pdf",
+                             std::filesystem::copy_options::overwrite_existing, ec);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("print_verb_after")));
+
+  // Another description: the overview and the operand table.
+  std::filesystem::remove(pdf);
+  r = Ovrin({"editor", "print", "FB1", "--options", "TKR_51_OL_1_1_1_1_0_1_0_0_-1_0_0_0_"}, "print_ol");
+  EXPECT_EQ(0, r.code) << r.err;
+  EXPECT_GE(PdfPages(pdf), 2);
+
+  // Refused: a huge range, an unknown version. Nothing is written.
+  std::filesystem::remove(pdf);
+  for (const char* refused : {"TKR_51_D_1_1_1_1_0_1_0_100_-1_0_0_1_1-4000000000", "TKR_4_D_1_"}) {
+    r = Ovrin({"editor", "print", "FB1", "--options", refused}, "print_refused");
+    EXPECT_NE(0, r.code) << refused;
+    EXPECT_FALSE(std::filesystem::exists(pdf)) << refused;
+  }
+  CloseEditor(screen, main, editor);
+}
+
+}  // namespace print_test

@@ -1,0 +1,181 @@
+// Every reference chart printed to PDF through the print manager with a
+// print description: the views in its order, page numbers running on over
+// them, the step selection honoured, and the chart inside the free area of
+// each page, clear of header and footer (PDFs in <build>/artifacts/print/).
+#include "views/print/print_job.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <set>
+
+#include "model/net_iterator.h"
+#include "model/step.h"
+#include "tests/graphics/lay_render_support.h"
+#include "tests/model/kop_support.h"
+#include "tests/reference/reference_charts.h"
+#include "tests/views_print/print_settings_double.h"
+#include "views/print/print_manager.h"
+
+namespace {
+
+[[maybe_unused]] ::testing::Environment* const g_conditions =
+    ::testing::AddGlobalTestEnvironment(new CConditionClassesEnvironment(PELMODEL_SERVER, "tk_views_print"));
+
+using Record = CPrintJobPages::CPageRecord;
+
+class PrintJob : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    measure = figtest::ChartRecorder();
+    info.PushDC(measure.get());
+    std::filesystem::create_directories(Dir());
+  }
+  void TearDown() override {
+    info.PopDC();
+    SetActiveModelDoc(nullptr);
+  }
+  static std::filesystem::path Dir() { return std::filesystem::path(TK_ARTIFACTS_DIR) / "print"; }
+
+  CPrintSource Source(CModelDoc& doc, const std::string& name) {
+    CPrintSource source;
+    source.doc = &doc;
+    source.info = &info;
+    source.conditions = layrender::StandInFigures().GetConditions();
+    source.blockName = name;
+    return source;
+  }
+
+  // The chart's pages with the checks every page must pass.
+  static void CheckPages(const std::vector<Record>& pages) {
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+      const Record& p = pages[i];
+      SCOPED_TRACE("page " + std::to_string(p.number) + " " + p.header);
+      EXPECT_EQ(p.number, static_cast<int>(i) + 1) << "numbers run on over the views";
+      EXPECT_EQ(p.footer, "Seite " + std::to_string(i + 1) + " von " + std::to_string(pages.size()));
+      // Real margins, and header and footer outside the chart's area.
+      EXPECT_GT(p.chartArea.left, 0);
+      EXPECT_GT(p.chartArea.top, p.headerArea.bottom);
+      EXPECT_LT(p.chartArea.bottom, p.footerArea.top);
+      EXPECT_GT(p.headerArea.top, 0);
+      ASSERT_FALSE(p.drawn.IsRectEmpty()) << "a printed page shows figures";
+      CRect inside;
+      inside.IntersectRect(&p.drawn, &p.chartArea);
+      EXPECT_EQ(inside, p.drawn) << "the chart stays inside its area";
+    }
+  }
+
+  // The job's pages as PNG at 100 dpi, `<base>_<page>.png`, for people to
+  // look at; the pages drawn.
+  int RenderPng(CPrintJobPages& job, const std::string& base, const std::vector<int>& which) {
+    constexpr int kDpi = 100;
+    const int w = 2100 * kDpi / 254, h = 2970 * kDpi / 254;
+    CPrintInfo print;
+    if (!job.OnPreparePrinting(&print)) return 0;
+    CRecordingDC begin(DeviceInfo{kDpi, kDpi, w, h, DT_RASPRINTER, true});
+    job.OnBeginPrinting(&begin, &print);
+    int drawn = 0;
+    for (const int page : which) {
+      CPngDC dc((Dir() / (base + "_" + std::to_string(page) + ".png")).string(), w, h, kDpi);
+      CRect all(0, 0, w, h);
+      dc.FillSolidRect(&all, RGB(255, 255, 255));
+      print.m_nCurPage = static_cast<UINT>(page);
+      job.OnPrepareDC(&dc, &print);
+      if (!print.m_bContinuePrinting) continue;
+      job.OnPrint(&dc, &print);
+      drawn += dc.Close() ? 1 : 0;
+    }
+    job.OnEndPrinting(&begin, &print);
+    return drawn;
+  }
+
+  figtest::CTestDrawInfo info;
+  std::unique_ptr<CRecordingDC> measure;
+};
+
+TEST_F(PrintJob, EveryReferenceChartPrintsTheExampleDescription) {
+  for (const tk::reference::CReferenceChart& chart : tk::reference::ReferenceCharts()) {
+    SCOPED_TRACE(chart.name);
+    layrender::ChartDoc doc;
+    tk::reference::BuildReferenceChart(chart, doc);
+    SetActiveModelDoc(&doc);
+    printtest::CSettingsDouble settings;
+    CPrintManager manager(settings);
+    std::string description = "TKR_51_DP_1_1_1_1_0_1_1_80_-1_0_0_1_2-4;6;";
+    ASSERT_EQ(manager.ParsePrintDescription(description, 1), 2);
+    const std::filesystem::path pdf = Dir() / (std::string(chart.name) + "_DP.pdf");
+    std::vector<Record> pages;
+    ASSERT_TRUE(PrintDocumentToPdf(manager, Source(doc, chart.name), "DP", pdf.string(), &pages));
+    EXPECT_GT(std::filesystem::file_size(pdf), 0u);
+    CheckPages(pages);
+    // The step detail view first, only the selected steps, then the
+    // permanent instructions.
+    std::set<int> steps;
+    const CNetIterator all(doc.GetBlock(), kFilterSteps, kModeColumnFirst, nullptr);
+    for (CNode* node : all) steps.insert(static_cast<CStep*>(node)->GetNumber());
+    std::set<int> printed;
+    bool permanent = false;
+    for (const Record& p : pages) {
+      if (p.letter == 'P') {
+        permanent = true;
+        continue;
+      }
+      EXPECT_EQ(p.letter, 'D');
+      EXPECT_FALSE(permanent) << "D before P";
+      std::smatch m;
+      ASSERT_TRUE(std::regex_search(p.header, m, std::regex(" S([0-9]+)$"))) << p.header;
+      printed.insert(std::stoi(m[1]));
+    }
+    std::set<int> expected;
+    for (int n : {2, 3, 4, 6})
+      if (steps.count(n) != 0) expected.insert(n);
+    EXPECT_EQ(printed, expected);
+    EXPECT_TRUE(permanent);
+    if (std::string_view(chart.name) == "actions" || std::string_view(chart.name) == "permanent") {
+      CPrintJobPages again(manager, Source(doc, chart.name), "DP");
+      EXPECT_EQ(RenderPng(again, std::string(chart.name) + "_DP", {1, static_cast<int>(pages.size())}), 2);
+      EXPECT_EQ(again.GetPageCount(), static_cast<int>(pages.size()));
+    }
+  }
+}
+
+TEST_F(PrintJob, ChainViewsOperandTableAndAPageRangeOfTheLargestChart) {
+  layrender::ChartDoc doc;
+  tk::reference::BuildReferenceChart(*tk::reference::FindReferenceChart(tk::reference::kLargestChart), doc);
+  SetActiveModelDoc(&doc);
+  printtest::CSettingsDouble settings;
+  settings.zooms = {100, -1, 0};
+  CPrintManager manager(settings);
+  std::vector<Record> pages;
+  ASSERT_TRUE(PrintDocumentToPdf(manager, Source(doc, "largest"), "SOLP",
+                                 (Dir() / "largest_SOLP.pdf").string(), &pages));
+  CheckPages(pages);
+  std::string order;
+  for (const Record& p : pages)
+    if (order.empty() || order.back() != p.letter) order += p.letter;
+  EXPECT_EQ(order, "SOLP");
+  // 250 steps at 100 %: the chain view takes many pages.
+  EXPECT_GT(std::count_if(pages.begin(), pages.end(), [](const Record& p) { return p.letter == 'S'; }), 5);
+
+  CPrintJobPages again(manager, Source(doc, "largest"), "SOLP");
+  const int last = static_cast<int>(pages.size());
+  EXPECT_EQ(RenderPng(again, "largest_SOLP", {1, 2, last - 1, last}), 4);
+
+  // A step selection by an invalid range prints nothing, and says why.
+  settings.switches[IPrinterSettings::kStepSelection] = 1;
+  settings.stepRange = "1-4000";
+  std::string error;
+  EXPECT_FALSE(PrintDocumentToPdf(manager, Source(doc, "largest"), "D", (Dir() / "largest_D.pdf").string(),
+                                  nullptr, &error));
+  EXPECT_NE(error.find("999"), std::string::npos) << error;
+  EXPECT_FALSE(std::filesystem::exists(Dir() / "largest_D.pdf"));
+  settings.switches[IPrinterSettings::kStepSelection] = 0;
+
+  // The text views are not built: the job says so before it prints.
+  EXPECT_THROW(PrintDocumentToPdf(manager, Source(doc, "largest"), "OB", (Dir() / "largest_OB.pdf").string()),
+               CNotBuiltError);
+  EXPECT_FALSE(std::filesystem::exists(Dir() / "largest_OB.pdf"));
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+// One print job of a document: the views its letters name, one after the
+// other, with page numbers that run on over all of them. Each chart view
+// is laid out by its own builder in print mode and cut into pages of the
+// free area of the paper: a margin all round, the header above (the block
+// and the view) and the footer below (the page number), neither of which
+// the chart ever reaches. The overview and the chain view print every
+// chain in one layout, the step detail view every step (only the selected
+// ones when the settings ask for a step selection).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "graphics/figures/gr_arrow.h"
+#include "graphics/layout/chart_layout_figures.h"
+#include "platform/ui/print.h"
+
+class CChartViewCore;
+class CGrDrawInfo;
+class CLObject;
+class CModelDoc;
+class CPrintManager;
+
+// What the print job needs of the program.
+struct CPrintSource {
+  CModelDoc* doc = nullptr;
+  // The drawing settings of the views; the job prints with a copy of its
+  // own display options.
+  CGrDrawInfo* info = nullptr;
+  // The condition figures (the hosting's, or a stand-in).
+  CChartLayoutFigures::Conditions conditions;
+  std::string blockName;  // in the header
+};
+
+// The paper's layout in tenths of a millimetre.
+struct CPrintMargins {
+  int left = 200;  // room for binding
+  int right = 100;
+  int top = 100;
+  int bottom = 100;
+  int header = 80;  // the header's line
+  int footer = 80;
+  int gap = 60;  // between header or footer and the chart
+};
+
+class CPrintJobPages : public CPrintable, private IGrPrintJob {
+ public:
+  // What one printed page showed, for whoever checks the job.
+  struct CPageRecord {
+    char letter = 0;
+    int number = 0;      // continuous over the job
+    int viewPage = 0;    // the page of its builder
+    std::string header;  // left and right header text, joined by " | "
+    std::string footer;
+    CRect chartArea;  // device pixels: the free area the chart was clipped to
+    CRect drawn;      // device pixels: where the figures' outer edges fell, clipped
+    CRect headerArea;
+    CRect footerArea;
+  };
+
+  CPrintJobPages(CPrintManager& manager, CPrintSource source, std::string letters,
+                 CPrintMargins margins = {});
+  ~CPrintJobPages() override;
+  CPrintJobPages(const CPrintJobPages&) = delete;
+  CPrintJobPages& operator=(const CPrintJobPages&) = delete;
+
+  // ---- CPrintable
+  BOOL OnPreparePrinting(CPrintInfo* info) override;
+  void OnBeginPrinting(CDC* dc, CPrintInfo* info) override;
+  void OnPrepareDC(CDC* dc, CPrintInfo* info) override;
+  void OnPrint(CDC* dc, CPrintInfo* info) override;
+  void OnEndPrinting(CDC* dc, CPrintInfo* info) override;
+
+  int GetPageCount() const { return m_total; }
+  // Why the job did not print (empty: it did, or the device failed).
+  const std::string& GetError() const { return m_error; }
+  const std::vector<CPageRecord>& GetPrinted() const { return m_printed; }
+  // The pages each view letter printed, in the job's order.
+  std::vector<std::pair<char, int>> GetViewPages() const;
+
+ private:
+  // One laid-out piece of a view: a step, or the whole view.
+  struct CSection {
+    char letter = 0;
+    int kind = 0;
+    CLObject* object = nullptr;
+    int zoom = 100;
+    int firstPage = 0;       // continuous number of its first page
+    std::vector<int> pages;  // its builder's numbered pages
+  };
+
+  // ---- IGrPrintJob (the page references)
+  bool HasChartView() const override { return true; }
+  bool IsStartedByDocumentationTool() const override { return false; }
+  CRect GetPrintedArea() const override { return m_chartArea; }
+  CRect GetPageClipRect(const void* page) const override;
+  int GetAbsolutePageOffset() const override { return m_offset; }
+  BOOL GetPrintFlag() const override { return TRUE; }
+
+  void Measure(CDC* dc);
+  // Lays out a section (`count`: and notes its pages).
+  void LayOut(CSection& section, bool count);
+  void DrawHeaderFooter(CDC& dc, const CSection& section, int number, CPageRecord& record);
+  std::string ViewName(char letter) const;
+
+  CPrintManager& m_manager;
+  CPrintSource m_source;
+  std::string m_letters;
+  CPrintMargins m_margins;
+  class CPrintWindow;
+  class CPrintDrawInfo;
+  std::unique_ptr<CPrintWindow> m_window;
+  std::unique_ptr<CPrintDrawInfo> m_info;
+  std::unique_ptr<CChartViewCore> m_core;
+  int m_coreKind = 0;
+  CSection* m_laidOut = nullptr;
+  std::vector<CSection> m_sections;
+  int m_total = 0;
+  int m_offset = 0;
+  int m_dpiX = 300;
+  int m_dpiY = 300;
+  CRect m_paper;
+  CRect m_chartArea;
+  std::vector<CPageRecord> m_printed;
+  std::string m_error;
+};
+
+// Prints the views of the manager's job (the settings' letters, or those of
+// a print description read before) of a document into a PDF file through
+// the window layer's print back end. False when nothing was printed or the
+// file could not be written, with the reason in `error`; `pages` gets the
+// job's pages.
+bool PrintDocumentToPdf(CPrintManager& manager, const CPrintSource& source, const std::string& letters,
+                        const std::string& path, std::vector<CPrintJobPages::CPageRecord>* pages = nullptr,
+                        std::string* error = nullptr);
