@@ -151,8 +151,19 @@ TEST_F(SequencerTest, TheControlDialogDrivesTheSequencerOfTheRunningController) 
   // The extended size shows the switches (a block of the base level keeps
   // HALT, TMS_HALT, LOCK, SUP and the operands fixed); SSKIP clicked goes
   // on.
+  // The switch is warned of first; "do not show again" checked, then OK.
   ASSERT_TRUE(click(126, 119));
-  Settle();
+  const Window warning = WaitForWindow(screen, "Hinweis");
+  if (warning != 0) {
+    Settle();
+    EXPECT_TRUE(screen.Save(Artifact("sequencer_warning")));
+    screen.Focus(warning);
+    screen.Key(XK_space);  // the check box has the focus first
+    screen.Key(XK_Return);
+    Settle();
+  }
+  EXPECT_NE(0u, warning) << "no warning before the extended part";
+  EXPECT_EQ(0u, screen.FindTopLevel("Hinweis")) << "the warning stays";
   EXPECT_TRUE(screen.Save(Artifact("sequencer_extended")));
   ASSERT_EQ(0, Row(kRowSskip));
   ASSERT_TRUE(click(168, 95));

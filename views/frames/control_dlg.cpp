@@ -5,6 +5,7 @@
 
 #include "front/compiler_settings.h"
 #include "platform/resources/language_resources.h"
+#include "views/dialogs/warn_msg_dlg.h"
 
 namespace {
 
@@ -161,6 +162,8 @@ BOOL CControlDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
       OnSwitch(id);
       return TRUE;
     case kSize:
+      // The switch to the extended part is warned of first.
+      if (!m_extended) CWarnMsgDlg::ShowUnlessDismissed(this);
       SetExtended(!m_extended);
       return TRUE;
     case kClose:
