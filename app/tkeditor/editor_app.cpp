@@ -16,6 +16,7 @@
 #include "app/doc/xref.h"
 #include "app/reg_exception.h"
 #include "app/regive.h"
+#include "app/tkeditor/app_commands.h"
 #include "compiler/registry/z9reg.h"
 #include "compiler/tkcomp.h"
 #include "front/background_check.h"
@@ -207,6 +208,7 @@ void CTqEditorApp::FillDocumentState() {
   // The framework's close of a document: its template lets go of it.
   state.closeDocument = [this](CTqDoc& doc) { RemoveDocument(&doc); };
   state.documentClosed = [this](CBlockLink& link) { NoteClosedObject(link); };
+  state.setErrorTitle = [](UINT id) { SetHostErrorTitle(id); };
 }
 
 void CTqEditorApp::RegisterTemplates() {
@@ -419,6 +421,19 @@ CTqDoc* CTqEditorApp::OpenVersion3Document(CTqDoc* old) {
   return doc;
 }
 
+// ---- browsing and modes ------------------------------------------------------------
+
+BOOL CTqEditorApp::BrowseBlock(CBlockLink& link) {
+  if (!m_browser) NotBuilt("the host's object browser (objbrowse)");
+  return m_browser(link, m_settings.m_editor) && link.IsOpened() ? TRUE : FALSE;
+}
+
+bool CTqEditorApp::IsWriteProtected() const { return DocApp().writeProtected; }
+
+void CTqEditorApp::ResetCommandTrace() {
+  if (m_traces[1]) AUTResetTraceBuffer(m_traces[1]);
+}
+
 // ---- recently opened objects ------------------------------------------------------
 
 void CTqEditorApp::NoteClosedObject(CBlockLink& link) {
@@ -435,10 +450,8 @@ void CTqEditorApp::NoteClosedObject(CBlockLink& link) {
 
 void CTqEditorApp::OpenRecentObject(int index) {
   if (index < 0 || index >= m_recent.GetCount()) return;
-  const std::string title =
-      tk::resources::AppResources().LoadString(kTitleOpenRecent).value_or(std::string());
-  AUTSetErrorTitle(title.substr(0, title.find('\n')).c_str());
-  if (m_traces[1]) AUTResetTraceBuffer(m_traces[1]);
+  SetHostErrorTitle(kTitleOpenRecent);
+  ResetCommandTrace();
 
   HAUTSET remembered = AUTGetCurrentObjectSet();
   HAUTSET set = AUTOpenObjectSet(AUT_SET_PROJECT);
