@@ -39,6 +39,13 @@ CTqEditorApp* g_app = nullptr;
 constexpr int kRecentObjects = 4;
 constexpr UINT kTitleOpenRecent = 57601;
 
+// An error of a command the user chose: shown, whatever the host holds back.
+void ShowError(LONG number) {
+  tk::online::MuteHostErrors(AUT_ERRMODE_SHOW);
+  CTqError(number, 0, 3);
+  tk::online::RestoreHostErrors();
+}
+
 char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 
 // The compiler's interface link reports progress and interface changes to
@@ -456,7 +463,7 @@ void CTqEditorApp::OpenRecentObject(int index) {
   HAUTSET remembered = AUTGetCurrentObjectSet();
   HAUTSET set = AUTOpenObjectSet(AUT_SET_PROJECT);
   if (!set) {
-    CTqError(kMsgNoObjectSet, 0, 3);
+    ShowError(kMsgNoObjectSet);
     return;
   }
   CTODListElement entry = m_recent.At(index);
@@ -469,7 +476,7 @@ void CTqEditorApp::OpenRecentObject(int index) {
     RecentObjectsChanged();
   }
   if (!entered) {
-    CTqError(kMsgObjectNotFound, 0, 3);
+    ShowError(kMsgObjectNotFound);
   } else if (!ActivateBlockDocument(entry.Object(), nullptr)) {
     auto link = std::make_unique<CBlockLink>(found, entry.PathId(), entry.GetName(), FALSE);
     if (link->IsOpened()) {

@@ -20,6 +20,7 @@
 
 namespace app_commands_test {
 
+using app_main_fixture::Child;
 using app_main_fixture::Result;
 using frames_test::Artifact;
 using frames_test::FramesTest;
@@ -187,6 +188,101 @@ TEST(DocCommandsTest, EveryCommandsEnablingFollowsTheDocumentsState) {
       EXPECT_EQ(check, state->check) << row.id << " in the state " << states[i].name;
     }
   EXPECT_FALSE(DocCommandState(kCmdFileNew, Offline()).has_value()) << "new is the application's";
+}
+
+// ---- a user's day in the running editor ---------------------------------------------------
+
+// The linear chart's FB1 opened for the user by the host; from there the
+// menus only: a step pair inserted through the insert menu, the block
+// saved and closed through the file menu, reopened from the file menu's
+// recently opened objects (the pair is there), closed again; the block
+// deleted in the project meanwhile, its entry chosen once more: a message,
+// and the entry has gone from the menu (pictures editor_app_*.png).
+TEST_F(FramesTest, AUsersDayThroughTheFileMenu) {
+  if (display_.empty()) GTEST_SKIP() << "no display";
+  Screen screen(display_);
+  Child editor;
+  Window main = 0;
+  ASSERT_NO_FATAL_FAILURE(OpenLinear(screen, editor, main));
+  const XWindowAttributes at = screen.Attributes(main);
+  // The chain below S1 in the single-chain view, the pointer away from it.
+  auto chain = [&] {
+    screen.Move(at.x + 900, at.y + 650);
+    Settle();
+    return screen.DarkPixels(at.x + 330, at.y + 330, 200, 230);
+  };
+  // A menu of the bar and one of its items (the vertical middle of its row).
+  auto menu = [&](int menuX, int itemY, const char* picture) {
+    screen.Click(at.x + menuX, at.y + 12);
+    Settle();
+    if (picture != nullptr) {
+      EXPECT_TRUE(screen.Save(Artifact(picture)));
+    }
+    screen.Click(at.x + menuX + 40, at.y + itemY);
+    Settle();
+  };
+  constexpr int kFileMenu = 22, kInsertMenu = 173;
+  constexpr int kInsertStepPair = 42, kSave = 88, kCloseAll = 138, kRecentFirst = 190;
+  // The file menu's row below its first recent entry and the one after it
+  // (dark with two entries: the second entry and "Beenden").
+  auto rowsBelowFirstEntry = [&] { return screen.DarkPixels(at.x + 30, at.y + kRecentFirst + 43, 300, 14); };
+
+  const bool clicked = screen.Click(at.x + 423, at.y + 295);  // S1
+  Settle();
+  screen.Key(XK_Down);  // T1
+  Settle();
+  const int original = chain();
+  menu(kInsertMenu, kInsertStepPair, nullptr);
+  const int edited = chain();
+  EXPECT_TRUE(screen.Save(Artifact("app_edited")));
+  menu(kFileMenu, kSave, "app_file_menu");
+  EXPECT_TRUE(screen.Save(Artifact("app_saved")));
+  menu(kFileMenu, kCloseAll, nullptr);
+  const int closed = chain();
+  EXPECT_TRUE(screen.Save(Artifact("app_closed")));
+
+  // Reopened from the list: the inserted pair was saved.
+  screen.Click(at.x + kFileMenu, at.y + 12);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("app_recent_menu")));
+  const int twoEntries = rowsBelowFirstEntry();
+  screen.Click(at.x + kFileMenu + 40, at.y + kRecentFirst);
+  Settle();
+  const int reopened = chain();
+  EXPECT_TRUE(screen.Save(Artifact("app_reopened")));
+  menu(kFileMenu, kCloseAll, nullptr);
+
+  // Deleted meanwhile: the entry brings a message and goes.
+  const Result deleted = Ovrin({"delete", "FB1"}, "delete");
+  EXPECT_EQ(0, deleted.code) << deleted.err;
+  menu(kFileMenu, kRecentFirst, nullptr);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("app_missing_message")));
+  const int blockWindowAfterMissing = chain();
+  screen.Click(at.x + kFileMenu, at.y + 12);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("app_recent_updated")));
+  const int oneEntry = rowsBelowFirstEntry();
+  screen.Key(XK_Escape);
+  Settle();
+  CloseEditor(screen, main, editor);
+  if (!clicked) GTEST_SKIP() << "the display server takes no input from a test";
+  EXPECT_NE(original, edited) << "the insert menu inserted nothing";
+  EXPECT_LT(closed, original / 4) << "the block window did not close";
+  // The reopened block shows the saved pair (the selection's colour aside).
+  EXPECT_NEAR(edited, reopened, 250) << "the reopened block is not the saved one (original " << original
+                                     << ")";
+  EXPECT_GT(std::abs(reopened - original), std::abs(reopened - edited)) << "the pair was not saved";
+  EXPECT_LT(blockWindowAfterMissing, original / 4) << "a deleted block opened";
+  EXPECT_GT(twoEntries, 0) << "the closed block is not in the file menu";
+  EXPECT_EQ(0, oneEntry) << "the deleted block stays in the file menu";
+  // The host shows its error boxes on the editor's error output; the box's
+  // title is the command's menu text.
+  const std::string log = app_main_fixture::ReadFile(editor.err);
+  const std::string message = "Datei Öffnen: Das Objekt ist nicht vorhanden.";
+  EXPECT_NE(std::string::npos, log.find(message)) << log;
+  EXPECT_EQ(log.find(message), log.rfind(message)) << "shown more than once: " << log;
+  EXPECT_EQ(std::string::npos, log.find("not built")) << log;
 }
 
 }  // namespace app_commands_test
