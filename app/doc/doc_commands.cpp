@@ -3,7 +3,6 @@
 #include "app/doc/block_link.h"
 #include "app/doc/doc_app.h"
 #include "app/doc/tq_doc.h"
-#include "front/tq_error.h"
 #include "host/objbase/aut.h"
 #include "platform/base/not_built.h"
 

@@ -128,8 +128,7 @@ BOOL CTqDoc::OpenBlock(std::unique_ptr<CBlockLink> link, int mode) {
       } else {
         Progress(kProgressRecompile);
         read = Recompile();
-        // The linked programs are read from the block with the program list
-        // of the document (not built yet: GetLinkedProgram).
+        m_programs.Load(this);
       }
       Progress(0);
     }
