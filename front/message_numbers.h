@@ -69,6 +69,7 @@ enum TqMessage : int32_t {
   kMsgBadEditOption = 1089,
   kMsgOverwriteFB = 1095,   // question: the source's FB exists (insertion: the FB)
   kMsgSaveModified = 1096,  // question: save the changes (insertion: the block)
+  kMsgNoAccess = 1105,      // the host's access rights refuse the object
   kMsgSourceNotWritten = 7402,
   kMsgInvalidStepRange = 7610,
   kMsgInvalidZoom = 7617,

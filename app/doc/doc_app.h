@@ -83,6 +83,9 @@ struct CDocAppState {
   // A document of a block that the user may open again is closing.
   std::function<void(CBlockLink&)> documentClosed;
   std::function<void()> closeMainWindow;
+  // The title of the host's next error box becomes the menu text of a
+  // command.
+  std::function<void(UINT)> setErrorTitle;
   std::function<void()> showMessageBar;
   std::function<void()> pumpMessages;
   // A progress text of the status bar (0 ends the progress) and the idle

@@ -128,8 +128,7 @@ BOOL CTqDoc::OpenBlock(std::unique_ptr<CBlockLink> link, int mode) {
       } else {
         Progress(kProgressRecompile);
         read = Recompile();
-        // The linked programs are read from the block with the program list
-        // of the document (not built yet: GetLinkedProgram).
+        m_programs.Load(this);
       }
       Progress(0);
     }
@@ -197,7 +196,11 @@ BOOL CTqDoc::OpenBlock(std::unique_ptr<CBlockLink> link, int mode) {
 
 BOOL CTqDoc::CheckAccess(HAUTOBJ) {
   if (!DocApp().accessRightsServer) return TRUE;
-  NotBuilt("asking the host's access-rights server");
+  // A host with an access-rights server enforces its rights. The host's
+  // access control library (accessenv) that says whether they apply is not
+  // installed here, so no right can be confirmed: the access is refused.
+  Report(kMsgNoAccess);
+  return FALSE;
 }
 
 BOOL CTqDoc::CreatePageLayoutObject() {

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "app/doc/doc_app.h"
+#include "app/doc/doc_commands.h"
 #include "app/doc/doc_hooks.h"
 #include "app/doc/doc_recompile_env.h"
 #include "app/doc/doc_sequencer.h"
@@ -681,6 +682,7 @@ void CTqDoc::RestartStatusTimer() {
 }
 
 bool CTqDoc::OnCmdMsg(UINT id, CCmdTarget::Query query, CCmdUI* ui) {
+  if (OnDocumentCommand(*this, id, query, ui)) return true;
   if (id == kCmdDownload || id == kCmdCreateInstanceDB) {
     if (query == CCmdTarget::Query::execute) {
       if (id == kCmdDownload)

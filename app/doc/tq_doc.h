@@ -21,6 +21,7 @@
 #include "app/doc/doc_changes.h"
 #include "app/doc/doc_view.h"
 #include "app/doc/doc_view_list.h"
+#include "app/doc/ese_progs.h"
 #include "app/doc/undo_manager.h"
 #include "edit/clipboard/clip_manager.h"
 #include "edit/commands/cmd_content.h"
@@ -456,6 +457,8 @@ class CTqDoc : public CModelDoc,
   static constexpr UINT kCmdSequencerControl = 32869;
   CDocSequencer& Sequencer() { return *m_sequencer; }
   CTqController* GetController(BOOL create);
+  // The block's linked programs (read when the block was opened).
+  CESEProgs& LinkedPrograms() { return m_programs; }
 
   // ---- what the compile session asks ----
   bool HasBlockLink() override { return m_link != nullptr; }
@@ -559,6 +562,9 @@ class CTqDoc : public CModelDoc,
   BOOL AskTargetFBNumber(WORD& number) override;
   int GetSourceForm() override;
   BOOL PollEscapeKey() override;
+  // The linked programs as the source text reads and writes them.
+  void SetLinkedPrograms(const std::string& text) override { m_programs.SetFromText(text); }
+  std::string GetLinkedProgram(int index) override { return m_programs.GetAt(index); }
 
  protected:
   void SetCompiler(std::unique_ptr<CCompiler> compiler);
@@ -622,6 +628,7 @@ class CTqDoc : public CModelDoc,
   bool m_renewStamps = false;
   std::string m_title;
   std::string m_linkList;
+  CESEProgs m_programs;
   uint32_t m_inputPresence = 0;
   uint32_t m_outputPresence = 0;
   uint32_t m_switchDefaults = 0;

@@ -16,6 +16,7 @@
 #include "app/doc/xref.h"
 #include "app/reg_exception.h"
 #include "app/regive.h"
+#include "app/tkeditor/app_commands.h"
 #include "compiler/registry/z9reg.h"
 #include "compiler/tkcomp.h"
 #include "front/background_check.h"
@@ -37,6 +38,13 @@ CTqEditorApp* g_app = nullptr;
 // The size of the recently opened objects' list.
 constexpr int kRecentObjects = 4;
 constexpr UINT kTitleOpenRecent = 57601;
+
+// An error of a command the user chose: shown, whatever the host holds back.
+void ShowError(LONG number) {
+  tk::online::MuteHostErrors(AUT_ERRMODE_SHOW);
+  CTqError(number, 0, 3);
+  tk::online::RestoreHostErrors();
+}
 
 char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 
@@ -209,6 +217,7 @@ void CTqEditorApp::FillDocumentState() {
   // The framework's close of a document: its template lets go of it.
   state.closeDocument = [this](CTqDoc& doc) { RemoveDocument(&doc); };
   state.documentClosed = [this](CBlockLink& link) { NoteClosedObject(link); };
+  state.setErrorTitle = [](UINT id) { SetHostErrorTitle(id); };
 }
 
 void CTqEditorApp::RegisterTemplates() {
@@ -421,6 +430,19 @@ CTqDoc* CTqEditorApp::OpenVersion3Document(CTqDoc* old) {
   return doc;
 }
 
+// ---- browsing and modes ------------------------------------------------------------
+
+BOOL CTqEditorApp::BrowseBlock(CBlockLink& link) {
+  if (!m_browser) NotBuilt("the host's object browser (objbrowse)");
+  return m_browser(link, m_settings.m_editor) && link.IsOpened() ? TRUE : FALSE;
+}
+
+bool CTqEditorApp::IsWriteProtected() const { return DocApp().writeProtected; }
+
+void CTqEditorApp::ResetCommandTrace() {
+  if (m_traces[1]) AUTResetTraceBuffer(m_traces[1]);
+}
+
 // ---- recently opened objects ------------------------------------------------------
 
 void CTqEditorApp::NoteClosedObject(CBlockLink& link) {
@@ -437,15 +459,13 @@ void CTqEditorApp::NoteClosedObject(CBlockLink& link) {
 
 void CTqEditorApp::OpenRecentObject(int index) {
   if (index < 0 || index >= m_recent.GetCount()) return;
-  const std::string title =
-      tk::resources::AppResources().LoadString(kTitleOpenRecent).value_or(std::string());
-  AUTSetErrorTitle(title.substr(0, title.find('\n')).c_str());
-  if (m_traces[1]) AUTResetTraceBuffer(m_traces[1]);
+  SetHostErrorTitle(kTitleOpenRecent);
+  ResetCommandTrace();
 
   HAUTSET remembered = AUTGetCurrentObjectSet();
   HAUTSET set = AUTOpenObjectSet(AUT_SET_PROJECT);
   if (!set) {
-    CTqError(kMsgNoObjectSet, 0, 3);
+    ShowError(kMsgNoObjectSet);
     return;
   }
   CTODListElement entry = m_recent.At(index);
@@ -458,7 +478,7 @@ void CTqEditorApp::OpenRecentObject(int index) {
     RecentObjectsChanged();
   }
   if (!entered) {
-    CTqError(kMsgObjectNotFound, 0, 3);
+    ShowError(kMsgObjectNotFound);
   } else if (!ActivateBlockDocument(entry.Object(), nullptr)) {
     auto link = std::make_unique<CBlockLink>(found, entry.PathId(), entry.GetName(), FALSE);
     if (link->IsOpened()) {

@@ -167,6 +167,20 @@ class CTqEditorApp {
   // (error 1043).
   void OpenRecentObject(int index);
   CTODList& RecentObjects() { return m_recent; }
+
+  // ---- browsing and modes ----
+  // Lets the host's browser name a block for the link (a new one when the
+  // link was made for a created block) and opens it; TRUE when the link
+  // was opened. Without a browser (SetBlockBrowser) it throws
+  // CNotBuiltError.
+  BOOL BrowseBlock(CBlockLink& link);
+  void SetBlockBrowser(std::function<BOOL(CBlockLink&, CEditorSettings&)> browser) {
+    m_browser = std::move(browser);
+  }
+  // The host keeps the application write-protected.
+  bool IsWriteProtected() const;
+  // Commands start with an empty second trace buffer.
+  void ResetCommandTrace();
   bool AnyDocumentOpen() const;
   // Every document of every template, template 1 first.
   std::vector<CTqDoc*> Documents() const;
@@ -217,6 +231,7 @@ class CTqEditorApp {
   std::vector<std::unique_ptr<CTqDoc>> m_closed;
   CTODList m_recent;
   std::function<bool()> m_registerClassObjects;
+  std::function<BOOL(CBlockLink&, CEditorSettings&)> m_browser;
 };
 
 // The program's application; null before it is made and after it went.

@@ -23,6 +23,7 @@
 #include "app/doc/doc_app.h"
 #include "app/doc/job_window.h"
 #include "app/sheet/show_toolbars.h"
+#include "app/tkeditor/app_commands.h"
 #include "app/tkeditor/auto_doc.h"
 #include "app/tkeditor/download_hooks.h"
 #include "app/tkeditor/control_window.h"
@@ -173,6 +174,12 @@ class CAppMainFrame : public CMainFrame {
   }
   // The online job manager's window, below the main window.
   CJobWindow& JobWindow() { return jobWindow_; }
+  // The application's own commands come after the block windows'.
+  bool OnCmdMsg(UINT id, Query query, CCmdUI* ui) override {
+    if (CMainFrame::OnCmdMsg(id, query, ui)) return true;
+    return appCommands && appCommands->OnCmdMsg(id, query, ui);
+  }
+  CAppCommands* appCommands = nullptr;
 
  private:
   CJobWindow jobWindow_;
@@ -251,6 +258,17 @@ class CWindows : public IAppWindows {
     };
     frame_->JobWindow().Create();
     frame_->SetRecentFileList(&recent_);
+    if (CTqEditorApp* app = TqEditorApp()) {
+      appCommands_ = std::make_unique<CAppCommands>(*app);
+      appCommands_->activeDocument = [this]() -> CTqDoc* {
+        auto* fd = frame_ ? dynamic_cast<CFrameDocument*>(frame_->GetActiveDocument()) : nullptr;
+        return fd ? &fd->Doc() : nullptr;
+      };
+      appCommands_->editSettings = [this, app](int version, CCompilerSettings* options) {
+        return app->Settings().Edit(app->Profile(), version, frame_, options) != FALSE;
+      };
+      frame_->appCommands = appCommands_.get();
+    }
     return true;
   }
   void RecentObjectsChanged(const std::vector<std::string>& names) override {
@@ -409,6 +427,7 @@ class CWindows : public IAppWindows {
   Serving& serving_;
   CAppMainFrame* frame_ = nullptr;
   CRecentFileList recent_;
+  std::unique_ptr<CAppCommands> appCommands_;
   bool automation_ = false;
   std::vector<std::unique_ptr<CFrameDocument>> docs_;
   struct CDocNotices {

@@ -166,6 +166,12 @@ TEST_F(DocImportTest, ASavedSourceIsTheProjectsTextAndTheFileTheProjectNames) {
   EXPECT_NE(first, doc->GetLink()->GetSourceAttribute());
 }
 
+// A document whose linked programs fail while its source text is written.
+class CFailingProgramsDoc : public CTqDocV3 {
+ public:
+  std::string GetLinkedProgram(int) override { throw CNotBuiltError("the linked programs"); }
+};
+
 // A save that cannot place its file leaves the project and the file named
 // before as they were, and says so.
 TEST_F(DocImportTest, ASaveThatCannotWriteTheFileChangesNothing) {
@@ -176,7 +182,7 @@ TEST_F(DocImportTest, ASaveThatCannotWriteTheFileChangesNothing) {
   const std::string named = Attribute(source, AUT_ATTR_SOURCE_ATTR);
   BOOL opened = FALSE;
   // A section of the text that fails stores none of it.
-  auto unfinished = Open(source, opened);
+  auto unfinished = Open<CFailingProgramsDoc>(source, opened);
   ASSERT_TRUE(opened);
   EXPECT_THROW(unfinished->DoSave("", TRUE), CNotBuiltError);
   EXPECT_FALSE(std::filesystem::exists(SourceFolder()));

@@ -103,11 +103,16 @@ TEST_F(DocOpenTest, WithoutLinkNothingHappens) {
   EXPECT_TRUE(boxes.empty());
 }
 
-TEST_F(DocOpenTest, TheAccessRightsServerIsNotAskedYet) {
+// A host with an access-rights server: no right can be confirmed here (the
+// host's access control library is not installed), so the block is not
+// opened and the user is told.
+TEST_F(DocOpenTest, AnAccessRightThatCannotBeConfirmedIsRefused) {
   DocApp().accessRightsServer = true;
   HAUTOBJ fb = FB(5);
   CTqDocV3 doc;
-  EXPECT_THROW(doc.OpenBlock(std::make_unique<CBlockLink>(fb, 0, "", FALSE), 0), CNotBuiltError);
+  EXPECT_FALSE(doc.OpenBlock(std::make_unique<CBlockLink>(fb, 0, "", FALSE), 0));
+  EXPECT_TRUE(Shown(1105));
+  EXPECT_TRUE(doc.IsClosed());
 }
 
 TEST_F(DocOpenTest, HostTimeStampsAsText) {

@@ -35,8 +35,7 @@ inline bool ServeSourceParser() {
   return served;
 }
 
-// A document whose source names no linked programs (the document's list of
-// them is not built yet).
+// A document whose source names no linked programs.
 class CSourceDoc : public CTqDocV3 {
  public:
   std::string GetLinkedProgram(int) override { return {}; }

@@ -1,0 +1,153 @@
+#include "app/doc/doc_commands.h"
+
+#include "app/doc/block_link.h"
+#include "app/doc/doc_app.h"
+#include "app/doc/tq_doc.h"
+#include "host/objbase/aut.h"
+#include "platform/base/not_built.h"
+
+namespace {
+
+constexpr LONG kNotationFbd = 1;
+constexpr LONG kNotationLad = 2;
+
+CDocCommandState On(bool enabled) { return {enabled, -1}; }
+CDocCommandState Checked(bool enabled, bool check) { return {enabled, check ? 1 : 0}; }
+
+void BeginCommand(UINT id) {
+  // The error title is the menu text of the command; the host's trace
+  // buffer starts empty.
+  if (DocApp().setErrorTitle) DocApp().setErrorTitle(id);
+  if (HAUTTRACE trace = AUTGetActiveTraceBuffer()) AUTResetTraceBuffer(trace);
+}
+
+void OnSave(CTqDoc& doc) {
+  BeginCommand(kCmdFileSave);
+  CBlockLink* link = doc.GetLink();
+  // A block that lives only in the controller is saved under a new name.
+  if (link && link->IsOnlineOnly()) NotBuilt("saving a block of the controller under another name (save-as)");
+  doc.DoSave(doc.GetPathName(), TRUE);
+  doc.UpdateTitle();
+}
+
+}  // namespace
+
+std::optional<CDocCommandState> DocCommandState(UINT id, const CDocCommandFacts& f) {
+  switch (id) {
+    case kCmdCompileSource:
+      return On(f.source && !f.readOnly && f.offlineContainer && f.usable);
+    case kCmdDownload:
+      return On(f.offlineContainer && f.onlineContainer && f.usable && !f.statusOn &&
+                f.onlineMatchesOffline && !f.writeProtected);
+    case kCmdToggleStatus:
+      return Checked(f.usable && !f.source, f.cpuConnected);
+    case kCmdChooseInstanceDB:
+      return On(f.usable && !f.statusOn && !f.source && !f.writeProtected);
+    case kCmdPageSetup:
+      return On(true);
+    case kCmdCreateInstanceDB:
+      return On(!f.statusOn && f.offlineContainer && f.usable && !f.writeProtected);
+    case kCmdObjectProperties:
+      return On(f.projectEntry && !f.statusOn);
+    case kCmdSaveAsSource:
+    case kCmdCompareOnline:
+      return On(!f.source && !f.writeProtected);
+    case kCmdFileSaveAs:
+      return On(!f.readOnly && f.usable);
+    case kCmdCheckBlock:
+      return On(f.usable && !f.statusOn);
+    case kCmdNoAction:
+      return On(false);
+    case kCmdPrint:
+    case kCmdPrintPreview:
+      return On(f.editable && f.focusWindow && !f.statusOn);
+    case kCmdSequencerControl:
+      return Checked(!f.source && !f.writeProtected, f.controlDialogOpen);
+    case kCmdSync:
+      return Checked(!f.source && f.syncAllowed, f.syncManager);
+    case kCmdSyncReload:
+    case kCmdSyncCancel:
+      return On(f.syncManager);
+    case kCmdMessageBar:
+      return Checked(true, f.messageBarVisible);
+    case kCmdBlockNumber:
+      return On(f.source && !f.readOnly);
+    case kCmdFileSave:
+      return On(f.usable && !f.readOnly && !f.statusOn);
+    case kCmdConditionFbd:
+      return Checked(true, f.fbd);
+    case kCmdConditionLad:
+      return Checked(true, !f.fbd);
+    case kCmdCpuModeAction:
+      return On(f.cpuModeReady);
+    case kCmdFollowStep:
+      return Checked(true, f.following && !f.jumpPending);
+    case kCmdUndo:
+      return On(f.canUndo);
+    case kCmdRedo:
+      return On(f.canRedo);
+    case kCmdStoreLayout:
+    case kCmdRestoreLayout:
+    case kCmdOnlineLog:
+      return On(true);
+    case kCmdFileClose:
+      return On(f.idle);
+    default:
+      return std::nullopt;
+  }
+}
+
+CDocCommandFacts DocCommandFacts(CTqDoc& doc) {
+  CDocCommandFacts f;
+  CBlockLink* link = doc.GetLink();
+  f.usable = doc.IsUsable() != FALSE;
+  f.statusOn = doc.IsStatusDisplayOn() != FALSE;
+  f.source = doc.IsSource() != FALSE;
+  f.idle = doc.IsIdle() != FALSE;
+  f.editable = doc.IsEditable() != FALSE;
+  f.following = doc.IsFollowingActiveStep() != FALSE;
+  f.jumpPending = doc.IsFollowJumpPending() != FALSE;
+  f.readOnly = link && link->IsReadOnly();
+  f.unchanged = doc.IsUnchanged() != FALSE;
+  f.writeProtected = DocApp().writeProtected;
+  f.offlineContainer = link && link->GetOfflineContainer();
+  f.onlineContainer = link && link->GetOnlineContainerObject();
+  f.onlineMatchesOffline = doc.OnlineMatchesOffline() != FALSE;
+  f.projectEntry = link && link->GetProjectEntry();
+  f.canUndo = doc.GetUndoManager() && doc.CanUndo();
+  f.canRedo = doc.GetUndoManager() && doc.CanRedo();
+  f.cpuConnected = doc.GetCpuLink() && doc.GetCpuLink()->IsRunning();
+  f.fbd = doc.GetBlock() && doc.GetConditionLanguage() == kNotationFbd;
+  return f;
+}
+
+bool OnDocumentCommand(CTqDoc& doc, UINT id, CCmdTarget::Query query, CCmdUI* ui) {
+  if (id != kCmdFileSave && id != kCmdCheckBlock && id != kCmdConditionFbd && id != kCmdConditionLad &&
+      id != kCmdNoAction)
+    return false;
+  if (query == CCmdTarget::Query::update) {
+    if (!ui) return true;
+    const std::optional<CDocCommandState> state = DocCommandState(id, DocCommandFacts(doc));
+    ui->Enable(state && state->enabled ? TRUE : FALSE);
+    if (state && state->check >= 0) ui->SetRadio(state->check ? TRUE : FALSE);
+    return true;
+  }
+  if (query != CCmdTarget::Query::execute) return true;
+  switch (id) {
+    case kCmdFileSave:
+      OnSave(doc);
+      break;
+    case kCmdCheckBlock:
+      BeginCommand(id);
+      doc.CheckBlock(2);
+      break;
+    case kCmdConditionFbd:
+    case kCmdConditionLad:
+      BeginCommand(id);
+      doc.SetConditionLanguage(id == kCmdConditionFbd ? kNotationFbd : kNotationLad);
+      break;
+    default:
+      break;
+  }
+  return true;
+}
