@@ -61,7 +61,7 @@ std::optional<CDocCommandState> DocCommandState(UINT id, const CDocCommandFacts&
     case kCmdPrint:
     case kCmdPrintPreview:
       return On(f.editable && f.focusWindow && !f.statusOn);
-    case kCmdSequencerControl:
+    case CTqDoc::kCmdSequencerControl:
       return Checked(!f.source && !f.writeProtected, f.controlDialogOpen);
     case kCmdSync:
       return Checked(!f.source && f.syncAllowed, f.syncManager);

@@ -24,7 +24,6 @@ enum CTqDocCommand : UINT {
   kCmdCompareOnline = 32845,
   kCmdNoAction = 32860,
   kCmdPrint = 32868,
-  kCmdSequencerControl = 32869,
   kCmdSync = 32872,
   kCmdSyncReload = 32874,
   kCmdSyncCancel = 32873,

@@ -160,7 +160,7 @@ TEST(DocCommandsTest, EveryCommandsEnablingFollowsTheDocumentsState) {
       {kCmdNoAction, "00000000", "--------"},
       {kCmdPrint, "11011101", "--------"},
       {kCmdPrintPreview, "11011101", "--------"},
-      {kCmdSequencerControl, "11110011", "00000000"},
+      {CTqDoc::kCmdSequencerControl, "11110011", "00000000"},
       {kCmdSync, "00000001", "00000001"},
       {kCmdSyncReload, "00000001", "--------"},
       {kCmdSyncCancel, "00000001", "--------"},
