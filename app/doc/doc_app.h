@@ -106,6 +106,9 @@ struct CDocAppState {
   // The numbering dialog of a chart view for its numbering object (not
   // shown yet); without it a document makes none.
   std::function<std::unique_ptr<INumberDlg>(ITqView*, CNumbers*)> newNumberDlg;
+  // The block number dialog (CFBNrDialog) with `number` filled in; false
+  // when the user cancelled, else `number` holds the answer.
+  std::function<bool(WORD& number)> askBlockNumber;
   // The instance data block's name before it is generated (CIDBGen):
   // the title string id (0 keeps the dialog's caption); false when the
   // user cancelled.

@@ -3,6 +3,7 @@
 #include "app/doc/block_link.h"
 #include "app/doc/doc_app.h"
 #include "app/doc/tq_doc.h"
+#include "front/tq_error.h"
 #include "host/objbase/aut.h"
 #include "platform/base/not_built.h"
 
@@ -10,6 +11,8 @@ namespace {
 
 constexpr LONG kNotationFbd = 1;
 constexpr LONG kNotationLad = 2;
+// The link took no block of the number the user gave.
+constexpr LONG kErrBlockNumberRefused = 7404;
 
 CDocCommandState On(bool enabled) { return {enabled, -1}; }
 CDocCommandState Checked(bool enabled, bool check) { return {enabled, check ? 1 : 0}; }
@@ -27,6 +30,24 @@ void OnSave(CTqDoc& doc) {
   // A block that lives only in the controller is saved under a new name.
   if (link && link->IsOnlineOnly()) NotBuilt("saving a block of the controller under another name (save-as)");
   doc.DoSave(doc.GetPathName(), TRUE);
+  doc.UpdateTitle();
+}
+
+// A source's target block gets another number: a different one is given
+// to the link, which forgets the instance data block of the old one.
+void OnChangeBlockNumber(CTqDoc& doc) {
+  BeginCommand(kCmdBlockNumber);
+  CBlockLink* link = doc.GetLink();
+  if (link == nullptr) return;
+  if (!DocApp().askBlockNumber) NotBuilt("the block number dialog");
+  WORD number = link->GetNumber();
+  if (!DocApp().askBlockNumber(number) || number == link->GetNumber()) return;
+  if (doc.SetTargetFBNumber(number)) {
+    link->ChangeDBNumber(0);
+    doc.AddCompilerSettingChanges(1);
+  } else {
+    CTqError refused(kErrBlockNumberRefused, kCmdBlockNumber, 3);
+  }
   doc.UpdateTitle();
 }
 
@@ -123,7 +144,7 @@ CDocCommandFacts DocCommandFacts(CTqDoc& doc) {
 
 bool OnDocumentCommand(CTqDoc& doc, UINT id, CCmdTarget::Query query, CCmdUI* ui) {
   if (id != kCmdFileSave && id != kCmdCheckBlock && id != kCmdConditionFbd && id != kCmdConditionLad &&
-      id != kCmdNoAction)
+      id != kCmdNoAction && id != kCmdBlockNumber)
     return false;
   if (query == CCmdTarget::Query::update) {
     if (!ui) return true;
@@ -136,6 +157,9 @@ bool OnDocumentCommand(CTqDoc& doc, UINT id, CCmdTarget::Query query, CCmdUI* ui
   switch (id) {
     case kCmdFileSave:
       OnSave(doc);
+      break;
+    case kCmdBlockNumber:
+      OnChangeBlockNumber(doc);
       break;
     case kCmdCheckBlock:
       BeginCommand(id);

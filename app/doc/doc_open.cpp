@@ -330,7 +330,11 @@ BOOL CTqDoc::AskTargetFBNumber(WORD& number) {
     number = 0;
     return TRUE;
   }
-  NotBuilt("the block number dialog");
+  if (!DocApp().askBlockNumber) NotBuilt("the block number dialog");
+  WORD asked = 1;
+  if (!DocApp().askBlockNumber(asked)) return FALSE;
+  number = asked;
+  return TRUE;
 }
 
 int CTqDoc::GetSourceForm() { return DocApp().sourceForm; }

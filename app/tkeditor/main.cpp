@@ -25,8 +25,8 @@
 #include "app/sheet/show_toolbars.h"
 #include "app/tkeditor/app_commands.h"
 #include "app/tkeditor/auto_doc.h"
-#include "app/tkeditor/download_hooks.h"
 #include "app/tkeditor/control_window.h"
+#include "app/tkeditor/download_hooks.h"
 #include "app/tkeditor/editor_app.h"
 #include "app/tkeditor/editor_print.h"
 #include "app/tkeditor/frame_document.h"
@@ -42,6 +42,7 @@
 #include "platform/ui/message_queue.h"
 #include "views/chart/tq_view.h"
 #include "views/clipboard/chart_clipboard.h"
+#include "views/dialogs/fb_nr_dialog.h"
 #include "views/frames/find_replace.h"
 #include "views/frames/main_frame.h"
 #include "views/frames/number_dlg.h"
@@ -164,6 +165,7 @@ class CAppMainFrame : public CMainFrame {
   void OnDestroy() override {
     DocApp().mainFrame = nullptr;
     DocApp().newNumberDlg = nullptr;
+    DocApp().askBlockNumber = nullptr;
     DocApp().refreshCaptions = nullptr;
     DocApp().statusBarOnline = nullptr;
     DocApp().statusAnswer = nullptr;
