@@ -14,22 +14,13 @@
 #include "platform/resources/language_resources.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/testing/ui_testing.h"
-#include "tests/ui/gui_test.h"
+#include "tests/views_chart/dialog_fixture.h"
 #include "tests/views_chart/png_support.h"
 
 namespace {
 
-class CallCompareDlg : public WithFrame {
+class CallCompareDlg : public WithDialogResources {
  protected:
-  void SetUp() override {
-    WithFrame::SetUp();
-    if (IsSkipped()) return;
-    const char* source = std::getenv("TK_SOURCE_DIR");
-    ASSERT_NE(nullptr, source);
-    tk::resources::LoadOptions options;
-    options.directories = {std::string(source) + "/platform/resources/res"};
-    ASSERT_TRUE(tk::resources::AppResources().Load('a', options));
-  }
   // CALL FB10 with Start, Done and Counter; the values given.
   static void Fill(CFunctionCall& call, const char* start, const char* counter) {
     call.SetTextMember("FB10");

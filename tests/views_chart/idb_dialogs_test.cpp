@@ -12,7 +12,7 @@
 #include "platform/resources/language_resources.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/testing/ui_testing.h"
-#include "tests/ui/gui_test.h"
+#include "tests/views_chart/dialog_fixture.h"
 #include "tests/views_chart/png_support.h"
 
 namespace {
@@ -30,17 +30,8 @@ class LinkDouble : public IInstanceDBLink {
   std::vector<bool> asked;
 };
 
-class IdbDialogs : public WithFrame {
+class IdbDialogs : public WithDialogResources {
  protected:
-  void SetUp() override {
-    WithFrame::SetUp();
-    if (IsSkipped()) return;
-    const char* source = std::getenv("TK_SOURCE_DIR");
-    ASSERT_NE(nullptr, source);
-    tk::resources::LoadOptions options;
-    options.directories = {std::string(source) + "/platform/resources/res"};
-    ASSERT_TRUE(tk::resources::AppResources().Load('a', options));
-  }
   static void Click(CDialog& dialog, int id) {
     dialog.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
   }
