@@ -107,6 +107,10 @@ TEST_F(PropData, TheActionDialogChangesOperatorAndOperands) {
     EXPECT_EQ("A2.0", line->GetOperand1().GetText());
   });
   EXPECT_EQ(CActPropData::Of(*line), (CActPropData{"N", "A1.0", ""}));
+  // A view that shows symbols shows an operand's symbol where it has one.
+  line->GetOperand1().SetSymbolicText("Pump");
+  EXPECT_EQ(CActPropData::Of(*line, true), (CActPropData{"N", "Pump", ""}));
+  EXPECT_EQ(CActPropData::Of(*line, false).first, line->GetOperand1().GetText());
 }
 
 // Typing a name or number already used shows the "already used" text, any

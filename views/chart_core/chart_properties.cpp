@@ -41,7 +41,8 @@ std::unique_ptr<ITqCommand> CChartViewCore::EditTransitionProperties(CTransition
 
 std::unique_ptr<ITqCommand> CChartViewCore::EditActionProperties(CActItem* item, bool readOnly) {
   if (m_doc == nullptr || item == nullptr) return nullptr;
-  CActPropData edited = CActPropData::Of(*item);
+  CActPropData edited =
+      CActPropData::Of(*item, m_drawing.info != nullptr && m_drawing.info->GetShowSymbols());
   if (!m_window.RunActionProperties(*item, edited, readOnly || IsReadOnly())) return nullptr;
   return MakeActionChange(m_doc, item, edited);
 }

@@ -55,14 +55,20 @@ std::unique_ptr<ITqCommand> MakeTransitionChange(CModelDoc* doc, CTransition* tr
   return command;
 }
 
-CActPropData CActPropData::Of(CActItem& item) {
+CActPropData CActPropData::Of(CActItem& item, bool symbols) {
   CActPropData data;
   data.op = item.GetOperator().GetText();
   if (item.IsCall()) {
     data.first = item.GetCallee().GetText();
-  } else {
-    data.first = item.GetOperand1().GetText();
-    data.second = item.GetOperand2().GetText();
+    return data;
+  }
+  data.first = item.GetOperand1().GetText();
+  data.second = item.GetOperand2().GetText();
+  if (symbols) {
+    const std::string first = item.GetOperand1().GetDisplayText();
+    const std::string second = item.GetOperand2().GetDisplayText();
+    if (!first.empty()) data.first = first;
+    if (!second.empty()) data.second = second;
   }
   return data;
 }

@@ -68,7 +68,9 @@ struct CActPropData {
   std::string first;  // the first operand, or the call text of a call
   std::string second;
 
-  static CActPropData Of(CActItem& item);
+  // With `symbols` (the view shows operands by their symbols) an operand
+  // with a symbolic form is shown in it.
+  static CActPropData Of(CActItem& item, bool symbols = false);
   bool operator==(const CActPropData&) const = default;
 };
 
