@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -642,6 +643,7 @@ TEST_F(DropInView, TheFigureADropWouldGoToIsHighlightedWhileTheDragHovers) {
   ASSERT_EQ(view.controls.DrawControlTo(1, &hovering, kRect), S_OK);
   EXPECT_EQ(Outlines(before), 0) << before.Dump();
   EXPECT_EQ(Outlines(hovering), 1) << hovering.Dump();
+  std::filesystem::create_directories(std::string(TK_ARTIFACTS_DIR) + "/condition_control2");
   CPngDC png(std::string(TK_ARTIFACTS_DIR) + "/condition_control2/drop_highlight.png", 600, 200);
   ASSERT_EQ(view.controls.DrawControlTo(1, &png, kRect), S_OK);
   ASSERT_TRUE(png.Close());
