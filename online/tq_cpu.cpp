@@ -30,16 +30,6 @@ std::string ProjectOnlinePath(const std::string& projectFile) {
 
 namespace {
 
-CStatusReqContext ContextOf(CStatusParamBlock& params) {
-  CStatusReqContext ctx;
-  ctx.list = params.list;
-  ctx.addrByte = params.groupByte;
-  ctx.addrWord = static_cast<WORD>(params.groupValue);
-  ctx.fullStatus = params.detail;
-  ctx.operandValues = params.operandValues;
-  return ctx;
-}
-
 // A step or transition with what it shows: a step's actions, a
 // transition's condition.
 int AddNodeStatusRequests(CNode* n, CStatusReqContext& ctx) {
@@ -66,7 +56,7 @@ void AddChartStatusRequests(CBlock* block, CStatusParamBlock& params) {
   params.groupByte = 1;
   params.detail = TRUE;
   params.operandValues = TRUE;
-  CStatusReqContext ctx = ContextOf(params);
+  CStatusReqContext ctx = StatusContextOf(params);
   for (size_t c = 0; c < block->GetChainCount(); ++c)
     if (CTakroNet* chain = block->GetChain(c)) AddChainRequests(chain, ctx);
 }
@@ -84,7 +74,7 @@ int AddViewStatusRequests(CBlock* block, const CViewStatusScope& view, CStatusPa
   params.detail = view.kind == ITqView::kOverview ? FALSE : TRUE;
   params.conditionMode = view.kind == ITqView::kStepDetail ? reduced : (reduced && view.selected != nullptr);
   params.operandValues = view.kind == ITqView::kStepDetail || (view.kind == ITqView::kPermanent && !reduced);
-  CStatusReqContext ctx = ContextOf(params);
+  CStatusReqContext ctx = StatusContextOf(params);
   // A view that has not chosen yet shows the first chain (its first step).
   const int chainIndex = view.shown ? block->FindNetIndex(view.shown) : 0;
   CTakroNet* chain = chainIndex >= 0 ? block->GetChain(static_cast<size_t>(chainIndex)) : nullptr;

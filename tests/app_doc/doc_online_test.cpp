@@ -35,6 +35,7 @@
 #include "online/tq_cpu.h"
 #include "platform/draw/targets.h"
 #include "platform/ui/message_queue.h"
+#include "tests/app_doc/controller_fixture.h"
 #include "tests/app_doc/doc_open_fixture.h"
 #include "tests/graphics/fig_support.h"
 #include "tests/graphics/lay_render_support.h"
@@ -87,27 +88,8 @@ class TimerView : public ITqDocView {
   std::vector<CLObject*> shown;  // the objects the updates bring into view
 };
 
-class DocOnlineTest : public DocumentTest {
+class DocOnlineTest : public doc_open_fixture::ControllerDocumentTest {
  protected:
-  void SetUp() override {
-    DocumentTest::SetUp();
-    std::string problem;
-    ASSERT_TRUE(tk::reference::ServeConditionClasses(problem)) << problem;
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime) savedRuntime_ = runtime;
-    hadRuntime_ = runtime != nullptr;
-    std::filesystem::create_directories(dir_ + "/run");
-    setenv("XDG_RUNTIME_DIR", (dir_ + "/run").c_str(), 1);
-  }
-  void TearDown() override {
-    tk::testing::KillChild(controller_);
-    if (hadRuntime_)
-      setenv("XDG_RUNTIME_DIR", savedRuntime_.c_str(), 1);
-    else
-      unsetenv("XDG_RUNTIME_DIR");
-    DocumentTest::TearDown();
-  }
-
   // Fill (A 4.0) -> "E 0.0" -> Drain (A 4.1) -> "E 0.1" -> chain end,
   // saved: FB 1 compiled with its instance data block 20 (its id in
   // `dbId`).
@@ -205,9 +187,6 @@ class DocOnlineTest : public DocumentTest {
   std::string socket;
 
  private:
-  pid_t controller_ = 0;
-  std::string savedRuntime_;
-  bool hadRuntime_ = false;
 };
 
 TEST_F(DocOnlineTest, TheStatusTimerShowsTheActiveStepMoveInTheChartView) {

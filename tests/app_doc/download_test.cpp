@@ -25,6 +25,7 @@
 #include "model/step.h"
 #include "model/transition.h"
 #include "online/tq_cpu.h"
+#include "tests/app_doc/controller_fixture.h"
 #include "tests/app_doc/doc_open_fixture.h"
 #include "tests/support/child_process.h"
 
@@ -35,27 +36,8 @@ using doc_open_fixture::DocumentTest;
 constexpr WORD kInstanceDb = 20;
 constexpr LONG kMsgWriteRefused = 7694;
 
-class DownloadTest : public DocumentTest {
+class DownloadTest : public doc_open_fixture::ControllerDocumentTest {
  protected:
-  void SetUp() override {
-    DocumentTest::SetUp();
-    std::string problem;
-    ASSERT_TRUE(tk::reference::ServeConditionClasses(problem)) << problem;
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime) savedRuntime_ = runtime;
-    hadRuntime_ = runtime != nullptr;
-    std::filesystem::create_directories(dir_ + "/run");
-    setenv("XDG_RUNTIME_DIR", (dir_ + "/run").c_str(), 1);
-  }
-  void TearDown() override {
-    tk::testing::KillChild(controller_);
-    if (hadRuntime_)
-      setenv("XDG_RUNTIME_DIR", savedRuntime_.c_str(), 1);
-    else
-      unsetenv("XDG_RUNTIME_DIR");
-    DocumentTest::TearDown();
-  }
-
   // One step "Fill" with the action N `output`, its transition "E0.0" back
   // to it; FB 1 saved with its instance data block 20. No sequencer FC.
   std::unique_ptr<CTqDocV3> SavedChart(const std::string& output) {
@@ -110,9 +92,6 @@ class DownloadTest : public DocumentTest {
 
  private:
   std::string socket_;
-  pid_t controller_ = 0;
-  std::string savedRuntime_;
-  bool hadRuntime_ = false;
 };
 
 TEST_F(DownloadTest, AChangedBlockIsDownloadedIntoTheRunningControllerOnlyWithTheHostsRight) {
