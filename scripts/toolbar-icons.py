@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
-"""Draws the editor's toolbar bitmaps (platform/resources/res/toolbar*.png)
-and the status bar's pane images (bitmap225.png).
+"""Draws the editor's toolbar bitmaps (platform/resources/res/toolbar*.png),
+the status bar's pane images (bitmap225.png) and the cursors of the chart
+view's tools (cursor<id>.png: an arrow whose tip is the point of action,
+with the tool's toolbar image beside it, crossed out in red where the tool
+does not apply).
 
 Each bitmap is a strip of 16 x 15 images, one per button of its toolbar in
 the order the buttons have images (the status bar's: one per pane image
@@ -47,6 +50,8 @@ GLYPHS = {
     "?": ["111", "001", "010", "000", "010"],
     "P": ["110", "101", "110", "100", "100"],
     "0": ["111", "101", "101", "101", "111"],
+    "T": ["111", "010", "010", "010", "010"],
+    "U": ["101", "101", "101", "101", "111"],
 }
 
 
@@ -623,6 +628,117 @@ STRIPS = {
 PANE_IMAGES = {225: [cpu_run, cpu_stop, cpu_online, cpu_offline, cpu_halt, cpu_disconnected, online_path, mode_mark]}
 
 
+# ---- the tools' cursors --------------------------------------------------------------
+
+CW = CH = 32
+ARROW = [
+    "X",
+    "XX",
+    "X.X",
+    "X..X",
+    "X...X",
+    "X....X",
+    "X.....X",
+    "X......X",
+    "X.......X",
+    "X........X",
+    "X.....XXXXX",
+    "X..X..X",
+    "X.X X..X",
+    "XX  X..X",
+    "X    X..X",
+    "     X..X",
+    "      XX",
+]
+
+
+class Canvas(Image):
+    def __init__(self, width, height):
+        self.width, self.height = width, height
+        self.px = [[None] * width for _ in range(height)]
+
+    def dot(self, x, y, c):
+        if 0 <= x < self.width and 0 <= y < self.height:
+            self.px[y][x] = c
+
+    def blit(self, im, ox, oy):
+        for y, row in enumerate(im.px):
+            for x, c in enumerate(row):
+                if c is not None:
+                    self.dot(ox + x, oy + y, c)
+
+
+def flipped(paint):
+    """The image upside down: a branch that closes instead of opening."""
+    def paint_flipped(im):
+        paint(im)
+        im.px.reverse()
+    return paint_flipped
+
+
+def with_letter(paint, letter):
+    def paint_lettered(im):
+        paint(im)
+        im.text(12, 10, letter, BLUE)
+    return paint_lettered
+
+
+def marked_step(im):
+    chain(im, 7, 0, 14)
+    step(im, 3, 3, 11, 11, PALE)
+    im.line(5, 7, 7, 9, GREEN)
+    im.line(7, 9, 11, 4, GREEN)
+
+
+def cursor(paint, refused):
+    cv = Canvas(CW, CH)
+    for y, row in enumerate(ARROW):
+        for x, ch in enumerate(row):
+            if ch == "X":
+                cv.dot(x, y, K)
+            elif ch == ".":
+                cv.dot(x, y, WHITE)
+    cv.rect(12, 13, 31, 31, GREY, WHITE)
+    im = Image()
+    paint(im)
+    cv.blit(im, 14, 15)
+    if refused:
+        cv.circle(22, 22, 8, RED)
+        cv.circle(22, 22, 7, RED)
+        cv.line(17, 17, 27, 27, RED)
+        cv.line(18, 17, 27, 26, RED)
+    return cv
+
+
+# cursor id -> (tool image, refused); the ids by tool kind are the chart
+# view's (the allowed and the refused cursor of each kind).
+CURSORS = {
+    145: (insert_step_transition, False), 169: (insert_step_transition, True),
+    177: (chain_end, False), 176: (chain_end, True),
+    146: (jump, False), 161: (jump, True),
+    148: (alternative_branch, False), 155: (alternative_branch, True),
+    228: (flipped(alternative_branch), False), 227: (flipped(alternative_branch), True),
+    151: (simultaneous_branch, False), 165: (simultaneous_branch, True),
+    153: (flipped(simultaneous_branch), False), 168: (flipped(simultaneous_branch), True),
+    182: (condition, False), 183: (condition, True),
+    184: (permanent, False), 185: (permanent, True),
+    189: (action, False), 190: (action, True),
+    1192: (marked_step, False),
+    212: (with_letter(supervision, "T"), False), 213: (with_letter(supervision, "T"), True),
+    210: (with_letter(supervision, "U"), False), 211: (with_letter(supervision, "U"), True),
+    150: (lad_open, False), 158: (lad_open, True),
+    154: (lad_closed, False), 163: (lad_closed, True),
+    170: (lad_or, False), 171: (lad_or, True),
+    173: (lad_connection, False), 172: (lad_connection, True),
+    175: (lad_compare, False), 174: (lad_compare, True),
+    214: (fbd_and, False), 215: (fbd_and, True),
+    216: (fbd_or, False), 217: (fbd_or, True),
+    220: (fbd_negation, False), 221: (fbd_negation, True),
+    222: (fbd_compare, False), 223: (fbd_compare, True),
+    218: (fbd_input, False), 219: (fbd_input, True),
+}
+
+
 def png(width, height, rows):
     raw = b"".join(b"\0" + bytes(v for px in row for v in ((*px, 255) if px else (0, 0, 0, 0))) for row in rows)
 
@@ -646,6 +762,9 @@ def main():
             rows = [sum((im.px[y] for im in images), []) for y in range(H)]
             with open(os.path.join(out, name % bitmap), "wb") as f:
                 f.write(png(W * len(images), H, rows))
+    for cursor_id, (paint, refused) in CURSORS.items():
+        with open(os.path.join(out, "cursor%d.png" % cursor_id), "wb") as f:
+            f.write(png(CW, CH, cursor(paint, refused).px))
 
 
 if __name__ == "__main__":

@@ -309,13 +309,17 @@ std::optional<ToolBarResource> LanguageResources::LoadToolBar(UINT id) const {
   return tb;
 }
 
-std::string LanguageResources::BitmapPath(UINT id) const {
+std::string LanguageResources::PicturePath(const char* kind, UINT id) const {
   if (path_.empty()) return {};
   const std::filesystem::path png =
-      std::filesystem::path(path_).parent_path() / ("bitmap" + std::to_string(id) + ".png");
+      std::filesystem::path(path_).parent_path() / (kind + std::to_string(id) + ".png");
   std::error_code error;
   return std::filesystem::is_regular_file(png, error) ? png.string() : std::string();
 }
+
+std::string LanguageResources::BitmapPath(UINT id) const { return PicturePath("bitmap", id); }
+
+std::string LanguageResources::CursorPath(UINT id) const { return PicturePath("cursor", id); }
 
 std::string LanguageResources::StartupProblem() const {
   if (HasFile()) return {};

@@ -113,6 +113,9 @@ class LanguageResources {
   // The PNG of bitmap `id`: "bitmap<id>.png" beside the loaded file; ""
   // without a loaded file or without that PNG.
   std::string BitmapPath(UINT id) const;
+  // The PNG of cursor `id`, "cursor<id>.png" beside the loaded file, its
+  // point of action at the picture's top left corner; "" as for bitmaps.
+  std::string CursorPath(UINT id) const;
 
   // Letter of the loaded file; '\0' when none was loaded.
   char Language() const { return language_; }
@@ -126,6 +129,9 @@ class LanguageResources {
   std::string StartupProblem() const;
 
  private:
+  // "<kind><id>.png" beside the loaded file, "" when there is none.
+  std::string PicturePath(const char* kind, UINT id) const;
+
   StringTable strings_;
   ResourceItems items_;
   char language_ = '\0';

@@ -1,23 +1,23 @@
 #include "platform/ui/wnd.h"
-#include "platform/ui/wx_access.h"
 
-#include <wx/textctrl.h>
-#include <wx/dcclient.h>
-#include <wx/graphics.h>
-#include <wx/window.h>
-#include <wx/wx.h>
+#include <cairo.h>
 #include <wx/aui/aui.h>
 #include <wx/aui/tabmdi.h>
 #include <wx/bookctrl.h>
-
-#include <cairo.h>
+#include <wx/dcclient.h>
+#include <wx/graphics.h>
+#include <wx/textctrl.h>
+#include <wx/window.h>
+#include <wx/wx.h>
 
 #include <algorithm>
 #include <vector>
 
+#include "platform/resources/language_resources.h"
 #include "platform/ui/app.h"
 #include "platform/ui/key_state.h"
 #include "platform/ui/message_queue.h"
+#include "platform/ui/wx_access.h"
 
 namespace {
 
@@ -64,6 +64,7 @@ constexpr CursorEntry kCursors[] = {
     {IDC_APPSTARTING, wxCURSOR_ARROWWAIT}, {IDC_HELP, wxCURSOR_QUESTION_ARROW},
 };
 HCURSOR g_cursor = 0;
+bool g_answeringSetCursor = false;  // a window's WM_SETCURSOR is being answered
 HWND g_locked = 0;  // the window whose painting is locked
 
 // The input message being handled for a window, and whether its handler
@@ -361,7 +362,13 @@ void CWnd::BindEvents(unsigned set) {
     });
     w->Bind(wxEVT_SET_CURSOR, [this](wxSetCursorEvent& e) {
       const HWND h = m_hWnd;
-      if (ReceiveMessage(WM_SETCURSOR, h, MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)) && tk::ui::LookupWindowHandle(h) != nullptr)
+      // A cursor the handler sets is this answer's only: once a handler
+      // leaves the pointer to the window again, its own cursor shows.
+      const bool outer = g_answeringSetCursor;
+      g_answeringSetCursor = true;
+      const bool set = ReceiveMessage(WM_SETCURSOR, h, MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)) != 0;
+      g_answeringSetCursor = outer;
+      if (set && tk::ui::LookupWindowHandle(h) != nullptr)
         e.SetCursor(tk::ui::CursorOf(g_cursor));
       else
         e.Skip();
@@ -788,10 +795,53 @@ HCURSOR LoadCursor(UINT_PTR id) {
   return 0;
 }
 
+namespace {
+
+// Cursors made from pictures, by handle: the handles lie above every
+// standard shape's id.
+constexpr HCURSOR kFirstImageCursor = 0x20000;
+struct ImageCursor {
+  std::string path;
+  wxCursor cursor;
+};
+std::vector<ImageCursor>& ImageCursors() {
+  static std::vector<ImageCursor>& cursors = *new std::vector<ImageCursor>;
+  return cursors;
+}
+
+}  // namespace
+
+HCURSOR LoadCursorFromImage(const std::string& pngPath, int hotX, int hotY) {
+  std::vector<ImageCursor>& cursors = ImageCursors();
+  for (std::size_t i = 0; i < cursors.size(); ++i)
+    if (cursors[i].path == pngPath) return kFirstImageCursor + static_cast<HCURSOR>(i);
+  if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr)
+    wxImage::AddHandler(new wxPNGHandler);  // wx owns it
+  wxImage image;
+  {
+    wxLogNull quiet;  // a file that is no picture is answered with 0, not a message box
+    if (pngPath.empty() || !image.LoadFile(wxString::FromUTF8(pngPath), wxBITMAP_TYPE_PNG) || !image.IsOk())
+      return 0;
+  }
+  image.SetOption(wxIMAGE_OPTION_CUR_HOTSPOT_X, std::clamp(hotX, 0, image.GetWidth() - 1));
+  image.SetOption(wxIMAGE_OPTION_CUR_HOTSPOT_Y, std::clamp(hotY, 0, image.GetHeight() - 1));
+  cursors.push_back({pngPath, wxCursor(image)});
+  return kFirstImageCursor + static_cast<HCURSOR>(cursors.size() - 1);
+}
+
+HCURSOR LoadResourceCursor(UINT id) {
+  const std::string path = tk::resources::AppResources().CursorPath(id);
+  return path.empty() ? 0 : LoadCursorFromImage(path, 0, 0);
+}
+
 wxCursor tk::ui::CursorOf(HCURSOR cursor) {
   if (cursor == 0) return wxCursor(wxCURSOR_BLANK);
   for (const auto& c : kCursors)
     if (c.id == cursor) return wxCursor(c.stock);
+  if (cursor >= kFirstImageCursor) {
+    const std::vector<ImageCursor>& cursors = ImageCursors();
+    if (const std::size_t i = cursor - kFirstImageCursor; i < cursors.size()) return cursors[i].cursor;
+  }
   return wxCursor(wxCURSOR_ARROW);
 }
 
@@ -800,6 +850,7 @@ HCURSOR GetCursor() { return g_cursor; }
 HCURSOR SetCursor(HCURSOR cursor) {
   const HCURSOR old = g_cursor;
   g_cursor = cursor;
+  if (g_answeringSetCursor) return old;  // the answer to WM_SETCURSOR shows it
   wxWindow* target = nullptr;
   if (CWnd* cap = CWnd::FromHandle(g_capture); cap != nullptr) target = tk::ui::WxOf(cap);
   if (target == nullptr) {

@@ -294,6 +294,14 @@ constexpr UINT_PTR IDC_APPSTARTING = 32650;
 constexpr UINT_PTR IDC_HELP = 32651;
 // The cursor handle of a standard shape (0 for an unknown id).
 HCURSOR LoadCursor(UINT_PTR cursorId);
+// A cursor drawn by a PNG picture whose point of action lies at
+// (`hotX`, `hotY`) of the picture; 0 when the file cannot be read as a
+// picture. Loading one file again gives the handle of the first load.
+HCURSOR LoadCursorFromImage(const std::string& pngPath, int hotX, int hotY);
+// The cursor `id` of the program's resources (a picture beside the
+// language file, its point of action at the top left corner); 0 when the
+// resources have no picture for it.
+HCURSOR LoadResourceCursor(UINT id);
 // Shows the cursor over the window under the mouse; returns the previous one.
 HCURSOR SetCursor(HCURSOR cursor);
 HWND SetCapture(HWND hwnd);

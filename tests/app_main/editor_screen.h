@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -145,6 +146,48 @@ class Screen {
     motion(dpy_, -1, x, y, 0);
     XFlush(dpy_);
     return true;
+  }
+  // The pointer's picture as the display server shows it: its alpha
+  // values row by row (0 transparent, 255 opaque) and its point of action;
+  // nullopt without the display's cursor extension.
+  struct CursorPicture {
+    int width = 0, height = 0, hotX = 0, hotY = 0;
+    std::vector<unsigned char> alpha;
+    std::vector<std::uint32_t> argb;  // premultiplied, row by row
+    // Writes the picture as a PNG; false when it cannot.
+    bool Save(const std::string& path) const {
+      if (width <= 0 || height <= 0) return false;
+      cairo_surface_t* png = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+      cairo_surface_flush(png);
+      unsigned char* data = cairo_image_surface_get_data(png);
+      const int stride = cairo_image_surface_get_stride(png);
+      for (int y = 0; y < height; ++y) std::memcpy(data + y * stride, &argb[y * width], width * 4u);
+      cairo_surface_mark_dirty(png);
+      const bool written = cairo_surface_write_to_png(png, path.c_str()) == CAIRO_STATUS_SUCCESS;
+      cairo_surface_destroy(png);
+      return written;
+    }
+  };
+  std::optional<CursorPicture> Cursor() {
+    // The extension's image record, as its library hands it out.
+    struct Image {
+      short x, y;
+      unsigned short width, height, xhot, yhot;
+      unsigned long cursorSerial;
+      unsigned long* pixels;
+    };
+    using GetImage = Image* (*)(Display*);
+    static void* xfixes = ::dlopen("libXfixes.so.3", RTLD_NOW | RTLD_LOCAL);
+    auto get = xfixes ? reinterpret_cast<GetImage>(::dlsym(xfixes, "XFixesGetCursorImage")) : nullptr;
+    Image* image = get ? get(dpy_) : nullptr;
+    if (image == nullptr) return std::nullopt;
+    CursorPicture picture{image->width, image->height, image->xhot, image->yhot, {}, {}};
+    for (int i = 0; i < image->width * image->height; ++i) {
+      picture.alpha.push_back(static_cast<unsigned char>((image->pixels[i] >> 24) & 0xFF));
+      picture.argb.push_back(static_cast<std::uint32_t>(image->pixels[i]));
+    }
+    XFree(image);
+    return picture;
   }
   // How many pixels of a part of the screen are darker than mid grey (text).
   int DarkPixels(int x0, int y0, int width, int height) {
@@ -374,6 +417,16 @@ inline cairo_surface_t* ToolbarImage(const char* strip, int index) {
   cairo_destroy(cr);
   cairo_surface_destroy(all);
   return icon;
+}
+
+// Where the screen shows image `index` of toolbar strip `strip` (an enabled
+// button): the centre of the image, nullopt when it is not shown.
+inline std::optional<std::pair<int, int>> LocateToolbarButton(Screen& screen, const char* strip, int index) {
+  cairo_surface_t* icon = ToolbarImage(strip, index);
+  std::optional<std::pair<int, int>> at = screen.Locate(icon);
+  cairo_surface_destroy(icon);
+  if (at) at = std::pair<int, int>(at->first + 8, at->second + 7);
+  return at;
 }
 
 class FramesTest : public app_main_fixture::EditorTest {

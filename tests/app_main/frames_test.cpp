@@ -573,17 +573,13 @@ TEST_F(FramesTest, InsertToolsAndInPlaceEditingUndoAndRedo) {
 
   // Tool mode: the mode button, then the step-and-transition tool; two
   // clicks on T1 insert two pairs, Escape disarms the tool.
-  cairo_surface_t* modeIcon = ToolbarImage("toolbar138.png", 0);
-  cairo_surface_t* toolIcon = ToolbarImage("toolbar138.png", 2);
-  const std::optional<std::pair<int, int>> modeButton = screen.Locate(modeIcon);
-  const std::optional<std::pair<int, int>> toolButton = screen.Locate(toolIcon);
-  cairo_surface_destroy(modeIcon);
-  cairo_surface_destroy(toolIcon);
+  const std::optional<std::pair<int, int>> modeButton = LocateToolbarButton(screen, "toolbar138.png", 0);
+  const std::optional<std::pair<int, int>> toolButton = LocateToolbarButton(screen, "toolbar138.png", 2);
   int byTool = 0, toolUndone = 0;
   if (modeButton && toolButton) {
-    screen.Click(modeButton->first + 8, modeButton->second + 7);
+    screen.Click(modeButton->first, modeButton->second);
     Settle();
-    screen.Click(toolButton->first + 8, toolButton->second + 7);
+    screen.Click(toolButton->first, toolButton->second);
     Settle();
     const int t1y = (s1y + s2y) / 2;
     screen.Click(s1x, t1y);
@@ -598,7 +594,7 @@ TEST_F(FramesTest, InsertToolsAndInPlaceEditingUndoAndRedo) {
     screen.KeyWith(XK_Control_L, XK_z);
     Settle();
     toolUndone = chain();
-    screen.Click(modeButton->first + 8, modeButton->second + 7);
+    screen.Click(modeButton->first, modeButton->second);
     Settle();
   }
 
@@ -1009,14 +1005,12 @@ TEST_F(FramesTest, AConditionIsEditedInItsControlInTheChartView) {
   const int leftMarks = screen.CountColour(mark, areaX, areaY, areaW, areaH);
   // Tool mode: the contact tool armed, a click on T2's contact inserts one
   // after it; Escape disarms the tool.
-  cairo_surface_t* modeIcon = ToolbarImage("toolbar138.png", 0);
-  const std::optional<std::pair<int, int>> modeButton = screen.Locate(modeIcon);
-  cairo_surface_destroy(modeIcon);
+  const std::optional<std::pair<int, int>> modeButton = LocateToolbarButton(screen, "toolbar138.png", 0);
   auto unknownAtT2 = [&] { return screen.CountColour(kUnknownOperand, areaX, areaY + 140, areaW, areaH); };
   const int t2Before = unknownAtT2();
   int t2ByTool = 0;
   if (modeButton && contactButton) {
-    screen.Click(modeButton->first + 8, modeButton->second + 7);
+    screen.Click(modeButton->first, modeButton->second);
     Settle();
     screen.Click(contactButton->first + 8, contactButton->second + 7);
     Settle();
@@ -1026,7 +1020,7 @@ TEST_F(FramesTest, AConditionIsEditedInItsControlInTheChartView) {
     t2ByTool = unknownAtT2();
     screen.Key(XK_Escape);
     Settle();
-    screen.Click(modeButton->first + 8, modeButton->second + 7);
+    screen.Click(modeButton->first, modeButton->second);
     Settle();
   }
   CloseEditor(screen, main, editor);

@@ -18,6 +18,7 @@
 #include "platform/ui/message_queue.h"
 #include "views/chart/cursor_switch.h"
 #include "views/chart/goto_dialog.h"
+#include "views/chart/tool_cursors.h"
 
 namespace {
 
@@ -175,6 +176,7 @@ class CTqView::CTrackLoop : public ITrackWindow {
 };
 
 CTqView::CTqView(int viewKind) : m_core(viewKind, *this), m_trackLoop(std::make_unique<CTrackLoop>(*this)) {
+  LoadCommandCursors();
   for (UINT id : {UINT{kCmdZoomIn},         UINT{kCmdZoomOut},
                   UINT{kCmdShowComments},   UINT{kCmdZoomRect},
                   UINT{kCmdDelete},         UINT{kCmdSymbols},
@@ -480,7 +482,8 @@ void CTqView::OnMouseMove(UINT flags, CPoint point) {
 BOOL CTqView::OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) {
   // A cursor switch (the wait cursor of a long step) keeps its cursor.
   if (CCursorSwitch::IsAnyActive()) return TRUE;
-  switch (m_core.CursorAt(GetCursorClient())) {
+  const ChartCursor cursor = m_core.CursorAt(GetCursorClient());
+  switch (cursor) {
     case kCursorCross:
       ::SetCursor(::LoadCursor(IDC_CROSS));
       return TRUE;
@@ -490,11 +493,11 @@ BOOL CTqView::OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) {
     case kCursorKept:
       return TRUE;
     case kCursorToolAllowed:
-      ::SetCursor(::LoadCursor(IDC_CROSS));
+    case kCursorToolRefused: {
+      CTqCommand* tool = m_core.GetPendingCommand();
+      ::SetCursor(CommandCursor(tool != nullptr ? tool->GetToolKind() : -1, cursor == kCursorToolAllowed));
       return TRUE;
-    case kCursorToolRefused:
-      ::SetCursor(::LoadCursor(IDC_NO));
-      return TRUE;
+    }
     default:
       return CZemView::OnSetCursor(wnd, hitTest, message);
   }
