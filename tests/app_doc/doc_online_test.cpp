@@ -7,11 +7,15 @@
 // `ovrin plc set` moves the active step, and the chart view's core draws
 // the chart online (picture in <build>/artifacts/doc_online_chart.png).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <regex>
@@ -569,8 +573,15 @@ TEST_F(DocOnlineTest, TheDocumentSynchronisesTheSequencerWithTheProcess) {
     dialogs.push_back(first);
     return std::make_unique<SyncDialog>(hidden);
   };
+  std::vector<std::string> logged;
+  DocApp().logOnlineAction = [&](int action, CBlockLink&, const std::string& text, DWORD value) {
+    logged.push_back(std::to_string(action) + " " + text + " " + std::to_string(value));
+  };
   struct Unhook {
-    ~Unhook() { DocApp().openSyncDialog = nullptr; }
+    ~Unhook() {
+      DocApp().openSyncDialog = nullptr;
+      DocApp().logOnlineAction = nullptr;
+    }
   } unhook;
   auto run = [&](UINT id) { return doc->OnCmdMsg(id, CCmdTarget::Query::execute, nullptr); };
   // The controller's jobs and the status ticks run until the condition
@@ -612,6 +623,7 @@ TEST_F(DocOnlineTest, TheDocumentSynchronisesTheSequencerWithTheProcess) {
   ASSERT_TRUE(until([&] { return dialogs.size() == 2; }));
   EXPECT_FALSE(dialogs.back());
   EXPECT_EQ(1, hidden) << "the first dialog goes";
+  EXPECT_NE(logged.end(), std::find(logged.begin(), logged.end(), "145 SYNC 1"));
   EXPECT_EQ(1, row(kRowMan));
   EXPECT_EQ(1, row(kRowTPerm));
   sync->Refresh();
@@ -654,6 +666,37 @@ TEST_F(DocOnlineTest, TheDocumentSynchronisesTheSequencerWithTheProcess) {
   doc->RemoveView(&view);
   doc.reset();
   CJobManager::Instance().Shutdown();
+}
+
+// The host's log of online actions: one line per action (time, action,
+// the block's text and the action's, the states before and after) in a
+// file of the user's own, made 0600 and its wider rights taken back; a
+// link in the file's place is refused.
+TEST_F(DocOnlineTest, TheLogOfOnlineActionsIsAFileOfTheUsersOwn) {
+  CBlockLink link(FB(1), 0, "", FALSE);
+  const std::string on = OnlineActionEntry(kOnlineActionCode, link, "SYNC", 1);
+  EXPECT_TRUE(std::regex_match(on, std::regex("[0-9-]{10} [0-9:]{8}\t145\t.+\\.SYNC\tFALSE\tTRUE\n"))) << on;
+  const std::string off = OnlineActionEntry(kOnlineActionCode, link, "T_PERM\nx", 0);
+  EXPECT_NE(std::string::npos, off.find(".T_PERM x\tTRUE\tFALSE\n")) << off;
+
+  const std::string path = dir_ + "/state/tkeditor/online_actions.log";
+  ASSERT_TRUE(AppendOnlineAction(path, on));
+  ASSERT_TRUE(AppendOnlineAction(path, off));
+  struct stat st {};
+  ASSERT_EQ(0, ::stat(path.c_str(), &st));
+  EXPECT_EQ(0600u, st.st_mode & 0777u);
+  std::ifstream read(path);
+  const std::string text((std::istreambuf_iterator<char>(read)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(on + off, text);
+  ASSERT_EQ(0, ::chmod(path.c_str(), 0644));
+  ASSERT_TRUE(AppendOnlineAction(path, on));
+  ASSERT_EQ(0, ::stat(path.c_str(), &st));
+  EXPECT_EQ(0600u, st.st_mode & 0777u);
+
+  const std::string linked = dir_ + "/state/linked.log";
+  ASSERT_EQ(0, ::symlink(path.c_str(), linked.c_str()));
+  EXPECT_FALSE(AppendOnlineAction(linked, on));
+  EXPECT_FALSE(AppendOnlineAction("", on));
 }
 
 class NotifiedJob : public CJob {

@@ -65,7 +65,9 @@ TEST_F(SyncDialogs, ThePreparingDialogPreparesOrEnds) {
     CSyncDlg1 dialog(manager);
     ASSERT_TRUE(dialog.Create(&frame));
     EXPECT_EQ("Ablaufkette vorbereiten", dialog.GetWindowText());
-    if (c.button == IDOK) ASSERT_NO_FATAL_FAILURE(Picture(dialog, "sync_prepare.png"));
+    if (c.button == IDOK) {
+      ASSERT_NO_FATAL_FAILURE(Picture(dialog, "sync_prepare.png"));
+    }
     Click(dialog, c.button);
     EXPECT_EQ(c.calls, doc.calls) << c.button;
     EXPECT_EQ(c.cancelled, dialog.IsCancelled());
