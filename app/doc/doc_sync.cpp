@@ -15,6 +15,8 @@ CDocSync::~CDocSync() {
 BOOL CDocSync::EnableSync(BOOL on) {
   if (on) {
     if (m_manager) return FALSE;
+    // No dialog of an earlier synchronisation is running a handler now.
+    m_retired.clear();
     if (!m_doc.IsStatusDisplayOn() && (!m_doc.OnToggleMonitor() || !m_doc.IsStatusDisplayOn())) return FALSE;
     const int mode = DocApp().syncMode ? DocApp().syncMode() : 0;
     m_manager = std::make_unique<CSyncManager>(*this, mode);
