@@ -1,9 +1,16 @@
 #include "online/seq_sync.h"
 
 #include "front/compiler_front.h"
+#include "host/onlblock/onlblock.h"
 #include "model/net_iterator.h"
 #include "model/step.h"
 #include "model/transition.h"
+
+bool ReadControllerDataBlock(const std::string& path, WORD number, std::vector<BYTE>& data) {
+  std::unique_ptr<tk::onl::Connection> connection;
+  return number != 0 && !path.empty() && tk::onl::Connection::Open(path, connection, nullptr) == 0 &&
+         connection->ReadDataBlock(number, data) == 0;
+}
 
 // ---- the list of synchronisation points ----------------------------------------------------
 
@@ -41,7 +48,10 @@ BOOL CSyncManager::Start() {
     m_instDB = std::move(idb);
   }
   if (!Reload()) return FALSE;
-  m_doc.ShowDialog(!IsSyncReady());
+  if (m_doc.HasDialog())
+    Refresh();
+  else
+    m_doc.ShowDialog(!IsSyncReady());
   return TRUE;
 }
 

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "online/inst_db.h"
@@ -52,6 +53,8 @@ class ISyncDocument {
   virtual bool ReadInstanceDB(std::vector<BYTE>& data) = 0;
   // The dialogs: the first (prepare) or the second (mark and apply).
   virtual void ShowDialog(bool first) = 0;
+  // One of the dialogs is shown.
+  virtual bool HasDialog() { return false; }
   // The views show the synchronisation points, the active chart view gets
   // its mark-for-activation tool.
   virtual void ShowSyncPoints() = 0;
@@ -62,6 +65,10 @@ class ISyncDocument {
   virtual void EndSync() = 0;
   virtual void LogOnlineAction(const std::string& text, DWORD value) {}
 };
+
+// The bytes of a data block as the controller on `path` holds them; false
+// when it cannot be read.
+bool ReadControllerDataBlock(const std::string& path, WORD number, std::vector<BYTE>& data);
 
 class CSyncManager {
  public:
@@ -74,7 +81,8 @@ class CSyncManager {
   CSyncManager& operator=(const CSyncManager&) = delete;
 
   // Reads the instance data block and shows the first dialog, or the
-  // second at once when the sequencer is ready; false when it cannot.
+  // second at once when the sequencer is ready (with a dialog shown: the
+  // synchronisation points anew); false when it cannot.
   BOOL Start();
   // The first dialog's OK: ready at once, or the preparation goes out and
   // the manager waits for the sequencer (Tick).

@@ -21,6 +21,8 @@ class CTqDoc;
 class IMainFrame;
 class INumberDlg;
 class ISequencerDialog;
+class ISyncDialog;
+class CSyncManager;
 class ITqView;
 
 struct CDocAppState {
@@ -126,6 +128,12 @@ struct CDocAppState {
   // actions (none: nothing is logged).
   std::function<std::unique_ptr<ISequencerDialog>(CTqDoc&, CTqController&)> openControlDialog;
   std::function<void(int action, CBlockLink&, const std::string& text, DWORD value)> logOnlineAction;
+  // The synchronisation with the process: the application's mode (0: the
+  // transitions permanently, 1: the interlocks too; 0 while not set) and
+  // its dialogs, the first (prepare) or the second (mark and apply) over
+  // the document's manager.
+  std::function<int()> syncMode;
+  std::function<std::unique_ptr<ISyncDialog>(CTqDoc&, CSyncManager&, bool first)> openSyncDialog;
 };
 
 CDocAppState& DocApp();

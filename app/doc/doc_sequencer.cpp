@@ -1,8 +1,18 @@
 #include "app/doc/doc_sequencer.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+
 #include "app/doc/doc_app.h"
 #include "app/doc/tq_doc.h"
 #include "front/tq_error.h"
+#include "host/objbase/aut.h"
 #include "platform/resources/language_resources.h"
 
 CDocSequencer::~CDocSequencer() {
@@ -88,4 +98,66 @@ void CDocSequencer::SetHostErrorTitle(UINT commandId) {
 void CDocSequencer::LogOnlineAction(int action, const std::string& text, DWORD value) {
   CBlockLink* link = m_doc.GetLink();
   if (auto& log = DocApp().logOnlineAction; log && link) log(action, *link, text, value);
+}
+
+// ---- the log of online actions ------------------------------------------------------------
+
+std::string OnlineActionLogPath() {
+  if (const char* path = std::getenv("TK_ONLINE_LOG"); path && *path) return path;
+  std::string folder;
+  if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state)
+    folder = state;
+  else if (const char* home = std::getenv("HOME"); home && *home)
+    folder = std::string(home) + "/.local/state";
+  else
+    return {};
+  return folder + "/tkeditor/online_actions.log";
+}
+
+std::string OnlineActionEntry(int action, CBlockLink& link, const std::string& text, DWORD value) {
+  // The block as the host names it: its symbol in quotes, else its name.
+  std::string object;
+  char buffer[256] = {};
+  if (HAUTOBJ entry = link.GetProjectEntry();
+      entry && AUTGetStringAttribute(entry, 4106, buffer, sizeof buffer) >= 0 && buffer[0])
+    object = std::string("\"") + buffer + "\"";
+  else if (HAUTOBJ block = link.GetBlockObject(); block && AUTGetName(block, buffer, sizeof buffer) >= 0)
+    object = buffer;
+  char when[32] = {};
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &local);
+  std::string line = std::string(when) + "\t" + std::to_string(action) + "\t" + object + "." + text + "\t";
+  line += value != 0 ? "FALSE\tTRUE" : "TRUE\tFALSE";
+  // One line per action, whatever the texts hold.
+  for (char& c : line)
+    if (c == '\n' || c == '\r') c = ' ';
+  return line + "\n";
+}
+
+bool AppendOnlineAction(const std::string& path, const std::string& entry) {
+  if (path.empty()) return false;
+  std::error_code ec;
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  if (!folder.empty() && !std::filesystem::exists(folder, ec)) {
+    std::filesystem::create_directories(folder, ec);
+    if (ec) return false;
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all, ec);
+  }
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid();
+  // Nobody else reads what was done online.
+  if (ok && (st.st_mode & 077) != 0) ok = ::fchmod(fd, 0600) == 0;
+  size_t written = 0;
+  while (ok && written < entry.size()) {
+    const ssize_t n = ::write(fd, entry.data() + written, entry.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) written += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  return ok;
 }

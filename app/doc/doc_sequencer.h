@@ -11,7 +11,20 @@
 
 #include "online/seq_control.h"
 
+class CBlockLink;
 class CTqDoc;
+
+// The host's log of online actions, kept as a text file of the user's own
+// (created 0600): one line per action with the local time, the action
+// code, the block's text (its symbolic name in quotes, else its name)
+// followed by "." and the action's text, and the states before and after
+// ("TRUE"/"FALSE"). The file is TK_ONLINE_LOG, else online_actions.log in
+// the user's state folder of the editor.
+std::string OnlineActionLogPath();
+std::string OnlineActionEntry(int action, CBlockLink& link, const std::string& text, DWORD value);
+// Appends one line; false when the file cannot be written (a link, another
+// user's file).
+bool AppendOnlineAction(const std::string& path, const std::string& entry);
 
 // The control dialog's window as the document opens and closes it.
 class ISequencerDialog {

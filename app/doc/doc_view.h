@@ -41,6 +41,12 @@ class ITqDocView {
   virtual void KillFrameTimer(UINT id) {}
   // Adds the status requests of what the view shows; the number added.
   virtual int BuildStatusRequest(CStatusParamBlock& params) { return 0; }
+  // ---- synchronisation with the process ----
+  // A chain view starts (on) or removes its mark-for-activation tool.
+  virtual void ToggleMarkActivate(bool on) { (void)on; }
+  // A chain view activates the steps its mark tool marked (a missing mark
+  // is reported); false when it did not.
+  virtual bool ActivateMarkedSteps() { return false; }
   // A chain view brings the objects of the state into view and selects
   // them (an undo or redo shows what it works on); false when it cannot.
   virtual bool ShowObjects(const CSelectionState& state) {

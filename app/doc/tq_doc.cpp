@@ -10,6 +10,7 @@
 #include "app/doc/doc_hooks.h"
 #include "app/doc/doc_recompile_env.h"
 #include "app/doc/doc_sequencer.h"
+#include "app/doc/doc_sync.h"
 #include "app/doc/host_db.h"
 #include "app/doc/host_verbs.h"
 #include "app/doc/ifc_object_updater.h"
@@ -67,6 +68,7 @@ CTqDoc::CTqDoc() {
   m_messages = std::make_unique<CCompileMessageList>(m_block.get(), 0);
   m_hostTools = std::make_unique<CTqDocHostTools>(*this);
   m_sequencer = std::make_unique<CDocSequencer>(*this);
+  m_sync = std::make_unique<CDocSync>(*this);
   CDocAppState& app = DocApp();
   ++app.documentLocks;
   if (app.makePending) {
@@ -84,6 +86,7 @@ CTqDoc::~CTqDoc() {
   m_pendingFills.clear();
   // The sequencer control and the CPU link end their jobs and status
   // requests on the chart and the front.
+  m_sync.reset();
   m_sequencer.reset();
   m_cpuLink.reset();
   m_compiler.reset();
@@ -422,7 +425,9 @@ BOOL CTqDoc::OnSelectInstanceDB() {
 }
 
 void CTqDoc::SwitchStatusDisplayOff() {
-  // The sequencer's jobs run with the status display.
+  // The synchronisation and the sequencer's jobs run with the status
+  // display.
+  if (m_sync) m_sync->EnableSync(FALSE);
   if (m_sequencer) m_sequencer->OnStatusDisplayOff();
   if (m_cpuLink) {
     m_cpuLink->Stop();
@@ -477,6 +482,7 @@ void CTqDoc::OnStatusTimer() {
     return;
   }
   m_sequencer->OnStatusTick();
+  m_sync->OnStatusTick();
 }
 
 void CTqDoc::OnViewTimer(UINT id) {
@@ -724,6 +730,21 @@ bool CTqDoc::OnCmdMsg(UINT id, CCmdTarget::Query query, CCmdUI* ui) {
     }
     return true;
   }
+  if (id == CDocSync::kCmdSync || id == CDocSync::kCmdSyncReload) {
+    if (query == CCmdTarget::Query::execute) {
+      if (id == CDocSync::kCmdSync)
+        m_sync->OnSync();
+      else
+        m_sync->OnSyncReload();
+    } else if (query == CCmdTarget::Query::update && ui != nullptr) {
+      const bool active = m_sync->GetManager() != nullptr;
+      const CCompilerSettings* settings = m_block ? GetSettings() : nullptr;
+      ui->Enable(id == CDocSync::kCmdSync ? IsUsable() && !IsSource() && settings && settings->syncAvail
+                                          : active);
+      if (id == CDocSync::kCmdSync) ui->SetCheck(active ? 1 : 0);
+    }
+    return true;
+  }
   if (id != kCmdToggleMonitor) return m_hostTools->OnCmdMsg(id, query, ui);
   if (query == CCmdTarget::Query::execute) {
     OnToggleMonitor();
@@ -735,6 +756,8 @@ bool CTqDoc::OnCmdMsg(UINT id, CCmdTarget::Query query, CCmdUI* ui) {
 }
 
 CTqController* CTqDoc::GetController(BOOL create) { return m_sequencer->GetController(create); }
+
+BOOL CTqDoc::EnableSync(BOOL on) { return m_sync->EnableSync(on); }
 
 // ---- the compile session's environment ----------------------------------------------------
 

@@ -44,6 +44,7 @@ class CVK2Recompiler;
 class CTqDocRecompileEnv;
 class CTqDocHostTools;
 class CDocSequencer;
+class CDocSync;
 class CTqController;
 
 // The CPU link of the online test as the document drives it.
@@ -457,6 +458,10 @@ class CTqDoc : public CModelDoc,
   static constexpr UINT kCmdSequencerControl = 32869;
   CDocSequencer& Sequencer() { return *m_sequencer; }
   CTqController* GetController(BOOL create);
+  // The synchronisation with the process (doc_sync.h): commands 32872 and
+  // 32874.
+  CDocSync& Sync() { return *m_sync; }
+  BOOL EnableSync(BOOL on);
   // The block's linked programs (read when the block was opened).
   CESEProgs& LinkedPrograms() { return m_programs; }
 
@@ -652,6 +657,7 @@ class CTqDoc : public CModelDoc,
   tk::com::ComPtr<IDispatch> m_interfaceEditor;
   std::unique_ptr<CTqDocHostTools> m_hostTools;
   std::unique_ptr<CDocSequencer> m_sequencer;
+  std::unique_ptr<CDocSync> m_sync;
   CBackgroundCheck m_check;
   ICheckNotify* m_checkNotify = nullptr;
 };

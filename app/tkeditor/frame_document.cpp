@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/doc/doc_sequencer.h"
+#include "app/doc/doc_sync.h"
 #include "app/doc/doc_versions.h"
 #include "app/doc/ifc_object_updater.h"
 #include "app/host_fonts.h"
-#include "app/doc/doc_sequencer.h"
-#include "app/doc/doc_versions.h"
 #include "app/layout_records.h"
 #include "app/reg_exception.h"
 #include "app/regive.h"
@@ -126,6 +126,12 @@ class CChartDocView : public ITqDocView {
     scope.display = m_doc.IsFollowingActiveStep();
     return AddViewStatusRequests(m_doc.GetBlock(), scope, params);
   }
+  void ToggleMarkActivate(bool on) override {
+    if (m_view.GetSafeHwnd() != 0) m_view.Core().ToggleMarkActivate(on);
+  }
+  bool ActivateMarkedSteps() override {
+    return m_view.GetSafeHwnd() != 0 && m_view.Core().ActivateMarkedSteps();
+  }
   bool ShowObjects(const CSelectionState& state) override {
     CChartViewCore& core = m_view.Core();
     core.Selection().ApplySelectionState(state, true);
@@ -227,7 +233,10 @@ CChartCommandHooks MakeCommandHooks(CTqDoc& doc, std::function<void(bool)> setOp
   hooks.isVersion2 = [&doc] { return dynamic_cast<CTqDocV2*>(&doc) != nullptr; };
   hooks.canMarkSteps = [&doc] { return doc.IsStatusDisplayOn() != FALSE && doc.GetCpuModeState() == 2; };
   hooks.activateSteps = [&doc](const std::vector<int>& numbers) {
-    return doc.Sequencer().ActivateSteps(numbers) != FALSE;
+    if (doc.Sequencer().ActivateSteps(numbers) == FALSE) return false;
+    // The sequencer starts at the marked steps: a synchronisation ends.
+    if (doc.Sync().GetManager() != nullptr) doc.EnableSync(FALSE);
+    return true;
   };
   hooks.documentViews = [&doc] {
     std::vector<CChartViewCore*> views;

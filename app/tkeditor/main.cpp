@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/doc/doc_app.h"
+#include "app/doc/doc_sequencer.h"
 #include "app/doc/job_window.h"
 #include "app/sheet/show_toolbars.h"
 #include "app/tkeditor/app_commands.h"
@@ -171,6 +172,7 @@ class CAppMainFrame : public CMainFrame {
     DocApp().statusAnswer = nullptr;
     RemoveInstanceDBDialogs();
     DocApp().openControlDialog = nullptr;
+    DocApp().openSyncDialog = nullptr;
     jobWindow_.Destroy();
     CMainFrame::OnDestroy();
   }
@@ -257,6 +259,17 @@ class CWindows : public IAppWindows {
     InstallInstanceDBDialogs(frame_);
     DocApp().openControlDialog = [this](CTqDoc& doc, CTqController& controller) {
       return MakeControlDialog(frame_, doc, controller);
+    };
+    DocApp().openSyncDialog = [this](CTqDoc&, CSyncManager& manager, bool first) {
+      return MakeSyncDialog(frame_, manager, first);
+    };
+    // The host's log of online actions: a file of the user's own.
+    DocApp().logOnlineAction = [](int action, CBlockLink& link, const std::string& text, DWORD value) {
+      AppendOnlineAction(OnlineActionLogPath(), OnlineActionEntry(action, link, text, value));
+    };
+    DocApp().syncMode = [] {
+      CTqEditorApp* app = TqEditorApp();
+      return app != nullptr ? static_cast<int>(app->Settings().m_editor.m_syncMode) : 0;
     };
     frame_->JobWindow().Create();
     frame_->SetRecentFileList(&recent_);

@@ -243,6 +243,22 @@ std::optional<COLORREF> CDialogControls::GetDlgItemTextColour(int id) const {
   return RGB(c.Red(), c.Green(), c.Blue());
 }
 
+void CDialogControls::SetDlgItemBold(int id, bool bold) {
+  wxWindow* w = GetDlgItemWx(id);
+  if (w == nullptr || IsDlgItemBold(id) == bold) return;
+  const wxWindow* parent = w->GetParent();
+  wxFont font = parent != nullptr ? parent->GetFont() : w->GetFont();
+  if (bold) font.SetWeight(wxFONTWEIGHT_BOLD);
+  w->SetFont(font);
+  w->InvalidateBestSize();
+  w->Refresh();
+}
+
+bool CDialogControls::IsDlgItemBold(int id) const {
+  const wxWindow* w = GetDlgItemWx(id);
+  return w != nullptr && w->GetFont().GetWeight() >= wxFONTWEIGHT_BOLD;
+}
+
 bool CDialogControls::IsDlgItemEnabled(int id) const {
   const wxWindow* w = GetDlgItemWx(id);
   return w != nullptr && w->IsThisEnabled();

@@ -95,6 +95,10 @@ class CDialogControls : public CDialogItems {
   // The colour of a control's text; without a colour the control's own.
   void SetDlgItemTextColour(int id, std::optional<COLORREF> colour);
   std::optional<COLORREF> GetDlgItemTextColour(int id) const;
+  // A control's text in a bold copy of the dialog's font, or in the
+  // dialog's font again.
+  void SetDlgItemBold(int id, bool bold);
+  bool IsDlgItemBold(int id) const;
   void ShowDlgItem(int id, bool show);
   bool IsDlgItemVisible(int id) const;
   // The control's rectangle in the dialog's client coordinates; false

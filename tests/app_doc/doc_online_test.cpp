@@ -7,11 +7,15 @@
 // `ovrin plc set` moves the active step, and the chart view's core draws
 // the chart online (picture in <build>/artifacts/doc_online_chart.png).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <regex>
@@ -22,6 +26,8 @@
 
 #include "app/doc/doc_app.h"
 #include "app/doc/doc_cpu_link.h"
+#include "app/doc/doc_sequencer.h"
+#include "app/doc/doc_sync.h"
 #include "app/doc/doc_view.h"
 #include "app/doc/job_window.h"
 #include "graphics/figures.h"
@@ -31,7 +37,9 @@
 #include "model/step.h"
 #include "model/tq_view.h"
 #include "model/transition.h"
+#include "online/inst_db.h"
 #include "online/job_manager.h"
+#include "online/seq_control.h"
 #include "online/tq_cpu.h"
 #include "platform/draw/targets.h"
 #include "platform/ui/message_queue.h"
@@ -522,6 +530,175 @@ TEST_F(DocOnlineTest, FollowingBringsTheDisplayedStepIntoTheActiveView) {
 }
 
 // A job of the manager that counts its completions.
+// A chain view with the mark tool of the synchronisation: it activates
+// the steps it was given as the editor's chart view does (and the
+// synchronisation ends).
+class MarkView : public TimerView {
+ public:
+  void ToggleMarkActivate(bool on) override { marks.push_back(on); }
+  bool ActivateMarkedSteps() override {
+    if (marked.empty() || !doc->Sequencer().ActivateSteps(marked)) return false;
+    doc->EnableSync(FALSE);
+    return true;
+  }
+  std::vector<bool> marks;
+  std::vector<int> marked;
+};
+
+// A synchronisation dialog that counts its removal.
+class SyncDialog : public ISyncDialog {
+ public:
+  explicit SyncDialog(int& hidden) : hidden_(hidden) {}
+  void Hide() override { ++hidden_; }
+
+ private:
+  int& hidden_;
+};
+
+// The synchronisation through the document's command 32872: refused
+// (7615) without the compile option; with it the status display comes on
+// and the first dialog shows; once the preparation made the sequencer
+// ready the second follows, and its refresh gives the chart view the mark
+// tool; ending puts the mode and T_PERM back, the display going off ends
+// it as well; applied with a marked step the sequencer starts there.
+TEST_F(DocOnlineTest, TheDocumentSynchronisesTheSequencerWithTheProcess) {
+  std::unique_ptr<CTqDocV3> doc;
+  ASSERT_NO_FATAL_FAILURE(OpenRunningChart(doc, kInstanceDb));
+  MarkView view;
+  view.doc = doc.get();
+  doc->AddView(&view);
+  std::vector<bool> dialogs;  // first or second
+  int hidden = 0;
+  DocApp().openSyncDialog = [&](CTqDoc&, CSyncManager&, bool first) {
+    dialogs.push_back(first);
+    return std::make_unique<SyncDialog>(hidden);
+  };
+  std::vector<std::string> logged;
+  DocApp().logOnlineAction = [&](int action, CBlockLink&, const std::string& text, DWORD value) {
+    logged.push_back(std::to_string(action) + " " + text + " " + std::to_string(value));
+  };
+  struct Unhook {
+    ~Unhook() {
+      DocApp().openSyncDialog = nullptr;
+      DocApp().logOnlineAction = nullptr;
+    }
+  } unhook;
+  auto run = [&](UINT id) { return doc->OnCmdMsg(id, CCmdTarget::Query::execute, nullptr); };
+  // The controller's jobs and the status ticks run until the condition
+  // holds.
+  auto until = [&](const std::function<bool()>& done) {
+    return Until(*doc, [&] {
+      CJobManager::Instance().RunPendingJobs();
+      CJobManager::Instance().DeliverMessages();
+      return done();
+    });
+  };
+  auto row = [&](int mopRow) {
+    std::vector<BYTE> data;
+    CInstDB idb(nullptr);
+    if (!ReadControllerDataBlock(socket, kInstanceDb, data) || idb.Decode(data.data(), data.size()) != 0)
+      return -1;
+    idb.ComputeOffsets();
+    const BYTE* b = data.data() + idb.Mop();
+    const DWORD mop = DWORD{b[0]} | DWORD{b[1]} << 8 | DWORD{b[2]} << 16 | DWORD{b[3]} << 24;
+    return (mop & idb.ModeMask(mopRow)) != 0 ? 1 : 0;
+  };
+  boxes.clear();
+
+  doc->GetBlock()->GetSettings().syncAvail = 0;
+  ASSERT_TRUE(run(CDocSync::kCmdSync));
+  EXPECT_TRUE(Shown(CDocSync::kMsgSyncNotAllowed));
+  EXPECT_EQ(nullptr, doc->Sync().GetManager());
+  EXPECT_FALSE(doc->IsStatusDisplayOn());
+  boxes.clear();
+
+  doc->GetBlock()->GetSettings().syncAvail = 1;
+  ASSERT_TRUE(run(CDocSync::kCmdSync));
+  ASSERT_TRUE(doc->IsStatusDisplayOn());
+  CSyncManager* sync = doc->Sync().GetManager();
+  ASSERT_NE(nullptr, sync);
+  EXPECT_EQ(std::vector<bool>{true}, dialogs) << "in AUTO the sequencer is not ready";
+  EXPECT_FALSE(doc->EnableSync(TRUE)) << "one synchronisation at a time";
+  sync->Prepare();
+  ASSERT_TRUE(until([&] { return dialogs.size() == 2; }));
+  EXPECT_FALSE(dialogs.back());
+  EXPECT_EQ(1, hidden) << "the first dialog goes";
+  EXPECT_NE(logged.end(), std::find(logged.begin(), logged.end(), "145 SYNC 1"));
+  EXPECT_EQ(1, row(kRowMan));
+  EXPECT_EQ(1, row(kRowTPerm));
+  sync->Refresh();
+  EXPECT_EQ(std::vector<bool>{true}, view.marks);
+
+  // Ended by the command: the dialog goes, the view's tool too, the
+  // sequencer is back in AUTO without T_PERM.
+  ASSERT_TRUE(run(CDocSync::kCmdSync));
+  EXPECT_EQ(nullptr, doc->Sync().GetManager());
+  EXPECT_EQ(2, hidden);
+  EXPECT_EQ((std::vector<bool>{true, false}), view.marks);
+  EXPECT_TRUE(until([&] { return row(kRowAuto) == 1 && row(kRowTPerm) == 0; }));
+
+  // The display going off ends it as well.
+  ASSERT_TRUE(run(CDocSync::kCmdSync));
+  ASSERT_NE(nullptr, doc->Sync().GetManager());
+  ASSERT_TRUE(run(CTqDoc::kCmdToggleMonitor));
+  EXPECT_FALSE(doc->IsStatusDisplayOn());
+  EXPECT_EQ(nullptr, doc->Sync().GetManager());
+
+  // Applied with Drain (step 2) marked: the sequencer starts there and the
+  // synchronisation ends.
+  ASSERT_TRUE(run(CDocSync::kCmdSync));
+  sync = doc->Sync().GetManager();
+  ASSERT_NE(nullptr, sync);
+  sync->Prepare();
+  ASSERT_TRUE(until([&] { return !dialogs.back() && row(kRowMan) == 1; }));
+  view.marked = {2};
+  sync->Close(true);
+  EXPECT_EQ(nullptr, doc->Sync().GetManager());
+  CTqController* controller = doc->GetController(FALSE);
+  ASSERT_NE(nullptr, controller);
+  EXPECT_TRUE(until([&] {
+    return !controller->IsJobRunning() && !controller->IsActivationPending() &&
+           controller->QueuedCount() == 0 &&
+           doc->GetBlock()->GetChain(0)->GetHead()->m_succ->m_succ->GetOnlineValue() == 1;
+  }));
+  EXPECT_EQ(1, row(kRowAuto));
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+  doc->RemoveView(&view);
+  doc.reset();
+  CJobManager::Instance().Shutdown();
+}
+
+// The host's log of online actions: one line per action (time, action,
+// the block's text and the action's, the states before and after) in a
+// file of the user's own, made 0600 and its wider rights taken back; a
+// link in the file's place is refused.
+TEST_F(DocOnlineTest, TheLogOfOnlineActionsIsAFileOfTheUsersOwn) {
+  CBlockLink link(FB(1), 0, "", FALSE);
+  const std::string on = OnlineActionEntry(kOnlineActionCode, link, "SYNC", 1);
+  EXPECT_TRUE(std::regex_match(on, std::regex("[0-9-]{10} [0-9:]{8}\t145\t.+\\.SYNC\tFALSE\tTRUE\n"))) << on;
+  const std::string off = OnlineActionEntry(kOnlineActionCode, link, "T_PERM\nx", 0);
+  EXPECT_NE(std::string::npos, off.find(".T_PERM x\tTRUE\tFALSE\n")) << off;
+
+  const std::string path = dir_ + "/state/tkeditor/online_actions.log";
+  ASSERT_TRUE(AppendOnlineAction(path, on));
+  ASSERT_TRUE(AppendOnlineAction(path, off));
+  struct stat st {};
+  ASSERT_EQ(0, ::stat(path.c_str(), &st));
+  EXPECT_EQ(0600u, st.st_mode & 0777u);
+  std::ifstream read(path);
+  const std::string text((std::istreambuf_iterator<char>(read)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(on + off, text);
+  ASSERT_EQ(0, ::chmod(path.c_str(), 0644));
+  ASSERT_TRUE(AppendOnlineAction(path, on));
+  ASSERT_EQ(0, ::stat(path.c_str(), &st));
+  EXPECT_EQ(0600u, st.st_mode & 0777u);
+
+  const std::string linked = dir_ + "/state/linked.log";
+  ASSERT_EQ(0, ::symlink(path.c_str(), linked.c_str()));
+  EXPECT_FALSE(AppendOnlineAction(linked, on));
+  EXPECT_FALSE(AppendOnlineAction("", on));
+}
+
 class NotifiedJob : public CJob {
  public:
   NotifiedJob() : CJob(kSingle, nullptr) {}

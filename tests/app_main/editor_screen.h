@@ -34,6 +34,8 @@
 #include "app/layout_records.h"
 #include "app/regive.h"
 #include "app/tq_app.h"
+#include "host/onlblock/onlblock.h"
+#include "online/inst_db.h"
 #include "platform/registry/store.h"
 #include "platform/ui/dock_state.h"
 #include "tests/app_main/app_main_fixture.h"
@@ -513,9 +515,11 @@ class FramesTest : public app_main_fixture::EditorTest {
   };
   // The linear chart made FB1, downloaded with DB1 and run by the
   // project's controller, its socket in a private folder of this case.
-  void StartLinearController(Result& started, std::unique_ptr<Controller>& controller) {
-    ASSERT_NO_FATAL_FAILURE(ImportLinear());
-    ASSERT_EQ(0, Ovrin({"editor", "make", "Linear", "--options", dir_ + "/make.txt"}).code);
+  void StartLinearController(Result& started, std::unique_ptr<Controller>& controller,
+                             const std::function<void(std::string&)>& change = {}) {
+    ASSERT_NO_FATAL_FAILURE(ImportLinear(change));
+    const Result made = Ovrin({"editor", "make", "Linear", "--options", dir_ + "/make.txt"});
+    ASSERT_EQ(0, made.code) << made.err << app_main_fixture::ReadFile(dir_ + "/make.txt");
     ASSERT_EQ(0, Ovrin({"download", "FB1", "DB1"}).code);
     ASSERT_NO_FATAL_FAILURE(RunController("FB1/DB1", started, controller));
   }
@@ -542,8 +546,10 @@ class FramesTest : public app_main_fixture::EditorTest {
     Window main = 0;
     std::optional<std::pair<int, int>> button;
   };
-  void StartOnlineEditor(Screen& screen, OnlineEditor& online) {
-    ASSERT_NO_FATAL_FAILURE(StartLinearController(online.started, online.controller));
+  // `change` edits the chart's source before it is imported.
+  void StartOnlineEditor(Screen& screen, OnlineEditor& online,
+                         const std::function<void(std::string&)>& change = {}) {
+    ASSERT_NO_FATAL_FAILURE(StartLinearController(online.started, online.controller, change));
     cairo_surface_t* icon = ToolbarImage("toolbar187.png", 12);
     ASSERT_EQ(CAIRO_STATUS_SUCCESS, cairo_surface_status(icon));
     online.main = OpenBlock(screen, online.editor, "editor1");
@@ -642,6 +648,43 @@ class FramesTest : public app_main_fixture::EditorTest {
       return false;
     }
   }
+};
+
+// A case beside the running controller of the linear chart (FB1 with DB1):
+// the controller's memory read through `ovrin plc show`.
+class ControllerMemoryTest : public FramesTest {
+ protected:
+  // An operand's value (-1: not read).
+  long Show(const std::string& operand) {
+    const Result r = Ovrin({"--tsv", "plc", "show", operand}, "plc_show");
+    const size_t tab = r.out.find('\t');
+    return r.code == 0 && tab != std::string::npos ? std::stol(r.out.substr(tab + 1)) : -1;
+  }
+  // A MOP row's bit of the instance data block DB1 (ReadLayout first).
+  long Row(int row) {
+    int b = 0;
+    while ((idb->ModeMask(row) >> b) != 1) ++b;
+    return Show("DB1.DBX" + std::to_string(idb->Mop() + b / 8) + "." + std::to_string(b % 8));
+  }
+  // Polls for five seconds at most.
+  static bool Until(const std::function<bool()>& done) {
+    for (int i = 0; i < 50; ++i) {
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+  // The layout of DB1 as the controller holds it.
+  void ReadLayout() {
+    std::unique_ptr<tk::onl::Connection> link;
+    ASSERT_EQ(0u, tk::onl::Connection::Open(tk::onl::ProjectOnlinePath(project_), link, nullptr));
+    std::vector<uint8_t> data;
+    ASSERT_EQ(0u, link->ReadDataBlock(1, data));
+    idb = std::make_unique<CInstDB>(nullptr);
+    ASSERT_EQ(0, idb->Decode(data.data(), data.size()));
+    idb->ComputeOffsets();
+  }
+  std::unique_ptr<CInstDB> idb;
 };
 
 }  // namespace frames_test

@@ -13,8 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "host/onlblock/onlblock.h"
-#include "online/inst_db.h"
 #include "online/seq_control.h"
 #include "tests/app_main/editor_screen.h"
 
@@ -43,39 +41,7 @@ Window FindNamed(Display* dpy, Window w, const std::string& part, int depth) {
 
 }  // namespace
 
-class SequencerTest : public FramesTest {
- protected:
-  // The controller's memory through `ovrin plc show` (-1: not read).
-  long Show(const std::string& operand) {
-    const Result r = Ovrin({"--tsv", "plc", "show", operand}, "plc_show");
-    const size_t tab = r.out.find('\t');
-    return r.code == 0 && tab != std::string::npos ? std::stol(r.out.substr(tab + 1)) : -1;
-  }
-  // A MOP row's bit of the instance data block DB1.
-  long Row(int row) {
-    int b = 0;
-    while ((idb->ModeMask(row) >> b) != 1) ++b;
-    return Show("DB1.DBX" + std::to_string(idb->Mop() + b / 8) + "." + std::to_string(b % 8));
-  }
-  bool Until(const std::function<bool()>& done) {
-    for (int i = 0; i < 50; ++i) {
-      if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-  }
-  // The layout of DB1 as the controller holds it.
-  void ReadLayout() {
-    std::unique_ptr<tk::onl::Connection> link;
-    ASSERT_EQ(0u, tk::onl::Connection::Open(tk::onl::ProjectOnlinePath(project_), link, nullptr));
-    std::vector<uint8_t> data;
-    ASSERT_EQ(0u, link->ReadDataBlock(1, data));
-    idb = std::make_unique<CInstDB>(nullptr);
-    ASSERT_EQ(0, idb->Decode(data.data(), data.size()));
-    idb->ComputeOffsets();
-  }
-  std::unique_ptr<CInstDB> idb;
-};
+class SequencerTest : public ControllerMemoryTest {};
 
 TEST_F(SequencerTest, TheControlDialogDrivesTheSequencerOfTheRunningController) {
   if (display_.empty()) GTEST_SKIP() << "no display";

@@ -209,6 +209,15 @@ TEST_F(ResourceWindows, DialogFromItsLayout) {
   EXPECT_EQ(item.count, 2);
   EXPECT_FALSE(item.enabled);
   EXPECT_TRUE(tk::ui::testing::DialogItem(dlg, IDOK, item));
+  // A control marked in a bold copy of the dialog's font, and back.
+  EXPECT_FALSE(dlg.IsDlgItemBold(1000));
+  dlg.SetDlgItemBold(1000, true);
+  EXPECT_TRUE(dlg.IsDlgItemBold(1000));
+  EXPECT_FALSE(dlg.IsDlgItemBold(1001));
+  dlg.SetDlgItemBold(1000, false);
+  EXPECT_FALSE(dlg.IsDlgItemBold(1000));
+  dlg.SetDlgItemBold(4711, true);
+  EXPECT_FALSE(dlg.IsDlgItemBold(4711));
   dlg.DestroyWindow();
 
   CDialog missing(4711u);

@@ -459,6 +459,37 @@ TEST_F(ChartTools, MarkingToolActivatesMarkedSteps) {
   EXPECT_EQ(State(kCmdMarkTool).check, 0);
 }
 
+// The synchronisation starts the marking tool and removes it again (its
+// marks with it); an activation whose hook ends the synchronisation, and
+// so removes the tool itself, counts as done.
+TEST_F(ChartTools, TheSynchronisationStartsAndRemovesTheMarkingTool) {
+  Chain(true);
+  Open();
+  std::vector<int> activated;
+  CChartCommandHooks hooks;
+  hooks.canMarkSteps = [] { return true; };
+  hooks.activateSteps = [&](const std::vector<int>& numbers) {
+    activated = numbers;
+    core->ToggleMarkActivate(false);
+    return true;
+  };
+  core->SetCommandHooks(hooks);
+  EXPECT_FALSE(core->ActivateMarkedSteps()) << "no tool runs";
+  core->ToggleMarkActivate(true);
+  EXPECT_EQ(State(kCmdMarkTool).check, 1);
+  Click(s2);
+  core->ToggleMarkActivate(true);
+  EXPECT_TRUE(s2->GetMarkActivate()) << "a running tool stays";
+  core->ToggleMarkActivate(false);
+  EXPECT_FALSE(s2->GetMarkActivate());
+  EXPECT_EQ(State(kCmdMarkTool).check, 0);
+  core->ToggleMarkActivate(true);
+  Click(s2);
+  EXPECT_TRUE(core->ActivateMarkedSteps());
+  EXPECT_EQ(activated, std::vector<int>{2});
+  EXPECT_EQ(PendingKind(), 0);
+}
+
 // The condition controls learn whether a tool is armed in tool mode; a
 // tool armed in another chart view of the document ends when the jump
 // reaches across the views.

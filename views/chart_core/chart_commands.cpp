@@ -58,19 +58,38 @@ bool CChartViewCore::ApplyMarkTool(CLObject* object) {
   return true;
 }
 
-void CChartViewCore::ActivateMarkedSteps() {
+bool CChartViewCore::ActivateMarkedSteps() {
   auto* tool = dynamic_cast<CCmdMarkActivate*>(m_pending.get());
-  if (tool == nullptr || m_editOpen) return;
+  if (tool == nullptr || m_editOpen) return false;
   std::vector<int> numbers;
   if (tool->GetMarkedNumbers(numbers) == 0) {
     if (m_hooks.raiseError) m_hooks.raiseError(kErrNoMarkedStep);
-    return;
+    return false;
   }
   if (!m_hooks.activateSteps || !m_hooks.activateSteps(numbers)) {
     m_window.Beep(kBeepRefused);
-    return;
+    return false;
   }
+  // The hook may have removed the tool already (the end of a
+  // synchronisation).
   m_pending.reset();
+  m_window.Invalidate(nullptr, false);
+  SendArmedToolState();
+  return true;
+}
+
+void CChartViewCore::ToggleMarkActivate(bool on) {
+  const bool armed = dynamic_cast<CCmdMarkActivate*>(m_pending.get()) != nullptr;
+  if (on == armed) return;
+  if (on) {
+    // The marks themselves are refused while the sequencer is not in
+    // manual mode (ApplyMarkTool).
+    if (m_doc == nullptr || !CancelToolAndEdit(true)) return;
+    EndToolCommand(true);
+    m_pending = std::make_unique<CCmdMarkActivate>(m_doc);
+  } else {
+    m_pending.reset();
+  }
   m_window.Invalidate(nullptr, false);
   SendArmedToolState();
 }

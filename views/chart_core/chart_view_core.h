@@ -369,6 +369,11 @@ class CChartViewCore : public IStrategyView, public IGrView {
   // alone (its chain or step shown first when the view shows another) and
   // scrolled into view. True when it was.
   bool FollowObject(CLObject* object, bool always);
+  // The synchronisation with the process: the mark-for-activation tool
+  // started (unless it runs) or removed, and the steps it marked activated
+  // (false when none was marked, reported, or the activation failed).
+  void ToggleMarkActivate(bool on);
+  bool ActivateMarkedSteps();
   // The wheel: the lines to scroll (positive up).
   int OnMouseWheel(int delta);
   // Scrolls the figure into view with an alignment (0 centre, 1 top,
@@ -621,7 +626,6 @@ class CChartViewCore : public IStrategyView, public IGrView {
   bool ApplyMarkTool(CLObject* object);
   void InsertChain();
   void DeleteChain();
-  void ActivateMarkedSteps();
   bool CanMarkSteps() const;
   bool CanCompleteOperand() const;
   bool ApplyToolAt(CGrObj* figure, CPoint units);

@@ -301,11 +301,19 @@ void CControlDlg::Refresh() {
 }
 
 void CControlDlg::MarkChanges(DWORD modeWord) {
+  std::map<int, bool> marks;
   for (const CChange& c : kChanges) {
     const bool before = RowSet(m_openingModeWord, c.row), now = RowSet(modeWord, c.row);
-    m_marks[c.control] = c.kind == 0 ? before && !now : before != now;
+    marks[c.control] = c.kind == 0 ? before && !now : before != now;
   }
-  m_marks[kIlPermLabel] = m_marks[kIlPerm];
+  marks[kIlPermLabel] = marks[kIlPerm];
+  // A control's font changes only when its mark does.
+  for (const auto& [control, marked] : marks) {
+    auto known = m_marks.find(control);
+    if (known != m_marks.end() && known->second == marked) continue;
+    m_marks[control] = marked;
+    SetDlgItemBold(control, marked);
+  }
 }
 
 void CControlDlg::CheckChanges() {
