@@ -291,6 +291,12 @@ std::string CTabWnd::GetTabLabel(int index) const {
   return std::string(nb()->GetPageText(static_cast<size_t>(index)).utf8_str());
 }
 
+int CTabWnd::TabFromPoint(CPoint point) const {
+  if (nb() == nullptr) return -1;
+  const int hit = nb()->HitTest(wxPoint(point.x, point.y));
+  return hit == wxNOT_FOUND ? -1 : hit;
+}
+
 void CTabWnd::SetTabData(int index, void* data) {
   if (index >= 0 && index < static_cast<int>(data_.size())) data_[static_cast<std::size_t>(index)] = data;
 }
