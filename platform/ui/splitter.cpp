@@ -293,8 +293,10 @@ std::string CTabWnd::GetTabLabel(int index) const {
 
 int CTabWnd::TabFromPoint(CPoint point) const {
   if (nb() == nullptr) return -1;
-  const int hit = nb()->HitTest(wxPoint(point.x, point.y));
-  return hit == wxNOT_FOUND ? -1 : hit;
+  long where = wxBK_HITTEST_NOWHERE;
+  const int hit = nb()->HitTest(wxPoint(point.x, point.y), &where);
+  // Over the page of the active tab is over no tab.
+  return hit == wxNOT_FOUND || (where & wxBK_HITTEST_ONITEM) == 0 ? -1 : hit;
 }
 
 void CTabWnd::SetTabData(int index, void* data) {
