@@ -25,7 +25,7 @@ class ITqView {
   virtual IGrObj* ShowModelObject(CLObject* object, int a, int b, int c) = 0;
   virtual void SelectObject(CLObject* object, int mode) = 0;
   // The view's current text selection inside the object (field, character
-  // and length of the record), as the text search starts from it. Not built
-  // by the views yet: throws CNotBuiltError.
+  // and length of the record), as the text search starts from it. A view
+  // that cannot tell throws CNotBuiltError (the chart view answers).
   virtual void DescribeSelection(CLObject* object, CSearchPos& pos, BOOL up, int variant);
 };

@@ -49,6 +49,6 @@ class CDocChangeCounters {
  private:
   std::array<int, kChangeKindCount> m_counts{};
   int m_total = 0;
-  BOOL m_searchListOutdated = FALSE;
+  BOOL m_searchListOutdated = TRUE;  // no list is made yet
   bool m_recompileNeeded = false;
 };

@@ -51,6 +51,26 @@ void OnChangeBlockNumber(CTqDoc& doc) {
   doc.UpdateTitle();
 }
 
+// The host's properties of the block's object: what the host reports
+// changed counts as a change of the block comment, so that the block is
+// saved anew.
+void OnEditObjectProperties(CTqDoc& doc) {
+  BeginCommand(kCmdObjectProperties);
+  CBlockLink* link = doc.GetLink();
+  HAUTOBJ object = link ? link->GetBlockObject() : nullptr;
+  if (object == nullptr) return;
+  if (DocApp().writeProtected) NotBuilt("the host's object properties on a copy of a write-protected block");
+  const int rc = doc.DoHostVerb("EDITATTR", object, link->GetParentPath(), 0);
+  bool changed = rc == AUT_OK;
+  if (link->IsSource()) {
+    // A source says so in its own attribute.
+    int made = 0;
+    changed = AUTGetLongAttribute(object, AUT_ATTR_SOURCE_MADE, &made) == AUT_OK && made != 0;
+  }
+  if (changed) doc.AddBlockCommentChanges(1);
+  doc.UpdateTitle();
+}
+
 }  // namespace
 
 std::optional<CDocCommandState> DocCommandState(UINT id, const CDocCommandFacts& f) {
@@ -144,7 +164,7 @@ CDocCommandFacts DocCommandFacts(CTqDoc& doc) {
 
 bool OnDocumentCommand(CTqDoc& doc, UINT id, CCmdTarget::Query query, CCmdUI* ui) {
   if (id != kCmdFileSave && id != kCmdCheckBlock && id != kCmdConditionFbd && id != kCmdConditionLad &&
-      id != kCmdNoAction && id != kCmdBlockNumber)
+      id != kCmdNoAction && id != kCmdBlockNumber && id != kCmdObjectProperties)
     return false;
   if (query == CCmdTarget::Query::update) {
     if (!ui) return true;
@@ -160,6 +180,9 @@ bool OnDocumentCommand(CTqDoc& doc, UINT id, CCmdTarget::Query query, CCmdUI* ui
       break;
     case kCmdBlockNumber:
       OnChangeBlockNumber(doc);
+      break;
+    case kCmdObjectProperties:
+      OnEditObjectProperties(doc);
       break;
     case kCmdCheckBlock:
       BeginCommand(id);

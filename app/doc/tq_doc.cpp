@@ -63,6 +63,7 @@ CTqDoc::CTqDoc() {
   services.sourceWriter = this;
   services.sourceImport = this;
   services.crossReferences = this;
+  services.textSearch = this;
   m_recompileEnv = std::make_unique<CTqDocRecompileEnv>(*this);
   m_block = std::make_unique<CBlock>(this);
   m_messages = std::make_unique<CCompileMessageList>(m_block.get(), 0);

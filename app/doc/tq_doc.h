@@ -89,6 +89,7 @@ class CTqDoc : public CModelDoc,
                private IDocSourceWriter,
                private IDocSourceImport,
                private IDocCrossReferences,
+               private IDocTextSearch,
                public ICompileSessionEnv,
                public ICmdDocument,
                public IDragDocument,
@@ -255,8 +256,8 @@ class CTqDoc : public CModelDoc,
   int GetTotalChanges() const { return m_changes.GetTotal(); }
   void SetTotalChanges(int total) { m_changes.SetTotal(total); }
   // The text search rebuilds its list of objects when it finds the mark.
-  BOOL IsSearchListOutdated() const { return m_changes.IsSearchListOutdated(); }
-  void SetSearchListOutdated(BOOL outdated) { m_changes.SetSearchListOutdated(outdated); }
+  BOOL IsSearchListOutdated() override { return m_changes.IsSearchListOutdated(); }
+  void SetSearchListOutdated(BOOL outdated) override { m_changes.SetSearchListOutdated(outdated); }
 
   // ---- state ----
   // The block link reports write protection, or the status display runs.

@@ -5,7 +5,6 @@
 #include "graphics/figures/gr_comment_text.h"
 #include "model/comment.h"
 #include "model/step.h"
-#include "platform/base/not_built.h"
 
 namespace {
 
@@ -18,9 +17,6 @@ constexpr int kScrollBarPixels = 16;
 constexpr COLORREF kShadow = RGB(128, 128, 128);
 constexpr COLORREF kText = RGB(0, 0, 0);
 constexpr UINT kMeasureFormat = DT_CALCRECT | DT_EXPANDTABS | DT_WORDBREAK | DT_NOPREFIX;
-
-// The properties dialogs are not built yet.
-[[noreturn]] void CommentEditingNotBuilt(const char* what) { NotBuilt(std::string("comment ") + what); }
 
 constexpr int kCommentEditLimit = 2048;
 // The step's fields a step comment's editor changes: the whole comment,
@@ -161,6 +157,7 @@ std::unique_ptr<ITqCommand> CGrBlockComment::OpenEditor(IGrView* view, CDC* dc, 
   return OpenEditorFor(view, info, m_comment, 0);
 }
 
-std::unique_ptr<ITqCommand> CGrBlockComment::EditProperties(CModelDoc* doc, IGrView* view) {
-  CommentEditingNotBuilt("properties");
+std::unique_ptr<ITqCommand> CGrBlockComment::EditProperties(CModelDoc*, IGrView* view) {
+  if (view) view->EditBlockProperties();
+  return nullptr;
 }

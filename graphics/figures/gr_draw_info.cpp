@@ -50,6 +50,8 @@ std::unique_ptr<ITqCommand> IGrView::EditActionProperties(CActItem*, bool) {
   NotBuilt("the action properties dialog");
 }
 
+void IGrView::EditBlockProperties() { NotBuilt("the document's block properties command"); }
+
 std::unique_ptr<ITqCommand> IGrView::CreatePartEditCommand(CLObject*, int, int) {
   NotBuilt("the change commands of in-place editing");
 }

@@ -140,6 +140,9 @@ class IGrView {
   virtual std::unique_ptr<ITqCommand> EditStepProperties(CStep* step, bool readOnly);
   virtual std::unique_ptr<ITqCommand> EditTransitionProperties(CTransition* transition, bool readOnly);
   virtual std::unique_ptr<ITqCommand> EditActionProperties(CActItem* item, bool readOnly);
+  // The block's properties: the document's own command (it records no
+  // change command).
+  virtual void EditBlockProperties();
   // The change command that takes the edited text of a part of an action
   // line, a step's action table or comment, the block comment or a call:
   // `fields` the fields the text goes to (the command's own field bits),

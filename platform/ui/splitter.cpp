@@ -291,6 +291,14 @@ std::string CTabWnd::GetTabLabel(int index) const {
   return std::string(nb()->GetPageText(static_cast<size_t>(index)).utf8_str());
 }
 
+int CTabWnd::TabFromPoint(CPoint point) const {
+  if (nb() == nullptr) return -1;
+  long where = wxBK_HITTEST_NOWHERE;
+  const int hit = nb()->HitTest(wxPoint(point.x, point.y), &where);
+  // Over the page of the active tab is over no tab.
+  return hit == wxNOT_FOUND || (where & wxBK_HITTEST_ONITEM) == 0 ? -1 : hit;
+}
+
 void CTabWnd::SetTabData(int index, void* data) {
   if (index >= 0 && index < static_cast<int>(data_.size())) data_[static_cast<std::size_t>(index)] = data;
 }

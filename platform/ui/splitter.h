@@ -90,6 +90,9 @@ class CTabWnd : public CWnd {
   BOOL ActivateTab(int index);
   void SetTabLabel(int index, const std::string& label);
   std::string GetTabLabel(int index) const;
+  // The tab whose header lies under a point of this window's client area;
+  // -1 when none.
+  int TabFromPoint(CPoint point) const;
   // A pointer the owner keeps per tab.
   void SetTabData(int index, void* data);
   void* GetTabData(int index) const;

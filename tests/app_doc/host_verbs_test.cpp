@@ -176,6 +176,34 @@ TEST_F(HostVerbsTest, EachToolRunsItsVerbOnItsObjectInAnObjectSetOfItsOwn) {
   }
 }
 
+// The block's object properties are the host's: what its tool reports
+// changed marks the block comment changed; a tool that does not start is
+// reported and changes nothing.
+TEST_F(HostVerbsTest, TheBlocksObjectPropertiesAreTheHostsAndMarkTheCommentChanged) {
+  constexpr UINT kCmdObjectProperties = 32774;
+  Open();
+  Record("EDITATTR");
+  const struct {
+    int result;
+    bool changed;
+    std::size_t boxes;
+  } cases[] = {{AUT_OK, true, 0}, {AUT_E_NOTOOL, false, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.result);
+    seen.clear();
+    boxes.clear();
+    doc->ClearChanges();
+    result = c.result;
+    EXPECT_TRUE(Enabled(kCmdObjectProperties));
+    ASSERT_TRUE(Execute(kCmdObjectProperties));
+    ASSERT_EQ(1u, seen.size());
+    EXPECT_EQ(AUTGetObjectID(fb), seen[0].objectId);
+    EXPECT_EQ(42, seen[0].openMode) << "the link's open mode";
+    EXPECT_EQ(c.changed, doc->HasBlockCommentChanges() != FALSE);
+    EXPECT_EQ(c.boxes, boxes.size());
+  }
+}
+
 TEST_F(HostVerbsTest, ToolsAreEnabledWhenTheirObjectExistsAndTheApplicationMayWrite) {
   const UINT all[] = {kCmdCpuStatus,       kCmdModuleState, kCmdCpuMode,
                       kCmdCpuReset,        kCmdCpuTimeDate, kCmdCrossReferences,

@@ -157,6 +157,19 @@ TEST_F(TqDocTest, ChangeCountersGiveTheMaskAndTheTotal) {
   EXPECT_EQ(total, doc.GetTotalChanges()) << "clearing keeps the total";
 }
 
+// The text search asks the document whether its list of objects is still
+// good: made anew only after a change of the chart's objects.
+TEST_F(TqDocTest, TheTextSearchListIsMadeAgainOnlyAfterTheObjectsChanged) {
+  CTestTqDoc doc;
+  IDocTextSearch& search = doc.Services().TextSearch();
+  EXPECT_TRUE(search.IsSearchListOutdated()) << "no list is made yet";
+  search.SetSearchListOutdated(FALSE);
+  doc.AddStepCommentChanges(1);
+  EXPECT_FALSE(search.IsSearchListOutdated()) << "a comment's text adds or takes no object";
+  doc.AddStructureChanges(1);
+  EXPECT_TRUE(search.IsSearchListOutdated());
+}
+
 // Copies go to the clipboard handed to the document, drags into their own data;
 // without a clipboard a copy fails. The document keeps the drag state the
 // clipboard manager asks for and answers the replace commands.

@@ -44,14 +44,7 @@ class CpuStateTest : public FramesTest {
   void StartTwoBlockController(Result& started, std::unique_ptr<Controller>& controller) {
     ASSERT_NO_FATAL_FAILURE(ImportLinear());
     ASSERT_EQ(0, Ovrin({"editor", "make", "Linear", "--options", dir_ + "/make.txt"}).code);
-    std::ifstream first(dir_ + "/linear.awl", std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(first)), std::istreambuf_iterator<char>());
-    ASSERT_EQ(0u, text.rfind("FUNCTION_BLOCK FB1", 0));
-    text.replace(0, std::string("FUNCTION_BLOCK FB1").size(), "FUNCTION_BLOCK FB2");
-    std::ofstream(dir_ + "/copy.awl", std::ios::binary) << text;
-    ASSERT_EQ(0, Ovrin({"create", "source", "Copy"}).code);
-    ASSERT_EQ(0, Ovrin({"import", "Copy", dir_ + "/copy.awl"}).code);
-    ASSERT_EQ(0, Ovrin({"editor", "make", "Copy", "--options", dir_ + "/make2.txt"}).code);
+    ASSERT_NO_FATAL_FAILURE(MakeLinearCopy());
     const Result download = Ovrin({"download", "FB1", "DB1", "FB2", "DB2"}, "download");
     ASSERT_EQ(0, download.code) << download.err << Ovrin({"list", "all"}).out;
     ASSERT_NO_FATAL_FAILURE(RunController("FB1/DB1,FB2/DB2", started, controller));

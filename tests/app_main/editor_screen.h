@@ -454,6 +454,17 @@ class FramesTest : public app_main_fixture::EditorTest {
     ASSERT_NO_FATAL_FAILURE(ImportLinear());
     ASSERT_EQ(0, Ovrin({"editor", "make", "Linear", "--options", dir_ + "/make.txt"}).code);
   }
+  // After MakeLinear: a copy of the linear chart, the source "Copy", made FB2.
+  void MakeLinearCopy() {
+    std::ifstream first(dir_ + "/linear.awl", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(first)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(0u, text.rfind("FUNCTION_BLOCK FB1", 0));
+    text.replace(0, std::string("FUNCTION_BLOCK FB1").size(), "FUNCTION_BLOCK FB2");
+    std::ofstream(dir_ + "/copy.awl", std::ios::binary) << text;
+    ASSERT_EQ(0, Ovrin({"create", "source", "Copy"}).code);
+    ASSERT_EQ(0, Ovrin({"import", "Copy", dir_ + "/copy.awl"}).code);
+    ASSERT_EQ(0, Ovrin({"editor", "make", "Copy", "--options", dir_ + "/make2.txt"}).code);
+  }
   // The linear chart made FB1 and opened in a new editor, whose main
   // window has the focus.
   void OpenLinear(Screen& screen, Child& editor, Window& main) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -422,6 +423,16 @@ TEST_F(Windowed, SplitterAndTabWindowsHoldTheirPanes) {
   EXPECT_TRUE(tabs.Execute(700));  // the active tab's window gets the command
   EXPECT_EQ(hits2, 1);
   EXPECT_EQ(hits1, 0);
+  // Points of the client area over the tab headers name their tabs; the
+  // page lies under none.
+  Pump();
+  CRect area;
+  tabs.GetClientRect(&area);
+  std::set<int> hit;
+  for (int y = area.top; y < area.bottom; y += 2)
+    for (int x = area.left; x < area.right; x += 4) hit.insert(tabs.TabFromPoint(CPoint(x, y)));
+  EXPECT_EQ(hit, (std::set<int>{-1, 0, 1}));
+  EXPECT_EQ(-1, tabs.TabFromPoint(area.CenterPoint()));
   EXPECT_TRUE(tabs.RemoveTab(0));
   EXPECT_EQ(tabs.GetTabData(0), &tag);  // the data moves with its tab
 }

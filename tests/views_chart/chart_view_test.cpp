@@ -17,6 +17,7 @@
 #include "model/act_list.h"
 #include "model/block.h"
 #include "model/step.h"
+#include "model/text_search.h"
 #include "model/transition.h"
 #include "platform/draw/targets.h"
 #include "platform/resources/language_resources.h"
@@ -311,6 +312,45 @@ class ChartViewInput : public ChartView {
   CStep *s1 = nullptr, *s2 = nullptr;
   CTransition* t1 = nullptr;
 };
+
+// The find dialog's match is the view's text selection in its object: a
+// search that starts there goes on behind it, unless the view was updated
+// since or shows no match.
+TEST_F(ChartViewInput, ASearchStartingAtTheShownMatchGoesOnBehindIt) {
+  OpenTwoChains([this] { s2->SetName("Seven"); });
+  Click(s2);
+  ASSERT_EQ(Focus(), s2);
+  CTextSearch search(doc.get());
+  search.SetScope(0x1);
+  search.SetPattern("e");
+  search.SetMatchCase(FALSE);
+  search.SetWholeWord(FALSE);
+  search.SetDirection(1);
+  search.Attach(view.get());
+  CSearchPos match;
+  s2->GetSearchPos(match);
+  match.field = 0;
+  match.character = 1;
+  match.length = 1;
+  const struct {
+    bool shown;
+    bool updated;
+    int found;
+  } cases[] = {{true, false, 3}, {false, false, 1}, {true, true, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "shown " << c.shown << ", updated " << c.updated);
+    // The step's own cursor stands at the match, as the find left it.
+    s2->m_searchField = 0;
+    s2->m_searchChar = 1;
+    view->SetSearchMatch(c.shown ? s2 : nullptr, match);
+    view->SetSearchInvalid(c.updated);
+    CLObject* cursor = search.Start();
+    ASSERT_EQ(cursor, s2);
+    EXPECT_EQ(kSearchFound, search.FindNext(cursor));
+    EXPECT_EQ(cursor, s2);
+    EXPECT_EQ(s2->m_searchChar, c.found);
+  }
+}
 
 TEST_F(ChartViewInput, KeysAndClicksThroughTheWindowSelectWithTheirModes) {
   OpenTwoChains();

@@ -305,6 +305,23 @@ void CTqView::OnGoTo() {
   if (dialog.DoModal(this) == IDOK) GoTo(dialog.GetText());
 }
 
+void CTqView::SetSearchMatch(CLObject* object, const CSearchPos& match) {
+  m_searchMatchObject = object;
+  m_searchMatch = match;
+}
+
+void CTqView::DescribeSelection(CLObject* object, CSearchPos& pos, BOOL, int) {
+  const bool marked = object != nullptr && object == m_searchMatchObject && !m_searchInvalid &&
+                      m_searchMatch.length > 0 && GetSelectedModelObject() == object;
+  if (!marked) {
+    pos.length = 0;
+    return;
+  }
+  pos.field = m_searchMatch.field;
+  pos.character = m_searchMatch.character;
+  pos.length = m_searchMatch.length;
+}
+
 void CTqView::OnUpdate(CView* sender, LPARAM hint, CObject* hintObject) {
   const int code = static_cast<int>(hint);
   CLObject* object = reinterpret_cast<CLObject*>(hintObject);

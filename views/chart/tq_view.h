@@ -44,6 +44,10 @@ class CTqView : public CZemView,
   // have moved or gone, so the next replace searches anew.
   bool IsSearchInvalid() const { return m_searchInvalid; }
   void SetSearchInvalid(bool invalid) { m_searchInvalid = invalid; }
+  // The match the find dialog shows in `object` (field, character, length
+  // of `match`): the view's text selection inside that object while the
+  // object stays selected and the view is not updated.
+  void SetSearchMatch(CLObject* object, const CSearchPos& match);
   using CZemView::Invalidate;
   using CZemView::SetScrollSizes;
 
@@ -88,9 +92,10 @@ class CTqView : public CZemView,
   CLObject* GetSelectedModelObject() override;
   IGrObj* ShowModelObject(CLObject* object, int a, int b, int c) override;
   void SelectObject(CLObject* object, int mode) override;
-  // No text is selected inside an object while no in-place editor is open:
-  // the search starts at the object's own position.
-  void DescribeSelection(CLObject*, CSearchPos& pos, BOOL, int) override { pos.length = 0; }
+  // The match shown by the find dialog, when it is still the view's
+  // selection in `object`; else no text is selected inside it and the
+  // search starts at the object's own position.
+  void DescribeSelection(CLObject* object, CSearchPos& pos, BOOL up, int variant) override;
 
   // ---- the window
   void OnInitialUpdate() override;
@@ -216,6 +221,8 @@ class CTqView : public CZemView,
   bool RunStepProperties(CStep& step, CStepPropData& data, bool readOnly) override;
   bool RunTransitionProperties(CTransition& transition, CTransPropData& data, bool readOnly) override;
   bool RunActionProperties(CActItem& item, CActPropData& data, bool readOnly) override;
+  // The document's object properties command (32774), when it is enabled.
+  void RunBlockProperties() override;
   CCompiler* Compiler();
 
   // ---- IChartDropSite
@@ -240,6 +247,8 @@ class CTqView : public CZemView,
   CToolTipCtrl m_tooltip;
   bool m_hasTooltip = false;
   bool m_searchInvalid = false;
+  CLObject* m_searchMatchObject = nullptr;
+  CSearchPos m_searchMatch;
   std::string m_tipText;
   // The rubber band's loop over the window's queue, and its frame (client
   // pixels; empty: none), which the paint draws over the chart.

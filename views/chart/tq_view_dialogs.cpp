@@ -35,3 +35,15 @@ bool CTqView::RunActionProperties(CActItem&, CActPropData& data, bool readOnly) 
   data = dialog.data;
   return true;
 }
+
+void CTqView::RunBlockProperties() {
+  constexpr UINT kCmdObjectProperties = 32774;
+  if (!documentCommands) return;
+  CCmdUI state;
+  state.m_nID = kCmdObjectProperties;
+  if (!documentCommands(kCmdObjectProperties, CCmdTarget::Query::update, &state) || !state.enabled()) {
+    Beep(kBeepRefused);
+    return;
+  }
+  documentCommands(kCmdObjectProperties, CCmdTarget::Query::execute, nullptr);
+}

@@ -23,6 +23,8 @@ bool IChartWindow::RunActionProperties(CActItem&, CActPropData&, bool) {
   NotBuilt("the action properties dialog");
 }
 
+void IChartWindow::RunBlockProperties() { NotBuilt("the document's block properties command"); }
+
 std::unique_ptr<ITqCommand> CChartViewCore::EditStepProperties(CStep* step, bool readOnly) {
   if (m_doc == nullptr || step == nullptr) return nullptr;
   const CStepPropData shown = CStepPropData::Of(*step);
@@ -57,6 +59,7 @@ bool CChartViewCore::CanEditFocusProperties() const {
     case kTypeAction:
     case kTypeActList:
     case kTypeStepComment:
+    case kTypeComment:  // the block comment: the block's properties
       return true;
     default:
       return false;

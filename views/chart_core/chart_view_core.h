@@ -475,6 +475,7 @@ class CChartViewCore : public IStrategyView, public IGrView {
   std::unique_ptr<ITqCommand> EditStepProperties(CStep* step, bool readOnly) override;
   std::unique_ptr<ITqCommand> EditTransitionProperties(CTransition* transition, bool readOnly) override;
   std::unique_ptr<ITqCommand> EditActionProperties(CActItem* item, bool readOnly) override;
+  void EditBlockProperties() override { m_window.RunBlockProperties(); }
   // Command 32782: the focus figure's properties dialog; what it changed
   // runs as one step of the document's undo. False when nothing ran.
   bool EditFocusProperties();

@@ -112,6 +112,8 @@ class IChartWindow {
   virtual bool RunStepProperties(CStep& step, CStepPropData& data, bool readOnly);
   virtual bool RunTransitionProperties(CTransition& transition, CTransPropData& data, bool readOnly);
   virtual bool RunActionProperties(CActItem& item, CActPropData& data, bool readOnly);
+  // The block's properties, the document's command (object properties).
+  virtual void RunBlockProperties();
   // A monotonic clock in milliseconds (the drag detection's time-out).
   virtual std::int64_t NowMilliseconds() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -429,6 +429,7 @@ void CFindReplace::ShowHit(bool activate) {
     if (shown) {
       m_boundView = m_lastView = shown;
       shown->SetSearchInvalid(false);
+      shown->SetSearchMatch(m_cursor, pos);
     }
     m_replaceEnabled =
         shown && !ReadOnly(shown) && m_cursor->IsSearchPosValid() && !FindOptions().replaceText.empty();

@@ -56,7 +56,23 @@ void CIfxBar::SelectTab(int n) {
   if (!m_tabs || n < 0 || n >= m_tabs->GetTabCount()) return;
   m_tabs->ActivateTab(n);
   if (CWnd* wnd = m_tabs->GetTabWnd(n)) wnd->SetFocus();
-  if (m_ifxView && m_tabs->GetTabWnd(n) == m_ifxView) m_ifxView->OnActivateView();
+  if (!m_ifxView || m_tabs->GetTabWnd(n) != m_ifxView) return;
+  if (CFrameWnd* frame = GetDockingFrame()) frame->SetActiveView(m_ifxView);
+  m_ifxView->OnActivateView();
+}
+
+LRESULT CIfxBar::OnHelpHitTest(WPARAM wParam, LPARAM lParam) {
+  if (!m_tabs || !m_tabs->GetSafeHwnd()) return 0;
+  CPoint at(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+  ClientToScreen(&at);
+  m_tabs->ScreenToClient(&at);
+  CWnd* tab = m_tabs->GetTabWnd(m_tabs->TabFromPoint(at));
+  return tab ? tab->SendMessage(WM_HELPHITTEST, wParam, MAKELPARAM(at.x, at.y)) : 0;
+}
+
+LRESULT CIfxBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_HELPHITTEST) return OnHelpHitTest(wParam, lParam);
+  return CControlBar::WindowProc(message, wParam, lParam);
 }
 
 int CIfxBar::GetCurrentTab() const { return m_tabs ? m_tabs->GetActiveTab() : -1; }

@@ -35,7 +35,8 @@ class CIfxBar : public CControlBar {
   // the interface (its dispatch 36 with TRUE), the tab is selected without
   // bringing up the message bar.
   void PrepareStoredTab(int tab);
-  // Activates tab n and gives it the focus.
+  // Activates tab n and gives it the focus; the interface editor's tab
+  // makes its view the block window's active view.
   void SelectTab(int n);
   int GetCurrentTab() const;
   int GetTabCount() const;
@@ -53,6 +54,10 @@ class CIfxBar : public CControlBar {
 
   void OnSize(UINT type, int cx, int cy) override;
   BOOL PreTranslateMessage(MSG* msg) override;
+  // WM_HELPHITTEST (lParam a point of the bar's client area): the answer of
+  // the window of the tab whose header lies under it; 0 over no tab.
+  LRESULT OnHelpHitTest(WPARAM wParam, LPARAM lParam);
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
   tk::ui::WndPtr<CTabWnd> m_tabs;

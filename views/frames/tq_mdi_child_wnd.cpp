@@ -331,6 +331,11 @@ LRESULT CTqMDIChildWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     ShowDetailViewAt(static_cast<int>(wParam));
     return 0;
   }
+  if (message == kMsgFocusInterface) {
+    CIfxCtrl* control = IsInterfaceViewActive() ? m_ifxBar->GetInterfaceView()->GetControl() : nullptr;
+    if (control != nullptr && control->GetSafeHwnd() && m_main.GetActiveBlockWindow() == this) control->SetFocus();
+    return 0;
+  }
   if (message == RegisterWindowMessage("AUT_ONLINE"))
     return (m_doc.StatusDisplayOn() || m_doc.OpenedOnline()) ? 1 : 0;
   return CMDIChildWnd::WindowProc(message, wParam, lParam);
@@ -338,12 +343,42 @@ LRESULT CTqMDIChildWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 
 BOOL CTqMDIChildWnd::PreTranslateMessage(MSG* msg) {
   if (msg->message == WM_KEYDOWN && (static_cast<UINT>(msg->lParam) & kKeyRepeatBit)) return FALSE;
+  // A click into a view makes it the window's active view.
+  if (msg->message == WM_LBUTTONDOWN || msg->message == WM_RBUTTONDOWN || msg->message == WM_LBUTTONDBLCLK) {
+    CWnd* view = ViewHolding(msg->hwnd);
+    if (view != nullptr && view != GetActiveView()) {
+      SetActiveView(view);
+      if (IsInterfaceViewActive()) m_ifxBar->GetInterfaceView()->OnActivateView();
+    }
+  }
   return CMDIChildWnd::PreTranslateMessage(msg);
+}
+
+CWnd* CTqMDIChildWnd::ViewHolding(HWND wnd) const {
+  CViewIfx* ifx = m_ifxBar ? m_ifxBar->GetInterfaceView() : nullptr;
+  CFrameView* main = GetMainView();
+  for (CWnd* w = CWnd::FromHandle(wnd); w != nullptr && w != this; w = w->GetParent()) {
+    if (w == ifx) return ifx;
+    if (w == main) return main;
+  }
+  return nullptr;
+}
+
+bool CTqMDIChildWnd::IsInterfaceViewActive() const {
+  CWnd* active = GetActiveView();
+  return active != nullptr && m_ifxBar && active == m_ifxBar->GetInterfaceView();
 }
 
 void CTqMDIChildWnd::OnMDIActivate(BOOL activate, CWnd* activated, CWnd* deactivated) {
   CMDIChildWnd::OnMDIActivate(activate, activated, deactivated);
-  if (activate) m_main.BlockWindowActivated(this);
+  if (!activate) return;
+  m_main.BlockWindowActivated(this);
+  // The interface editor as the active view takes the keyboard back, also
+  // from whatever the activation gives the focus to.
+  if (IsInterfaceViewActive()) {
+    m_ifxBar->GetInterfaceView()->OnActivateView();
+    PostMessage(kMsgFocusInterface, 0, 0);
+  }
 }
 
 void CTqMDIChildWnd::OnClose() { m_main.CloseBlockWindow(this); }
@@ -374,7 +409,11 @@ bool CTqMDIChildWnd::OnCmdMsg(UINT id, Query query, CCmdUI* ui) {
     if (auto* pane = dynamic_cast<CStatusCmdUI*>(ui); pane != nullptr && UpdateDocumentPane(*pane)) return true;
   // With the focus in the interface bar its view has the edit commands first.
   if (m_ifxBar && m_ifxBar->RouteCommand(id, query, ui)) return true;
-  return CMDIChildWnd::OnCmdMsg(id, query, ui);
+  if (CMDIChildWnd::OnCmdMsg(id, query, ui)) return true;
+  // The interface editor's view shows the same document: what it leaves
+  // (undo, save, the document's commands) goes the main view's way.
+  CFrameView* main = GetMainView();
+  return IsInterfaceViewActive() && main != nullptr && main->OnCmdMsg(id, query, ui);
 }
 
 bool CTqMDIChildWnd::UpdateDocumentPane(CStatusCmdUI& pane) {

@@ -39,6 +39,9 @@ class CTqMDIChildWnd : public CMDIChildWnd {
   // Posted by a chart view of the window: show step number wParam in the
   // step detail view (ShowDetailViewAt).
   static constexpr UINT kMsgShowStepDetail = WM_APP + 1;
+  // Posted to itself when activated: the interface editor, the active
+  // view, takes the keyboard focus once the activation is done.
+  static constexpr UINT kMsgFocusInterface = WM_APP + 2;
 
   CTqMDIChildWnd(CMainFrame& main, IFrameDocument& doc);
   ~CTqMDIChildWnd() override;
@@ -82,6 +85,11 @@ class CTqMDIChildWnd : public CMDIChildWnd {
   // display runs, the window number and the view's title behind.
   void UpdateTitle();
   CActivateSvr& ActivationList() { return m_activation; }
+  // The window's active view: the main view or the interface editor's view
+  // (the frame's GetActiveView). A click into one of them makes it the
+  // active view; activated again, the window gives the keyboard focus back
+  // to the interface editor when its view is the active one.
+  bool IsInterfaceViewActive() const;
   CIfxBar* GetInterfaceBar() const { return m_ifxBar.get(); }
   // The last of the commands 32968..32971 that placed the interface bar
   // (-1: none yet).
@@ -108,6 +116,9 @@ class CTqMDIChildWnd : public CMDIChildWnd {
   // The view toolbar's button of the interface bar is enabled.
   bool InterfaceBarButtonEnabled() const;
   bool UpdateDocumentPane(CStatusCmdUI& pane);
+  // The view (main view or interface editor view) that holds `wnd`; null
+  // for any other window.
+  CWnd* ViewHolding(HWND wnd) const;
 
   CMainFrame& m_main;
   IFrameDocument& m_doc;
@@ -123,6 +134,9 @@ class CTqMDIChildWnd : public CMDIChildWnd {
   CActivateSvr m_activation;
   std::unique_ptr<CActivateClt> m_ifxClient;  // the interface editor's
   CActivateClt m_viewClient{nullptr, [this] {
-                              if (CFrameView* v = GetMainView()) v->SetFocus();
+                              if (CFrameView* v = GetMainView()) {
+                                SetActiveView(v);
+                                v->SetFocus();
+                              }
                             }};
 };
