@@ -241,7 +241,11 @@ INSTANTIATE_TEST_SUITE_P(
         ReplaceAllCase{"permanent", "E9.4", "E8.4", kScopePermanent, 1, 0, 1, kMsgReplacedOne, "E9.4", "E8.4"},
         ReplaceAllCase{"permanent", "E9.5", "E8.5", kScopePermanent, 1, 0, 0, kMsgNothingFound, "", ""},
         // A step's name with the title of its action list.
-        ReplaceAllCase{"linear", "Heat", "Warm", kScopeAll, 0, 0, 2, kMsgReplacedMany, "Heat", "Warm"}),
+        ReplaceAllCase{"linear", "Heat", "Warm", kScopeAll, 0, 0, 2, kMsgReplacedMany, "Heat", "Warm"},
+        // The largest chart: every contact of the transitions' conditions and
+        // every action operand of a range, each in one step.
+        ReplaceAllCase{"largest", "E1", "E7", kScopeAll, 1, 0, 888, kMsgReplacedMany, "E1", "E7"},
+        ReplaceAllCase{"largest", "M2", "M3", kScopeAll, 1, 0, 500, kMsgReplacedMany, "M2", "M3"}),
     [](const ::testing::TestParamInfo<ReplaceAllCase>& info) { return "case" + std::to_string(info.index); });
 
 TEST(ReplaceAllOneTextTest, SeveralOccurrencesInOneTextGoFromTheEnd) {
