@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "front/compiler_settings.h"
 #include "host/objbase/aut.h"
@@ -126,6 +127,10 @@ struct CDocAppState {
   // actions (none: nothing is logged).
   std::function<std::unique_ptr<ISequencerDialog>(CTqDoc&, CTqController&)> openControlDialog;
   std::function<void(int action, CBlockLink&, const std::string& text, DWORD value)> logOnlineAction;
+  // Every open document of the application; the quiet mode of a host
+  // request switched (the answer: whether it was on).
+  std::function<std::vector<CTqDoc*>()> openDocuments;
+  std::function<bool(bool on)> switchQuietMode;
 };
 
 CDocAppState& DocApp();
