@@ -2,9 +2,12 @@
 // display, as the host sends them to the running editor (`ovrin editor
 // edit FB1 --options ...`): a step number shows the step in the step detail
 // view, a cross-reference location scrolls the transition into the chain
-// view, a missing step leaves the window as it is; a block the host opens
+// view, a missing step leaves the window as it is, a comparison opens the
+// second block beside the first; a block the host opens
 // online starts the status display. Pictures
 // <build>/artifacts/editor_navigation_*.png.
+#include <sstream>
+
 #include "tests/app_main/editor_screen.h"
 
 namespace frames_test {
@@ -43,6 +46,16 @@ TEST_F(FramesTest, TheHostsRequestsGoToPlacesOfTheBlockAndIntoTheStatusDisplay) 
   // A step that is not there: nothing moves.
   edit({"--options", "XREF 10 9 1 0 0"}, "missing");
   EXPECT_EQ(transition, chart());
+
+  // The comparison with the block's source: the source opens beside the
+  // block, whose window comes back to the top.
+  std::string numbers;
+  std::istringstream identity(Identity("Linear"));
+  for (std::string word; identity >> word;) numbers += std::to_string(std::stoll(word, nullptr, 0)) + " ";
+  const Result compare = Ovrin({"editor", "show_compare", "FB1", "--options", numbers + "0"}, "compare");
+  EXPECT_EQ(0, compare.code) << compare.err;
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("navigation_compare")));
 
   CloseEditor(screen, main, editor);
 
