@@ -65,7 +65,8 @@ enum TqMessage : int32_t {
   kMsgNoElementRecord = 1075,  // a condition element without its record
   kMsgHostRegistration = 1076,
   kMsgNoObjectSet = 1077,
-  kMsgNotApplicable = 1087,  // the verb does not apply to the object (insertion: the verb)
+  kMsgNotApplicable = 1087,    // the verb does not apply to the object (insertion: the verb)
+  kMsgLocationMissing = 1088,  // the step or transition of a location is not there
   kMsgBadEditOption = 1089,
   kMsgOverwriteFB = 1095,   // question: the source's FB exists (insertion: the FB)
   kMsgSaveModified = 1096,  // question: save the changes (insertion: the block)

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "front/compiler_settings.h"
 #include "host/objbase/aut.h"
@@ -134,6 +135,10 @@ struct CDocAppState {
   // the document's manager.
   std::function<int()> syncMode;
   std::function<std::unique_ptr<ISyncDialog>(CTqDoc&, CSyncManager&, bool first)> openSyncDialog;
+  // Every open document of the application; the quiet mode of a host
+  // request switched (the answer: whether it was on).
+  std::function<std::vector<CTqDoc*>()> openDocuments;
+  std::function<bool(bool on)> switchQuietMode;
 };
 
 CDocAppState& DocApp();

@@ -53,4 +53,27 @@ class ITqDocView {
     (void)state;
     return false;
   }
+
+  // ---- going to objects and window numbering ----
+  // The chart view kind (1 overview .. 5 permanent instructions); 0 for
+  // other views.
+  virtual int GetViewKind() { return 0; }
+  // The view's block window shows a view of `kind` (0: this view as it
+  // is) opened for `openFor` (null: as it is), comes to the top, and that
+  // view selects `object` and scrolls it into view. The view that shows
+  // it; null when none could be opened. This view may be gone afterwards.
+  virtual ITqDocView* ShowObjectAs(int kind, CLObject* openFor, CLObject* object) { return nullptr; }
+  // The figure of a condition in this view refreshes its control at an
+  // element; false when the view shows no figure of it.
+  virtual bool RefreshConditionControl(CLObject* condition, int element) { return false; }
+  // What the window numbering reads: the block window (its identity), the
+  // step number a step detail view shows (0: none), the position + 1 of
+  // the chain an overview or chain view shows (0: none).
+  virtual const void* GetFrameId() { return nullptr; }
+  virtual int GetShownStepNumber() { return 0; }
+  virtual int GetShownChainIndex() { return 0; }
+  // The window number of the view's block window, and its title drawn anew.
+  virtual void SetFrameNumber(int number) {}
+  virtual int GetFrameNumber() { return 0; }
+  virtual void RefreshFrameTitle() {}
 };

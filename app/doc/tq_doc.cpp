@@ -529,12 +529,7 @@ void CTqDoc::RefreshStatusLines(int value) {
         view->FollowObject(step, false);
         break;
       }
-    if (m_followJumpShow)
-      for (ITqDocView* view : GetViews())
-        if (view->IsChainView()) {
-          view->FollowObject(step, true);
-          break;
-        }
+    if (m_followJumpShow) ShowObject(step, nullptr);
   }
   m_followJumpPending = FALSE;
   m_followJumpShow = FALSE;

@@ -424,11 +424,36 @@ class CTqDoc : public CModelDoc,
   int CollectViewStatusRequests(CStatusParamBlock& params);
   // A chain view shows another chain or step: while the display runs its
   // requests are built anew.
-  void OnViewShowsOther() { OnStatusViewsChanged(); }
+  void OnViewShowsOther() {
+    OnStatusViewsChanged();
+    UpdateFrameCounts();
+  }
   // The host's way into the status display: with `show` the displayed
   // step is shown once (following switched on for that jump when it was
   // off); without, following is switched off.
   void SetFollowJump(bool show);
+
+  // ---- going to objects and the host's way in (doc_navigation.cpp) ----
+  // Brings an object into view: the first chain view's block window shows
+  // the view kind that shows it (with `step`: that step's detail view), the
+  // object's figure selected and scrolled into view. The view that shows
+  // it; null when the document has no chain view.
+  virtual ITqDocView* ShowObject(CLObject* object, CLObject* step);
+  // "%u %u %u %u %u": area, object number, element index and two more
+  // (the host's cross-reference location). Fewer numbers report 1089, a
+  // step or transition that is not there 1088; nothing is shown then.
+  virtual void GotoLocation(const std::string& text);
+  // One number: the object the block's id map holds for it is shown.
+  virtual void GotoObjectNumber(const std::string& text);
+  // The host shows the block online: follow flags by `show`, the status
+  // display switched on, and every other open document (all without
+  // `except`) makes its compiler front anew. Only for a block the host
+  // opened online.
+  void StartMonitorFromHost(bool show, CTqDoc* except);
+  // Window numbering of the document's block windows: each window's
+  // number among those that show the same kind (the same step, the same
+  // chain); 0 where it is the only one.
+  void UpdateFrameCounts();
 
   // ---- operand update ----
   void BeginOperandUpdate();

@@ -142,6 +142,18 @@ class CMakeUpdate {
   bool m_open;
 };
 
+// The text of an option after its prefix of `n` characters.
+std::string Rest(const std::string& text, std::size_t n) {
+  return text.size() > n ? text.substr(n) : std::string();
+}
+
+// The step with the number of the text in the step detail view.
+void ShowStep(CTqDoc& doc, const std::string& text) {
+  unsigned long number = 0;
+  if (std::sscanf(text.c_str(), "%lu", &number) < 1 || !doc.GetBlock() || number > 0xFFFF) return;
+  if (CNode* step = doc.GetBlock()->FindNode(0, static_cast<int>(number))) doc.ShowObject(step, step);
+}
+
 // The make result is a failure: nothing was stored.
 bool MakeFailed(LONG result) { return (result & kMakeErrors) == kMakeErrors; }
 
@@ -276,9 +288,19 @@ LONG CTqAutoDoc::RunRequest(Request& r) {
   if (r.verb == "show_compare") {
     std::vector<long long> n;
     if (ReadNumbers(r.options, 7, n)) {
-      // The second document and the side-by-side arrangement of the two
-      // block windows come with the views.
-      NotBuilt("show_compare: the side-by-side block windows");
+      // The second block of the comparison opens beside the first (the
+      // block windows are tabs of the main window: they cannot stand side
+      // by side); its status display goes off.
+      const Object other{static_cast<int>(n[0]), static_cast<int>(n[1]), static_cast<int>(n[2]),
+                         static_cast<int>(n[3]), static_cast<int>(n[4]), static_cast<int>(n[5])};
+      HAUTOBJ second = nullptr;
+      {
+        CModelLock lock;
+        second = AUTOSGetObject(set.Get(), other[0], other[1], other[2], other[3], other[4], other[5]);
+      }
+      CTqDoc* compared = second ? app.ActivateBlockDocument(other, nullptr) : nullptr;
+      if (second && !compared) compared = OpenForHost(second, r.openMode, r.verb, 0);
+      if (compared && compared->IsStatusDisplayOn()) compared->OnToggleMonitor();
     }
     r.verb = "edit";
     r.options = "SAZ " + std::to_string(n.size() == 7 ? static_cast<unsigned long>(n[6]) : 0ul);
@@ -289,6 +311,10 @@ LONG CTqAutoDoc::RunRequest(Request& r) {
   if (!r.closeAfter || r.verb == "makeedit") {
     app.Windows().BringMainWindowToFront(r.showCmd);
     app.Windows().ShowMainWindow(r.showCmd);
+    // The document's first chain view comes to the top (unless it went).
+    const std::vector<CTqDoc*> open = app.Documents();
+    if (r.doc && std::find(open.begin(), open.end(), r.doc) != open.end())
+      app.Windows().ActivateDocumentFrame(*r.doc);
   }
   return result;
 }
@@ -302,10 +328,16 @@ LONG CTqAutoDoc::RunVerb(Request& r) {
   if (verb == "edit") {
     SetQuiet(false);
     r.closeAfter = false;
+    if (link) app.NoteClosedObject(*link);
     if (!r.options.empty()) {
-      if (StartsWith(r.options, "XREF") || StartsWith(r.options, "SAZ") || StartsWith(r.options, "SNR"))
-        NotBuilt("edit: going to a location of the block (the views)");
-      if (StartsWith(r.options, "Tq_")) {
+      if (StartsWith(r.options, "XREF") || StartsWith(r.options, "SAZ") || StartsWith(r.options, "SNR")) {
+        if (StartsWith(r.options, "XREF"))
+          doc.GotoLocation(Rest(r.options, 5));
+        else if (StartsWith(r.options, "SAZ"))
+          doc.GotoObjectNumber(Rest(r.options, 4));
+        else
+          ShowStep(doc, Rest(r.options, 4));
+      } else if (StartsWith(r.options, "Tq_")) {
         m_scriptRunning = true;
         CPymTools tools(app.Windows());
         int close = 0;
@@ -328,7 +360,7 @@ LONG CTqAutoDoc::RunVerb(Request& r) {
       }
     }
     if ((r.flags & 2) && link) link->SetOpenedByHost(r.flags & 1);
-    if (link && link->GetHostOpenMode() != 0) NotBuilt("edit: the status display for the host");
+    doc.StartMonitorFromHost(r.options.empty(), r.alreadyOpen ? nullptr : r.doc);
     if (r.deferred) MakePending(r, 0);
     return kAutoDone;
   }
@@ -403,6 +435,7 @@ LONG CTqAutoDoc::RunVerb(Request& r) {
     return MakeSave(doc, r.options, result);
   }
   if (verb == "makeedit") {
+    if (link) app.NoteClosedObject(*link);
     if (r.deferred) {
       MakePending(r, 0);
       return kAutoDone;
@@ -425,7 +458,6 @@ LONG CTqAutoDoc::RunVerb(Request& r) {
   // "compile" on a block or with errors, "xref" on a source.
   if (r.closeAfter) Close(r.doc);
   CTqError(kMsgNotApplicable, 0, verb, "", 3);
-  (void)app;
   return kAutoFailed;
 }
 

@@ -17,6 +17,7 @@
 #include "app/reg_exception.h"
 #include "app/regive.h"
 #include "app/tkeditor/app_commands.h"
+#include "app/tkeditor/auto_doc.h"
 #include "compiler/registry/z9reg.h"
 #include "compiler/tkcomp.h"
 #include "front/background_check.h"
@@ -218,6 +219,12 @@ void CTqEditorApp::FillDocumentState() {
   state.closeDocument = [this](CTqDoc& doc) { RemoveDocument(&doc); };
   state.documentClosed = [this](CBlockLink& link) { NoteClosedObject(link); };
   state.setErrorTitle = [](UINT id) { SetHostErrorTitle(id); };
+  state.openDocuments = [this] { return Documents(); };
+  state.switchQuietMode = [](bool on) {
+    const bool was = AutomationQuietMode();
+    SetAutomationQuietMode(on);
+    return was;
+  };
 }
 
 void CTqEditorApp::RegisterTemplates() {
@@ -328,6 +335,8 @@ int CTqEditorApp::ExitInstance() {
   ReleaseClosedDocuments();
   DocApp().closeDocument = nullptr;
   DocApp().documentClosed = nullptr;
+  DocApp().openDocuments = nullptr;
+  DocApp().switchQuietMode = nullptr;
   // Every change of the recent objects was written when it happened.
   m_recent.RemoveAll();
   for (HACCEL& table : m_accelerators) {

@@ -20,8 +20,10 @@
 #include "edit/commands/cmd_numbers.h"
 #include "front/tq_error.h"
 #include "graphics/figures.h"
+#include "graphics/figures/gr_condition.h"
 #include "host/ifxeditor/ifxeditor.h"
 #include "model/status_req_list.h"
+#include "model/step.h"
 #include "online/cpu_state.h"
 #include "online/status_req_list.h"
 #include "online/tq_cpu.h"
@@ -137,6 +139,56 @@ class CChartDocView : public ITqDocView {
     core.Selection().ApplySelectionState(state, true);
     if (CLObject* current = core.Selection().GetCurrentObject()) core.ShowModelObject(current, 0);
     return true;
+  }
+
+  // ---- going to objects and window numbering
+  int GetViewKind() override { return m_view.GetViewKind(); }
+  ITqDocView* ShowObjectAs(int kind, CLObject* openFor, CLObject* object) override {
+    auto* window = dynamic_cast<CTqMDIChildWnd*>(BlockWindow(&m_view));
+    CTqView* view = &m_view;
+    CBlock* block = m_doc.GetBlock();
+    if (kind != 0 && kind != m_view.GetViewKind()) {
+      if (!window) return nullptr;
+      // This view goes when the window's main view is replaced.
+      CFrameView* made = window->SetMainView(kind);
+      view = made ? made->GetChartView() : nullptr;
+      if (!view) return nullptr;
+    }
+    if (window) window->MDIActivate();
+    CChartViewCore& core = view->Core();
+    BOOL atBegin = TRUE;
+    int index = 0;
+    if (kind == kViewPermanent && block && block->FindPermanentOp(object, atBegin, index))
+      core.ShowPermanentList(block->GetPermanentList(atBegin), 0);
+    else if (openFor)
+      core.SetCurrentObject(openFor);
+    if (!core.FollowObject(object, true)) core.ShowModelObject(object, 0);
+    return static_cast<CChartDocView*>(view->attachment.get());
+  }
+  bool RefreshConditionControl(CLObject* condition, int element) override {
+    auto* figure = dynamic_cast<CGrCondition*>(m_view.Core().GetGrObjOf(condition));
+    if (!figure) return false;
+    figure->SelectElementById(element);
+    return true;
+  }
+  const void* GetFrameId() override { return BlockWindow(&m_view); }
+  int GetShownStepNumber() override {
+    CStep* step = m_view.GetViewKind() == kViewStepDetail ? m_view.Core().GetCurrentStep() : nullptr;
+    return step ? step->GetNumber() : 0;
+  }
+  int GetShownChainIndex() override {
+    CNode* head = m_view.Core().GetShownChainNode();
+    return head && m_doc.GetBlock() ? m_doc.GetBlock()->FindNetIndex(head) + 1 : 0;
+  }
+  void SetFrameNumber(int number) override {
+    if (auto* window = dynamic_cast<CTqMDIChildWnd*>(BlockWindow(&m_view))) window->SetWindowNumber(number);
+  }
+  int GetFrameNumber() override {
+    auto* window = dynamic_cast<CTqMDIChildWnd*>(BlockWindow(&m_view));
+    return window ? window->GetWindowNumber() : 0;
+  }
+  void RefreshFrameTitle() override {
+    if (auto* window = dynamic_cast<CTqMDIChildWnd*>(BlockWindow(&m_view))) window->UpdateTitle();
   }
 
  private:

@@ -38,6 +38,10 @@ class CFrameDocument : public IFrameDocument, public IIfxViewDocument {
   std::optional<CDocPaneFacts> PaneFacts() override;
   bool ShowCpuState(CTTStatusCmdUI& pane, bool imageForm) override;
   void OnFrameTimer(UINT id) override { m_doc.OnFrameTimer(id); }
+  bool NumberWindows() override {
+    m_doc.UpdateFrameCounts();
+    return true;
+  }
   DWORD ChangeMask() override { return m_doc.GetChangeMask(); }
   IIfxViewDocument* InterfaceEditorDocument() override { return this; }
 

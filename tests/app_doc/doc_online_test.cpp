@@ -77,6 +77,11 @@ class TimerView : public ITqDocView {
     followed.emplace_back(object, always);
     return true;
   }
+  // The host's jump shows the step through the view's block window.
+  ITqDocView* ShowObjectAs(int, CLObject*, CLObject* object) override {
+    followed.emplace_back(object, true);
+    return this;
+  }
   void SetFrameTimer(UINT id, UINT periodMs) override { frameTimers[id] = periodMs; }
   void KillFrameTimer(UINT id) override { frameTimers.erase(id); }
   // A single-chain view of the document's first chain.

@@ -171,7 +171,9 @@ TEST_F(EditorAppTest, RequestsForAnOpenBlockUseItsDocument) {
     windows.activated.clear();
     EXPECT_EQ(c.result, automation->SetParam(Six(c.object), c.verb, 0, "", 0, 0)) << c.verb;
     EXPECT_EQ((std::vector<CTqDoc*>{open}), app.Documents()) << c.verb << ": nothing else opened, nothing closed";
-    EXPECT_EQ(c.object == fb5 ? 1u : 0u, windows.activated.size()) << c.verb;
+    // Found (its window activated), and at the request's end its window
+    // comes to the top again.
+    EXPECT_EQ(c.object == fb5 ? 2u : 0u, windows.activated.size()) << c.verb;
     EXPECT_EQ(1, automation->GetObjectCount()) << c.verb;
   }
   EXPECT_TRUE(Shown(1087)) << "compile of a block";

@@ -67,6 +67,9 @@ class IFrameDocument {
   virtual DWORD ChangeMask() { return 0; }
   // A timer of the block window fired (the document's status work).
   virtual void OnFrameTimer(UINT id) {}
+  // The document numbers its block windows itself (true); else the main
+  // frame numbers them in their order.
+  virtual bool NumberWindows() { return false; }
 
   // The host's protocol for the active document (interface editor and
   // compiler library): an interface update is done (5), an interface item

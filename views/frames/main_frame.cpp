@@ -278,6 +278,7 @@ CTqMDIChildWnd* CMainFrame::OpenBlockWindow(IFrameDocument& doc, const CBlockWin
 }
 
 void CMainFrame::RenumberWindows(IFrameDocument& doc) {
+  if (doc.NumberWindows()) return;
   std::vector<CTqMDIChildWnd*> windows;
   for (auto& b : m_blocks)
     if (&b->Document() == &doc) windows.push_back(b.get());

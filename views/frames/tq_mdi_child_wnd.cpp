@@ -217,6 +217,7 @@ CFrameView* CTqMDIChildWnd::ReplaceMainView(int kind) {
   m_switching = false;
   SetActiveView(m_view.get());
   if (hadFocus) m_view->SetFocus();
+  m_doc.NumberWindows();
   UpdateTitle();
   if (CErrorBar* bar = m_main.GetOutputBar()) bar->NotifyViews(1);
   return m_view.get();
