@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "front/compiler_settings.h"
 #include "host/objbase/aut.h"
@@ -18,6 +19,7 @@ struct CDownloadChoice;
 class CNumbers;
 class CTqController;
 class CTqDoc;
+class IHostDialog;
 class IMainFrame;
 class INumberDlg;
 class ISequencerDialog;
@@ -126,6 +128,11 @@ struct CDocAppState {
   // actions (none: nothing is logged).
   std::function<std::unique_ptr<ISequencerDialog>(CTqDoc&, CTqController&)> openControlDialog;
   std::function<void(int action, CBlockLink&, const std::string& text, DWORD value)> logOnlineAction;
+  // The host's operand dialog (host_dialog.h), made on its first use; the
+  // interface editor's selection of the named symbols (false when it shows
+  // none of them).
+  std::function<std::unique_ptr<IHostDialog>()> createHostDialog;
+  std::function<bool(CTqDoc&, const std::vector<std::string>& names)> selectInterfaceNames;
 };
 
 CDocAppState& DocApp();

@@ -70,6 +70,28 @@ bool ReadNumbers(const std::string& text, std::size_t n, std::vector<long long>&
   return out.size() == n && (in.eof() || !(in >> v));
 }
 
+// The place of a cross reference, "area number element sub-element mark":
+// a step's actions, interlock or supervision (10, 11, 12), a transition's
+// condition (20) shown in the single-chain view; 13 to 19 and below 10
+// name nothing. Fewer numbers report 1089.
+void GotoXRefLocation(CTqEditorApp& app, CTqDoc& doc, const std::string& text) {
+  std::istringstream in(text);
+  unsigned numbers[5] = {};
+  for (unsigned& n : numbers)
+    if (!(in >> n)) {
+      CTqError(kMsgBadEditOption, 0, 3);
+      return;
+    }
+  const unsigned area = numbers[0];
+  const int number = static_cast<int>(numbers[1]);
+  if (area >= 10 && area <= 12)
+    app.Windows().ShowNumber(doc, CMyDocTemplate::kSingleView, true, number);
+  else if (area >= 20 && area <= 29)
+    app.Windows().ShowNumber(doc, CMyDocTemplate::kSingleView, false, number);
+  else if (area >= 30)
+    NotBuilt("edit: going to a permanent instruction (the views)");
+}
+
 // The object set of a request, made current again and closed however the
 // request ends.
 class RequestSet {
@@ -303,8 +325,10 @@ LONG CTqAutoDoc::RunVerb(Request& r) {
     SetQuiet(false);
     r.closeAfter = false;
     if (!r.options.empty()) {
-      if (StartsWith(r.options, "XREF") || StartsWith(r.options, "SAZ") || StartsWith(r.options, "SNR"))
-        NotBuilt("edit: going to a location of the block (the views)");
+      if (StartsWith(r.options, "XREF"))
+        GotoXRefLocation(app, doc, r.options.substr(std::min<std::size_t>(5, r.options.size())));
+      else if (StartsWith(r.options, "SAZ") || StartsWith(r.options, "SNR"))
+        NotBuilt("edit: going to an object number or a step (the views)");
       if (StartsWith(r.options, "Tq_")) {
         m_scriptRunning = true;
         CPymTools tools(app.Windows());

@@ -17,6 +17,7 @@
 #include "app/reg_exception.h"
 #include "app/regive.h"
 #include "app/tkeditor/app_commands.h"
+#include "app/tkeditor/host_verb_handlers.h"
 #include "compiler/registry/z9reg.h"
 #include "compiler/tkcomp.h"
 #include "front/background_check.h"
@@ -285,6 +286,7 @@ BOOL CTqEditorApp::InitInstance(const std::string& commandLine) {
 
   StartCompilerLibrary();
   InitXRefProviders(ProgramFolder());
+  RegisterEditorHostVerbs(*this);
   RestorePlacement();
 
   IUnknown* rights = nullptr;
@@ -318,6 +320,7 @@ int CTqEditorApp::ExitInstance() {
     trace = nullptr;
   }
   tk::online::SetTraceBuffers(nullptr, nullptr);
+  UnregisterEditorHostVerbs();
   DeleteXRefProviders();
   if (m_hostRegistered) {
     AUTUnregisterApp();
