@@ -7,6 +7,7 @@
 #include "graphics/figures/gr_condition.h"
 #include "graphics/figures/gr_function_call.h"
 #include "graphics/figures/gr_jump.h"
+#include "graphics/figures/gr_local_references.h"
 #include "graphics/figures/gr_op_list.h"
 #include "graphics/figures/gr_operand_table.h"
 #include "graphics/figures/gr_step.h"
@@ -16,7 +17,6 @@
 #include "model/kop.h"
 #include "model/step.h"
 #include "model/transition.h"
-#include "platform/base/not_built.h"
 
 namespace {
 
@@ -112,7 +112,7 @@ std::unique_ptr<IGrObj> CChartFigureFactory::CreateConditionFigure(CKop* conditi
   return std::make_unique<CGrCondition>(condition, x, y, InfoOf(ctx), ctx ? ctx->GetConditionHost() : nullptr,
                                         ctx ? ctx->GetDeleteCommands() : nullptr);
 }
-std::unique_ptr<IGrObj> CChartFigureFactory::CreateLocalReferencesFigure(CLocalReferences*, BOOL, int, int,
-                                                                         CLayoutContext*) {
-  NotBuilt("CGrLocalReferences");
+std::unique_ptr<IGrObj> CChartFigureFactory::CreateLocalReferencesFigure(CLocalReferences* refs, BOOL forward,
+                                                                         int x, int y, CLayoutContext* ctx) {
+  return std::make_unique<CGrLocalReferences>(refs, forward, x, y, InfoOf(ctx));
 }

@@ -165,8 +165,9 @@ std::unique_ptr<IGrOperandTable> CStep::CreateGrOperandTable(int x, int y, int, 
   return made;
 }
 
-std::unique_ptr<IGrObj> CStep::CreateGrLocalReferences(BOOL, int, int, CLayoutContext*) {
-  NotBuilt("the local references");
+std::unique_ptr<IGrObj> CStep::CreateGrLocalReferences(BOOL forward, int x, int y, CLayoutContext* ctx) {
+  CModelDoc* doc = GetDocument();
+  return FiguresOf(doc).CreateLocalReferencesFigure(GetLocalReferences(doc), forward, x, y, ctx);
 }
 
 void CStep::CollectSuccessorIndexes(int base, int factor) {

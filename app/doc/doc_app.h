@@ -19,6 +19,7 @@ struct CDownloadChoice;
 class CNumbers;
 class CTqController;
 class CTqDoc;
+class IHostDialog;
 class IMainFrame;
 class INumberDlg;
 class ISequencerDialog;
@@ -139,6 +140,11 @@ struct CDocAppState {
   // request switched (the answer: whether it was on).
   std::function<std::vector<CTqDoc*>()> openDocuments;
   std::function<bool(bool on)> switchQuietMode;
+  // The host's operand dialog (host_dialog.h), made on its first use; the
+  // interface editor's selection of the named symbols (false when it shows
+  // none of them).
+  std::function<std::unique_ptr<IHostDialog>()> createHostDialog;
+  std::function<bool(CTqDoc&, const std::vector<std::string>& names)> selectInterfaceNames;
 };
 
 CDocAppState& DocApp();

@@ -304,6 +304,8 @@ BOOL CTqDoc::SaveBlock() {
                     link->GetNumber(), DocApp().xrefInfo);
       store.Unlock();
     }
+    // The other uses of the operands follow the references just written.
+    if (m_block->HasLocalReferences()) m_block->UpdateLocalReferences(this);
     saved = TRUE;
   }
 

@@ -22,6 +22,7 @@
 #include "app/doc/doc_view.h"
 #include "app/doc/doc_view_list.h"
 #include "app/doc/ese_progs.h"
+#include "app/doc/host_dialog.h"
 #include "app/doc/undo_manager.h"
 #include "edit/clipboard/clip_manager.h"
 #include "edit/commands/cmd_content.h"
@@ -506,6 +507,18 @@ class CTqDoc : public CModelDoc,
   bool IsXRefOperand(const std::string& text) override;
   bool OpenXRefDialog(const std::string& text) override;
   bool HasUnsavedReferenceChanges() override;
+
+  // The operands go to the host's operand dialog: each text as its last
+  // quoted name, or whole; `symbolic` says whether they are symbols.
+  void ShowHostOperandDialog(const std::vector<std::string>& operands, bool symbolic);
+  // The interface editor selects the named interface symbols.
+  bool ApplyInterfaceSelection(const std::vector<std::string>& names);
+  // Opens the block that uses an operand (or the block named by the text)
+  // through the host: the first entry of the cross references of the
+  // operand (filtered by `filter`, an access character, when asked), else
+  // the text read as a block address. An empty text reports 7616.
+  bool ShowCrossReferences(const std::string& filter, CLObject* object, const std::string& operand,
+                           bool append, bool filtered);
   void* GetMainWindow() override;
   const CCompilerSettings* GetSettings() override;
   const CCompilerSettings* GetApplicationSettings() override;
@@ -681,6 +694,7 @@ class CTqDoc : public CModelDoc,
   HAUTOBJ m_pageLayout = nullptr;
   int m_pageLayoutHandle = 0;
   tk::com::ComPtr<IDispatch> m_interfaceEditor;
+  std::unique_ptr<IHostDialog> m_hostDialog;
   std::unique_ptr<CTqDocHostTools> m_hostTools;
   std::unique_ptr<CDocSequencer> m_sequencer;
   std::unique_ptr<CDocSync> m_sync;

@@ -18,6 +18,7 @@
 #include "app/regive.h"
 #include "app/tkeditor/app_commands.h"
 #include "app/tkeditor/auto_doc.h"
+#include "app/tkeditor/host_verb_handlers.h"
 #include "compiler/registry/z9reg.h"
 #include "compiler/tkcomp.h"
 #include "front/background_check.h"
@@ -292,6 +293,7 @@ BOOL CTqEditorApp::InitInstance(const std::string& commandLine) {
 
   StartCompilerLibrary();
   InitXRefProviders(ProgramFolder());
+  RegisterEditorHostVerbs(*this);
   RestorePlacement();
 
   IUnknown* rights = nullptr;
@@ -325,6 +327,7 @@ int CTqEditorApp::ExitInstance() {
     trace = nullptr;
   }
   tk::online::SetTraceBuffers(nullptr, nullptr);
+  UnregisterEditorHostVerbs();
   DeleteXRefProviders();
   if (m_hostRegistered) {
     AUTUnregisterApp();

@@ -60,6 +60,9 @@ class IAppWindows {
   // chart view (go-to; error 1102 when there is none), the main view
   // switched to `kind` first as above.
   virtual bool ShowNumber(CTqDoc& doc, int kind, bool step, int number) { return false; }
+  // Shows and selects a model object in the chart view (the main view
+  // switched to `kind` first as above); false without its figure.
+  virtual bool SelectObject(CTqDoc& doc, int kind, CLObject* object) { return false; }
   // Finds `find` (`replace` empty) or replaces every match by `replace`
   // in the document as the find dialog does, without its window.
   virtual bool FindReplace(CTqDoc& doc, const std::string& find, const std::string& replace) { return false; }

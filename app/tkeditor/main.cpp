@@ -378,6 +378,10 @@ class CWindows : public IAppWindows {
     view->GoTo((step ? "S" : "T") + std::to_string(number));
     return true;
   }
+  bool SelectObject(CTqDoc& doc, int kind, CLObject* object) override {
+    CTqView* view = ChartViewOf(doc, kind);
+    return view && object && view->Core().GoToObject(object);
+  }
   bool FindReplace(CTqDoc& doc, const std::string& find, const std::string& replace) override {
     if (!ChartViewOf(doc, 0)) return false;
     CFindOptions& options = FindOptions();

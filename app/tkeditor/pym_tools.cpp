@@ -286,10 +286,17 @@ int CPymTools::Execute(CTqDoc* doc, const std::string& given) {
     case kSwitchStatus:
       doc->OnToggleMonitor();
       break;
-    case kGenerateDB:
-      // The document's instance data block generation with its number comes
-      // with the download part of the online test.
-      NotBuilt("Tq_GENERATE_DB: creating the instance data block by number");
+    case kGenerateDB: {
+      CBlockLink* link = doc->GetLink();
+      const int number = std::atoi(Tokens(args).empty() ? "" : Tokens(args)[0].c_str());
+      if (!link || number <= 0 || number > 65535) {
+        LogError(Format("Tq_GENERATE_DB: keine gültige DB-Nummer: %s", args));
+        break;
+      }
+      if (!link->CreateInstanceDB(*doc, static_cast<WORD>(number)))
+        LogError(Format("Tq_GENERATE_DB: DB%s wurde nicht erzeugt", number));
+      break;
+    }
     case kInsertStep:
       if (!m_windows.RunViewCommand(*doc, kOverView, kCmdInsertStep))
         LogError("Tq_INSERT_STEP: kein Blockfenster mit Übersicht");
@@ -402,21 +409,41 @@ void CPymTools::InsertAction(CTqDoc& doc, const std::string& args) {
     LogError(Format("Schrittnummer %s konnte nicht gefunden werden!", step));
     return;
   }
+  auto* node = dynamic_cast<CStep*>(found);
+  CActList* list = node ? node->GetActList() : nullptr;
+  const int before = list ? list->GetCount() : 0;
+  std::vector<CActItem*> old;
+  for (int i = 0; i < before; ++i) old.push_back(list->GetAt(i));
+  // The line goes behind the step's last action, or first into its list.
+  CLObject* place = before > 0 ? static_cast<CLObject*>(list->GetAt(before - 1)) : list;
   if (!m_windows.ShowNumber(doc, kSingleView, true, step) ||
+      !m_windows.SelectObject(doc, kSingleView, place) ||
       !m_windows.RunViewCommand(doc, kSingleView, kCmdInsertAction)) {
     LogError("Tq_INSERT_ACTION: keine Einzelkettenansicht");
     return;
   }
-  auto* node = dynamic_cast<CStep*>(found);
-  CActList* list = node ? node->GetActList() : nullptr;
-  CActItem* item = list ? list->GetCurrent() : nullptr;
-  if (!item) {
+  if (list && list->GetCount() == before) {
+    // In the tool mode the command only armed its tool: the line goes in
+    // the direct mode, and the tool mode comes back.
+    m_windows.RunViewCommand(doc, kSingleView, kCmdEditModeDirect);
+    m_windows.RunViewCommand(doc, kSingleView, kCmdInsertAction);
+    m_windows.RunViewCommand(doc, kSingleView, kCmdEditModeTool);
+  }
+  // Only a new, empty line takes the texts: an existing action is never
+  // overwritten.
+  CActItem* item = nullptr;
+  if (list && list->GetCount() == before + 1)
+    for (int i = 0; i < list->GetCount() && !item; ++i)
+      if (std::find(old.begin(), old.end(), list->GetAt(i)) == old.end()) item = list->GetAt(i);
+  if (!item || !item->GetOperator().GetText().empty()) {
     LogError("Tq_INSERT_ACTION: keine neue Aktion");
     return;
   }
   item->SetText(qualifier);
   item->SetOperand1(operand);
   if (!second.empty()) item->SetOperand2(second);
+  // The views show the line's new texts.
+  doc.UpdateAllViewsAndObservers(nullptr, kHintAll, nullptr);
 }
 
 void CPymTools::InsertCondition(CTqDoc& doc, unsigned command, const std::string& args) {

@@ -24,6 +24,8 @@ class CPymTools {
   static constexpr unsigned kCmdContact = 32793, kCmdNegContact = 32794, kCmdCompare = 32795,
                             kCmdFupAnd = 32905, kCmdFupOr = 32906, kCmdFupCompare = 32907;
   static constexpr unsigned kCmdInsertStep = 32786, kCmdDelete = 32783, kCmdInsertAction = 32858;
+  // The chart views' editing modes: insert commands act at once (direct) or arm a tool.
+  static constexpr unsigned kCmdEditModeDirect = 32888, kCmdEditModeTool = 32889;
 
   explicit CPymTools(IAppWindows& windows) : m_windows(windows) {}
   virtual ~CPymTools() = default;

@@ -1,20 +1,99 @@
 #include "app/tkeditor/xref_view.h"
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/doc/symbols_visitor.h"
 #include "app/doc/tq_doc.h"
 #include "app/doc/xref_lookup.h"
 #include "graphics/figures/gr_condition.h"
+#include "model/act_list.h"
 #include "model/edit_window.h"
+#include "model/function_call.h"
 #include "model/kop.h"
+#include "platform/base/not_built.h"
 #include "views/chart/tq_edit.h"
 #include "views/chart/tq_view.h"
 
 namespace {
 
 constexpr UINT kCmdGotoXRef = 32854;
+constexpr UINT kCmdAssignSymbols = 32956;
+// The views show a changed selection or marks.
+constexpr LPARAM kHintSelectionChanged = 1;
+
+// The chart view as the symbol lookup reads it: the operands selected in
+// the control of a selected condition figure whose control is active.
+class CChartSymbolsView : public ISymbolsView {
+ public:
+  explicit CChartSymbolsView(CTqView& view) : m_view(view) {}
+  bool GetActiveConditionOperands(CKop* kop, std::vector<std::string>& texts) override {
+    CGrCondition* figure = m_view.GetFocusConditionFigure();
+    if (!figure || figure->GetCondition() != kop || !m_view.Core().Selection().Contains(figure)) return false;
+    std::vector<tk::com::ComPtr<condserver::IOperand>> selected;
+    figure->GetSelectedOperands(selected);
+    for (const auto& operand : selected) {
+      tk::com::Bstr text;
+      operand->get_Text(&text);
+      texts.push_back(text.ToUtf8());
+    }
+    return !texts.empty();
+  }
+
+ private:
+  CTqView& m_view;
+};
+
+// The syntax string the in-place editor of a figure edits.
+CSyntaxOpd* EditedString(CLObject* object, int part) {
+  if (auto* item = dynamic_cast<CActItem*>(object)) {
+    if (!item->IsCall()) return &item->GetOperand1();
+    return part >= 2 ? item->GetParam(part - 2) : nullptr;
+  }
+  if (dynamic_cast<CFunctionCall*>(object) != nullptr)
+    return part >= 1 ? object->GetParam(part - 1) : nullptr;
+  return nullptr;
+}
+
+// The symbols of the focus object at the open editor, else of the selection.
+void CollectSymbols(CTqView& view, CSymbolsVisitor& symbols) {
+  CGrObj* focus = view.Core().GetFocusFigure();
+  CLObject* object = focus ? focus->GetModelObject() : nullptr;
+  const int type = object ? object->GetType() : -1;
+  CTqEdit* edit = view.GetEditCtrl();
+  const bool editing = edit && edit->GetSafeHwnd() != 0;
+  if ((type == kTypeAction || type == kTypeCall || type == kTypeCondition) && editing) {
+    CEditWindowOf window(*edit);
+    symbols.AnalyseText(object, focus->GetActivePart(), EditedString(object, focus->GetActivePart()), window);
+    return;
+  }
+  std::vector<CLObject*> objects;
+  for (CGrObj* figure : view.Core().Selection().GetFigures())
+    if (CLObject* model = figure->GetModelObject()) objects.push_back(model);
+  symbols.VisitSelection(objects);
+}
+
+bool OnSymbolsCommand(CTqView& view, CTqDoc& doc, CCmdTarget::Query query, CCmdUI* ui) {
+  CChartSymbolsView source(view);
+  if (query == CCmdTarget::Query::execute) {
+    CSymbolsVisitor symbols(&doc, false, &source);
+    CollectSymbols(view, symbols);
+    if (!symbols.HasSymbols()) return true;
+    try {
+      doc.ShowHostOperandDialog(symbols.GetResultList(), symbols.GetResultFlag());
+    } catch (const CNotBuiltError& e) {
+      std::fprintf(stderr, "tkeditor: %s\n", e.what());
+    }
+    doc.UpdateAllViewsAndObservers(nullptr, kHintSelectionChanged, nullptr);
+  } else if (query == CCmdTarget::Query::update && ui != nullptr) {
+    CSymbolsVisitor symbols(&doc, true, &source);
+    CollectSymbols(view, symbols);
+    ui->Enable(symbols.HasSymbols() ? TRUE : FALSE);
+  }
+  return true;
+}
 
 // A chart view of the document as the lookup reads it.
 class CChartXRefView : public IXRefInfoView {
@@ -93,6 +172,7 @@ class CChartXRefView : public IXRefInfoView {
 }  // namespace
 
 bool OnChartXRefCommand(CTqView& view, CTqDoc& doc, UINT id, CCmdTarget::Query query, CCmdUI* ui) {
+  if (id == kCmdAssignSymbols) return OnSymbolsCommand(view, doc, query, ui);
   if (id != kCmdGotoXRef) return false;
   CChartXRefView lookup(view, doc);
   if (query == CCmdTarget::Query::execute) {

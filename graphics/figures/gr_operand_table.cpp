@@ -85,7 +85,9 @@ BOOL CGrOperandTable::HitTest(int x, int y, BOOL select) {
   return CGrObj::HitTest(x, y, select);
 }
 
-void CGrOperandTable::PrepareDC(CDC* dc, CGrDrawInfo* info) {
+void CGrOperandTable::PrepareDC(CDC* dc, CGrDrawInfo* info) { PrepareTableFigureDC(dc, info); }
+
+void PrepareTableFigureDC(CDC* dc, CGrDrawInfo* info) {
   dc->SetBkMode(TRANSPARENT);
   dc->SelectObject(info->GetFont(kFontKop));
   dc->SelectObject(info->GetBrush(kBrushBody));

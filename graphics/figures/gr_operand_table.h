@@ -10,6 +10,10 @@
 
 class COperandTable;
 
+// The drawing state of the table figures (operand table, local references):
+// transparent text in the condition font on the body brush.
+void PrepareTableFigureDC(CDC* dc, CGrDrawInfo* info);
+
 class CGrOperandTable : public CGrObj, public IGrOperandTable {
  public:
   CGrOperandTable(COperandTable* table, int x, int y, CGrDrawInfo* info);

@@ -455,8 +455,8 @@ void CGridFactoryDetailView::PlacePrintTables(int x, CGrDrawInfo* info) {
   if (info->GetShowCrossReferences()) {
     // The backward and then the forward references, 100 apart.
     int y = cursor + 100;
-    for (BOOL backward : {TRUE, FALSE}) {
-      CGrObj* refs = Adopt(m_step->CreateGrLocalReferences(backward, x, y, Context(info)));
+    for (BOOL forward : {FALSE, TRUE}) {
+      CGrObj* refs = Adopt(m_step->CreateGrLocalReferences(forward, x, y, Context(info)));
       if (!refs) continue;
       m_tables.push_back(refs);
       y = refs->GetBottom() + 100;

@@ -55,6 +55,16 @@ class XRefTest : public SourceTest {
     EXPECT_TRUE(doc->SaveBlock());
     return doc;
   }
+  // The linear reference chart whose T3 reads A0.1, which S2 writes, saved
+  // into FB `number`.
+  std::unique_ptr<CTqDocV3> SavedLinearReadingA01(const std::string& name, int number) {
+    std::string text = tk::reference::ReadReferenceChartFile("linear");
+    const std::string from = "CONDITION :=  E0.2";
+    EXPECT_NE(text.find(from), std::string::npos);
+    if (text.find(from) != std::string::npos)
+      text.replace(text.find(from), from.size(), "CONDITION :=  A0.1");
+    return Saved(name, number, text);
+  }
   int Read(CTqDoc& doc, const CXRefFilter& filter, CXRefList& list) {
     return list.Build(doc.GetCompiler(), doc.GetLink()->GetOfflineContainer(), filter);
   }

@@ -174,11 +174,7 @@ struct Watch : Observer<CLocalReferences> {
 // writes; the step finds its reader, the block finds the writer of what is
 // read, the permanent lists and steps take theirs from the block's.
 TEST_F(XRefTest, LocalReferencesFindTheOtherUsesOfAnOperand) {
-  std::string text = tk::reference::ReadReferenceChartFile("linear");
-  const std::string from = "CONDITION :=  E0.2";
-  ASSERT_NE(text.find(from), std::string::npos);
-  text.replace(text.find(from), from.size(), "CONDITION :=  A0.1");
-  auto doc = Saved("Linear", 21, text);
+  auto doc = SavedLinearReadingA01("Linear", 21);
   tk::testing::InstallHost(dir_ + "/host");
   ASSERT_TRUE(InitXRefProviders(TK_APP_DOC_HOSTEXT_DIR));
   // The places come in the editor's language.

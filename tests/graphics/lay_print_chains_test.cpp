@@ -371,12 +371,19 @@ TEST_F(LayDetailPrintTest, InPrintTheStepsOperandTableStandsBelowTheLayout) {
   EXPECT_TRUE(screen->GetPrintTables().empty());
 }
 
-TEST_F(LayDetailPrintTest, TheLocalReferencesInPrintFailLoudlyUntilTheModelHasThem) {
+TEST_F(LayDetailPrintTest, TheLocalReferencesInPrintStandBelowTheLayoutBackwardFirst) {
   Chain();
   info.showOperandList = FALSE;
   info.showCrossReferences = TRUE;
+  factory.localReferences = true;
   auto b = Printing();
-  EXPECT_THROW(b->BuildAroundStep(0, 0, s2, &info, FALSE), CNotBuiltError);
+  b->BuildAroundStep(0, 0, s2, &info, FALSE);
+  ASSERT_EQ(b->GetPrintTables().size(), 2u);
+  const CRect backward = R(b->GetPrintTables()[0]), forward = R(b->GetPrintTables()[1]);
+  EXPECT_EQ(backward.Height(), 100) << "the backward references first";
+  EXPECT_EQ(forward.Height(), 200);
+  EXPECT_EQ(forward.top, backward.bottom + 100);
+  EXPECT_EQ(forward.left, backward.left);
 }
 
 TEST_F(LayDetailPrintTest, AnotherStepIsMeasuredWithoutDisturbingTheLayoutAndAddedBesideIt) {

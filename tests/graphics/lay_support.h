@@ -122,12 +122,17 @@ class LayFigureFactory : public IFigureFactory {
     return std::make_unique<LayBox>(list, kFigOther, x, y, 600, list && list->GetCount() > 0 ? 150 : 0);
   }
   std::unique_ptr<IGrObj> CreateConditionFigure(CKop*, int, int, CLayoutContext*) override { return nullptr; }
-  std::unique_ptr<IGrObj> CreateLocalReferencesFigure(CLocalReferences*, BOOL, int, int, CLayoutContext*) override {
-    return nullptr;
+  // Local references 400 wide, 200 high forward and 100 backward, only
+  // when asked for.
+  std::unique_ptr<IGrObj> CreateLocalReferencesFigure(CLocalReferences*, BOOL forward, int x, int y,
+                                                      CLayoutContext*) override {
+    if (!localReferences) return nullptr;
+    return std::make_unique<LayBox>(nullptr, kFigReferences, x, y, 400, forward ? 200 : 100);
   }
 
   std::map<int, int> actionHeights;  // step number -> height of its action list
   bool compact = false;
+  bool localReferences = false;
   std::vector<CDC*> stepDcs;  // the device context current when a step figure was made
 };
 

@@ -456,13 +456,13 @@ TEST_F(NeighbourTest, TheEditorsUnbuiltFiguresThrow) {
   EXPECT_NE(real.CreateNodeFigure(NodeFigure::kJump, jump, 0, 0, nullptr), nullptr);
   EXPECT_NE(real.CreateStepFigure(s1, 0, 0, FALSE, nullptr), nullptr);
   EXPECT_NE(real.CreateTransitionFigure(t1, 0, 0, nullptr), nullptr);
-  EXPECT_THROW(real.CreateLocalReferencesFigure(nullptr, FALSE, 0, 0, nullptr), CNotBuiltError);
+  EXPECT_NE(real.CreateLocalReferencesFigure(nullptr, FALSE, 0, 0, nullptr), nullptr);
   // Handed down to the model, the real figures come back or fail loudly.
   doc.figures = &real;
   EXPECT_NE(s2->CreateGrObj(0, 0, nullptr), nullptr);
   EXPECT_NE(s2->CreateGrStepComment(0, 0, nullptr), nullptr);
   EXPECT_NE(s2->CreateGrActList(nullptr, 0, 0, nullptr), nullptr);
-  EXPECT_THROW(s2->CreateGrLocalReferences(FALSE, 0, 0, nullptr), CNotBuiltError);
+  EXPECT_NE(s2->CreateGrLocalReferences(FALSE, 0, 0, nullptr), nullptr);
   doc.figures = &figures;
 
   // The online test's request list takes the step's request as its item.
