@@ -124,7 +124,7 @@ void IfaceBuilder::Declare() {
   const VersionFlags& v = o.version;
   std::vector<layout::Item> params;
   layout::LayoutInput in;
-  in.level = {v.v3, v.v4, v.v50, v.v51};
+  in.level = layout::LevelOf(v.v3, v.v4, v.v50, v.v51);
   in.fb_interface = o.fb_interface;
   switch (o.fb_interface) {
     case 252:

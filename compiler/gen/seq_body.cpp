@@ -622,7 +622,7 @@ SeqRefusal BuildSeqBody(const SeqInput& in, SeqSink& sink) {
 SeqInput SeqInputOf(GenContext& ctx) {
   SeqInput in;
   const Options& o = ctx.options;
-  in.level = {o.version.v3, o.version.v4, o.version.v50, o.version.v51};
+  in.level = layout::LevelOf(o.version.v3, o.version.v4, o.version.v50, o.version.v51);
   in.target_machine = o.target_machine;
   in.fb_interface = o.fb_interface;
   in.ssb = o.ssb_level;

@@ -19,6 +19,15 @@ struct Level {
   bool v51 = false;
 };
 
+// The format level of a block's version flags: the highest flag set, with
+// every level below it. A block raised to level 4 by its options (say,
+// synchronisation available) keeps the items of level 3 even when its chart
+// was of an earlier version: its format mark and release say level 4, and
+// the readers of level 3 and above look for them.
+inline Level LevelOf(bool v3, bool v4, bool v50, bool v51) {
+  return {v3 || v4 || v50 || v51, v4 || v50 || v51, v50 || v51, v51};
+}
+
 struct LayoutInput {
   Level level;
   // Options.

@@ -61,6 +61,23 @@ TEST_F(MainRoadTest, ASourceIsMadeIntoABlockThatRunsAsItsChartSays) {
   }
 }
 
+// A chart of an earlier version raised to the next format level by its
+// options (synchronisation available): the block made from it opens in the
+// editor again (its trailer has the items its format mark promises).
+TEST_F(MainRoadTest, ABlockMadeWithSynchronisationAvailableOpensAgain) {
+  ASSERT_NO_FATAL_FAILURE(ImportLinear([](std::string& text) {
+    const std::size_t end = text.find("END_CMPSET");
+    ASSERT_NE(std::string::npos, end);
+    text.insert(end, "         SyncAvail: T\r\n");
+  }));
+  Result r = Ovrin({"editor", "make", "Linear", "--options", dir_ + "/make.txt"});
+  ASSERT_EQ(0, r.code) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("SetParam 4096\n")) << r.out;
+  r = Ovrin({"editor", "edit", "FB1", "--options", "Tq_CLOSE"});
+  EXPECT_EQ(0, r.code) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("SetParam 0\n")) << r.out;
+}
+
 // A make whose chart has an error: the editor files it with its text, and
 // ovrin shows the text the make wrote to its message file.
 TEST_F(MainRoadTest, AnErrorOfAMakeIsShownWithItsText) {
