@@ -47,4 +47,7 @@ class ITqDocView {
     (void)state;
     return false;
   }
+  // The settings dialog changed the program's settings: a chart view takes
+  // its drawing settings and display options again.
+  virtual void ApplySettings() {}
 };

@@ -66,6 +66,8 @@ class CTqView : public CZemView,
   std::function<void(bool insert)> setInsertMode;
   // What the view shows changed: the block window's title follows.
   std::function<void()> onTitleChanged;
+  // Shows the help of a context (F1 on the view: its focus figure's).
+  std::function<void(DWORD)> onHelp;
   // The view's part of the block window's title.
   std::string GetViewTitle() const { return m_core.GetViewTitle(); }
   // The numbering object of the view while its dialog is open (null
