@@ -47,6 +47,9 @@ class ViewStateTest : public FramesTest {
   static constexpr int kS2X = 423, kS2Y = 426;
   // Empty space of the chain view.
   static constexpr int kEmptyX = 1000, kEmptyY = 520;
+  // "Kommentare anzeigen" on the settings dialog's editor page.
+  static constexpr int kCommentsX = 312, kCommentsY = 181;
+  static constexpr int kOkX = 278, kOkY = 462;
 };
 
 TEST_F(ViewStateTest, TheChainViewComesBackZoomedAndScrolledAfterTheOverview) {
@@ -139,6 +142,56 @@ TEST_F(ViewStateTest, OnlyTheViewWithTheFocusDrawsTheSelectionInTheActiveColour)
   EXPECT_LT(500, inactiveAway) << "the view without the focus shows no inactive selection";
   EXPECT_LT(500, secondFill) << "the second window's view is not active";
   EXPECT_LT(500, firstAgain) << "the first window's view is not active again";
+}
+
+// The settings dialog's "Kommentare anzeigen" switched off with two block
+// windows of the block open: both views lose the block comment and show
+// the same picture.
+TEST_F(ViewStateTest, ASettingChangedReachesTheViewsOfBothBlockWindows) {
+  if (display_.empty()) GTEST_SKIP() << "no display";
+  Screen screen(display_);
+  Child editor;
+  Window main = 0;
+  ASSERT_NO_FATAL_FAILURE(OpenLinear(screen, editor, main));
+  const XWindowAttributes at = screen.Attributes(main);
+  // A second block window (Fenster, Neues Fenster).
+  screen.KeyWith(XK_Alt_L, XK_f);
+  Settle();
+  const bool typed = screen.Key(XK_n);
+  Settle();
+  const std::string before = Artifact("view_state_settings_before");
+  EXPECT_TRUE(screen.Save(before));
+  // Datei, Einstellungen: the editor page's "Kommentare anzeigen" off, OK.
+  screen.KeyWith(XK_Alt_L, XK_d);
+  Settle();
+  screen.Key(XK_e);
+  const Window sheet = WaitForWindow(screen, "Einstellungen");
+  ASSERT_NE(0u, sheet);
+  Settle();
+  const XWindowAttributes dialog = screen.Attributes(sheet);
+  EXPECT_TRUE(screen.Save(Artifact("view_state_settings_dialog")));
+  screen.Click(dialog.x + kCommentsX, dialog.y + kCommentsY);
+  Settle();
+  screen.Click(dialog.x + kOkX, dialog.y + kOkY);
+  Settle();
+  // A sheet still open goes, so that the editor can end.
+  if (screen.FindTopLevel("Einstellungen") != 0) {
+    ADD_FAILURE() << "the settings dialog did not close";
+    screen.Key(XK_Escape);
+    Settle();
+  }
+  const std::string second = Artifact("view_state_settings_second");
+  EXPECT_TRUE(screen.Save(second));
+  screen.KeyWith(XK_Control_L, XK_F6);
+  Settle();
+  const std::string first = Artifact("view_state_settings_first");
+  EXPECT_TRUE(screen.Save(first));
+  CloseEditor(screen, main, editor);
+  if (!typed) GTEST_SKIP() << "the display server takes no input from a test";
+  EXPECT_FALSE(SameArea(before, second, at.x + kViewX, at.y + kViewY, kViewWidth, kViewHeight))
+      << "the active window's view did not follow the settings";
+  EXPECT_TRUE(SameArea(second, first, at.x + kViewX, at.y + kViewY, kViewWidth, kViewHeight))
+      << "the other window's view shows otherwise";
 }
 
 }  // namespace frames_test

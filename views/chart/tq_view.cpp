@@ -298,6 +298,15 @@ void CTqView::OnInitialUpdate() {
 
 void CTqView::DragEntered() { BringToTop(); }
 
+int CTqView::CViewDragSource::DoDragDrop(const CMemoryClipStore& data, int allowedEffects) {
+  const int effect = m_source.DoDragDrop(data, allowedEffects);
+  // Still in the active block window (no drop brought up another): the
+  // focus is back in the view.
+  if (m_view.GetSafeHwnd() != 0 && GetActiveTqView() == &m_view && CWnd::GetFocus() != &m_view)
+    m_view.SetFocus();
+  return effect;
+}
+
 void CTqView::BringToTop() {
   // The block window of the view comes to the top of the main window.
   if (auto* child = dynamic_cast<CMDIChildWnd*>(GetParentFrame()); child != nullptr) child->MDIActivate();

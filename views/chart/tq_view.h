@@ -251,8 +251,18 @@ class CTqView : public CZemView,
   std::unique_ptr<CTqEdit> m_editor;
   // The tool's feedback line as last drawn (client pixels).
   CChartViewCore::CToolFeedback m_feedback;
-  // Drags of the selection out of the view, drops into it.
-  CChartDragSource m_dragSource;
+  // Drags of the selection out of the view, drops into it. The view keeps
+  // the focus through its own drag (the toolkit's drag takes it away).
+  class CViewDragSource : public IChartDragSource {
+   public:
+    explicit CViewDragSource(CTqView& view) : m_view(view) {}
+    int DoDragDrop(const CMemoryClipStore& data, int allowedEffects) override;
+
+   private:
+    CTqView& m_view;
+    CChartDragSource m_source;
+  };
+  CViewDragSource m_dragSource{*this};
   CChartDropTarget m_dropTarget{*this};
   std::unique_ptr<CNumbers> m_numbers;
   std::vector<tk::ui::WndPtr<CWnd>> m_retired;
