@@ -8,7 +8,9 @@
 #include <memory>
 
 #include "graphics/figures/gr_draw_info.h"
+#include "views/chart_core/view_state.h"
 
+class CSettings;
 struct IUnknown;
 
 struct CViewDrawInfo {
@@ -22,6 +24,15 @@ struct CViewDrawInfo {
   std::function<void(IUnknown*)> applyControl;
   std::function<void(IUnknown*)> detachControl;
   std::function<void(BOOL)> setOperandsLocked;
+  // The display options a view keeps of its drawing, read and set (the
+  // drawing objects made again).
+  std::function<CChartDrawOptions()> getOptions;
+  std::function<void(const CChartDrawOptions&)> setOptions;
+  // The drawing takes the program's drawing settings again.
+  std::function<void()> reloadSettings;
 };
 
-CViewDrawInfo MakeViewDrawInfo();
+// With the program's settings (none: the drawing settings' defaults): their
+// colours, fonts and widths, and the display options of the editor
+// settings ("Symbols", "OperandList", "Show XRef-Info").
+CViewDrawInfo MakeViewDrawInfo(const CSettings* settings = nullptr);

@@ -76,4 +76,7 @@ class ITqDocView {
   virtual void SetFrameNumber(int number) {}
   virtual int GetFrameNumber() { return 0; }
   virtual void RefreshFrameTitle() {}
+  // The settings dialog changed the program's settings: a chart view takes
+  // its drawing settings and display options again.
+  virtual void ApplySettings() {}
 };

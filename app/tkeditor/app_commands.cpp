@@ -223,7 +223,10 @@ bool CAppCommands::OnSettings(bool variant) {
   }
   m_app.Profile().m_settingsVariant = FALSE;
   if (!edited) return false;
-  for (CTqDoc* d : m_app.Documents()) d->UpdateAllViewsAndObservers(nullptr, kHintSettings, nullptr);
+  for (CTqDoc* d : m_app.Documents()) {
+    for (ITqDocView* view : std::vector<ITqDocView*>(d->GetViews())) view->ApplySettings();
+    d->UpdateAllViewsAndObservers(nullptr, kHintSettings, nullptr);
+  }
   for (std::size_t i = 0; CMyDocTemplate* t = m_app.GetTemplate(i); ++i)
     if (!t->IsErrorViewTemplate()) t->SetDefaultView(m_app.Settings().m_editor.m_defaultView);
   if (doc && block && doc->GetCompiler() && before && !(*before == block->GetSettings())) {

@@ -39,6 +39,9 @@
 namespace {
 
 constexpr const char* kAnyDoc = "StoredLayouts\\AnyDoc";
+// The document's condition languages.
+constexpr LONG kLanguageFBD = 1;
+constexpr LONG kLanguageLAD = 2;
 
 HostObjectRecord IdentityOf(CTqDoc& doc) {
   HostObjectRecord record;
@@ -139,6 +142,22 @@ class CChartDocView : public ITqDocView {
     core.Selection().ApplySelectionState(state, true);
     if (CLObject* current = core.Selection().GetCurrentObject()) core.ShowModelObject(current, 0);
     return true;
+  }
+  void ApplySettings() override {
+    CTqEditorApp* app = TqEditorApp();
+    if (app == nullptr || m_doc.GetBlock() == nullptr) return;
+    m_view.Core().ReloadDrawSettings();
+    // The document keeps its condition language; the print part of the
+    // view's settings is the print description's, not the dialog's.
+    const CEditorSettings& editor = app->Settings().m_editor;
+    CViewSettings settings;
+    settings.operandList = editor.m_operandList;
+    settings.chainComments = editor.m_comment;
+    settings.detailComments = editor.m_comment;
+    settings.crossReferences = editor.m_showXrefInfo;
+    settings.symbols = editor.m_symbols;
+    settings.ladLanguage = m_doc.GetConditionLanguage() == kLanguageLAD ? 1 : 0;
+    m_view.Core().ApplyDisplaySettings(settings);
   }
 
   // ---- going to objects and window numbering
@@ -298,6 +317,13 @@ CChartCommandHooks MakeCommandHooks(CTqDoc& doc, std::function<void(bool)> setOp
   };
   hooks.setOperandsLocked = std::move(setOperandsLocked);
   hooks.raiseError = [](long number) { CTqError(number, 0, 3); };
+  hooks.restartStatusTimer = [&doc] {
+    if (doc.IsStatusDisplayOn()) doc.RestartStatusTimer();
+  };
+  hooks.setConditionLanguage = [&doc](bool lad) {
+    const LONG language = lad ? kLanguageLAD : kLanguageFBD;
+    if (doc.GetConditionLanguage() != language) doc.SetConditionLanguage(static_cast<int>(language));
+  };
   return hooks;
 }
 
@@ -456,7 +482,8 @@ bool CFrameDocument::AttachChartView(CTqView& view) {
   // The chart figures keep no state: one maker serves every document.
   static CChartFigureFactory& figures = *new CChartFigureFactory;
   m_doc.AttachFigureFactory(&figures);
-  CViewDrawInfo made = MakeViewDrawInfo();
+  CTqEditorApp* app = TqEditorApp();
+  CViewDrawInfo made = MakeViewDrawInfo(app ? &app->Settings() : nullptr);
   CChartDrawing drawing;
   drawing.info = made.info.get();
   drawing.setDrawRect = std::move(made.setDrawRect);
@@ -469,6 +496,9 @@ bool CFrameDocument::AttachChartView(CTqView& view) {
   drawing.applyControl = std::move(made.applyControl);
   drawing.detachControl = std::move(made.detachControl);
   drawing.setOperandsLocked = std::move(made.setOperandsLocked);
+  drawing.getOptions = std::move(made.getOptions);
+  drawing.setOptions = std::move(made.setOptions);
+  drawing.reloadSettings = std::move(made.reloadSettings);
   // The element tools reach the condition controls of the active chart view.
   doc.SetActiveConditionViewSource([&doc]() -> IConditionControlView* {
     CTqView* active = CTqView::GetActiveTqView();
@@ -480,6 +510,8 @@ bool CFrameDocument::AttachChartView(CTqView& view) {
   view.operandChoices = [&doc](const std::string& operand) { return doc.GetOperandChoices(operand); };
   view.clipboard = &CChartClipboard::Instance();
   view.AttachDocument(&m_doc, std::move(made.info), std::move(drawing));
+  // Comments shown as the editor settings say.
+  if (app) view.Core().SetShowComments(app->Settings().m_editor.m_comment != 0);
   view.onTimer = [&doc](UINT id) { doc.OnViewTimer(id); };
   view.documentCommands = [&doc, &view](UINT id, CCmdTarget::Query query, CCmdUI* ui) {
     return OnChartXRefCommand(view, doc, id, query, ui) || doc.OnCmdMsg(id, query, ui);

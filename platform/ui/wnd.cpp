@@ -540,6 +540,37 @@ CWnd* CWnd::GetParent() const {
   return nullptr;
 }
 
+namespace {
+
+// The windows of the window layer right below a toolkit window: its
+// children, and for a child that is only the toolkit's, the ones below it.
+void CollectChildWindows(wxWindow* parent, std::vector<CWnd*>& windows) {
+  for (wxWindow* child : parent->GetChildren()) {
+    if (auto* c = static_cast<CWnd*>(child->GetClientData());
+        c != nullptr && c->m_hWnd != 0 && CWnd::FromHandle(c->m_hWnd) == c)
+      windows.push_back(c);
+    else
+      CollectChildWindows(child, windows);
+  }
+}
+
+}  // namespace
+
+CWnd* CWnd::GetWindow(UINT command) const {
+  if (wx_ == nullptr) return nullptr;
+  std::vector<CWnd*> windows;
+  if (command == GW_CHILD) {
+    CollectChildWindows(wx_, windows);
+    return windows.empty() ? nullptr : windows.front();
+  }
+  if (command != GW_HWNDNEXT) return nullptr;
+  const CWnd* parent = GetParent();
+  if (parent == nullptr || parent->wx_ == nullptr) return nullptr;
+  CollectChildWindows(parent->wx_, windows);
+  const auto at = std::find(windows.begin(), windows.end(), this);
+  return at != windows.end() && at + 1 != windows.end() ? *(at + 1) : nullptr;
+}
+
 void CWnd::GetClientRect(LPRECT rect) const {
   const wxSize s = wx_ != nullptr ? wx_->GetClientSize() : wxSize(0, 0);
   *rect = RECT{0, 0, s.x, s.y};

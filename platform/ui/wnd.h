@@ -94,6 +94,9 @@ class CWnd : public CCmdTarget, public IMessageTarget {
   virtual BOOL DestroyWindow();
 
   CWnd* GetParent() const;
+  // The window's first child window (GW_CHILD) or its next sibling
+  // (GW_HWNDNEXT), in the order they were made; null when there is none.
+  CWnd* GetWindow(UINT command) const;
   UINT GetDlgCtrlID() const { return id_; }
   DWORD GetStyle() const { return style_; }
 
@@ -267,6 +270,10 @@ WndPtr<T> MakeWnd(Args&&... args) {
 }
 
 }  // namespace tk::ui
+
+// What CWnd::GetWindow walks to.
+constexpr UINT GW_HWNDNEXT = 2;
+constexpr UINT GW_CHILD = 5;
 
 // Cursor shapes by the classic ids.
 constexpr UINT_PTR IDC_ARROW = 32512;

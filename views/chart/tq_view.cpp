@@ -12,6 +12,7 @@
 #include "model/node.h"
 #include "model/numbers.h"
 #include "platform/draw/targets.h"
+#include "platform/ui/app.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/input.h"
 #include "platform/ui/key_state.h"
@@ -19,6 +20,7 @@
 #include "views/chart/cursor_switch.h"
 #include "views/chart/goto_dialog.h"
 #include "views/chart/tool_cursors.h"
+#include "views/chart/window_iterator.h"
 
 namespace {
 
@@ -227,7 +229,19 @@ CTqView::~CTqView() {
   DestroyWindow();
 }
 
-CTqView* CTqView::GetActiveTqView() { return g_activeChartView.load(); }
+CTqView* CTqView::GetActiveTqView() {
+  // The active block window's active view when it is a chart view, else
+  // the first chart view in it.
+  auto* main = dynamic_cast<CMDIFrameWnd*>(AfxGetMainWnd());
+  if (CMDIChildWnd* frame = main != nullptr ? main->MDIGetActive() : nullptr) {
+    if (auto* view = dynamic_cast<CTqView*>(frame->GetActiveView())) return view;
+    for (CWnd* window : CWindowIterator(frame))
+      if (auto* view = dynamic_cast<CTqView*>(window)) return view;
+    return nullptr;
+  }
+  // Without block windows: the chart view that had the focus last.
+  return g_activeChartView.load();
+}
 void CTqView::SetActiveTqView(CTqView* view) { g_activeChartView.store(view); }
 
 void CTqView::AttachDocument(CModelDoc* doc, std::shared_ptr<CGrDrawInfo> info, CChartDrawing drawing) {
@@ -285,6 +299,15 @@ void CTqView::OnInitialUpdate() {
 }
 
 void CTqView::DragEntered() { BringToTop(); }
+
+int CTqView::CViewDragSource::DoDragDrop(const CMemoryClipStore& data, int allowedEffects) {
+  const int effect = m_source.DoDragDrop(data, allowedEffects);
+  // Still in the active block window (no drop brought up another): the
+  // focus is back in the view.
+  if (m_view.GetSafeHwnd() != 0 && GetActiveTqView() == &m_view && CWnd::GetFocus() != &m_view)
+    m_view.SetFocus();
+  return effect;
+}
 
 void CTqView::BringToTop() {
   // The block window of the view comes to the top of the main window.
@@ -394,11 +417,13 @@ void CTqView::OnSize(UINT type, int cx, int cy) {
 void CTqView::OnHScroll(UINT code, UINT pos, CWnd* bar) {
   CZemView::OnHScroll(code, pos, bar);
   m_core.OnScrolled();
+  if (code == SB_ENDSCROLL) m_core.RestartStatusTimer();
 }
 
 void CTqView::OnVScroll(UINT code, UINT pos, CWnd* bar) {
   CZemView::OnVScroll(code, pos, bar);
   m_core.OnScrolled();
+  if (code == SB_ENDSCROLL) m_core.RestartStatusTimer();
 }
 
 BOOL CTqView::OnMouseWheel(UINT, short delta, CPoint) {
@@ -533,6 +558,8 @@ BOOL CTqView::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
 void CTqView::OnSetFocus(CWnd* oldWnd) {
   SetActiveTqView(this);
   CZemView::OnSetFocus(oldWnd);
+  // The view with the focus draws in the active colours.
+  m_core.SetActive(true);
   Invalidate(nullptr, true);
 }
 
@@ -633,6 +660,18 @@ LRESULT CTqView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     ReleaseRetired();
     return 0;
   }
+  if (message == WM_SYSCOLORCHANGE) {
+    m_core.ReloadDrawSettings();
+    return 0;
+  }
+  if (message == WM_HELPHITTEST) return static_cast<LRESULT>(m_core.HelpHitTest(PointOf(lParam)));
+  if (message == WM_COMMANDHELP) {
+    // F1: the help of the focus figure; nothing without one.
+    const DWORD context = m_core.GetObjectHelp();
+    if (context == 0 || !onHelp) return FALSE;
+    onHelp(context);
+    return TRUE;
+  }
   if (message == kMsgInPlaceEditKey) {
     if (m_editor != nullptr) m_core.OnEditKey(static_cast<unsigned>(wParam));
     return 0;
@@ -647,6 +686,11 @@ LRESULT CTqView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void CTqView::OnKillFocus(CWnd* newWnd) {
   CZemView::OnKillFocus(newWnd);
+  // The focus in a window of the view (its in-place editor, a condition
+  // control) keeps it active; elsewhere it takes the inactive colours.
+  bool inside = false;
+  for (CWnd* w = newWnd; w != nullptr && !inside; w = w->GetParent()) inside = w == this;
+  if (!inside && !m_closing) m_core.SetActive(false);
   Invalidate(nullptr, true);
 }
 

@@ -70,6 +70,8 @@ class CTqView : public CZemView,
   std::function<void(bool insert)> setInsertMode;
   // What the view shows changed: the block window's title follows.
   std::function<void()> onTitleChanged;
+  // Shows the help of a context (F1 on the view: its focus figure's).
+  std::function<void(DWORD)> onHelp;
   // The view's part of the block window's title.
   std::string GetViewTitle() const { return m_core.GetViewTitle(); }
   // The numbering object of the view while its dialog is open (null
@@ -258,8 +260,18 @@ class CTqView : public CZemView,
   std::unique_ptr<CTqEdit> m_editor;
   // The tool's feedback line as last drawn (client pixels).
   CChartViewCore::CToolFeedback m_feedback;
-  // Drags of the selection out of the view, drops into it.
-  CChartDragSource m_dragSource;
+  // Drags of the selection out of the view, drops into it. The view keeps
+  // the focus through its own drag (the toolkit's drag takes it away).
+  class CViewDragSource : public IChartDragSource {
+   public:
+    explicit CViewDragSource(CTqView& view) : m_view(view) {}
+    int DoDragDrop(const CMemoryClipStore& data, int allowedEffects) override;
+
+   private:
+    CTqView& m_view;
+    CChartDragSource m_source;
+  };
+  CViewDragSource m_dragSource{*this};
   CChartDropTarget m_dropTarget{*this};
   std::unique_ptr<CNumbers> m_numbers;
   std::vector<tk::ui::WndPtr<CWnd>> m_retired;

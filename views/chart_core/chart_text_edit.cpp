@@ -171,7 +171,8 @@ bool CChartViewCore::ReplacePartText(CLObject* target, int fields, int param, co
 }
 
 bool CChartViewCore::OpenEdit(CGrObj* figure, int mode, CPoint units) {
-  if (figure == nullptr || m_drawing.info == nullptr || m_doc == nullptr || m_editOpen) return false;
+  if (figure == nullptr || !m_editEnabled || m_drawing.info == nullptr || m_doc == nullptr || m_editOpen)
+    return false;
   std::unique_ptr<ITqCommand> command;
   m_window.WithMeasureDC([&](CDC& dc) {
     CDCStateGuard keep(dc);

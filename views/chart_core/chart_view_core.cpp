@@ -252,9 +252,8 @@ void CChartViewCore::ShowStepTimes() {
 void CChartViewCore::OnUpdate(int hint, CLObject* object, bool built) {
   switch (hint) {
     case kHintShowObject:
-      if (object != nullptr && GetGrObjOf(object) != nullptr) {
-        ShowModelObject(object, 0);
-        m_window.BringToTop();
+      if (CanShowObject(object)) {
+        ShowObject(object);
       } else {
         m_window.Invalidate(nullptr, false);
         m_window.RedrawNow();
@@ -294,6 +293,7 @@ void CChartViewCore::OnSize() {
     ZoomToFit();
     m_fitting = false;
   }
+  if (m_builder != nullptr) RestartStatusTimer();
 }
 
 void CChartViewCore::OnScrolled() {
@@ -317,7 +317,10 @@ void CChartViewCore::ZoomTo(int percent) {
   m_zooming = true;
   const int before = m_coords.GetZoom();
   m_coords.SetZoomFactor(std::clamp(percent, m_coords.GetMinZoom(), m_coords.GetMaxZoom()));
-  if (m_coords.GetZoom() != before) m_placeDirty = true;
+  if (m_coords.GetZoom() != before) {
+    m_placeDirty = true;
+    RestartStatusTimer();
+  }
   m_window.Invalidate(nullptr, true);
   m_window.ZoomChanged(m_coords.GetZoom(), m_autoFit);
   m_zooming = false;
@@ -747,8 +750,7 @@ void CChartViewCore::OnKeyDown(unsigned key, unsigned modifiers) {
       return;
     }
     default:
-      if (key != kVkControlKey && key != kVkShiftKey && m_selection->GetCount() != 1)
-        m_window.Beep(kBeepRefused);
+      if (key != kVkControlKey && key != kVkShiftKey && !HasSingleSelection()) m_window.Beep(kBeepRefused);
       return;
   }
 }
@@ -1105,6 +1107,7 @@ int CChartViewCore::ScrollToObject(CGrObj* figure, int alignment, bool keepIfVis
     m_window.ScrollToPixels(pixels);
     OnScrolled();
   }
+  RestartStatusTimer();
   return 0;
 }
 

@@ -8,6 +8,7 @@
 // figures through their drawing information (IGrView).
 #pragma once
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -25,6 +26,7 @@
 #include "graphics/layout/grid_factory.h"
 #include "views/chart_core/chart_coordinates.h"
 #include "views/chart_core/chart_window.h"
+#include "views/chart_core/view_state.h"
 
 class CGrDrawInfo;
 class CModelDoc;
@@ -128,6 +130,11 @@ struct CChartCommandHooks {
   std::function<void(bool)> setOperandsLocked;
   // Raises an error of the editor by its number (no marked step: 7608).
   std::function<void(long)> raiseError;
+  // While the document's status display runs: its status timer starts
+  // again (after a zoom, a scroll, a new size, a scroll to a figure).
+  std::function<void()> restartStatusTimer;
+  // Sets the document's condition language: LAD (true) or FBD.
+  std::function<void(bool lad)> setConditionLanguage;
 };
 
 // The editing mode of the application: in direct mode an insert command
@@ -190,6 +197,13 @@ struct CChartDrawing {
   std::function<void(IUnknown*)> applyControl;
   std::function<void(IUnknown*)> detachControl;
   std::function<void(BOOL)> setOperandsLocked;
+  // The drawing's display options, read and set (the drawing objects are
+  // made again); none: the view has no options of its drawing to keep.
+  std::function<CChartDrawOptions()> getOptions;
+  std::function<void(const CChartDrawOptions&)> setOptions;
+  // The drawing takes the program's drawing settings again (colours,
+  // fonts, widths); none: it keeps what it has.
+  std::function<void()> reloadSettings;
 };
 
 // What the status display asks of a view's status requests.
@@ -239,6 +253,14 @@ class CChartViewCore : public IStrategyView, public IGrView {
   void OnSize();
   // A scroll happened (the bars, the wheel or a key).
   void OnScrolled();
+  // Scrolls to a position (pixels) kept from before: the focus stays
+  // where it is (no scroll to it at the next paint).
+  void RestoreScroll(CPoint pixels);
+  // The document's status timer starts again while its display runs (a
+  // scroll ended).
+  void RestartStatusTimer() const {
+    if (m_hooks.restartStatusTimer) m_hooks.restartStatusTimer();
+  }
   // The figure at a point (device pixels with `device`, else units); none
   // while the layout is dirty.
   CGrObj* HitTest(CPoint point, bool device);
@@ -416,6 +438,54 @@ class CChartViewCore : public IStrategyView, public IGrView {
   // The overview and the chain view take the chain they show at their
   // first update: that of the selected node, else of the first step.
   void TakeInitialChain();
+
+  // ---- display state, settings, activation and help (chart_view_state.cpp)
+  // The view's display state, and the state applied: the flags, the
+  // drawing's options, the figures built again and the zoom.
+  CViewState GetViewState() const;
+  void ApplyViewState(const CViewState& state);
+  // The display state a view kind starts with: the overview and the chain
+  // view fill seven of the nine words (the cross references and the fit
+  // stay as given) and answer true; the other kinds have none.
+  bool GetDefaultViewState(CViewState& state) const;
+  // The settings every view takes over: the display part and the print
+  // part (printing without the dialog from then on, the start pages).
+  void ApplySettings(const CViewSettings& settings);
+  // Only the display part: the condition language, the comments of the
+  // view's kind and the drawing's options; the figures are built again.
+  void ApplyDisplaySettings(const CViewSettings& settings);
+  // The drawing takes the program's drawing settings again (its colours,
+  // fonts and widths; the system's colours changed) and the view repaints.
+  void ReloadDrawSettings();
+  bool IsSilentPrint() const { return m_silentPrint; }
+  void SetSilentPrint(bool silent) { m_silentPrint = silent; }
+  // The print start page of the view's kind (-10: none).
+  LONG GetPrintStartPage() const;
+  // False forbids opening the in-place editor.
+  bool IsEditEnabled() const { return m_editEnabled; }
+  void SetEditEnabled(bool enabled) { m_editEnabled = enabled; }
+  // The view became the active one (it has the focus) or stopped being
+  // it: its drawing takes the active or the inactive colours (the
+  // selection's above all) and the view repaints.
+  void SetActive(bool active);
+  bool IsActive() const { return m_active; }
+  // Exactly one object selected (the step detail view counts a focused
+  // step comment as one too).
+  bool HasSingleSelection() const;
+  // Whether the view can show an object now, and shows it: scrolled to
+  // its figure and the block window raised. The step detail view shows
+  // any step (it switches to the object's step, or the first).
+  bool CanShowObject(CLObject* object);
+  void ShowObject(CLObject* object);
+  // The help id of the view kind (overview 120, chain view 121, step
+  // detail 122, permanent and operand table 128; 0 in other kinds).
+  int GetHelpId() const;
+  // The help context of a point (client pixels): 0x50000 plus the kind of
+  // the figure there, else plus the view's help id.
+  DWORD HelpHitTest(CPoint device);
+  // The help context of the focus figure; 0 without one or its help id.
+  DWORD GetObjectHelp();
+  static constexpr DWORD kHelpContextBase = 0x50000;
 
   // ---- positions
   void SavePosition(CViewPosition& position);
@@ -722,4 +792,9 @@ class CChartViewCore : public IStrategyView, public IGrView {
   std::optional<std::string> m_editUndone;
   // The device context a figure opens its editor with, while it does.
   CDC* m_editDC = nullptr;
+  bool m_editEnabled = true;
+  bool m_active = true;
+  bool m_silentPrint = false;
+  // The print start pages: chain views, step detail view, permanent view.
+  std::array<LONG, 3> m_startPages{-10, -10, -10};
 };

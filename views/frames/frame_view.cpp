@@ -55,6 +55,11 @@ bool CFrameView::CreateChartView(IFrameDocument& doc) {
   chart->onZoomChanged = [this](int zoom, bool autoFit) {
     m_zoom = zoom;
     m_autoFit = autoFit;
+    // The zoom box shows the zoom of the active block window's view.
+    auto* main = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+    CFrameWnd* frame = GetParentFrame();
+    if (main != nullptr && frame != nullptr && main->MDIGetActive() == frame)
+      main->SetZoomCombo(zoom, autoFit);
   };
   // The view's status texts go to the main frame's status bar.
   chart->onIdleText = [](UINT id) {
@@ -64,6 +69,9 @@ bool CFrameView::CreateChartView(IFrameDocument& doc) {
       main->ClearIdleText();
     else
       main->SetIdleText(static_cast<int>(id), nullptr);
+  };
+  chart->onHelp = [](DWORD context) {
+    if (auto* main = dynamic_cast<CMainFrame*>(AfxGetMainWnd())) main->WinHelp(context);
   };
   chart->onTitleChanged = [this] {
     if (auto* frame = dynamic_cast<CTqMDIChildWnd*>(GetParentFrame())) frame->UpdateTitle();
@@ -92,6 +100,12 @@ bool CFrameView::OnCmdMsg(UINT id, Query query, CCmdUI* ui) {
   if (m_chart && m_chart->OnCmdMsg(id, query, ui)) return true;
   if (m_text && m_text->OnCmdMsg(id, query, ui)) return true;
   return CView::OnCmdMsg(id, query, ui);
+}
+
+LRESULT CFrameView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if ((message == WM_COMMANDHELP || message == WM_HELPHITTEST) && m_chart)
+    return m_chart->SendMessage(message, wParam, lParam);
+  return CView::WindowProc(message, wParam, lParam);
 }
 
 void CFrameView::OnSetFocus(CWnd*) {

@@ -55,6 +55,8 @@ class CFrameView : public CView {
   // The chart view over the pane (and through it its document) takes the
   // commands first.
   bool OnCmdMsg(UINT id, Query query, CCmdUI* ui) override;
+  // Help asked of the pane goes to its chart view.
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   static constexpr int kMinZoom = 10, kMaxZoom = 400;
 

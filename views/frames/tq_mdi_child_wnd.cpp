@@ -198,9 +198,43 @@ bool CTqMDIChildWnd::InterfaceBarButtonEnabled() const {
   return !m_main.GetSafeHwnd() || m_main.GetViewToolBar().IsButtonEnabled(ID_INTERFACE_BAR) != FALSE;
 }
 
+void CTqMDIChildWnd::KeepMainView() {
+  CTqView* chart = m_view ? m_view->GetChartView() : nullptr;
+  if (chart == nullptr) return;
+  CKeptView kept;
+  kept.state = chart->Core().GetViewState();
+  chart->Core().SavePosition(kept.position);
+  kept.scroll = chart->GetDeviceScrollPosition();
+  m_kept[chart->GetViewKind()] = kept;
+}
+
+const CTqMDIChildWnd::CKeptView* CTqMDIChildWnd::GetKeptView(int kind) const {
+  const auto found = m_kept.find(kind);
+  return found != m_kept.end() ? &found->second : nullptr;
+}
+
+void CTqMDIChildWnd::TakeKeptState(CTqView& chart, const std::optional<CViewState>& before) {
+  CChartViewCore& core = chart.Core();
+  if (const CKeptView* kept = GetKeptView(chart.GetViewKind())) {
+    core.ApplyViewState(kept->state);
+    core.RestorePosition(kept->position);
+    core.RestoreScroll(kept->scroll);
+    return;
+  }
+  CViewState state = before ? *before : core.GetViewState();
+  if (core.GetDefaultViewState(state) || before) core.ApplyViewState(state);
+}
+
 CFrameView* CTqMDIChildWnd::ReplaceMainView(int kind) {
   m_switching = true;
-  const bool hadFocus = m_view && CWnd::GetFocus() == m_view.get();
+  // Whether the focus is in the view or one of its windows.
+  bool hadFocus = false;
+  for (CWnd* w = CWnd::GetFocus(); w != nullptr && m_view && !hadFocus; w = w->GetParent())
+    hadFocus = w == m_view.get();
+  const bool replacing = m_view != nullptr;
+  std::optional<CViewState> before;
+  if (CTqView* chart = m_view ? m_view->GetChartView() : nullptr) before = chart->Core().GetViewState();
+  KeepMainView();
   if (m_view) m_main.ChartViewGoing(m_view->GetChartView());
   m_splitter->DeleteView(0, 0);
   m_view.reset();
@@ -213,6 +247,8 @@ CFrameView* CTqMDIChildWnd::ReplaceMainView(int kind) {
   m_splitter->SetPane(0, 0, view.get());
   m_splitter->RecalcLayout();
   if (!view->CreateChartView(m_doc)) view->CreateTextView(m_doc);
+  // The window's first view starts as its settings say.
+  if (CTqView* chart = view->GetChartView(); chart != nullptr && replacing) TakeKeptState(*chart, before);
   m_view = std::move(view);
   m_switching = false;
   SetActiveView(m_view.get());
@@ -229,10 +265,7 @@ CFrameView* CTqMDIChildWnd::SetMainView(int kind) {
     SetActiveView(m_view.get());
     return m_view.get();
   }
-  // The new view keeps the zoom and fit of the one it replaces.
-  const auto position = m_view ? m_view->SavePosition() : std::array<LONG, 8>{};
   CFrameView* view = ReplaceMainView(kind);
-  if (view && position[5] > 0) view->RestorePosition(position);
   if (view && kind == kViewSingleChain) m_singleChain = true;
   if (view && kind == kViewOverview) m_singleChain = false;
   return view;
@@ -328,6 +361,16 @@ LRESULT CTqMDIChildWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   }
   if (message == RegisterWindowMessage("AUT_CAPTIONTEXT"))
     return CopyCaptionText(CaptionText(), reinterpret_cast<char*>(lParam), static_cast<std::size_t>(wParam));
+  if (message == kMsgFocusMainView) {
+    // Unless a window inside it has it already (or another window came up).
+    CWnd* focus = CWnd::GetFocus();
+    bool inside = false;
+    for (CWnd* w = focus != nullptr ? focus->GetParent() : nullptr; w != nullptr && !inside;
+         w = w->GetParent())
+      inside = w == this;
+    if (!inside && m_view && !m_switching && m_main.MDIGetActive() == this) m_view->SetFocus();
+    return 0;
+  }
   if (message == kMsgShowStepDetail) {
     ShowDetailViewAt(static_cast<int>(wParam));
     return 0;
@@ -375,10 +418,13 @@ void CTqMDIChildWnd::OnMDIActivate(BOOL activate, CWnd* activated, CWnd* deactiv
   if (!activate) return;
   m_main.BlockWindowActivated(this);
   // The interface editor as the active view takes the keyboard back, also
-  // from whatever the activation gives the focus to.
+  // from whatever the activation gives the focus to; else the window comes
+  // with the focus in its main view once it shows.
   if (IsInterfaceViewActive()) {
     m_ifxBar->GetInterfaceView()->OnActivateView();
     PostMessage(kMsgFocusInterface, 0, 0);
+  } else {
+    PostMessage(kMsgFocusMainView, 0, 0);
   }
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "platform/ui/frame.h"
 #include "platform/ui/splitter.h"
+#include "views/chart/tq_view.h"
 #include "views/frames/activate_svr.h"
 #include "views/frames/caption_painter.h"
 #include "views/frames/frame_view.h"
@@ -42,6 +44,8 @@ class CTqMDIChildWnd : public CMDIChildWnd {
   // Posted to itself when activated: the interface editor, the active
   // view, takes the keyboard focus once the activation is done.
   static constexpr UINT kMsgFocusInterface = WM_APP + 2;
+  // Posted to itself when the window is activated: its main view takes the focus.
+  static constexpr UINT kMsgFocusMainView = WM_APP + 3;
 
   CTqMDIChildWnd(CMainFrame& main, IFrameDocument& doc);
   ~CTqMDIChildWnd() override;
@@ -51,8 +55,20 @@ class CTqMDIChildWnd : public CMDIChildWnd {
   // gives the default view.
   BOOL CreateBlockWindow(const CBlockWindowState* state, int defaultKind);
 
-  // Replaces or re-uses the main view; null when no view of the kind can be made.
+  // Replaces or re-uses the main view; null when no view of the kind can be
+  // made. A chart view kind shown before in the window comes back as it was
+  // left (display state, focus object, scroll position); one shown the
+  // first time takes the display state of the view it replaces with its
+  // kind's default display state over it.
   CFrameView* SetMainView(int kind);
+  // What the window keeps of a chart view kind while another view is
+  // shown; null for a kind not shown yet.
+  struct CKeptView {
+    CViewState state;
+    CViewPosition position;
+    CPoint scroll;
+  };
+  const CKeptView* GetKeptView(int kind) const;
   // A text view (6, 7, 8) in the main pane; null for other kinds.
   CFrameView* CreateTextView(int kind);
   // 6, 7 or 8 for a view that shows a text view of that kind, else 0.
@@ -108,6 +124,10 @@ class CTqMDIChildWnd : public CMDIChildWnd {
 
  private:
   CFrameView* ReplaceMainView(int kind);
+  // The chart view going keeps its state; the chart view coming takes the
+  // state kept of its kind, else its default over the one going.
+  void KeepMainView();
+  void TakeKeptState(CTqView& chart, const std::optional<CViewState>& before);
   BOOL CreateInterfaceBar(const CBlockWindowState* state);
   // Docks the interface bar at the side of command 32968..32971.
   void DockInterfaceBar(UINT command);
@@ -130,6 +150,7 @@ class CTqMDIChildWnd : public CMDIChildWnd {
   bool m_switching = false;
   int m_zOrder = 0;
   int m_windowNumber = 0;
+  std::map<int, CKeptView> m_kept;
   CCaptionPainterEx m_caption;
   CActivateSvr m_activation;
   std::unique_ptr<CActivateClt> m_ifxClient;  // the interface editor's
