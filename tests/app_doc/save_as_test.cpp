@@ -142,7 +142,9 @@ TEST_F(SaveAsTest, ANewSourceAsksForItsBlockNumber) {
       CBlockLink link(TRUE);
       EXPECT_EQ(c.opened, link.Browse(settings) != FALSE);
       EXPECT_TRUE(link.IsCreatedSource());
-      if (c.opened) EXPECT_EQ(12, link.GetNumber());
+      if (c.opened) {
+        EXPECT_EQ(12, link.GetNumber());
+      }
     }
     EXPECT_FALSE(Exists(id)) << "the source was never saved";
   }
