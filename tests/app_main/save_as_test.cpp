@@ -21,7 +21,9 @@ TEST_F(FramesTest, SaveAsAndNewThroughTheHostsBrowser) {
   auto fileMenu = [&](int itemY, const char* picture = nullptr) {
     screen.Click(at.x + kFileMenu, at.y + 12);
     Settle();
-    if (picture) EXPECT_TRUE(screen.Save(Artifact(picture)));
+    if (picture) {
+      EXPECT_TRUE(screen.Save(Artifact(picture)));
+    }
     screen.Click(at.x + kFileMenu + 40, at.y + itemY);
   };
   // The browser's name field has the focus: a block name typed, then OK.
