@@ -374,8 +374,6 @@ void CBlockLink::ResolveOfflineRelations(int& count) {
   if (count <= 2) count = 1;
 }
 
-BOOL CBlockLink::Reopen(HAUTSET, HAUTOBJ) { NotBuilt("reopening the block link after a save-as"); }
-
 // ---- save and close ---------------------------------------------------------------
 
 BOOL CBlockLink::Save() {
@@ -439,7 +437,9 @@ BOOL CBlockLink::IsReadOnly() const {
 }
 
 BOOL CBlockLink::StoreSourceText(const std::string& text) {
-  HAUTOBJ source = m_blockObject;
+  // The source entry is the opened source, or the one made for the block
+  // (which counts as a source meanwhile).
+  HAUTOBJ source = m_sourceEntry ? m_sourceEntry : m_blockObject;
   const std::string project = tk::objbase::ProjectFile();
   // The project's text ends at a NUL, the file's would not.
   if (!m_isSource || m_fallback || !source || project.empty() || text.find('\0') != std::string::npos)

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/doc/host_browser.h"
 #include "host/objbase/aut.h"
 #include "model/block_link.h"
 #include "platform/base/types.h"
@@ -40,8 +41,9 @@ class CBlockLink : public IBlockLink {
   // Reads the object (a handle of the working set) and finds what belongs
   // with it; the opened flag.
   BOOL Open(HAUTOBJ object);
-  // Opens the link again on another object after a save-as: not built yet
-  // (CNotBuiltError).
+  // Opens the link again on `object` (a handle of `set`, which becomes the
+  // working set) after a save-as; what the link found for the object before
+  // is forgotten. A failure leaves the link unopened.
   BOOL Reopen(HAUTSET set, HAUTOBJ object);
   BOOL Save();
   BOOL Close();
@@ -56,6 +58,39 @@ class CBlockLink : public IBlockLink {
   void SetOpenedByHost(BOOL flag);
   BOOL GetOpenMode() const { return m_openedByHost; }
   BOOL IsOpened() const { return m_opened; }
+
+  // ---- browsing the host project (block_browse.cpp) ----
+  // File Open or File New by the link's created flags; 1 when the link was
+  // opened.
+  BOOL Browse(IBrowseSettings& settings);
+  BOOL BrowseOpen(IBrowseSettings& settings);
+  BOOL BrowseNew(IBrowseSettings& settings);
+  // Saves the block under an object the user chooses and opens the link on
+  // it; 1 when the block now lives under the chosen object. `noted`: the
+  // document whose access check the object must pass (null: none). A
+  // failure leaves the link on its old object.
+  BOOL SaveAs(IBrowseSettings& settings, CTqDoc* noted);
+  // A source for the block: chosen in the browser, or created beside the
+  // block's program as "<FB name> (Quelle)". 1 when there is one.
+  BOOL BrowseNewSource();
+  BOOL CreateSourceForBlock();
+  // Whether the user may use the object by the host's access rights.
+  BOOL CheckAccessRights(HAUTOBJ object);
+  // The last chosen object, looked up with the host's error boxes off; null
+  // when it is gone or none was chosen.
+  static HAUTOBJ FindRecentHostObject(const CHostObjectId& last);
+  // The source the block's text goes to, and its attribute text; the
+  // scripted source generation lets a block count as a source meanwhile.
+  HAUTOBJ GetSourceEntry() const { return m_sourceEntry; }
+  void SetSourceEntry(HAUTOBJ entry, const std::string& attribute) {
+    m_sourceEntry = entry;
+    m_sourceAttribute = attribute;
+  }
+  void SetIsSource(BOOL isSource) { m_isSource = isSource; }
+  // Deletes the source entry from the project (a source made for the block
+  // whose text could not be written).
+  void DeleteSourceEntry();
+  BOOL IsSuppressSave() const { return m_suppressSave; }
 
   // ---- the target FB of a source ----
   BOOL SetTargetBlockName(const std::string& text);
@@ -217,6 +252,16 @@ class CBlockLink : public IBlockLink {
 
  private:
   enum class CurrentSet { None, Project, Working, Target };
+  // A fresh working set, made current, with the source container in it
+  // (null without one); FALSE (1077 reported) when no set opens.
+  BOOL OpenSetWithSourceContainer(HAUTSET& set, HAUTOBJ& container);
+  // Forgets the opened object and everything found for it.
+  void ForgetOpenedObject();
+  // The chosen object becomes the last chosen one.
+  void NoteChosen(IBrowseSettings& settings, HAUTOBJ object);
+  // Copies the block onto the target and opens the link on the copy; the
+  // old object stays when anything fails.
+  BOOL CopyAndReopen(IBrowseSettings& settings, HAUTOBJ target, const std::string& path);
   BOOL OpenSets();
   void ReadOnlyFallback(HAUTOBJ* also = nullptr);
   void ResolveOnlineRelations(int unitType, int& count);

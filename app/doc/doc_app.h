@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/doc/host_browser.h"
 #include "front/compiler_settings.h"
 #include "host/objbase/aut.h"
 #include "platform/base/types.h"
@@ -123,6 +124,17 @@ struct CDocAppState {
   // search starts in `container` (newName: a name for a new object);
   // null when the user cancelled or nothing was chosen.
   std::function<HAUTOBJ(int type, HAUTOBJ container, bool newName)> browseObject;
+  // The host's object browsers and the settings that keep the object they
+  // chose last; the block link's browsing fails loudly without them.
+  IHostBrowser* hostBrowser = nullptr;
+  IBrowseSettings* browseSettings = nullptr;
+  // The open document of the object comes to the front: false when none
+  // shows it.
+  std::function<bool(const CHostObjectId&)> activateDocument;
+  // A version-2 document's block was saved into a version-3 object: a
+  // new version-3 document opens that object (shown like the old one);
+  // null when it did not open.
+  std::function<CTqDoc*(CTqDoc&)> openAsVersion3;
   // Closes the first other open document whose block link is online.
   std::function<void(CBlockLink& except)> closeOtherOnlineDocument;
   // The sequencer control dialog of a document, made and shown over its

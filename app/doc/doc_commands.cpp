@@ -28,7 +28,10 @@ void OnSave(CTqDoc& doc) {
   BeginCommand(kCmdFileSave);
   CBlockLink* link = doc.GetLink();
   // A block that lives only in the controller is saved under a new name.
-  if (link && link->IsOnlineOnly()) NotBuilt("saving a block of the controller under another name (save-as)");
+  if (link && link->IsOnlineOnly()) {
+    doc.OnFileSaveAs();
+    return;
+  }
   doc.DoSave(doc.GetPathName(), TRUE);
   doc.UpdateTitle();
 }
@@ -163,8 +166,8 @@ CDocCommandFacts DocCommandFacts(CTqDoc& doc) {
 }
 
 bool OnDocumentCommand(CTqDoc& doc, UINT id, CCmdTarget::Query query, CCmdUI* ui) {
-  if (id != kCmdFileSave && id != kCmdCheckBlock && id != kCmdConditionFbd && id != kCmdConditionLad &&
-      id != kCmdNoAction && id != kCmdBlockNumber && id != kCmdObjectProperties)
+  if (id != kCmdFileSave && id != kCmdFileSaveAs && id != kCmdCheckBlock && id != kCmdConditionFbd &&
+      id != kCmdConditionLad && id != kCmdNoAction && id != kCmdBlockNumber && id != kCmdObjectProperties)
     return false;
   if (query == CCmdTarget::Query::update) {
     if (!ui) return true;
@@ -183,6 +186,9 @@ bool OnDocumentCommand(CTqDoc& doc, UINT id, CCmdTarget::Query query, CCmdUI* ui
       break;
     case kCmdObjectProperties:
       OnEditObjectProperties(doc);
+      break;
+    case kCmdFileSaveAs:
+      doc.OnFileSaveAs();
       break;
     case kCmdCheckBlock:
       BeginCommand(id);

@@ -92,8 +92,8 @@ std::optional<CDocCommandState> DocCommandState(UINT id, const CDocCommandFacts&
 // known to the document and read as false).
 CDocCommandFacts DocCommandFacts(CTqDoc& doc);
 
-// Routes the commands the document carries out itself: save (57603),
-// check (32775), the condition notation (32911, 32912), the host's object
-// properties of the block (32774) and the command that never runs
-// (32860). False for any other command.
+// Routes the commands the document carries out itself: save (57603), save
+// as (57604), check (32775), the condition notation (32911, 32912), the
+// host's object properties of the block (32774) and the command that never
+// runs (32860). False for any other command.
 bool OnDocumentCommand(CTqDoc& doc, UINT id, CCmdTarget::Query query, CCmdUI* ui);

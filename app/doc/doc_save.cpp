@@ -74,6 +74,10 @@ bool OneOf(const int32_t (&levels)[N], int32_t level) {
 
 }  // namespace
 
+bool CTqDoc::HasAlarmLevel() const {
+  return m_block && OneOf(kAlarmLevels, m_block->GetSettings().messageUse);
+}
+
 bool CTqDoc::NeedsInstanceDB() const {
   return (m_block && OneOf(kInstanceDBLevels, m_block->GetSettings().messageUse)) || DocApp().instanceDBAuto;
 }
@@ -377,7 +381,8 @@ BOOL CTqDoc::SaveModified() {
       return FALSE;
     case kAnswerYes:
       if (m_link && !m_link->GetOfflineFB()) m_pathName.clear();
-      if (m_link && m_link->IsOnlineOnly()) NotBuilt("saving an online-only block under another name");
+      // A block that lives only in the controller is saved under a name.
+      if (m_link && m_link->IsOnlineOnly()) return OnFileSaveAs();
       if (DoSave({}, TRUE)) {
         m_pathName.clear();
         return TRUE;

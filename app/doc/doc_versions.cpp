@@ -4,7 +4,6 @@
 #include "app/doc/doc_cpu_link.h"
 #include "front/compiler_front.h"
 #include "online/recompile.h"
-#include "platform/base/not_built.h"
 
 // ---- version 2 ----------------------------------------------------------------------
 
@@ -18,16 +17,12 @@ void CTqDocV2::CreateCpuLink() { SetCpuLink(std::make_unique<CDocCpuLink>(*this)
 void CTqDocV2::CreateCompiler() { SetCompiler(std::make_unique<CCompilerV2>(ModelLock(), *this)); }
 void CTqDocV2::CreateRecompiler() { SetRecompiler(std::make_unique<CVK2RecompilerV2>(this)); }
 
-BOOL CTqDocV2::OnFileSaveAs() { NotBuilt("saving a version-2 block under another name (the block link's save-as)"); }
-
 // ---- version 3 ----------------------------------------------------------------------
 
 void CTqDocV3::CreateCpuLink() { SetCpuLink(std::make_unique<CDocCpuLink>(*this)); }
 
 void CTqDocV3::CreateCompiler() { SetCompiler(std::make_unique<CCompilerV3>(ModelLock(), *this)); }
 void CTqDocV3::CreateRecompiler() { SetRecompiler(std::make_unique<CVK2RecompilerV3>(this)); }
-
-BOOL CTqDocV3::OnFileSaveAs() { NotBuilt("saving a block under another name (the block link's save-as)"); }
 
 BOOL CTqDocV3::TakeOverDocument(CTqDoc& previous) {
   if (&previous == this) return FALSE;

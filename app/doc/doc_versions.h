@@ -22,9 +22,10 @@ class CTqDocV2 : public CTqDoc {
   // A version-2 front (chart source 24) on the document's compile session.
   void CreateCompiler() override;
   void CreateRecompiler() override;
-  // Save As (57604): the block link's save-as is not built yet
-  // (CNotBuiltError).
-  BOOL OnFileSaveAs();
+  // Save As (57604): without the block interface; into a version-3 object
+  // the block continues in a version-3 document that takes this one over
+  // (doc_save_as.cpp).
+  BOOL OnFileSaveAs() override;
 };
 
 class CTqDocV3 : public CTqDoc {
@@ -34,9 +35,6 @@ class CTqDocV3 : public CTqDoc {
   // A version-3 front (chart source 34).
   void CreateCompiler() override;
   void CreateRecompiler() override;
-  // Save As (57604): the block link's save-as is not built yet
-  // (CNotBuiltError).
-  BOOL OnFileSaveAs();
   // Adopts a version-2 document: its model, block link, flags and change
   // counters; its undo history stays behind. The window layout is copied
   // by the window layer. TRUE when taken over.

@@ -158,6 +158,18 @@ class CTqDoc : public CModelDoc,
   BOOL SetPageLayoutTimes();
   // A new compiler front in place of the old one, checked without code.
   void RecreateCompiler();
+  // Save As (57604): the block link saves the block under an object the
+  // user chooses, the document is saved there and checked again
+  // (doc_save_as.cpp). TRUE when the block now lives under the chosen
+  // object; a cancel or failure changes nothing. Each version has its own.
+  virtual BOOL OnFileSaveAs();
+  // The block's source text written into a new source made for it beside
+  // the block ("<FB> (Quelle)"); the block itself is not stored again.
+  // FALSE when no source could be made or written.
+  BOOL WriteNewSource();
+  // After a save-as: a new compiler front, the title, the block compiled
+  // and stored under the new object, and checked again.
+  void SaveUnderNewObject();
   // Defines the names and numbers of the block's steps and transitions in
   // the symbol tables of a new compiler front (the chart was read before
   // the front existed).
@@ -388,6 +400,8 @@ class CTqDoc : public CModelDoc,
   // The block's settings demand an instance data block (its alarm level,
   // or the setting "DBAuto").
   bool NeedsInstanceDB() const;
+  // The block generates alarm messages (its message setting).
+  bool HasAlarmLevel() const;
   BOOL IsStatusDisplayOn() const { return m_status.displayOn; }
   // The online path pane: from the start of a status display the block's
   // online path is read at every update until it cannot be read. 1 while

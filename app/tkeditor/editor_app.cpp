@@ -126,13 +126,43 @@ std::unique_ptr<CTqDoc> CMyDocTemplate::RemoveDocument(CTqDoc* doc) {
 
 // ---- the application ------------------------------------------------------------
 
+namespace {
+
+// The object the host's browsers chose last, kept in the editor settings.
+class CEditorBrowseSettings : public IBrowseSettings {
+ public:
+  CEditorBrowseSettings(CTqApp& app, CEditorSettings& settings) : m_app(app), m_settings(settings) {}
+  CHostObjectId GetLastObject() override {
+    return {static_cast<int>(m_settings.m_lastObjType),  static_cast<int>(m_settings.m_lastObjId),
+            static_cast<int>(m_settings.m_lastUnitType), static_cast<int>(m_settings.m_lastUnitId),
+            static_cast<int>(m_settings.m_lastEnvType),  static_cast<int>(m_settings.m_lastEnvId)};
+  }
+  int GetLastPathId() override { return static_cast<int>(m_settings.m_lastPathId); }
+  void SetLastObject(const CHostObjectId& o, int pathId) override {
+    m_settings.SetLastObject(m_app, o[0], o[1], o[2], o[3], o[4], o[5], pathId);
+  }
+
+ private:
+  CTqApp& m_app;
+  CEditorSettings& m_settings;
+};
+
+}  // namespace
+
 CTqEditorApp::CTqEditorApp(IAppWindows& windows, Factories factories)
-    : m_windows(windows), m_factories(std::move(factories)) {
+    : m_windows(windows),
+      m_factories(std::move(factories)),
+      m_browseSettings(std::make_unique<CEditorBrowseSettings>(m_profile, m_settings.m_editor)) {
   if (!m_factories.version2) m_factories.version2 = MakeDocumentVersion2;
   if (!m_factories.version3) m_factories.version3 = MakeDocumentVersion3;
 }
 
-CTqEditorApp::~CTqEditorApp() = default;
+CTqEditorApp::~CTqEditorApp() {
+  CDocAppState& state = DocApp();
+  if (state.browseSettings == m_browseSettings.get()) state.browseSettings = nullptr;
+  state.activateDocument = nullptr;
+  state.openAsVersion3 = nullptr;
+}
 
 void CTqEditorApp::RegisterLinkListAttribute() {
   // The program-list attribute of blocks is declared once per machine.
@@ -225,6 +255,18 @@ void CTqEditorApp::FillDocumentState() {
     const bool was = AutomationQuietMode();
     SetAutomationQuietMode(on);
     return was;
+  };
+  state.browseSettings = m_browseSettings.get();
+  state.activateDocument = [this](const CHostObjectId& object) {
+    return ActivateBlockDocument(object, nullptr) != nullptr;
+  };
+  state.openAsVersion3 = [this](CTqDoc& old) -> CTqDoc* {
+    CBlockLink* link = old.GetLink();
+    HAUTOBJ object = link ? link->GetOpenedObject() : nullptr;
+    if (!object) return nullptr;
+    auto fresh = std::make_unique<CBlockLink>(object, link->GetHostOpenMode(), link->GetParentPath(), FALSE);
+    if (!fresh->IsOpened()) return nullptr;
+    return CreateBlockDocument(std::move(fresh), TRUE);
   };
 }
 
@@ -334,6 +376,9 @@ int CTqEditorApp::ExitInstance() {
     m_hostRegistered = false;
   }
   if (m_started) m_settings.Save(m_profile);
+  // The windows let go of the documents left open before these go (a block
+  // never saved is deleted then, and the host tells the windows).
+  for (CTqDoc* doc : Documents()) m_windows.DocumentClosing(*doc);
   m_templates.clear();
   ReleaseClosedDocuments();
   DocApp().closeDocument = nullptr;
@@ -445,8 +490,8 @@ CTqDoc* CTqEditorApp::OpenVersion3Document(CTqDoc* old) {
 // ---- browsing and modes ------------------------------------------------------------
 
 BOOL CTqEditorApp::BrowseBlock(CBlockLink& link) {
-  if (!m_browser) NotBuilt("the host's object browser (objbrowse)");
-  return m_browser(link, m_settings.m_editor) && link.IsOpened() ? TRUE : FALSE;
+  if (m_browser) return m_browser(link, m_settings.m_editor) && link.IsOpened() ? TRUE : FALSE;
+  return link.Browse(*m_browseSettings);
 }
 
 bool CTqEditorApp::IsWriteProtected() const { return DocApp().writeProtected; }

@@ -174,8 +174,9 @@ class CTqEditorApp {
   // ---- browsing and modes ----
   // Lets the host's browser name a block for the link (a new one when the
   // link was made for a created block) and opens it; TRUE when the link
-  // was opened. Without a browser (SetBlockBrowser) it throws
-  // CNotBuiltError.
+  // was opened. Without a browser of its own (SetBlockBrowser) the link
+  // browses with the host's browser (DocApp), or throws CNotBuiltError
+  // without one.
   BOOL BrowseBlock(CBlockLink& link);
   void SetBlockBrowser(std::function<BOOL(CBlockLink&, CEditorSettings&)> browser) {
     m_browser = std::move(browser);
@@ -235,6 +236,7 @@ class CTqEditorApp {
   CTODList m_recent;
   std::function<bool()> m_registerClassObjects;
   std::function<BOOL(CBlockLink&, CEditorSettings&)> m_browser;
+  std::unique_ptr<IBrowseSettings> m_browseSettings;
 };
 
 // The program's application; null before it is made and after it went.

@@ -359,10 +359,9 @@ int CPymTools::Execute(CTqDoc* doc, const std::string& given) {
   return result;
 }
 
-int CPymTools::GenerateSource(CTqDoc&) {
-  // Making a new source for a block (the host browsing's save-as) is not
-  // there yet; without it the block's source cannot be written.
-  NotBuilt("Tq_GENERATE_SOURCE: a new source for the block");
+int CPymTools::GenerateSource(CTqDoc& doc) {
+  if (!doc.WriteNewSource()) LogError("Tq_GENERATE_SOURCE: die Quelle wurde nicht geschrieben");
+  return 1;
 }
 
 void CPymTools::FindReplace(CTqDoc& doc, const std::string& args) {

@@ -91,11 +91,12 @@ TEST_F(DocVersionsTest, AVersion3DocumentTakesOverAVersion2One) {
   EXPECT_TRUE(Stamped(fb, stamp));
 }
 
-TEST_F(DocVersionsTest, SaveAsWaitsForTheBlockLinksSaveAs) {
+// Save-as itself: tests/app_doc/save_as_test.cpp.
+TEST_F(DocVersionsTest, SaveAsWithoutABlockDoesNothing) {
   CTqDocV2 v2;
   CTqDocV3 v3;
-  EXPECT_THROW(v2.OnFileSaveAs(), CNotBuiltError);
-  EXPECT_THROW(v3.OnFileSaveAs(), CNotBuiltError);
+  EXPECT_FALSE(v2.OnFileSaveAs());
+  EXPECT_FALSE(v3.OnFileSaveAs());
 }
 
 }  // namespace doc_versions_test

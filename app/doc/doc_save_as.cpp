@@ -1,0 +1,90 @@
+// Save As of both document versions: the block link asks the user for the
+// object and saves the block there; the document continues on it.
+#include "app/doc/block_link.h"
+#include "app/doc/doc_app.h"
+#include "app/doc/doc_commands.h"
+#include "app/doc/doc_versions.h"
+#include "host/objbase/aut.h"
+#include "platform/base/not_built.h"
+
+namespace {
+
+IBrowseSettings& BrowseSettings() {
+  IBrowseSettings* settings = DocApp().browseSettings;
+  if (!settings) NotBuilt("the editor settings of the host's browsers");
+  return *settings;
+}
+
+void BeginSaveAs() {
+  if (DocApp().setErrorTitle) DocApp().setErrorTitle(kCmdFileSaveAs);
+  if (HAUTTRACE trace = AUTGetActiveTraceBuffer()) AUTResetTraceBuffer(trace);
+}
+
+}  // namespace
+
+void CTqDoc::SaveUnderNewObject() {
+  RecreateCompiler();
+  UpdateTitle();
+  const BOOL saved = DoSave({}, TRUE);
+  SetPathName({});
+  if (saved) StartCheck(0, 0);
+}
+
+BOOL CTqDoc::OnFileSaveAs() {
+  BeginSaveAs();
+  if (!m_link || !m_link->SaveAs(BrowseSettings(), this)) return FALSE;
+  if (!IsSource() && HasAlarmLevel()) AddStructureChanges(1);
+  SaveUnderNewObject();
+  return TRUE;
+}
+
+BOOL CTqDocV2::OnFileSaveAs() {
+  BeginSaveAs();
+  CBlockLink* link = GetLink();
+  if (!link || !link->SaveAs(BrowseSettings(), nullptr)) return FALSE;
+  if (!IsSource() && !HasStructureChanges()) AddStructureChanges(1);
+  if (link->GetFormatVersion() == 3) {
+    // The block continues as a version-3 block in a document of its own,
+    // read from what this document stored there: the chart's objects stay
+    // bound to the document that made them, so it is not handed over. A
+    // block that could not be stored stays here.
+    if (!DoSave({}, TRUE)) return TRUE;
+    auto& reopen = DocApp().openAsVersion3;
+    if (!reopen) NotBuilt("a version-3 document for the saved block");
+    if (!reopen(*this)) return TRUE;
+    ClearChanges();
+    CloseDocument();
+    return TRUE;
+  }
+  SaveUnderNewObject();
+  return TRUE;
+}
+
+BOOL CTqDoc::WriteNewSource() {
+  CBlockLink* link = GetLink();
+  if (!link) return FALSE;
+  // A source keeps its own source once the new one is written.
+  const BOOL wasSource = link->IsSource();
+  const HAUTOBJ entry = link->GetSourceEntry();
+  const std::string attribute = link->GetSourceAttribute();
+  if (!link->CreateSourceForBlock()) return FALSE;
+  // The block counts as a source while its text goes into the new one; a
+  // source whose text could not be written goes again.
+  struct CRestore {
+    CBlockLink& link;
+    BOOL wasSource;
+    HAUTOBJ entry;
+    const std::string& attribute;
+    BOOL written = FALSE;
+    ~CRestore() {
+      link.SetSuppressSave(FALSE);
+      link.SetIsSource(wasSource);
+      if (!written) link.DeleteSourceEntry();
+      if (wasSource) link.SetSourceEntry(entry, attribute);
+    }
+  } restore{*link, wasSource, entry, attribute};
+  link->SetIsSource(TRUE);
+  link->SetSuppressSave(TRUE);
+  restore.written = OnSaveDocument({});
+  return restore.written;
+}
