@@ -58,6 +58,11 @@ class CFrameDocument : public IFrameDocument, public IIfxViewDocument {
   tk::com::ComPtr<CIfxStepList> m_ifxSteps;
 };
 
+// The print run of a document (made on its first use); null without the
+// editor's application.
+class CEditorPrintRun;
+CEditorPrintRun* DocumentPrintRun(CTqDoc& doc);
+
 // Writes the windows' layouts of `doc` under `workspaceKey`.
 void StoreFrameLayouts(const std::string& workspaceKey, CTqDoc& doc,
                        const std::vector<CTqMDIChildWnd*>& windows);
