@@ -280,7 +280,7 @@ struct CDocPrintCommands {
       CEditorPrintRun::CHooks hooks;
       CTqDoc* d = doc;
       hooks.chartView = [d] { return DocumentChartView(*d); };
-      hooks.text = std::make_unique<CDocTextSource>(*doc);
+      hooks.text = MakeDocumentTextSource(*doc);
       hooks.blockName = doc->GetLink() != nullptr ? doc->GetLink()->GetDisplayName() : doc->GetTitle();
       run = std::make_shared<CEditorPrintRun>(*doc, app->Settings().m_printerSettings, std::move(hooks));
     }
@@ -320,7 +320,9 @@ CDocPrintCommands& PrintCommandsOf(CTqDoc& doc) {
 
 }  // namespace
 
-CEditorPrintRun* DocumentPrintRun(CTqDoc& doc) { return PrintCommandsOf(doc).Run(); }
+std::unique_ptr<ITextViewSource> MakeDocumentTextSource(CTqDoc& doc) {
+  return std::make_unique<CDocTextSource>(doc);
+}
 
 bool CFrameDocument::AttachTextView(CTqTextView& view) {
   switch (view.GetTextViewKind()) {

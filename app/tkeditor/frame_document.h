@@ -4,6 +4,7 @@
 // key per window).
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -58,10 +59,10 @@ class CFrameDocument : public IFrameDocument, public IIfxViewDocument {
   tk::com::ComPtr<CIfxStepList> m_ifxSteps;
 };
 
-// The print run of a document (made on its first use); null without the
-// editor's application.
-class CEditorPrintRun;
-CEditorPrintRun* DocumentPrintRun(CTqDoc& doc);
+class ITextViewSource;
+
+// The document as the text views read it, without a view.
+std::unique_ptr<ITextViewSource> MakeDocumentTextSource(CTqDoc& doc);
 
 // Writes the windows' layouts of `doc` under `workspaceKey`.
 void StoreFrameLayouts(const std::string& workspaceKey, CTqDoc& doc,

@@ -53,7 +53,9 @@ class PrintPreviewTest : public FramesTest {
                            const char* picture = nullptr) {
     screen.Click(at.x + 22, at.y + 12);
     Settle();
-    if (picture != nullptr) EXPECT_TRUE(screen.Save(Artifact(picture)));
+    if (picture != nullptr) {
+      EXPECT_TRUE(screen.Save(Artifact(picture)));
+    }
     for (int i = 0; i < index; ++i) screen.Key(XK_Down);
     screen.Key(XK_Return);
     Settle();

@@ -252,14 +252,18 @@ void CPrintJobPages::LayOutText(CSection& section) {
       headingHeight = 2 * std::abs(static_cast<int>(tm.tmHeight));
     }
   });
-  section.zoom = 100;
   // The values move left when they would run off the page, never over
-  // the labels.
+  // the labels; a page still too narrow for them prints smaller, so that
+  // no text is cut off.
   const int width = static_cast<int>(1LL * m_chartArea.Width() * 25400 / (1LL * m_dpiX * 100));
   constexpr int kColumnGap = 50;
-  section.rightOffset = std::max(std::min(content.rightOffset, width - rightWidth),
-                                 std::min(content.rightOffset, leftWidth + kColumnGap));
-  const int height = static_cast<int>(1LL * m_chartArea.Height() * 25400 / (1LL * m_dpiY * 100));
+  constexpr int kMinTextZoom = 30;
+  section.rightOffset =
+      rightWidth == 0 ? content.rightOffset
+                      : std::min(content.rightOffset, std::max(leftWidth + kColumnGap, width - rightWidth));
+  const int needed = std::max(leftWidth, rightWidth == 0 ? 0 : section.rightOffset + rightWidth);
+  section.zoom = needed > width ? std::max(kMinTextZoom, static_cast<int>(1LL * width * 100 / needed)) : 100;
+  const int height = static_cast<int>(1LL * m_chartArea.Height() * 25400 / (1LL * m_dpiY * section.zoom));
   const std::size_t perPage = static_cast<std::size_t>(std::max(1, height / lineHeight));
   // The heading takes the room of its lines on the first page.
   const std::size_t first = static_cast<std::size_t>(std::max(1, (height - headingHeight) / lineHeight));
@@ -276,7 +280,7 @@ void CPrintJobPages::PrintText(CDC& dc, const CSection& section, int viewPage, C
   const std::size_t index = static_cast<std::size_t>(viewPage - 1);
   if (index + 1 >= section.lineStarts.size()) return;
   CDCStateGuard keep(dc);
-  MapTenthsOfMm(dc, m_dpiX, m_dpiY, 100);
+  MapTenthsOfMm(dc, m_dpiX, m_dpiY, section.zoom);
   dc.SetWindowOrg(0, 0);
   dc.SetViewportOrg(m_chartArea.left, m_chartArea.top);
   CRect clip = m_chartArea;
