@@ -164,8 +164,9 @@ void CEditorPrintRun::Leave(bool forward) {
 }
 
 void CEditorPrintRun::Print() {
+  const int kind = CPrintManager::GetViewKind(m_shown);
   EndPrintRun();
-  BeginPrinting(1, CPrintManager::GetViewKind(m_shown));
+  BeginPrinting(1, kind);
   m_doc.UpdateAllViewsAndObservers(nullptr, kHintAll, nullptr);
 }
 

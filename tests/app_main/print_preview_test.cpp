@@ -61,7 +61,7 @@ class PrintPreviewTest : public FramesTest {
     Settle();
   }
   // A point of the print dialog given in its template's dialog units
-  // (the template is 280 by 170 units).
+  // (the template is 280 by 132 units).
   // The preview of a view: its window's title is the block's name and the
   // view's (the overview is told from the permanent instructions).
   static Window OverviewPreview(Screen& screen) {
@@ -70,7 +70,7 @@ class PrintPreviewTest : public FramesTest {
   static Window PermanentPreview(Screen& screen) { return screen.FindTopLevel("FB1,DB1 - Perm"); }
   static void ClickDialog(Screen& screen, Window dialog, int x, int y) {
     const XWindowAttributes d = screen.Attributes(dialog);
-    screen.Click(d.x + x * d.width / 280, d.y + y * d.height / 170);
+    screen.Click(d.x + x * d.width / 280, d.y + y * d.height / 132);
     Settle();
   }
 };
@@ -101,7 +101,7 @@ TEST_F(PrintPreviewTest, PreviewPagesAcrossTheViewsAndPrintsIntoAFile) {
   ASSERT_NE(0u, dialog) << "no print dialog";
   ClickDialog(screen, dialog, 20, 75);  // by print options
   EXPECT_TRUE(screen.Save(Artifact("preview_dialog")));
-  ClickDialog(screen, dialog, 190, 155);  // OK
+  ClickDialog(screen, dialog, 190, 117);  // OK
   Window preview = 0;
   for (int i = 0; i < 100 && preview == 0; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -156,7 +156,7 @@ TEST_F(PrintPreviewTest, PreviewPagesAcrossTheViewsAndPrintsIntoAFile) {
   ASSERT_NE(0u, print) << "no print dialog";
   ClickDialog(screen, print, 12, 31);  // print into a file
   EXPECT_TRUE(screen.Save(Artifact("preview_print_dialog")));
-  ClickDialog(screen, print, 190, 155);  // OK
+  ClickDialog(screen, print, 190, 117);  // OK
   Settle();
   std::filesystem::path pdf;
   for (const auto& entry : std::filesystem::directory_iterator(dir_))

@@ -222,8 +222,11 @@ TEST_F(PrintJob, TextViewsPrintTheirLinesOnPagesThatRunOn) {
   EXPECT_EQ(perView.count('B'), 0u);
   // 152 lines of 10 points do not fit on one page.
   EXPECT_GE(perView['I'], 2);
-  for (const Record& p : pages)
-    if (p.letter == 'I') EXPECT_EQ(p.header, "actions | Variablen");
+  for (const Record& p : pages) {
+    if (p.letter == 'I') {
+      EXPECT_EQ(p.header, "actions | Variablen");
+    }
+  }
 
   CPrintJobPages again(manager, source, "OCBI");
   const int last = static_cast<int>(pages.size());
