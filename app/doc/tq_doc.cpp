@@ -683,7 +683,15 @@ void CTqDoc::RestartStatusTimer() {
     }
 }
 
+bool CTqDoc::IsPrintEnabled(bool focusWindow) {
+  CDocCommandFacts facts = DocCommandFacts(*this);
+  facts.focusWindow = focusWindow;
+  const std::optional<CDocCommandState> state = DocCommandState(kCmdPrint, facts);
+  return state && state->enabled;
+}
+
 bool CTqDoc::OnCmdMsg(UINT id, CCmdTarget::Query query, CCmdUI* ui) {
+  if ((id == kCmdPrint || id == kCmdPrintPreview) && printCommands) return printCommands(id, query, ui);
   if (OnDocumentCommand(*this, id, query, ui)) return true;
   if (id == kCmdDownload || id == kCmdCreateInstanceDB) {
     if (query == CCmdTarget::Query::execute) {

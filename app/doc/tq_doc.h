@@ -492,6 +492,11 @@ class CTqDoc : public CModelDoc,
   // True when handled.
   static constexpr UINT kCmdToggleMonitor = 32807;
   bool OnCmdMsg(UINT id, CCmdTarget::Query query, CCmdUI* ui);
+  // The print and print preview commands (32868, 32886), which the program
+  // carries out with its windows (and its print manager of the document).
+  std::function<bool(UINT id, CCmdTarget::Query query, CCmdUI* ui)> printCommands;
+  // Whether printing is enabled, with or without a window with the focus.
+  bool IsPrintEnabled(bool focusWindow);
   // The host tools on the block's related objects (host_verbs.h).
   CTqDocHostTools& HostTools() { return *m_hostTools; }
   // The sequencer control (doc_sequencer.h): command 32869 opens and closes

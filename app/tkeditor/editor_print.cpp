@@ -3,8 +3,10 @@
 #include <filesystem>
 
 #include "app/doc/tq_doc.h"
+#include "app/tkeditor/frame_document.h"
 #include "views/chart/tq_view.h"
 #include "views/print/print_job.h"
+#include "views/text/text_source.h"
 
 LONG& CEditorPrinterSettings::Value(Switch which) const {
   switch (which) {
@@ -106,6 +108,8 @@ bool PrintDescriptionToPdf(CTqDoc& doc, CTqView& view, CPrinterSettings& setting
   source.info = info;
   source.conditions = view.Core().GetLayoutFigures().GetConditions();
   source.blockName = blockName;
+  const std::unique_ptr<ITextViewSource> text = MakeDocumentTextSource(doc);
+  source.text = text.get();
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
   const bool printed = PrintDocumentToPdf(manager, source, read.letters, path, nullptr, &error);

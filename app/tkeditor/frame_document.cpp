@@ -14,6 +14,7 @@
 #include "app/reg_exception.h"
 #include "app/regive.h"
 #include "app/tkeditor/editor_app.h"
+#include "app/tkeditor/print_run.h"
 #include "app/tkeditor/xref_view.h"
 #include "app/view_draw_info.h"
 #include "edit/commands/cmd_change.h"
@@ -30,6 +31,7 @@
 #include "platform/com/bstr.h"
 #include "platform/com/variant.h"
 #include "platform/resources/language_resources.h"
+#include "platform/ui/app.h"
 #include "views/chart/tq_view.h"
 #include "views/clipboard/chart_clipboard.h"
 #include "views/frames/view_kinds.h"
@@ -222,26 +224,10 @@ class CChartDocView : public ITqDocView {
   CTqView& m_view;
 };
 
-// A text view as its document drives it and the document as the view
-// reads it. It is one of the document's views for as long as the view
-// holds it.
-class CTextDocView : public ITqDocView, public ITextViewSource {
+// The document as the text views read it.
+class CDocTextSource : public ITextViewSource {
  public:
-  CTextDocView(CTqDoc& doc, CTqTextView& view) : m_doc(doc), m_view(view) { m_doc.AddView(this); }
-  ~CTextDocView() override { m_doc.RemoveView(this); }
-  CTextDocView(const CTextDocView&) = delete;
-  CTextDocView& operator=(const CTextDocView&) = delete;
-
-  bool IsChainView() override { return false; }
-  bool IsMessageView() override { return false; }
-  void OnUpdate(ITqDocView*, LPARAM hint, void* hintObject) override {
-    m_view.OnUpdate(nullptr, hint, static_cast<CObject*>(hintObject));
-  }
-  bool EndTextEdit(bool, int) override { return true; }
-  bool HasFocus() override { return m_view.GetSafeHwnd() != 0 && CWnd::GetFocus() == &m_view; }
-  void SetFocus() override { m_view.SetFocus(); }
-  void KillTimer(UINT id) override { m_view.KillTimer(id); }
-  void SetTimer(UINT id, UINT periodMs) override { m_view.SetTimer(id, periodMs); }
+  explicit CDocTextSource(CTqDoc& doc) : m_doc(doc) {}
 
   const CCompilerSettings* CompileOptions() override {
     return m_doc.GetBlock() != nullptr ? m_doc.GetSettings() : nullptr;
@@ -278,8 +264,32 @@ class CTextDocView : public ITqDocView, public ITextViewSource {
   // The drawing settings keep no bold-heading choice.
   bool BoldHeadings() override { return false; }
 
- private:
+ protected:
   CTqDoc& m_doc;
+};
+
+// A text view as its document drives it and the document as the view
+// reads it. It is one of the document's views for as long as the view
+// holds it.
+class CTextDocView : public ITqDocView, public CDocTextSource {
+ public:
+  CTextDocView(CTqDoc& doc, CTqTextView& view) : CDocTextSource(doc), m_view(view) { m_doc.AddView(this); }
+  ~CTextDocView() override { m_doc.RemoveView(this); }
+  CTextDocView(const CTextDocView&) = delete;
+  CTextDocView& operator=(const CTextDocView&) = delete;
+
+  bool IsChainView() override { return false; }
+  bool IsMessageView() override { return false; }
+  void OnUpdate(ITqDocView*, LPARAM hint, void* hintObject) override {
+    m_view.OnUpdate(nullptr, hint, static_cast<CObject*>(hintObject));
+  }
+  bool EndTextEdit(bool, int) override { return true; }
+  bool HasFocus() override { return m_view.GetSafeHwnd() != 0 && CWnd::GetFocus() == &m_view; }
+  void SetFocus() override { m_view.SetFocus(); }
+  void KillTimer(UINT id) override { m_view.KillTimer(id); }
+  void SetTimer(UINT id, UINT periodMs) override { m_view.SetTimer(id, periodMs); }
+
+ private:
   CTqTextView& m_view;
 };
 
@@ -327,7 +337,80 @@ CChartCommandHooks MakeCommandHooks(CTqDoc& doc, std::function<void(bool)> setOp
   return hooks;
 }
 
+constexpr UINT kCmdPrint = 32868;
+constexpr UINT kCmdPrintPreview = 32886;
+constexpr UINT kCmdFilePrint = 57607;
+constexpr UINT kCmdFilePrintPreview = 57609;
+
+bool IsPrintCommand(UINT id) {
+  return id == kCmdPrint || id == kCmdPrintPreview || id == kCmdFilePrint || id == kCmdFilePrintPreview;
+}
+
+// A chart view of the document: the active one when it is the document's,
+// else the first.
+CChartViewCore* DocumentChartView(CTqDoc& doc) {
+  if (CTqView* active = CTqView::GetActiveTqView(); active != nullptr && active->GetDocument() == &doc)
+    return &active->Core();
+  for (ITqDocView* view : doc.GetViews())
+    if (auto* chart = dynamic_cast<CChartDocView*>(view)) return &chart->Core();
+  return nullptr;
+}
+
+// The document's print commands with its print run, made on the first
+// print and kept as long as the document keeps the commands.
+struct CDocPrintCommands {
+  CTqDoc* doc = nullptr;
+  std::shared_ptr<CEditorPrintRun> run;
+
+  CEditorPrintRun* Run() {
+    CTqEditorApp* app = TqEditorApp();
+    if (run == nullptr && app != nullptr) {
+      CEditorPrintRun::CHooks hooks;
+      CTqDoc* d = doc;
+      hooks.chartView = [d] { return DocumentChartView(*d); };
+      hooks.text = MakeDocumentTextSource(*doc);
+      hooks.blockName = doc->GetLink() != nullptr ? doc->GetLink()->GetDisplayName() : doc->GetTitle();
+      run = std::make_shared<CEditorPrintRun>(*doc, app->Settings().m_printerSettings, std::move(hooks));
+    }
+    return run.get();
+  }
+
+  // A print command from a view of `viewKind` (0: the active chart view's).
+  bool Route(int viewKind, UINT id, CCmdTarget::Query query, CCmdUI* ui) {
+    if (!IsPrintCommand(id)) return false;
+    if (query == CCmdTarget::Query::update) {
+      if (ui == nullptr) return true;
+      // The editor's windows have the focus (a menu of the main window open
+      // takes it from the view).
+      CWnd* main = AfxGetMainWnd();
+      const bool focus = CWnd::GetFocus() != nullptr || (main != nullptr && main->IsWindowVisible());
+      ui->Enable(doc->IsPrintEnabled(focus) ? TRUE : FALSE);
+      return true;
+    }
+    if (query != CCmdTarget::Query::execute) return true;
+    if (viewKind == 0) {
+      CChartViewCore* core = DocumentChartView(*doc);
+      viewKind = core != nullptr ? core->GetViewKind() : 1;
+    }
+    if (CEditorPrintRun* r = Run())
+      r->BeginPrinting(id == kCmdPrint || id == kCmdFilePrint ? 1 : 0, viewKind);
+    return true;
+  }
+
+  bool operator()(UINT id, CCmdTarget::Query query, CCmdUI* ui) { return Route(0, id, query, ui); }
+};
+
+CDocPrintCommands& PrintCommandsOf(CTqDoc& doc) {
+  if (!doc.printCommands || doc.printCommands.target<CDocPrintCommands>() == nullptr)
+    doc.printCommands = CDocPrintCommands{&doc, nullptr};
+  return *doc.printCommands.target<CDocPrintCommands>();
+}
+
 }  // namespace
+
+std::unique_ptr<ITextViewSource> MakeDocumentTextSource(CTqDoc& doc) {
+  return std::make_unique<CDocTextSource>(doc);
+}
 
 bool CFrameDocument::AttachTextView(CTqTextView& view) {
   switch (view.GetTextViewKind()) {
@@ -345,6 +428,11 @@ bool CFrameDocument::AttachTextView(CTqTextView& view) {
   }
   auto source = std::make_shared<CTextDocView>(m_doc, view);
   view.AttachSource(source.get(), source);
+  CTqDoc& doc = m_doc;
+  CTqTextView* shown = &view;
+  view.printCommands = [&doc, shown](UINT id, CCmdTarget::Query query, CCmdUI* ui) {
+    return PrintCommandsOf(doc).Route(shown->GetTextViewKind(), id, query, ui);
+  };
   return true;
 }
 
@@ -514,6 +602,7 @@ bool CFrameDocument::AttachChartView(CTqView& view) {
   if (app) view.Core().SetShowComments(app->Settings().m_editor.m_comment != 0);
   view.onTimer = [&doc](UINT id) { doc.OnViewTimer(id); };
   view.documentCommands = [&doc, &view](UINT id, CCmdTarget::Query query, CCmdUI* ui) {
+    if (IsPrintCommand(id)) return PrintCommandsOf(doc).Route(view.GetViewKind(), id, query, ui);
     return OnChartXRefCommand(view, doc, id, query, ui) || doc.OnCmdMsg(id, query, ui);
   };
   view.attachment = std::make_shared<CChartDocView>(m_doc, view);

@@ -4,6 +4,7 @@
 // key per window).
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,11 @@ class CFrameDocument : public IFrameDocument, public IIfxViewDocument {
   CTqDoc& m_doc;
   tk::com::ComPtr<CIfxStepList> m_ifxSteps;
 };
+
+class ITextViewSource;
+
+// The document as the text views read it, without a view.
+std::unique_ptr<ITextViewSource> MakeDocumentTextSource(CTqDoc& doc);
 
 // Writes the windows' layouts of `doc` under `workspaceKey`.
 void StoreFrameLayouts(const std::string& workspaceKey, CTqDoc& doc,

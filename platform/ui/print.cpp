@@ -1,17 +1,19 @@
 #include "platform/ui/print.h"
-#include "platform/ui/wx_access.h"
 
-#include <wx/print.h>
-#include <wx/weakref.h>
-#include <wx/printdlg.h>
 #include <wx/graphics.h>
+#include <wx/print.h>
+#include <wx/printdlg.h>
+#include <wx/weakref.h>
 #include <wx/wx.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
 #include "platform/draw/targets.h"
+#include "platform/resources/language_resources.h"
 #include "platform/ui/frame.h"
+#include "platform/ui/wx_access.h"
 
 void CPrintable::OnPrepareDC(CDC*, CPrintInfo* info) {
   if (info != nullptr && !info->IsMaxPageKnown()) info->m_bContinuePrinting = info->m_nCurPage == 1;
@@ -66,8 +68,8 @@ namespace {
 // end of the print job, or the preview closing).
 class Printout : public wxPrintout {
  public:
-  Printout(CPrintable& p, bool preview, const PageSetup& page)
-      : wxPrintout(wxString::FromUTF8(page.title)), p_(p), page_(page) {
+  Printout(CPrintable& p, bool preview, const PageSetup& page, std::shared_ptr<CPrintable> keep = {})
+      : wxPrintout(wxString::FromUTF8(page.title)), p_(p), keep_(std::move(keep)), page_(page) {
     info_.m_bPreview = preview ? TRUE : FALSE;
   }
   ~Printout() override {
@@ -113,12 +115,34 @@ class Printout : public wxPrintout {
     if (!Bind()) return false;
     info_.m_nCurPage = static_cast<UINT>(page);
     info_.m_bContinuePrinting = TRUE;
-    p_.OnPrepareDC(dc_.get(), &info_);
-    if (!info_.m_bContinuePrinting) return false;
     int w = 0, h = 0;
     GetDC()->GetSize(&w, &h);
-    info_.m_rectDraw = CRect(0, 0, w, h);
-    p_.OnPrint(dc_.get(), &info_);
+    if (!info_.m_bPreview) {
+      p_.OnPrepareDC(dc_.get(), &info_);
+      if (!info_.m_bContinuePrinting) return false;
+      info_.m_rectDraw = CRect(0, 0, w, h);
+      p_.OnPrint(dc_.get(), &info_);
+      continueAfter_ = page + 1;
+      return true;
+    }
+    // The preview's page is a bitmap of the screen's resolution: the page
+    // draws at the printer's resolution, scaled down to it.
+    cairo_t* cr = dc_->GetCairo();
+    const int dpi = page_.dpi > 0 ? page_.dpi : 600;
+    const int pw = page_.widthMm10 * dpi / 254, ph = page_.heightMm10 * dpi / 254;
+    if (pw <= 0 || ph <= 0 || w <= 0 || h <= 0) return false;
+    cairo_save(cr);
+    cairo_scale(cr, static_cast<double>(w) / pw, static_cast<double>(h) / ph);
+    {
+      CCairoDC scaled(cr, DeviceInfo{dpi, dpi, pw, ph, DT_RASPRINTER, true});
+      p_.OnPrepareDC(&scaled, &info_);
+      if (info_.m_bContinuePrinting) {
+        info_.m_rectDraw = CRect(0, 0, pw, ph);
+        p_.OnPrint(&scaled, &info_);
+      }
+    }
+    cairo_restore(cr);
+    if (!info_.m_bContinuePrinting) return false;
     continueAfter_ = page + 1;
     return true;
   }
@@ -141,6 +165,7 @@ class Printout : public wxPrintout {
   }
 
   CPrintable& p_;
+  std::shared_ptr<CPrintable> keep_;  // a shared printable lives as long as its printouts
   PageSetup page_;
   CPrintInfo info_;
   std::unique_ptr<CCairoDC> dc_;
@@ -206,4 +231,214 @@ bool PrintPreview(CPrintable& printable, CFrameWnd* parent, const PageSetup& pag
   frame->Show();
   Preview() = frame;
   return true;
+}
+
+namespace {
+
+constexpr int kPreviewClose = 58112;
+constexpr int kPreviewNext = 58114;
+constexpr int kPreviewPrevious = 58115;
+constexpr int kPreviewPrint = 58116;
+
+wxString PreviewText(UINT id, const char* fallback) {
+  return wxString::FromUTF8(tk::resources::AppResources().LoadString(id).value_or(fallback));
+}
+
+// What closed the preview, and so what the navigator hears afterwards.
+enum class PreviewEnd { closed, next, previous, print };
+
+// The preview frame whose buttons and keys go to a navigator: Next at the
+// last page and Previous at the first leave for another view when it has
+// one.
+class NavigatedPreview : public wxPreviewFrame {
+ public:
+  NavigatedPreview(wxPrintPreview* preview, wxWindow* parent, const wxString& title,
+                   std::weak_ptr<IPreviewNavigator> nav)
+      : wxPreviewFrame(preview, parent, title), preview_(preview), nav_(std::move(nav)) {
+    Bind(wxEVT_CHAR_HOOK, &NavigatedPreview::OnKey, this);
+    Bind(wxEVT_CLOSE_WINDOW, &NavigatedPreview::OnClose, this);
+  }
+
+  void CreateControlBar() override {
+    // The zoom choice of the toolkit's bar, then the preview's own buttons.
+    m_controlBar = new wxPreviewControlBar(m_printPreview, wxPREVIEW_ZOOM, this);
+    m_controlBar->CreateButtons();
+    // The bar's own close button gives way to the preview's.
+    if (wxWindow* close = m_controlBar->FindWindow(wxID_PREVIEW_CLOSE)) close->Destroy();
+    wxSizer* sizer = m_controlBar->GetSizer();
+    auto add = [&](int id, const wxString& text, void (NavigatedPreview::*action)()) {
+      // The toolkit's window ids stop below the command ids.
+      auto* button = new wxButton(m_controlBar, wxID_ANY, text);
+      button->Bind(wxEVT_BUTTON, [this, action](wxCommandEvent&) { (this->*action)(); });
+      button->Bind(wxEVT_UPDATE_UI, [this, id](wxUpdateUIEvent& e) { e.Enable(IsEnabled(id)); });
+      if (sizer != nullptr) sizer->Insert(0, button, 0, wxALIGN_CENTRE_VERTICAL | wxALL, 4);
+    };
+    add(kPreviewClose, PreviewText(kPreviewClose, "Schließen"), &NavigatedPreview::DoClose);
+    add(kPreviewNext, PreviewText(kPreviewNext, "Nächste Seite"), &NavigatedPreview::Next);
+    add(kPreviewPrevious, PreviewText(kPreviewPrevious, "Vorherige Seite"), &NavigatedPreview::Previous);
+    add(kPreviewPrint, PreviewText(kPreviewPrint, "Drucken..."), &NavigatedPreview::DoPrint);
+    m_controlBar->Layout();
+  }
+
+  // The zoom at which a whole page fits the window.
+  void FitPage() {
+    if (m_previewCanvas == nullptr) return;
+    const wxSize room = m_previewCanvas->GetClientSize();
+    int pageW = 0, pageH = 0, ppiX = 0, ppiY = 0;
+    preview_->GetPrintout()->GetPageSizeMM(&pageW, &pageH);
+    const wxSize screen = wxGetDisplayPPI();
+    ppiX = screen.x > 0 ? screen.x : 96;
+    ppiY = screen.y > 0 ? screen.y : 96;
+    if (pageW <= 0 || pageH <= 0 || room.x <= 40 || room.y <= 40) return;
+    const int zx = (room.x - 40) * 254 / (pageW * ppiX * 10 / 100);
+    const int zy = (room.y - 40) * 254 / (pageH * ppiY * 10 / 100);
+    preview_->SetZoom(std::clamp(std::min(zx, zy), 10, 200));
+  }
+
+  int Page() const { return preview_->GetCurrentPage(); }
+
+ private:
+  bool AtLast() const { return Page() >= preview_->GetMaxPage(); }
+  bool AtFirst() const { return Page() <= preview_->GetMinPage(); }
+
+  bool CanLeave(bool forward) const {
+    const std::shared_ptr<IPreviewNavigator> nav = nav_.lock();
+    return nav != nullptr && nav->CanLeave(forward);
+  }
+
+  bool IsEnabled(int id) {
+    switch (id) {
+      case kPreviewNext:
+        return !AtLast() || CanLeave(true);
+      case kPreviewPrevious:
+        return !AtFirst() || CanLeave(false);
+      case kPreviewPrint: {
+        const std::shared_ptr<IPreviewNavigator> nav = nav_.lock();
+        return nav != nullptr && nav->CanPrint();
+      }
+      default:
+        return true;
+    }
+  }
+
+  void Next() {
+    if (!AtLast()) {
+      preview_->SetCurrentPage(Page() + 1);
+      return;
+    }
+    if (CanLeave(true)) End(PreviewEnd::next);
+  }
+  void Previous() {
+    if (!AtFirst()) {
+      preview_->SetCurrentPage(Page() - 1);
+      return;
+    }
+    if (CanLeave(false)) End(PreviewEnd::previous);
+  }
+  void DoPrint() {
+    if (IsEnabled(kPreviewPrint)) End(PreviewEnd::print);
+  }
+  void DoClose() { End(PreviewEnd::closed); }
+
+  void End(PreviewEnd how) {
+    end_ = how;
+    Close(true);
+  }
+
+  void OnKey(wxKeyEvent& event) {
+    switch (event.GetKeyCode()) {
+      case WXK_PAGEDOWN:
+      case WXK_NUMPAD_PAGEDOWN:
+        Next();
+        return;
+      case WXK_PAGEUP:
+      case WXK_NUMPAD_PAGEUP:
+        Previous();
+        return;
+      case WXK_ESCAPE:
+        DoClose();
+        return;
+      default:
+        event.Skip();
+    }
+  }
+
+  // The toolkit closes the frame; the navigator hears of it once the
+  // window is gone.
+  void OnClose(wxCloseEvent& event) {
+    event.Skip();
+    // Heard once, however often it is closed while it goes.
+    if (closed_) return;
+    closed_ = true;
+    if (Preview().get() == this) {
+      Preview() = nullptr;
+      PreviewPages() = nullptr;
+    }
+    const PreviewEnd how = end_;
+    wxTheApp->CallAfter([weak = nav_, how] {
+      const std::shared_ptr<IPreviewNavigator> nav = weak.lock();
+      if (nav == nullptr) return;
+      switch (how) {
+        case PreviewEnd::next:
+          nav->Leave(true);
+          break;
+        case PreviewEnd::previous:
+          nav->Leave(false);
+          break;
+        case PreviewEnd::print:
+          nav->Print();
+          break;
+        case PreviewEnd::closed:
+          nav->Closed();
+          break;
+      }
+    });
+  }
+
+  wxPrintPreview* preview_;
+  std::weak_ptr<IPreviewNavigator> nav_;
+  PreviewEnd end_ = PreviewEnd::closed;
+  bool closed_ = false;
+};
+
+}  // namespace
+
+bool PrintPreview(std::shared_ptr<CPrintable> printable, CFrameWnd* parent, const PageSetup& page,
+                  std::weak_ptr<IPreviewNavigator> navigator, bool atLastPage) {
+  ClosePrintPreview();
+  if (printable == nullptr) return false;
+  wxPrintDialogData data = dialogData(page);
+  CPrintable& shown = *printable;
+  auto preview = std::make_unique<wxPrintPreview>(new Printout(shown, true, page, printable),
+                                                  new Printout(shown, false, page, printable), &data);
+  if (!preview->IsOk()) return false;
+  wxWindow* owner = parent != nullptr ? wxGetTopLevelParent(tk::ui::WxOf(parent)) : nullptr;
+  wxPrintPreview* pages = preview.get();
+  PreviewPages() = pages;
+  auto* frame =
+      new NavigatedPreview(preview.release(), owner, wxString::FromUTF8(page.title), std::move(navigator));
+  frame->Initialize();
+  if (owner != nullptr) frame->SetSize(owner->GetScreenRect());
+  frame->Show();
+  frame->FitPage();
+  Preview() = frame;
+  // Backwards into a view: its last page, once the frame has shown.
+  if (atLastPage)
+    frame->CallAfter([frame] {
+      wxPrintPreview* pages = Preview().get() == frame ? PreviewPages() : nullptr;
+      if (pages == nullptr) return;
+      // The printout is prepared with the first page it renders: only then
+      // is its page count known.
+      pages->UpdatePageRendering();
+      pages->SetCurrentPage(pages->GetMaxPage());
+    });
+  return true;
+}
+
+int GetPrintPreviewPage() {
+  return IsPrintPreviewOpen() && PreviewPages() != nullptr ? PreviewPages()->GetCurrentPage() : 0;
+}
+
+std::string GetPrintPreviewTitle() {
+  return IsPrintPreviewOpen() ? Preview()->GetTitle().utf8_string() : std::string();
 }

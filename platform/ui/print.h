@@ -13,6 +13,7 @@
 // closes.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "platform/base/geometry.h"
@@ -79,6 +80,36 @@ bool PrintToPrinter(CPrintable& printable, CWnd* parent, bool showDialog, const 
 // Opens the preview window over `parent` (one at a time: an open preview is
 // closed first). `printable` must outlive the preview.
 bool PrintPreview(CPrintable& printable, CFrameWnd* parent, const PageSetup& page = {});
+// What the preview's own buttons and keys ask of the program that opened
+// it: Next at its last page and Previous at its first may leave the pages
+// shown for those of another view; Print and Close end the preview first.
+// The calls after the preview closed come from the message loop, once the
+// preview window is gone.
+class IPreviewNavigator {
+ public:
+  virtual ~IPreviewNavigator() = default;
+  // A further view follows (forward) or precedes the one shown.
+  virtual bool CanLeave(bool forward) = 0;
+  // The preview closed to show that view.
+  virtual void Leave(bool forward) = 0;
+  virtual bool CanPrint() = 0;
+  // The preview closed to print.
+  virtual void Print() = 0;
+  // The preview closed by its close button, Escape or the window's close.
+  virtual void Closed() = 0;
+};
+
+// The preview with the buttons Print (58116), Previous page (58115), Next
+// page (58114) and Close (58112), and the keys Page Up, Page Down and
+// Escape; it shares the printable and starts at its first page or, with
+// `atLastPage`, at its last. The page fits the window. A navigator gone
+// meanwhile hears nothing.
+bool PrintPreview(std::shared_ptr<CPrintable> printable, CFrameWnd* parent, const PageSetup& page,
+                  std::weak_ptr<IPreviewNavigator> navigator, bool atLastPage = false);
+// The page the open preview shows; 0 without one.
+int GetPrintPreviewPage();
+// The title of the open preview; empty without one.
+std::string GetPrintPreviewTitle();
 bool IsPrintPreviewOpen();
 // The number of pages the open preview offers; 0 without one.
 int GetPrintPreviewPageCount();

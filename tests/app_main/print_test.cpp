@@ -78,6 +78,15 @@ TEST_F(PrintVerbTest, TheHostsPrintVerbWritesTheDescribedViews) {
   EXPECT_EQ(0, r.code) << r.err;
   EXPECT_GE(PdfPages(pdf), 2);
 
+  // The text views: the block properties (printed smaller where their
+  // values would run off the page) and the compile options, a page each.
+  std::filesystem::remove(pdf);
+  r = Ovrin({"editor", "print", "FB1", "--options", "TKR_51_BC_1_1_1_1_0_1_0_0_-1_0_0_0_"}, "print_bc");
+  EXPECT_EQ(0, r.code) << r.err << EditorErrors();
+  EXPECT_EQ(PdfPages(pdf), 2);
+  std::filesystem::copy_file(pdf, std::string(TK_ARTIFACTS_DIR) + "/editor_print_verb_FB1_BC.pdf",
+                             std::filesystem::copy_options::overwrite_existing, ec);
+
   // Refused: a huge range, an unknown version. Nothing is written.
   std::filesystem::remove(pdf);
   for (const char* refused : {"TKR_51_D_1_1_1_1_0_1_0_100_-1_0_0_1_1-4000000000", "TKR_4_D_1_"}) {

@@ -7,16 +7,20 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <set>
 
+#include "front/compiler_settings.h"
 #include "model/net_iterator.h"
 #include "model/step.h"
+#include "platform/resources/language_resources.h"
 #include "tests/graphics/lay_render_support.h"
 #include "tests/model/kop_support.h"
 #include "tests/reference/reference_charts.h"
 #include "tests/views_print/print_settings_double.h"
 #include "views/print/print_manager.h"
+#include "views/text/text_source.h"
 
 namespace {
 
@@ -172,10 +176,78 @@ TEST_F(PrintJob, ChainViewsOperandTableAndAPageRangeOfTheLargestChart) {
   EXPECT_FALSE(std::filesystem::exists(Dir() / "largest_D.pdf"));
   settings.switches[IPrinterSettings::kStepSelection] = 0;
 
-  // The text views are not built: the job says so before it prints.
-  EXPECT_THROW(PrintDocumentToPdf(manager, Source(doc, "largest"), "OB", (Dir() / "largest_OB.pdf").string()),
-               CNotBuiltError);
+  // A text view without the document's text: the job says why and prints
+  // nothing.
+  error.clear();
+  EXPECT_FALSE(PrintDocumentToPdf(manager, Source(doc, "largest"), "OB", (Dir() / "largest_OB.pdf").string(),
+                                  nullptr, &error));
+  EXPECT_NE(error.find("text"), std::string::npos) << error;
   EXPECT_FALSE(std::filesystem::exists(Dir() / "largest_OB.pdf"));
+}
+
+// The document as the text views read it.
+class CTextSource : public ITextViewSource {
+ public:
+  const CCompilerSettings* CompileOptions() override { return &options; }
+  bool BlockPropertyLink(CBseLink&) override { return false; }
+  std::optional<std::string> InterfaceText() override { return interfaceText; }
+  CTextFontInfo TextFont() override { return {"DejaVu Sans Mono", 10, 0}; }
+  bool BoldHeadings() override { return true; }
+
+  CCompilerSettings options;
+  std::optional<std::string> interfaceText;
+};
+
+TEST_F(PrintJob, TextViewsPrintTheirLinesOnPagesThatRunOn) {
+  // The labels and the interface's heading are texts of the language file.
+  ASSERT_TRUE(tk::resources::AppResources().Load('a', {.directories = {TK_RESOURCE_DIR}}));
+  layrender::ChartDoc doc;
+  tk::reference::BuildReferenceChart(*tk::reference::FindReferenceChart("actions"), doc);
+  SetActiveModelDoc(&doc);
+  CTextSource text;
+  std::string declarations = "VAR_INPUT\r\n";
+  for (int i = 0; i < 150; ++i) declarations += "  in" + std::to_string(i) + " : BOOL; // input\r\n";
+  text.interfaceText = declarations + "END_VAR\r\n";
+  printtest::CSettingsDouble settings;
+  CPrintManager manager(settings);
+  CPrintSource source = Source(doc, "actions");
+  source.text = &text;
+  std::vector<Record> pages;
+  ASSERT_TRUE(PrintDocumentToPdf(manager, source, "OCBI", (Dir() / "actions_OCBI.pdf").string(), &pages));
+  CheckPages(pages);
+  std::map<char, int> perView;
+  for (const Record& p : pages) ++perView[p.letter];
+  EXPECT_EQ(perView['C'], 1);
+  // The block has no link here: its properties have nothing to print.
+  EXPECT_EQ(perView.count('B'), 0u);
+  // 152 lines of 10 points do not fit on one page.
+  EXPECT_GE(perView['I'], 2);
+  for (const Record& p : pages) {
+    if (p.letter == 'I') {
+      EXPECT_EQ(p.header, "actions | Variablen");
+    }
+  }
+
+  CPrintJobPages again(manager, source, "OCBI");
+  const int last = static_cast<int>(pages.size());
+  EXPECT_EQ(RenderPng(again, "actions_OCBI", {last - perView['I'] - 0, last - perView['I'] + 1, last}), 3);
+
+  // The preview's job of one view: its pages count from 1 and print with
+  // their numbers in the whole job.
+  CPrintJobPages only(manager, source, "OCBI");
+  only.ShowOnly('I');
+  CPrintInfo print;
+  ASSERT_TRUE(only.OnPreparePrinting(&print));
+  CRecordingDC begin(DeviceInfo{100, 100, 827, 1169, DT_RASPRINTER, true});
+  only.OnBeginPrinting(&begin, &print);
+  EXPECT_EQ(print.GetMaxPage(), static_cast<UINT>(perView['I']));
+  EXPECT_EQ(only.FirstPageOf('I'), last - perView['I'] + 1);
+  print.m_nCurPage = 1;
+  only.OnPrepareDC(&begin, &print);
+  only.OnPrint(&begin, &print);
+  ASSERT_EQ(only.GetPrinted().size(), 1u);
+  EXPECT_EQ(only.GetPrinted()[0].number, last - perView['I'] + 1);
+  only.OnEndPrinting(&begin, &print);
 }
 
 }  // namespace

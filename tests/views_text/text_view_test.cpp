@@ -186,12 +186,22 @@ TEST_F(TextViewTest, AnUpdateReadsTheDocumentAgain) {
   EXPECT_EQ(properties->GetViewTitle(), "Bausteineigenschaften");
 }
 
-TEST_F(TextViewTest, PrintingIsRefusedUntilThePrintManagerComes) {
+TEST_F(TextViewTest, PrintCommandsGoToTheProgramsPrintManager) {
   source.interfaceText = Declarations(1);
   auto view = Show(CVwIfx::kViewKind);
-  // Refused loudly when sent.
-  EXPECT_THROW(view->Execute(ID_FILE_PRINT), CNotBuiltError);
-  EXPECT_THROW(view->Execute(ID_FILE_PRINT_PREVIEW), CNotBuiltError);
+  // Without the program's print manager the commands are disabled.
+  CCmdUI off;
+  EXPECT_TRUE(view->OnCmdMsg(ID_FILE_PRINT, CCmdTarget::Query::update, &off));
+  EXPECT_FALSE(off.enabled());
+  EXPECT_FALSE(view->Execute(ID_FILE_PRINT_PREVIEW));
+  std::vector<UINT> run;
+  view->printCommands = [&run](UINT id, CCmdTarget::Query query, CCmdUI* ui) {
+    if (query == CCmdTarget::Query::execute) run.push_back(id);
+    if (ui != nullptr) ui->Enable(TRUE);
+    return true;
+  };
+  for (UINT id : {ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW, 32868u, 32886u}) EXPECT_TRUE(view->Execute(id));
+  EXPECT_EQ(run, (std::vector<UINT>{ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW, 32868u, 32886u}));
   view->SetPrintChainTarget(view.get(), 57607);
   view->SetPageOffset(3);
   EXPECT_EQ(view->GetPrintChainTarget(), view.get());

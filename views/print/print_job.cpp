@@ -9,15 +9,17 @@
 #include "model/net_iterator.h"
 #include "model/step.h"
 #include "model/tq_view.h"
-#include "platform/base/not_built.h"
 #include "platform/draw/targets.h"
 #include "views/chart_core/chart_view_core.h"
 #include "views/print/print_manager.h"
+#include "views/text/text_print.h"
 
 namespace {
 
 constexpr int kMinZoom = 10;
 constexpr int kMaxZoom = 400;
+// The view kinds from here on are the text views.
+constexpr int kFirstTextKind = 6;
 
 int Px(int mm10, int dpi) { return static_cast<int>(1LL * mm10 * dpi / 254); }
 
@@ -103,13 +105,14 @@ CPrintJobPages::CPrintJobPages(CPrintManager& manager, CPrintSource source, std:
 
 CPrintJobPages::~CPrintJobPages() = default;
 
-BOOL CPrintJobPages::OnPreparePrinting(CPrintInfo*) {
+BOOL CPrintJobPages::OnPreparePrinting(CPrintInfo* info) {
   if (m_source.doc == nullptr || m_source.doc->GetBlock() == nullptr || m_source.info == nullptr)
     return FALSE;
-  for (const char letter : m_letters) {
-    const int kind = CPrintManager::GetViewKind(letter);
-    if (kind >= 6) NotBuilt("printing of the text views (block properties, compile options, interface)");
-  }
+  for (const char letter : m_letters)
+    if (CPrintManager::GetViewKind(letter) >= kFirstTextKind && m_source.text == nullptr) {
+      m_error = "The print job names a text view but has no text of the document.";
+      return FALSE;
+    }
   if (CPrintManager::CountViews(m_letters) == 0) {
     m_error = "The print job names no view.";
     return FALSE;
@@ -117,6 +120,11 @@ BOOL CPrintJobPages::OnPreparePrinting(CPrintInfo*) {
   IPrinterSettings& settings = m_manager.GetPrinterSettings();
   if (settings.GetSwitch(IPrinterSettings::kStepSelection) == 1 && !m_manager.ParseStepSelection(&m_error))
     return FALSE;
+  if (m_from > 0 || m_to > 0) {
+    int from = std::max(m_from, 1), to = m_to > 0 ? m_to : from;
+    if (from > to) std::swap(from, to);
+    info->SetPageRange(static_cast<UINT>(from), static_cast<UINT>(to));
+  }
   return TRUE;
 }
 
@@ -138,13 +146,25 @@ void CPrintJobPages::OnBeginPrinting(CDC* dc, CPrintInfo* info) {
   m_sections.clear();
   m_printed.clear();
   m_laidOut = nullptr;
-  m_manager.ClearPageState();
   CBlock* block = m_source.doc->GetBlock();
   IPrinterSettings& settings = m_manager.GetPrinterSettings();
   const bool selection = settings.GetSwitch(IPrinterSettings::kStepSelection) == 1;
+  int offset = 0;
   for (const char letter : m_letters) {
     const int kind = CPrintManager::GetViewKind(letter);
     if (kind == 0 || m_manager.IsAborted()) continue;
+    if (kind >= kFirstTextKind) {
+      CSection section;
+      section.letter = letter;
+      section.kind = kind;
+      section.firstPage = offset + 1;
+      if (std::optional<CTextPrintContent> content = ReadTextPrintContent(kind, *m_source.text))
+        section.text = std::make_shared<CTextPrintContent>(std::move(*content));
+      LayOutText(section);
+      offset += static_cast<int>(section.pages.size());
+      m_sections.push_back(std::move(section));
+      continue;
+    }
     std::vector<CLObject*> objects;
     // The chain views lay out every chain when they print the block.
     if (kind == ITqView::kStepDetail) {
@@ -156,24 +176,159 @@ void CPrintJobPages::OnBeginPrinting(CDC* dc, CPrintInfo* info) {
     } else {
       objects.push_back(nullptr);
     }
-    int viewPages = 0;
     for (CLObject* object : objects) {
       CSection section;
       section.letter = letter;
       section.kind = kind;
       section.object = object;
-      section.firstPage = m_manager.GetPageOffset() + viewPages + 1;
+      section.firstPage = offset + 1;
       m_sections.push_back(section);
       CSection& added = m_sections.back();
       m_offset = added.firstPage - 1;
       LayOut(added, true);
-      viewPages += static_cast<int>(added.pages.size());
+      offset += static_cast<int>(added.pages.size());
     }
-    m_manager.AdvancePage(viewPages);
   }
-  m_total = m_manager.GetPageOffset();
+  m_total = offset;
   m_laidOut = nullptr;
-  info->SetMaxPage(static_cast<UINT>(std::max(m_total, 1)));
+  m_shift = 0;
+  int shown = m_total;
+  if (m_only != 0) {
+    m_shift = FirstPageOf(m_only) - 1;
+    shown = PagesOf(m_only);
+  }
+  info->SetMaxPage(static_cast<UINT>(std::max(shown, 1)));
+}
+
+int CPrintJobPages::FirstPageOf(char letter) const {
+  for (const CSection& s : m_sections)
+    if (s.letter == letter) return s.firstPage;
+  return 1;
+}
+
+int CPrintJobPages::PagesOf(char letter) const {
+  int pages = 0;
+  for (const CSection& s : m_sections)
+    if (s.letter == letter) pages += static_cast<int>(s.pages.size());
+  return pages;
+}
+
+// The mapping of the printed pages: logical units of a tenth of a
+// millimetre at `zoom` percent on the device.
+static void MapTenthsOfMm(CDC& dc, int dpiX, int dpiY, int zoom) {
+  dc.SetMapMode(MM_ANISOTROPIC);
+  dc.SetWindowExt(25400, 25400);
+  dc.SetViewportExt(dpiX * zoom, dpiY * zoom);
+}
+
+void CPrintJobPages::LayOutText(CSection& section) {
+  section.pages.clear();
+  section.lineStarts.clear();
+  if (section.text == nullptr || section.text->lines.empty()) return;
+  const CTextPrintContent& content = *section.text;
+  int lineHeight = 1;
+  int headingHeight = 0;
+  int leftWidth = 0, rightWidth = 0;
+  m_window->WithMeasureDC([&](CDC& dc) {
+    CDCStateGuard keep(dc);
+    MapTenthsOfMm(dc, m_dpiX, m_dpiY, 100);
+    TEXTMETRIC tm{};
+    CFont font, right;
+    font.CreateFontIndirect(&content.leftFont);
+    right.CreateFontIndirect(&content.rightFont);
+    dc.SelectObject(&right);
+    for (const CTextPrintContent::CLine& line : content.lines)
+      if (!line.right.empty()) rightWidth = std::max<int>(rightWidth, dc.GetTextExtent(line.right).cx);
+    dc.SelectObject(&font);
+    for (const CTextPrintContent::CLine& line : content.lines)
+      if (!line.left.empty()) leftWidth = std::max<int>(leftWidth, dc.GetTextExtent(line.left).cx);
+    dc.GetTextMetrics(&tm);
+    lineHeight = std::max<int>(1, std::abs(static_cast<int>(tm.tmHeight + tm.tmExternalLeading)));
+    if (!content.heading.empty()) {
+      CFont heading;
+      heading.CreateFontIndirect(&content.headingFont);
+      dc.SelectObject(&heading);
+      dc.GetTextMetrics(&tm);
+      headingHeight = 2 * std::abs(static_cast<int>(tm.tmHeight));
+    }
+  });
+  // The values move left when they would run off the page, never over
+  // the labels; a page still too narrow for them prints smaller, so that
+  // no text is cut off.
+  const int width = static_cast<int>(1LL * m_chartArea.Width() * 25400 / (1LL * m_dpiX * 100));
+  constexpr int kColumnGap = 50;
+  constexpr int kMinTextZoom = 30;
+  section.rightOffset =
+      rightWidth == 0 ? content.rightOffset
+                      : std::min(content.rightOffset, std::max(leftWidth + kColumnGap, width - rightWidth));
+  const int needed = std::max(leftWidth, rightWidth == 0 ? 0 : section.rightOffset + rightWidth);
+  section.zoom = needed > width ? std::max(kMinTextZoom, static_cast<int>(1LL * width * 100 / needed)) : 100;
+  const int height = static_cast<int>(1LL * m_chartArea.Height() * 25400 / (1LL * m_dpiY * section.zoom));
+  const std::size_t perPage = static_cast<std::size_t>(std::max(1, height / lineHeight));
+  // The heading takes the room of its lines on the first page.
+  const std::size_t first = static_cast<std::size_t>(std::max(1, (height - headingHeight) / lineHeight));
+  for (std::size_t line = 0; line < content.lines.size();) {
+    section.lineStarts.push_back(line);
+    section.pages.push_back(static_cast<int>(section.pages.size()) + 1);
+    line += section.pages.size() == 1 ? first : perPage;
+  }
+  section.lineStarts.push_back(content.lines.size());
+}
+
+void CPrintJobPages::PrintText(CDC& dc, const CSection& section, int viewPage, CPageRecord& record) {
+  const CTextPrintContent& content = *section.text;
+  const std::size_t index = static_cast<std::size_t>(viewPage - 1);
+  if (index + 1 >= section.lineStarts.size()) return;
+  CDCStateGuard keep(dc);
+  MapTenthsOfMm(dc, m_dpiX, m_dpiY, section.zoom);
+  dc.SetWindowOrg(0, 0);
+  dc.SetViewportOrg(m_chartArea.left, m_chartArea.top);
+  CRect clip = m_chartArea;
+  dc.DPtoLP(&clip);
+  clip.NormalizeRect();
+  dc.IntersectClipRect(&clip);
+  dc.SetBkMode(TRANSPARENT);
+  dc.SetTextColor(RGB(0, 0, 0));
+  CRect drawn(0, 0, 0, 0);
+  auto note = [&](int x, int y, const CSize& size) {
+    CRect r(x, y, x + size.cx, y + size.cy);
+    ::IntersectRect(&r, &r, &clip);
+    if (r.IsRectEmpty()) return;
+    dc.LPtoDP(&r);
+    r.NormalizeRect();
+    ::UnionRect(&drawn, &drawn, &r);
+  };
+  int y = 0;
+  TEXTMETRIC tm{};
+  if (viewPage == 1 && !content.heading.empty()) {
+    CFont heading;
+    heading.CreateFontIndirect(&content.headingFont);
+    dc.SelectObject(&heading);
+    dc.GetTextMetrics(&tm);
+    dc.TextOut(0, 0, content.heading);
+    note(0, 0, dc.GetTextExtent(content.heading));
+    y = 2 * std::abs(static_cast<int>(tm.tmHeight));
+  }
+  CFont left, right;
+  left.CreateFontIndirect(&content.leftFont);
+  right.CreateFontIndirect(&content.rightFont);
+  dc.SelectObject(&left);
+  dc.GetTextMetrics(&tm);
+  const int lineHeight = std::max<int>(1, std::abs(static_cast<int>(tm.tmHeight + tm.tmExternalLeading)));
+  for (std::size_t i = section.lineStarts[index]; i < section.lineStarts[index + 1]; ++i, y += lineHeight) {
+    const CTextPrintContent::CLine& line = content.lines[i];
+    if (!line.left.empty()) {
+      dc.SelectObject(&left);
+      dc.TextOut(0, y, line.left);
+      note(0, y, dc.GetTextExtent(line.left));
+    }
+    if (!line.right.empty()) {
+      dc.SelectObject(&right);
+      dc.TextOut(section.rightOffset, y, line.right);
+      note(section.rightOffset, y, dc.GetTextExtent(line.right));
+    }
+  }
+  record.drawn = drawn;
 }
 
 void CPrintJobPages::LayOut(CSection& section, bool count) {
@@ -237,15 +392,16 @@ void CPrintJobPages::LayOut(CSection& section, bool count) {
 }
 
 void CPrintJobPages::OnPrepareDC(CDC*, CPrintInfo* info) {
+  const int shown = m_only != 0 ? PagesOf(m_only) : m_total;
   info->m_bContinuePrinting =
-      info->m_nCurPage >= 1 && static_cast<int>(info->m_nCurPage) <= m_total ? TRUE : FALSE;
+      info->m_nCurPage >= 1 && static_cast<int>(info->m_nCurPage) <= shown ? TRUE : FALSE;
 }
 
 CRect CPrintJobPages::GetPageClipRect(const void* page) const {
   return page != nullptr ? static_cast<const CPrPage*>(page)->GetRect() : CRect();
 }
 
-std::string CPrintJobPages::ViewName(char letter) const {
+std::string CPrintJobPages::ViewName(char letter) {
   switch (letter) {
     case 'O':
       return "Übersicht";
@@ -257,17 +413,34 @@ std::string CPrintJobPages::ViewName(char letter) const {
       return "Schrittdetails";
     case 'P':
       return "Permanente Operationen";
+    case 'B':
+      return "Bausteineigenschaften";
+    case 'C':
+      return "Compileroptionen";
+    case 'I':
+      return "Variablen";
     default:
       return std::string(1, letter);
   }
 }
 
 void CPrintJobPages::OnPrint(CDC* dc, CPrintInfo* info) {
-  const int number = static_cast<int>(info->m_nCurPage);
+  const int number = static_cast<int>(info->m_nCurPage) + m_shift;
   CSection* section = nullptr;
   for (CSection& s : m_sections)
     if (number >= s.firstPage && number < s.firstPage + static_cast<int>(s.pages.size())) section = &s;
   if (section == nullptr) return;
+  if (section->text != nullptr) {
+    CPageRecord record;
+    record.letter = section->letter;
+    record.number = number;
+    record.viewPage = number - section->firstPage + 1;
+    record.chartArea = m_chartArea;
+    PrintText(*dc, *section, record.viewPage, record);
+    DrawHeaderFooter(*dc, *section, number, record);
+    m_printed.push_back(record);
+    return;
+  }
   if (m_laidOut != section) {
     m_offset = section->firstPage - 1;
     LayOut(*section, false);
@@ -281,9 +454,7 @@ void CPrintJobPages::OnPrint(CDC* dc, CPrintInfo* info) {
   record.chartArea = m_chartArea;
   {
     CDCStateGuard keep(*dc);
-    dc->SetMapMode(MM_ANISOTROPIC);
-    dc->SetWindowExt(25400, 25400);
-    dc->SetViewportExt(m_dpiX * section->zoom, m_dpiY * section->zoom);
+    MapTenthsOfMm(*dc, m_dpiX, m_dpiY, section->zoom);
     const CRect page = builder->GetPageRect(viewPage);
     dc->SetWindowOrg(page.left, page.top);
     dc->SetViewportOrg(m_chartArea.left, m_chartArea.top);
@@ -352,7 +523,6 @@ void CPrintJobPages::DrawHeaderFooter(CDC& dc, const CSection& section, int numb
 }
 
 void CPrintJobPages::OnEndPrinting(CDC*, CPrintInfo*) {
-  m_manager.EndPrintRun();
   m_laidOut = nullptr;
   m_core.reset();
   m_coreKind = 0;
@@ -374,6 +544,7 @@ bool PrintDocumentToPdf(CPrintManager& manager, const CPrintSource& source, cons
   PageSetup setup;
   setup.title = source.blockName;
   const bool ok = PrintToPdf(job, path, setup);
+  manager.EndPrintRun();
   if (pages != nullptr) *pages = job.GetPrinted();
   if (!ok && error != nullptr)
     *error = !job.GetError().empty()   ? job.GetError()

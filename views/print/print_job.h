@@ -22,6 +22,8 @@ class CGrDrawInfo;
 class CLObject;
 class CModelDoc;
 class CPrintManager;
+class ITextViewSource;
+struct CTextPrintContent;
 
 // What the print job needs of the program.
 struct CPrintSource {
@@ -32,6 +34,9 @@ struct CPrintSource {
   // The condition figures (the hosting's, or a stand-in).
   CChartLayoutFigures::Conditions conditions;
   std::string blockName;  // in the header
+  // The document as the text views read it (block properties, compile
+  // options, interface); a job with one of their letters needs it.
+  ITextViewSource* text = nullptr;
 };
 
 // The paper's layout in tenths of a millimetre.
@@ -73,7 +78,22 @@ class CPrintJobPages : public CPrintable, private IGrPrintJob {
   void OnPrint(CDC* dc, CPrintInfo* info) override;
   void OnEndPrinting(CDC* dc, CPrintInfo* info) override;
 
+  // The name of a view letter in the page header.
+  static std::string ViewName(char letter);
+  // Prints only the job's pages `from` to `to` (0: no limit).
+  void SetPageRange(int from, int to) {
+    m_from = from;
+    m_to = to;
+  }
+  // The preview shows one view of the job at a time: its pages are
+  // numbered 1 to n for the back end and print with their numbers in the
+  // whole job. 0 shows every view.
+  void ShowOnly(char letter) { m_only = letter; }
+  // The pages of the whole job (known after OnBeginPrinting).
   int GetPageCount() const { return m_total; }
+  // The job's number of the first page of a view letter and its pages.
+  int FirstPageOf(char letter) const;
+  int PagesOf(char letter) const;
   // Why the job did not print (empty: it did, or the device failed).
   const std::string& GetError() const { return m_error; }
   const std::vector<CPageRecord>& GetPrinted() const { return m_printed; }
@@ -88,7 +108,13 @@ class CPrintJobPages : public CPrintable, private IGrPrintJob {
     CLObject* object = nullptr;
     int zoom = 100;
     int firstPage = 0;       // continuous number of its first page
-    std::vector<int> pages;  // its builder's numbered pages
+    std::vector<int> pages;  // its builder's numbered pages (text: 1 to n)
+    // A text view's lines and the first line of each of its pages.
+    std::shared_ptr<CTextPrintContent> text;
+    std::vector<std::size_t> lineStarts;
+    // Where its right column prints: the view's place, or further left so
+    // that the column fits the page.
+    int rightOffset = 0;
   };
 
   // ---- IGrPrintJob (the page references)
@@ -102,8 +128,10 @@ class CPrintJobPages : public CPrintable, private IGrPrintJob {
   void Measure(CDC* dc);
   // Lays out a section (`count`: and notes its pages).
   void LayOut(CSection& section, bool count);
+  // Cuts a text view's lines into pages.
+  void LayOutText(CSection& section);
+  void PrintText(CDC& dc, const CSection& section, int viewPage, CPageRecord& record);
   void DrawHeaderFooter(CDC& dc, const CSection& section, int number, CPageRecord& record);
-  std::string ViewName(char letter) const;
 
   CPrintManager& m_manager;
   CPrintSource m_source;
@@ -119,6 +147,10 @@ class CPrintJobPages : public CPrintable, private IGrPrintJob {
   std::vector<CSection> m_sections;
   int m_total = 0;
   int m_offset = 0;
+  char m_only = 0;
+  int m_from = 0;
+  int m_to = 0;
+  int m_shift = 0;  // the job's number of the back end's page 0
   int m_dpiX = 300;
   int m_dpiY = 300;
   CRect m_paper;

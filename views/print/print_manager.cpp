@@ -14,14 +14,19 @@ void CPrintManager::ClearPageState() {
   m_pageOffset = 0;
 }
 
-int CPrintManager::BeginByOptions(int print) {
+void CPrintManager::BeginJob(int print) {
   m_abort = 0;
   m_print = print != 0 ? 1 : 0;
   m_preview = print != 0 ? 0 : 1;
   m_pageOffset = 0;
   m_offsetIndex = 0;
-  m_byOptions = true;
+  m_byOptions = false;
   SetDirection(true);
+}
+
+int CPrintManager::BeginByOptions(int print) {
+  BeginJob(print);
+  m_byOptions = true;
   m_viewsToCome = CountViews(m_settings->GetLetters());
   m_lastView = m_viewsToCome > 1 ? 0 : 1;
   return m_viewsToCome;

@@ -61,6 +61,9 @@ class CPrintManager {
   // ---- jobs
   // Abort flag, current view and page offset to 0.
   void ClearPageState();
+  // Starts a job (print: 1 print, 0 preview) of the current view: print or
+  // preview flag set, the abort flag and the page offset cleared, forward.
+  void BeginJob(int print);
   // Starts a by-options job (print: 1 print, 0 preview) over the settings'
   // letters; the number of views it prints.
   int BeginByOptions(int print);

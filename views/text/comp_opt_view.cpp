@@ -5,9 +5,7 @@
 #include "platform/draw/dc.h"
 #include "platform/draw/gdi_objects.h"
 
-namespace {
-
-LOGFONT MakeFont(const CTextFontInfo& info, LONG weight) {
+LOGFONT CCompOptView::MakeFont(const CTextFontInfo& info, LONG weight) {
   LOGFONT lf{};
   // Points to tenths of a millimetre.
   lf.lfHeight = -(info.size * 254 + 36) / 72;
@@ -16,8 +14,6 @@ LOGFONT MakeFont(const CTextFontInfo& info, LONG weight) {
   lf.lfFaceName = info.face;
   return lf;
 }
-
-}  // namespace
 
 void CCompOptView::Fill(const CCompilerSettings& options, const CTextFontInfo& font, bool boldHeadings) {
   m_boldHeadings = boldHeadings;

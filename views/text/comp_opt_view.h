@@ -25,6 +25,9 @@ class CCompOptView : public CTqTextView {
   const CCompOptText& Page() const { return m_page; }
   bool IsFilled() const { return m_filled; }
 
+  // A font of the application's text face in points, tenths of a
+  // millimetre high.
+  static LOGFONT MakeFont(const CTextFontInfo& info, LONG weight);
   // The column texts drawn into `rect` (device points, passed by value).
   static void DrawOptionLabels(CDC* dc, const CCompOptText& page, CRect rect);
   static void DrawOptionValues(CDC* dc, const CCompOptText& page, CRect rect);

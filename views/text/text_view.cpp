@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/base/codepage.h"
-#include "platform/base/not_built.h"
 #include "platform/draw/dc.h"
 #include "platform/draw/gdi_objects.h"
 #include "platform/ui/clipboard.h"
@@ -57,16 +56,19 @@ CTqTextView::CTqTextView() {
   MapUpdateCommandUI(ID_EDIT_COPY, [this](CCmdUI* ui) { ui->Enable(HasSelection()); });
   MapCommand(ID_EDIT_SELECT_ALL, [this] { SelectAll(); });
   MapUpdateCommandUI(ID_EDIT_SELECT_ALL, [this](CCmdUI* ui) { ui->Enable(!GetTextLines().empty()); });
-  // Printing of the text views comes with the print manager.
-  MapCommand(ID_FILE_PRINT, [this] { FilePrint(); });
-  MapUpdateCommandUI(ID_FILE_PRINT, [](CCmdUI* ui) { ui->Enable(FALSE); });
-  MapCommand(ID_FILE_PRINT_PREVIEW, [this] { FilePrint(); });
-  MapUpdateCommandUI(ID_FILE_PRINT_PREVIEW, [](CCmdUI* ui) { ui->Enable(FALSE); });
+}
+
+bool CTqTextView::OnCmdMsg(UINT id, Query query, CCmdUI* ui) {
+  constexpr UINT kPrint = 32868, kPrintPreview = 32886;
+  if (id == ID_FILE_PRINT || id == ID_FILE_PRINT_PREVIEW || id == kPrint || id == kPrintPreview) {
+    if (printCommands) return printCommands(id, query, ui);
+    if (query == Query::update && ui != nullptr) ui->Enable(FALSE);
+    return query == Query::update;
+  }
+  return CScrollView::OnCmdMsg(id, query, ui);
 }
 
 CTqTextView::~CTqTextView() = default;
-
-void CTqTextView::FilePrint() { NotBuilt("printing of the text views"); }
 
 void CTqTextView::SetPrintChainTarget(CTqTextView* view, UINT commandId) {
   m_chainTarget = view;

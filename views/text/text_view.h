@@ -5,6 +5,7 @@
 // kept here for the print run of several views in a row.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +41,12 @@ class CTqTextView : public CScrollView {
   int GetPageOffset() const { return m_pageOffset; }
   CTqTextView* GetPrintChainTarget() const { return m_chainTarget; }
   UINT GetPrintChainCommand() const { return m_chainCommand; }
+
+  // The print commands (57607, 57609, and the document's 32868, 32886),
+  // which the program carries out with its print manager; while none is
+  // set they are disabled.
+  std::function<bool(UINT id, CCmdTarget::Query query, CCmdUI* ui)> printCommands;
+  bool OnCmdMsg(UINT id, Query query, CCmdUI* ui) override;
 
   // Where the content comes from; `attachment` goes with the view.
   void AttachSource(ITextViewSource* source, std::shared_ptr<void> attachment = {});
@@ -98,7 +105,6 @@ class CTqTextView : public CScrollView {
                        int rightOffset, int& lineHeight) const;
 
  private:
-  void FilePrint();
   void MoveCaret(int line, bool extend);
 
   RECT m_printedRect{0, 0, 11505, -15105};

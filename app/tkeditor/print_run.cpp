@@ -1,0 +1,177 @@
+#include "app/tkeditor/print_run.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/doc/tq_doc.h"
+#include "app/tkeditor/editor_app.h"
+#include "model/view_hints.h"
+#include "platform/ui/app.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/frame.h"
+#include "views/chart/tq_view.h"
+#include "views/text/text_source.h"
+
+namespace {
+
+// A PDF file of the block in the user's home folder, else the working one.
+std::string DefaultPdfPath(const std::string& blockName) {
+  std::string name;
+  for (const char c : blockName) name += (c == '/' || c == '\\' || c == ':' || c == ' ') ? '_' : c;
+  if (name.empty()) name = "tkeditor";
+  const char* home = std::getenv("HOME");
+  const std::filesystem::path folder = home != nullptr && *home != 0 ? home : ".";
+  return (folder / (name + ".pdf")).string();
+}
+
+}  // namespace
+
+CEditorPrintRun::CEditorPrintRun(CTqDoc& doc, CPrinterSettings& settings, CHooks hooks)
+    : m_doc(doc),
+      m_settings(settings),
+      m_saved(settings),
+      m_printer(settings),
+      m_manager(m_printer),
+      m_hooks(std::move(hooks)),
+      m_dialog(*this) {
+  m_dialog.m_fileName = DefaultPdfPath(m_hooks.blockName);
+}
+
+CEditorPrintRun::~CEditorPrintRun() {
+  // A preview of this document goes with it.
+  if (m_manager.IsPreviewing()) ClosePrintPreview();
+}
+
+int CEditorPrintRun::RunPrinterOptions() {
+  CTqEditorApp* app = TqEditorApp();
+  if (app == nullptr) return 0;
+  return app->Settings().Edit(app->Profile(), 3, &m_dialog) ? 1 : 0;
+}
+
+void CEditorPrintRun::Report(const std::string& text) {
+  m_error = text;
+  AfxMessageBox(text);
+}
+
+bool CEditorPrintRun::BeginPrinting(int print, int viewKind) {
+  m_error.clear();
+  m_manager.ClearPageState();
+  // The dialog reads the job's kind while it opens; the preview hides the
+  // choice of a file.
+  m_manager.BeginJob(print);
+  m_dialog.SetHidePrintToFile(print == 0);
+  const INT_PTR result = m_dialog.DoModal(AfxGetMainWnd());
+  if (result != IDOK || m_dialog.m_settingsRequested != 0) {
+    m_manager.EndPrintRun();
+    return false;
+  }
+  const char letter = CPrintManager::GetViewLetter(viewKind);
+  if (m_dialog.IsByOptions()) {
+    m_manager.BeginByOptions(print);
+    m_letters = m_settings.GetLetters();
+  } else {
+    m_letters = std::string(1, letter);
+  }
+  if (CPrintManager::CountViews(m_letters) == 0) {
+    Report("Die Druckoptionen nennen keine Ansicht.");
+    m_manager.EndPrintRun();
+    return false;
+  }
+  if (print != 0) return PrintLetters(m_letters);
+  // The preview shows one view at a time: the first of the job.
+  for (const char c : m_letters)
+    if (CPrintManager::GetViewKind(c) != 0) return PreviewLetter(c, false);
+  return false;
+}
+
+std::shared_ptr<CPrintJobPages> CEditorPrintRun::MakeJob(const std::string& letters) {
+  CChartViewCore* core = m_hooks.chartView ? m_hooks.chartView() : nullptr;
+  if (core == nullptr || core->GetDrawInfo() == nullptr) {
+    m_error = "The block window has no chart view to print from.";
+    return nullptr;
+  }
+  CPrintSource source;
+  source.doc = &m_doc;
+  source.info = core->GetDrawInfo();
+  source.conditions = core->GetLayoutFigures().GetConditions();
+  source.blockName = m_hooks.blockName;
+  source.text = m_hooks.text.get();
+  return std::make_shared<CPrintJobPages>(m_manager, std::move(source), letters);
+}
+
+bool CEditorPrintRun::PrintLetters(const std::string& letters) {
+  std::shared_ptr<CPrintJobPages> job = MakeJob(letters);
+  if (job == nullptr) {
+    Report(m_error);
+    EndPrintRun();
+    return false;
+  }
+  if (!m_dialog.IsByOptions() && m_dialog.IsPageRange())
+    job->SetPageRange(m_dialog.m_fromPage, m_dialog.m_toPage);
+  PageSetup setup;
+  setup.title = m_hooks.blockName;
+  bool printed = false;
+  if (m_dialog.m_option != 0) {
+    const std::string path =
+        m_dialog.m_fileName.empty() ? DefaultPdfPath(m_hooks.blockName) : m_dialog.m_fileName;
+    printed = PrintToPdf(*job, path, setup);
+    if (!printed)
+      m_error = !job->GetError().empty() ? job->GetError()
+                                         : "Die Datei \"" + path + "\" konnte nicht geschrieben werden.";
+  } else {
+    printed = PrintToPrinter(*job, AfxGetMainWnd(), false, setup);
+    if (!printed) m_error = !job->GetError().empty() ? job->GetError() : "Der Drucker hat nicht gedruckt.";
+  }
+  EndPrintRun();
+  if (!printed) Report(m_error);
+  return printed;
+}
+
+bool CEditorPrintRun::PreviewLetter(char letter, bool atLastPage) {
+  std::shared_ptr<CPrintJobPages> job = MakeJob(m_letters);
+  if (job == nullptr) {
+    Report(m_error);
+    EndPrintRun();
+    return false;
+  }
+  job->ShowOnly(letter);
+  m_shown = letter;
+  PageSetup setup;
+  setup.title = m_hooks.blockName + " - " + CPrintJobPages::ViewName(letter);
+  auto* frame = dynamic_cast<CFrameWnd*>(AfxGetMainWnd());
+  if (!PrintPreview(job, frame, setup, weak_from_this(), atLastPage)) {
+    Report(!job->GetError().empty() ? job->GetError() : "Die Seitenansicht konnte nicht geöffnet werden.");
+    EndPrintRun();
+    return false;
+  }
+  return true;
+}
+
+bool CEditorPrintRun::CanLeave(bool forward) {
+  return m_manager.IsByOptions() &&
+         m_manager.HasAdjacentView(CPrintManager::GetViewKind(m_shown), forward) != 0;
+}
+
+void CEditorPrintRun::Leave(bool forward) {
+  const char next = m_manager.AdjacentViewLetter(CPrintManager::GetViewKind(m_shown), forward);
+  if (next == 0) {
+    EndPrintRun();
+    return;
+  }
+  m_manager.SetDirection(forward);
+  // Backwards the preview starts at the end of the view before.
+  PreviewLetter(next, !forward);
+}
+
+void CEditorPrintRun::Print() {
+  const int kind = CPrintManager::GetViewKind(m_shown);
+  EndPrintRun();
+  BeginPrinting(1, kind);
+  m_doc.UpdateAllViewsAndObservers(nullptr, kHintAll, nullptr);
+}
+
+void CEditorPrintRun::EndPrintRun() {
+  m_manager.EndPrintRun();
+  m_shown = 0;
+  m_doc.UpdateAllViewsAndObservers(nullptr, kHintNewModel, nullptr);
+}

@@ -1,0 +1,84 @@
+// The print and print preview of a block in the editor: the document's
+// print manager with its print dialog, the job of the views the dialog
+// asks for (the current view, or the views of the print options) printed
+// to a PDF file or the system's printer, and the preview that pages from
+// one view to the next. One per document, made on its first print.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/printer_settings.h"
+#include "app/tkeditor/editor_print.h"
+#include "platform/ui/print.h"
+#include "views/dialogs/x_prnt_dlg.h"
+#include "views/print/print_job.h"
+
+class CChartViewCore;
+class CTqDoc;
+class ITextViewSource;
+
+class CEditorPrintRun : public IPrintDialogHost,
+                        public IPreviewNavigator,
+                        public std::enable_shared_from_this<CEditorPrintRun> {
+ public:
+  // What the run needs of the program besides the document.
+  struct CHooks {
+    // A chart view of the document (its drawing settings and condition
+    // figures serve the printed views); null without one.
+    std::function<CChartViewCore*()> chartView;
+    std::unique_ptr<ITextViewSource> text;
+    std::string blockName;
+  };
+
+  // Made shared: the preview holds the run weakly.
+  CEditorPrintRun(CTqDoc& doc, CPrinterSettings& settings, CHooks hooks);
+  ~CEditorPrintRun() override;
+  CEditorPrintRun(const CEditorPrintRun&) = delete;
+  CEditorPrintRun& operator=(const CEditorPrintRun&) = delete;
+
+  // Starts a job (print: 1 print, 0 preview) from the view of `viewKind`
+  // (1 to 8): the print dialog first; its choice prints that view or the
+  // views of the print options. False when nothing was started.
+  bool BeginPrinting(int print, int viewKind);
+
+  CPrintManager& Manager() { return m_manager; }
+  CXPrntDlg& Dialog() { return m_dialog; }
+  // Why the last job printed nothing (empty when it did).
+  const std::string& LastError() const { return m_error; }
+
+  // ---- IPrintDialogHost
+  bool IsPreviewMode() override { return m_manager.IsPreviewing(); }
+  int RunPrinterOptions() override;
+  void KeepPrinterSettings() override { m_saved = m_settings; }
+  void RestorePrinterSettings() override { m_settings = m_saved; }
+
+  // ---- IPreviewNavigator
+  bool CanLeave(bool forward) override;
+  void Leave(bool forward) override;
+  bool CanPrint() override { return true; }
+  void Print() override;
+  void Closed() override { EndPrintRun(); }
+
+ private:
+  // The job of `letters`; null (with the reason kept) without a chart view.
+  std::shared_ptr<CPrintJobPages> MakeJob(const std::string& letters);
+  bool PrintLetters(const std::string& letters);
+  bool PreviewLetter(char letter, bool atLastPage);
+  // The views lay their figures out again (the printed figures borrowed
+  // their condition controls), the manager's flags are cleared.
+  void EndPrintRun();
+  void Report(const std::string& text);
+
+  CTqDoc& m_doc;
+  CPrinterSettings& m_settings;
+  CPrinterSettings m_saved;
+  CEditorPrinterSettings m_printer;
+  CPrintManager m_manager;
+  CHooks m_hooks;
+  CXPrntDlg m_dialog;
+  std::string m_letters;  // of the running job
+  char m_shown = 0;       // the view letter the preview shows
+  std::string m_error;
+};
