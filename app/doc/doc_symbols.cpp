@@ -10,6 +10,7 @@
 #include "app/doc/tq_doc.h"
 #include "app/doc/xref.h"
 #include "front/tq_error.h"
+#include "model/syntax_string.h"
 #include "platform/base/not_built.h"
 
 namespace {
