@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Draws the editor's toolbar bitmaps (platform/resources/res/toolbar*.png)
-and the status bar's pane images (bitmap225.png).
+"""Draws the editor's toolbar bitmaps (platform/resources/res/toolbar*.png),
+the status bar's pane images (bitmap225.png) and the tree overview's row
+icons (bitmap234.png, bitmap235.png, bitmap245.png, 16 x 16 each).
 
 Each bitmap is a strip of 16 x 15 images, one per button of its toolbar in
 the order the buttons have images (the status bar's: one per pane image
@@ -51,11 +52,12 @@ GLYPHS = {
 
 
 class Image:
-    def __init__(self):
-        self.px = [[None] * W for _ in range(H)]
+    def __init__(self, h=H):
+        self.h = h
+        self.px = [[None] * W for _ in range(h)]
 
     def dot(self, x, y, c):
-        if 0 <= x < W and 0 <= y < H:
+        if 0 <= x < W and 0 <= y < self.h:
             self.px[y][x] = c
 
     def hline(self, x0, x1, y, c):
@@ -620,6 +622,22 @@ STRIPS = {
     137: [lad_open, lad_closed, lad_compare, lad_or, lad_connection],
     201: [fbd_and, fbd_or, fbd_input, fbd_negation, fbd_compare],
 }
+# The tree overview's rows: a chain, a list of permanent instructions with
+# entries, and an empty one.
+def row_list(im):
+    im.rect(2, 1, 13, 14, K, WHITE)
+    im.text(4, 3, "P", BLUE, BIG)
+    for y in (4, 7, 10, 12):
+        im.hline(9, 11, y, GREY)
+
+
+def row_empty_list(im):
+    im.rect(2, 1, 13, 14, GREY, WHITE)
+    im.text(4, 3, "P", LIGHT, BIG)
+
+
+ROW_ICONS = {245: chain_view, 235: row_list, 234: row_empty_list}
+
 PANE_IMAGES = {225: [cpu_run, cpu_stop, cpu_online, cpu_offline, cpu_halt, cpu_disconnected, online_path, mode_mark]}
 
 
@@ -646,6 +664,11 @@ def main():
             rows = [sum((im.px[y] for im in images), []) for y in range(H)]
             with open(os.path.join(out, name % bitmap), "wb") as f:
                 f.write(png(W * len(images), H, rows))
+    for bitmap, paint in ROW_ICONS.items():
+        im = Image(16)
+        paint(im)
+        with open(os.path.join(out, "bitmap%d.png" % bitmap), "wb") as f:
+            f.write(png(W, 16, im.px))
 
 
 if __name__ == "__main__":

@@ -7,6 +7,7 @@
 
 class CLObject;
 struct CStatusParamBlock;
+class ITreeOverView;
 class CSelectionState;
 
 class ITqDocView {
@@ -47,4 +48,7 @@ class ITqDocView {
     (void)state;
     return false;
   }
+  // A tree overview: what the model tells when a chain entry goes; null
+  // for every other view.
+  virtual ITreeOverView* GetTreeOverView() { return nullptr; }
 };
