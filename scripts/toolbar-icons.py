@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Draws the editor's toolbar bitmaps (platform/resources/res/toolbar*.png),
 the status bar's pane images (bitmap225.png) and the tree overview's row
-icons (bitmap234.png, bitmap235.png, bitmap245.png, 16 x 16 each).
+icons (bitmap234.png, bitmap235.png, bitmap245.png, 16 x 16 each) and the
+cross-reference list's out-of-date mark (bitmap178.png, 15 x 15).
 
 Each bitmap is a strip of 16 x 15 images, one per button of its toolbar in
 the order the buttons have images (the status bar's: one per pane image
@@ -52,12 +53,12 @@ GLYPHS = {
 
 
 class Image:
-    def __init__(self, h=H):
-        self.h = h
-        self.px = [[None] * W for _ in range(h)]
+    def __init__(self, h=H, w=W):
+        self.h, self.w = h, w
+        self.px = [[None] * w for _ in range(h)]
 
     def dot(self, x, y, c):
-        if 0 <= x < W and 0 <= y < self.h:
+        if 0 <= x < self.w and 0 <= y < self.h:
             self.px[y][x] = c
 
     def hline(self, x0, x1, y, c):
@@ -636,6 +637,18 @@ def row_empty_list(im):
     im.text(4, 3, "P", LIGHT, BIG)
 
 
+# The cross-reference list's header mark: its list is out of date.
+def outdated(im):
+    for y in range(1, 14):
+        half = (y - 1) // 2
+        im.hline(7 - half, 7 + half, y, YELLOW)
+    im.line(7, 1, 1, 13, K)
+    im.line(7, 1, 13, 13, K)
+    im.hline(1, 13, 13, K)
+    im.vline(7, 5, 9, K)
+    im.dot(7, 11, K)
+
+
 ROW_ICONS = {245: chain_view, 235: row_list, 234: row_empty_list}
 
 PANE_IMAGES = {225: [cpu_run, cpu_stop, cpu_online, cpu_offline, cpu_halt, cpu_disconnected, online_path, mode_mark]}
@@ -664,6 +677,10 @@ def main():
             rows = [sum((im.px[y] for im in images), []) for y in range(H)]
             with open(os.path.join(out, name % bitmap), "wb") as f:
                 f.write(png(W * len(images), H, rows))
+    mark = Image(15, 15)
+    outdated(mark)
+    with open(os.path.join(out, "bitmap178.png"), "wb") as f:
+        f.write(png(15, 15, mark.px))
     for bitmap, paint in ROW_ICONS.items():
         im = Image(16)
         paint(im)

@@ -61,6 +61,59 @@ void CBarView::RefreshSelection() {
 
 // ---- CBarListView ---------------------------------------------------------------------------
 
+CBarListView::CBarListView(IBarContext& context) : CBarView(context) {
+  MapCommand(kCmdGotoXRef, [this] { GoToCrossReference(); });
+  MapUpdateCommandUI(kCmdGotoXRef,
+                     [this](CCmdUI* ui) { ui->Enable(CanGoToCrossReference() ? TRUE : FALSE); });
+  MapCommand(kCmdHelp, [this] { m_context.ShowHelp(HelpContext()); });
+  MapUpdateCommandUI(kCmdHelp, [this](CCmdUI* ui) { ui->Enable(HelpContext() != 0 ? TRUE : FALSE); });
+}
+
+std::string CBarListView::SelectedOperand() const {
+  if (!m_list.GetSafeHwnd() || m_list.GetSelectedCount() != 1) return {};
+  const int row = m_list.GetNextItem(-1, LVNI_SELECTED);
+  return row >= 0 ? m_list.GetItemText(row, 0) : std::string();
+}
+
+bool CBarListView::CanGoToCrossReference() {
+  CModelDoc* doc = m_context.ActiveDocument();
+  const int kind = m_context.MainViewKind();
+  const std::string operand = SelectedOperand();
+  if (doc == nullptr || kind < kOverview || kind > kPermanent || operand.empty()) return false;
+  return doc->Services().CrossReferences().IsXRefOperand(operand);
+}
+
+void CBarListView::GoToCrossReference() {
+  if (!CanGoToCrossReference()) return;
+  // The document asks whether a changed block is saved first.
+  const std::string operand = SelectedOperand();
+  m_context.ActiveDocument()->Services().CrossReferences().OpenXRefDialog(operand);
+  if (GetSafeHwnd()) SetFocus();
+}
+
+void CBarListView::OnContextMenu(CWnd*, CPoint screenPoint) {
+  if (!m_list.GetSafeHwnd() || m_list.GetSelectedCount() == 0) return;
+  CMenu menu;
+  // A language without the menu shows none.
+  if (!menu.LoadPopupMenu(kContextMenu)) return;
+  if (screenPoint.x == -1 && screenPoint.y == -1) {
+    CRect client;
+    GetClientRect(&client);
+    screenPoint = client.CenterPoint();
+    ClientToScreen(&screenPoint);
+  }
+  if (trackMenu) {
+    if (const UINT id = trackMenu(menu, screenPoint)) OnCmdMsg(id, Query::execute, nullptr);
+    return;
+  }
+  menu.TrackPopupMenu(TPM_RIGHTBUTTON, screenPoint.x, screenPoint.y, this);
+}
+
+LRESULT CBarListView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_HELPHITTEST) return static_cast<LRESULT>(HelpContext());
+  return CBarView::WindowProc(message, wParam, lParam);
+}
+
 int CBarListView::OnCreate() {
   CRect client;
   GetClientRect(&client);
@@ -311,7 +364,18 @@ std::string CXRefView::ColumnTitle() const {
   return m_kind == 1 ? Text(IDS_XREF_READ_AT, "Gelesen in") : Text(IDS_XREF_WRITTEN_AT, "Geschrieben in");
 }
 
-int CXRefView::OnCreate() { return CBarListView::OnCreate(); }
+int CXRefView::OnCreate() {
+  const int created = CBarListView::OnCreate();
+  const std::string path = tk::resources::AppResources().BitmapPath(IDI_XREF_OUTDATED);
+  CIcon icon;
+  auto images = std::make_unique<CImageList>();
+  if (created == 0 && !path.empty() && icon.LoadPngFile(path) && images->Create(15, 15) &&
+      images->Add(icon) == 0) {
+    m_headerImages = std::move(images);
+    m_list.SetHeaderImageList(m_headerImages.get());
+  }
+  return created;
+}
 
 void CXRefView::InsertColumns() {
   const std::string first = Text(IDS_OPERAND_ADDRESS, "Operand"), second = ColumnTitle();
@@ -446,6 +510,7 @@ void CXRefView::UpdateHeaderMarks() {
   m_outdated = outdated;
   const std::string title = ColumnTitle();
   m_list.SetColumnText(1, outdated ? title + " " + Text(IDS_XREF_OUTDATED, "(nicht aktuell)") : title);
+  if (m_headerImages) m_list.SetColumnImage(1, outdated ? 0 : -1);
   m_list.SetHeaderFit(1, outdated);
   m_list.AutoSizeColumns(1);
 }

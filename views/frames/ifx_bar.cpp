@@ -89,11 +89,7 @@ std::string CIfxBar::GetTabEmptyText(int n) const {
 }
 
 bool CIfxBar::RouteCommand(UINT id, Query query, CCmdUI* ui) {
-  if (!m_tabs) return false;
-  CWnd* view = m_tabs->GetTabWnd(m_tabs->GetActiveTab());
-  bool inside = false;
-  for (CWnd* w = CWnd::GetFocus(); w && view && !inside; w = w->GetParent()) inside = w == view;
-  return inside && view->OnCmdMsg(id, query, ui);
+  return detail::RouteToFocusedTab(m_tabs.get(), id, query, ui);
 }
 
 void CIfxBar::PrepareStoredTab(int tab) {
