@@ -213,10 +213,14 @@ void COperandView::OnBarNotify(int code) {
       DeleteAllItems();
       Refresh(false);
       break;
-    case kBarStatusDisplay:
+    case kBarStatusDisplay: {
+      // A value column that comes or goes is filled at once.
+      const bool had = m_valueColumn;
       UpdateValueColumn();
+      if (had != m_valueColumn && !m_tables.empty()) Refresh(true);
       PostRebuild();
       break;
+    }
     default:
       break;
   }
@@ -236,9 +240,7 @@ void COperandView::Rebuild(CLObject* object) {
     switch (block ? m_context.MainViewKind() : 0) {
       case kStepDetail: {
         CStep* step = object && object->GetType() == 0 ? static_cast<CStep*>(object) : m_context.ShownStep();
-        // While the status display runs, the step detail view's status
-        // requests hold the rows of these tables: the list leaves them alone.
-        if (!step || m_context.StatusDisplayOn()) break;
+        if (!step) break;
         if (COperandTable* t = step->GetOperandTable(doc)) tables.insert(t);
         std::vector<CTransition*> next;
         step->CollectNextTransitions(next);
@@ -323,7 +325,11 @@ void COperandView::FillItems(bool update) {
 }
 
 void COperandView::OnSubjectUpdate(COperandTable* table) {
-  if (GetSafeHwnd()) PostMessage(kMsgSubjectChanged, 0, reinterpret_cast<LPARAM>(table));
+  // One refresh for every change until it runs (a status answer changes
+  // many values at once).
+  if (GetSafeHwnd() && !m_changePosted.exchange(true) &&
+      !PostMessage(kMsgSubjectChanged, 0, reinterpret_cast<LPARAM>(table)))
+    m_changePosted = false;
 }
 
 void COperandView::OnShowWindow(BOOL show, UINT) {
@@ -344,8 +350,9 @@ LRESULT COperandView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     return 0;
   }
   if (message == kMsgSubjectChanged) {
+    m_changePosted = false;
     std::lock_guard lock(ModelLock());
-    if (m_tables.count(reinterpret_cast<COperandTable*>(lParam))) Refresh(true);
+    if (!m_tables.empty()) Refresh(true);
     return 0;
   }
   return CBarListView::WindowProc(message, wParam, lParam);

@@ -9,6 +9,7 @@
 // kMsgSubjectChanged), never inside the model's notification.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <set>
@@ -145,6 +146,8 @@ class COperandView : public CBarListView, public Observer<COperandTable> {
   void PostRebuild();
   std::set<COperandTable*> m_tables;
   bool m_rebuildPosted = false;
+  // A refresh after a change of the tables is on its way.
+  std::atomic<bool> m_changePosted{false};
   bool m_valueColumn = false;
   bool m_shown = true;
 };
