@@ -559,7 +559,13 @@ CGrOpListItem::CGrOpListItem(COpList* list, int x, int y, CGrDrawInfo* info, IGr
     : CGrListItem(x, y, tree), m_list(list) {
   const bool entries = list != nullptr && list->GetCount() > 0;
   m_icon = entries ? kIconList : kIconEmptyList;
-  m_hasButton = entries;
+  // A list that holds a condition does not open: its list figure has no
+  // condition figures here.
+  bool conditions = false;
+  for (int i = 0; entries && i < list->GetCount(); ++i)
+    if (CLObject* entry = list->GetAt(i); entry != nullptr && entry->GetType() != kTypeCall)
+      conditions = true;
+  m_hasButton = entries && !conditions;
   const bool atEnd = list != nullptr && list->IsAtEnd();
   if (info != nullptr)
     m_caption = atEnd ? info->Text(kPostText, "Nachbearbeitung") : info->Text(kPreText, "Vorbearbeitung");

@@ -241,6 +241,13 @@ void COperandView::Rebuild(CLObject* object) {
       case kStepDetail: {
         CStep* step = object && object->GetType() == 0 ? static_cast<CStep*>(object) : m_context.ShownStep();
         if (!step) break;
+        // While the status display runs a table made now would stop the
+        // controller's requests, which hold the rows of the tables: only the
+        // tables the list took before the display started stay.
+        if (m_context.StatusDisplayOn()) {
+          if (step == m_tableStep) tables = m_tables;
+          break;
+        }
         if (COperandTable* t = step->GetOperandTable(doc)) tables.insert(t);
         std::vector<CTransition*> next;
         step->CollectNextTransitions(next);
@@ -270,8 +277,13 @@ void COperandView::Rebuild(CLObject* object) {
   if (tables.empty()) {
     StopObserving();
     DeleteAllItems();
+    m_tableStep = nullptr;
     return;
   }
+  const int kind = m_context.MainViewKind();
+  m_tableStep = kind == kStepDetail
+                    ? (object && object->GetType() == 0 ? static_cast<CStep*>(object) : m_context.ShownStep())
+                    : nullptr;
   if (tables == m_tables) return;
   StopObserving();
   for (COperandTable* table : tables) table->Attach(this);
@@ -335,7 +347,8 @@ void COperandView::OnSubjectUpdate(COperandTable* table) {
 void COperandView::OnShowWindow(BOOL show, UINT) {
   m_shown = show != FALSE;
   if (!m_shown) return;
-  if (m_context.MainViewKind() == kStepDetail)
+  // Not while the status display runs: its requests hold the tables' rows.
+  if (m_context.MainViewKind() == kStepDetail && !m_context.StatusDisplayOn())
     if (CStep* step = m_context.ShownStep()) step->UpdateOperandTables(m_context.ActiveDocument(), FALSE);
   Refresh(true);
   m_list.AutoSizeColumns();

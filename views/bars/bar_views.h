@@ -25,6 +25,7 @@
 #include "views/bars/info_list_ctrl.h"
 
 class CLObject;
+class CStep;
 
 // Notification codes of the output bar.
 enum BarNotifyCode : int {
@@ -145,6 +146,8 @@ class COperandView : public CBarListView, public Observer<COperandTable> {
  private:
   void PostRebuild();
   std::set<COperandTable*> m_tables;
+  // The step whose tables the list shows in a step detail view.
+  CStep* m_tableStep = nullptr;
   bool m_rebuildPosted = false;
   // A refresh after a change of the tables is on its way.
   std::atomic<bool> m_changePosted{false};
