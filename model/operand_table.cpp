@@ -100,6 +100,7 @@ BOOL COperandTable::Add(const std::string& text, CCompiler* compiler) {
   const std::string key = operand->GetKey();
   if (m_map.count(key)) return TRUE;
   m_map.emplace(key, operand.get());
+  operand->SetTable(this);
   m_operands.push_back(std::move(operand));
   return TRUE;
 }

@@ -41,6 +41,11 @@ class COperand {
   const std::string& GetComment() const { return m_comment; }
   const std::string& GetValue() const { return m_value; }
   void SetValue(const std::string& value) { m_value = value; }
+  // The table that holds the operand (its observers learn of new values).
+  class COperandTable* GetTable() const {
+    return m_table;
+  }
+  void SetTable(class COperandTable* table) { m_table = table; }
   const std::string& GetTypedText() const { return m_typedText; }
   // Looked up, and the symbol is not "CONST".
   BOOL IsNotConstant() const { return m_notConstant; }
@@ -63,6 +68,7 @@ class COperand {
   CCompiler* m_compiler;
   BOOL m_interface = FALSE;
   BOOL m_commentLoaded = FALSE;
+  class COperandTable* m_table = nullptr;
 };
 
 // Whether any operand table is being filled; drawing code does not read

@@ -525,7 +525,10 @@ void COpValueItem::Evaluate(const CAnswerItem& item, const CAnswerItem&, CTqcpu&
   if (!m_entry) return;
   const std::string text = ValueText(m_read, item);
   m_changed = text != m_entry->GetValue();
-  if (m_changed) m_entry->SetValue(text);
+  if (!m_changed) return;
+  m_entry->SetValue(text);
+  // The lists that show the value refresh (later, on their own thread).
+  if (COperandTable* table = m_entry->GetTable()) table->Notify();
 }
 
 // ---- the model's requests ----

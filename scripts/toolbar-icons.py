@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Draws the editor's toolbar bitmaps (platform/resources/res/toolbar*.png),
-the status bar's pane images (bitmap225.png) and the cursors of the chart
-view's tools (cursor<id>.png: an arrow whose tip is the point of action,
-with the tool's toolbar image beside it, crossed out in red where the tool
-does not apply).
+the status bar's pane images (bitmap225.png), the tree overview's row
+icons (bitmap234.png, bitmap235.png, bitmap245.png, 16 x 16 each), the
+cross-reference list's out-of-date mark (bitmap178.png, 15 x 15) and the
+cursors of the chart view's tools (cursor<id>.png: an arrow whose tip is the
+point of action, with the tool's toolbar image beside it, crossed out in red
+where the tool does not apply).
 
 Each bitmap is a strip of 16 x 15 images, one per button of its toolbar in
 the order the buttons have images (the status bar's: one per pane image
@@ -56,11 +58,12 @@ GLYPHS = {
 
 
 class Image:
-    def __init__(self):
-        self.px = [[None] * W for _ in range(H)]
+    def __init__(self, h=H, w=W):
+        self.h, self.w = h, w
+        self.px = [[None] * w for _ in range(h)]
 
     def dot(self, x, y, c):
-        if 0 <= x < W and 0 <= y < H:
+        if 0 <= x < self.w and 0 <= y < self.h:
             self.px[y][x] = c
 
     def hline(self, x0, x1, y, c):
@@ -625,6 +628,34 @@ STRIPS = {
     137: [lad_open, lad_closed, lad_compare, lad_or, lad_connection],
     201: [fbd_and, fbd_or, fbd_input, fbd_negation, fbd_compare],
 }
+# The tree overview's rows: a chain, a list of permanent instructions with
+# entries, and an empty one.
+def row_list(im):
+    im.rect(2, 1, 13, 14, K, WHITE)
+    im.text(4, 3, "P", BLUE, BIG)
+    for y in (4, 7, 10, 12):
+        im.hline(9, 11, y, GREY)
+
+
+def row_empty_list(im):
+    im.rect(2, 1, 13, 14, GREY, WHITE)
+    im.text(4, 3, "P", LIGHT, BIG)
+
+
+# The cross-reference list's header mark: its list is out of date.
+def outdated(im):
+    for y in range(1, 14):
+        half = (y - 1) // 2
+        im.hline(7 - half, 7 + half, y, YELLOW)
+    im.line(7, 1, 1, 13, K)
+    im.line(7, 1, 13, 13, K)
+    im.hline(1, 13, 13, K)
+    im.vline(7, 5, 9, K)
+    im.dot(7, 11, K)
+
+
+ROW_ICONS = {245: chain_view, 235: row_list, 234: row_empty_list}
+
 PANE_IMAGES = {225: [cpu_run, cpu_stop, cpu_online, cpu_offline, cpu_halt, cpu_disconnected, online_path, mode_mark]}
 
 
@@ -762,6 +793,15 @@ def main():
             rows = [sum((im.px[y] for im in images), []) for y in range(H)]
             with open(os.path.join(out, name % bitmap), "wb") as f:
                 f.write(png(W * len(images), H, rows))
+    mark = Image(15, 15)
+    outdated(mark)
+    with open(os.path.join(out, "bitmap178.png"), "wb") as f:
+        f.write(png(15, 15, mark.px))
+    for bitmap, paint in ROW_ICONS.items():
+        im = Image(16)
+        paint(im)
+        with open(os.path.join(out, "bitmap%d.png" % bitmap), "wb") as f:
+            f.write(png(W, 16, im.px))
     for cursor_id, (paint, refused) in CURSORS.items():
         with open(os.path.join(out, "cursor%d.png" % cursor_id), "wb") as f:
             f.write(png(CW, CH, cursor(paint, refused).px))

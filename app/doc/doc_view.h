@@ -7,6 +7,7 @@
 
 class CLObject;
 struct CStatusParamBlock;
+class ITreeOverView;
 class CSelectionState;
 
 class ITqDocView {
@@ -79,4 +80,7 @@ class ITqDocView {
   // The settings dialog changed the program's settings: a chart view takes
   // its drawing settings and display options again.
   virtual void ApplySettings() {}
+  // A tree overview: what the model tells when a chain entry goes; null
+  // for every other view.
+  virtual ITreeOverView* GetTreeOverView() { return nullptr; }
 };

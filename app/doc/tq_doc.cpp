@@ -277,6 +277,13 @@ void CTqDoc::RunCommand(ITqCommand& command) {
   m_undo->Run(command);
 }
 
+std::vector<ITreeOverView*> CTqDoc::GetTreeOverViews() {
+  std::vector<ITreeOverView*> trees;
+  for (ITqDocView* view : GetViews())
+    if (ITreeOverView* tree = view->GetTreeOverView()) trees.push_back(tree);
+  return trees;
+}
+
 IDeleteCommands* CTqDoc::GetDeleteCommands() {
   // The delete commands keep no state of their own: one for every document.
   static CEditDeleteCommands& commands = *new CEditDeleteCommands;

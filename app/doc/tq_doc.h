@@ -606,6 +606,8 @@ class CTqDoc : public CModelDoc,
   void DoInCurrentCmdList(std::unique_ptr<ITqCommand> command) override;
   // The editing layer's commands, handed down to the model.
   IDeleteCommands* GetDeleteCommands() override;
+  // The tree overviews among the document's views.
+  std::vector<ITreeOverView*> GetTreeOverViews() override;
   std::unique_ptr<ITqCommand> NewCmdNumbers(CNumbers* numbers, BOOL firstCall) override;
   std::unique_ptr<INumberDlg> NewNumberDlg(ITqView* view, CNumbers* numbers) override;
   std::unique_ptr<ITqCommand> NewCmdZem(CTqCondition* wrapper, LONG record, BOOL withRecord) override;

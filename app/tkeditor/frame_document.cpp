@@ -109,14 +109,15 @@ class CChartDocView : public ITqDocView {
   void KillTimer(UINT id) override { m_view.KillTimer(id); }
   void SetTimer(UINT id, UINT periodMs) override { m_view.SetTimer(id, periodMs); }
   // The chart view of the active block window (a block window shows one
-  // chart view at a time).
+  // chart view at a time; its overview panes are not it).
   bool IsActiveView() override {
+    if (IsPane()) return false;
     CMDIChildWnd* frame = BlockWindow(&m_view);
     CMDIFrameWnd* main = frame ? frame->GetMDIFrame() : nullptr;
     return main != nullptr && main->MDIGetActive() == frame;
   }
   bool FollowObject(CLObject* object, bool always) override {
-    return m_view.GetSafeHwnd() != 0 && m_view.Core().FollowObject(object, always);
+    return m_view.GetSafeHwnd() != 0 && !IsPane() && m_view.Core().FollowObject(object, always);
   }
   void SetFrameTimer(UINT id, UINT periodMs) override {
     if (CMDIChildWnd* frame = BlockWindow(&m_view)) frame->SetTimer(id, periodMs);
@@ -126,6 +127,8 @@ class CChartDocView : public ITqDocView {
   }
   int BuildStatusRequest(CStatusParamBlock& params) override {
     CChartViewCore& core = m_view.Core();
+    // The overview panes ask for nothing.
+    if (IsPane()) return 0;
     CViewStatusScope scope;
     scope.kind = core.GetViewKind();
     scope.shown = core.GetShownChainNode();
@@ -139,6 +142,7 @@ class CChartDocView : public ITqDocView {
   bool ActivateMarkedSteps() override {
     return m_view.GetSafeHwnd() != 0 && m_view.Core().ActivateMarkedSteps();
   }
+  ITreeOverView* GetTreeOverView() override { return m_view.Core().GetTreeOverView(); }
   bool ShowObjects(const CSelectionState& state) override {
     CChartViewCore& core = m_view.Core();
     core.Selection().ApplySelectionState(state, true);
@@ -213,6 +217,7 @@ class CChartDocView : public ITqDocView {
   }
 
  private:
+  bool IsPane() const { return m_view.Core().GetPane() != kPaneMain; }
   // The block window a view sits in (up its parents).
   static CMDIChildWnd* BlockWindow(CWnd* wnd) {
     for (; wnd != nullptr; wnd = wnd->GetParent())
@@ -305,6 +310,9 @@ class CSupervisionTimes : public ISupervisionTimeSettings {
     return TRUE;
   }
 };
+
+// The overview panes' zoom when they open.
+constexpr int kPaneZoom = 40;
 
 // What the chart view's further commands ask of the program.
 CChartCommandHooks MakeCommandHooks(CTqDoc& doc, std::function<void(bool)> setOperandsLocked) {
@@ -606,6 +614,19 @@ bool CFrameDocument::AttachChartView(CTqView& view) {
     return OnChartXRefCommand(view, doc, id, query, ui) || doc.OnCmdMsg(id, query, ui);
   };
   view.attachment = std::make_shared<CChartDocView>(m_doc, view);
+  if (const int pane = view.Core().GetPane(); pane != kPaneMain) {
+    // The overview panes: their zoom limits from the settings.
+    if (CTqEditorApp* app = TqEditorApp()) {
+      const CDrawSettings& draw = app->Settings().m_draw;
+      if (pane == kPaneChainOverview)
+        view.Core().SetZoomLimits(static_cast<int>(draw.m_overviewMinZoomCopy),
+                                  static_cast<int>(draw.m_chainViewMaxZoom));
+      else
+        view.Core().SetZoomLimits(static_cast<int>(draw.m_overviewMinZoom),
+                                  static_cast<int>(draw.m_overviewMaxZoom));
+    }
+    view.Core().ZoomTo(kPaneZoom);
+  }
   return true;
 }
 

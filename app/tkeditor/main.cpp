@@ -45,6 +45,7 @@
 #include "views/chart/tq_view.h"
 #include "views/clipboard/chart_clipboard.h"
 #include "views/dialogs/fb_nr_dialog.h"
+#include "views/frames/error_bar.h"
 #include "views/frames/find_replace.h"
 #include "views/frames/main_frame.h"
 #include "views/frames/number_dlg.h"
@@ -248,6 +249,8 @@ class CWindows : public IAppWindows {
     };
     DocApp().statusBarOnline = [this](bool on) {
       if (frame_) frame_->GetStatusBar().SetState(on ? 1 : 0);
+      // The output bar's lists follow the display (code 5: the value column).
+      if (CErrorBar* bar = frame_ ? frame_->GetOutputBar() : nullptr) bar->NotifyViews(5);
     };
     DocApp().statusAnswer = [this] {
       if (frame_) frame_->GetStatusBar().RefreshPane50058();

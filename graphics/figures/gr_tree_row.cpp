@@ -1,11 +1,13 @@
 #include "graphics/figures/gr_tree_row.h"
 
 #include <algorithm>
+#include <map>
 
 #include "graphics/figures/gr_op_list.h"
 #include "model/node.h"
 #include "model/op_list.h"
 #include "model/takro_net.h"
+#include "platform/resources/language_resources.h"
 
 namespace {
 
@@ -33,6 +35,18 @@ void ToDevicePixels(CDC& dc) {
   dc.SetMapMode(MM_TEXT);
   dc.SetWindowOrg(0, 0);
   dc.SetViewportOrg(0, 0);
+}
+
+// The row icons from the language resources' folder, loaded once; a null
+// icon when the resources have none.
+const CIcon& RowIcon(int id) {
+  static std::map<int, CIcon>& icons = *new std::map<int, CIcon>;
+  const auto found = icons.find(id);
+  if (found != icons.end()) return found->second;
+  CIcon& icon = icons[id];
+  const std::string path = tk::resources::AppResources().BitmapPath(static_cast<UINT>(id));
+  if (!path.empty() && !icon.LoadPngFile(path)) icon = CIcon();
+  return icon;
 }
 
 std::string FormatChainCaption(const std::string& format, int number) {
@@ -400,6 +414,8 @@ void CGrListItem::DrawContent(CDC* dc, CGrDrawInfo* info) {
   }
   const CRect iconBox(x + 19, y + (th - 16) / 2, x + 35, y + (th - 16) / 2 + 16);
   dc->FillRect(&iconBox, iconBrush);
+  if (const CIcon& icon = RowIcon(m_icon); !icon.IsNull())
+    dc->DrawIconEx(iconBox.left, iconBox.top, icon, 16, 16, iconBrush, DI_NORMAL);
   if (HasMarker(info)) {
     dc->SelectObject(&black);
     dc->SelectObject(info->GetBrush(kBrushSyncPoints));
@@ -543,7 +559,13 @@ CGrOpListItem::CGrOpListItem(COpList* list, int x, int y, CGrDrawInfo* info, IGr
     : CGrListItem(x, y, tree), m_list(list) {
   const bool entries = list != nullptr && list->GetCount() > 0;
   m_icon = entries ? kIconList : kIconEmptyList;
-  m_hasButton = entries;
+  // A list that holds a condition does not open: its list figure has no
+  // condition figures here.
+  bool conditions = false;
+  for (int i = 0; entries && i < list->GetCount(); ++i)
+    if (CLObject* entry = list->GetAt(i); entry != nullptr && entry->GetType() != kTypeCall)
+      conditions = true;
+  m_hasButton = entries && !conditions;
   const bool atEnd = list != nullptr && list->IsAtEnd();
   if (info != nullptr)
     m_caption = atEnd ? info->Text(kPostText, "Nachbearbeitung") : info->Text(kPreText, "Vorbearbeitung");

@@ -169,6 +169,8 @@ class CGrNetListItem : public CGrListItem {
   CLObject* GetModelObject() const override;
   bool Contains(const CLObject* object) const override;
   int GetChainIndex() const override { return m_index; }
+  // The chain entry went: the row stands for nothing until the next layout.
+  void ForgetChain() { m_chain = nullptr; }
   CLObject* GetLastChild() const override;
   CLObject* GetFirstChild() const override;
   bool HasMarker(const CGrDrawInfo* info) const override;

@@ -187,8 +187,10 @@ class CGridFactoryOverView : public CGridFactorySingleView {
   // The panel's chain rows, in chain order.
   const std::vector<CGrObj*>& GetChainRows() const { return m_rows; }
 
- private:
+ protected:
   void OverviewPass();
+
+ private:
   // The figure of the pre- (atBegin) or post-processing list in the panel:
   // the list figure in print, its row on the screen.
   CGrObj* PlacePanelList(BOOL atBegin, int x, int y, CGrDrawInfo* info, bool print);
@@ -197,6 +199,20 @@ class CGridFactoryOverView : public CGridFactorySingleView {
   CGrObj* m_pre = nullptr;
   CGrObj* m_post = nullptr;
   std::vector<CGrObj*> m_rows;
+};
+
+// The chain overview pane: every chain of the block side by side in the
+// overview's compact figures, 10 units apart, the whole picture 20 units in.
+class CGridChainOverView : public CGridFactoryOverView {
+ public:
+  static constexpr int kChainGap = 10;
+  CGridChainOverView(CModelDoc* doc, CWnd* view, CLObject* start = nullptr);
+  CRect Build(int x, int y, CGrDrawInfo* info, BOOL showComment) override;
+  // The left edge of each chain's figures in the last build.
+  const std::vector<int>& GetChainLefts() const { return m_chainLefts; }
+
+ private:
+  std::vector<int> m_chainLefts;
 };
 
 class CGridFactoryDetailView : public CGridFactorySingleView {

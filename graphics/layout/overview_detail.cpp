@@ -43,7 +43,10 @@ CGrObj* CGridFactoryOverView::PlacePanelList(BOOL atBegin, int x, int y, CGrDraw
     }
   } else {
     figure = Adopt(std::unique_ptr<CGrObj>(std::make_unique<CGrOpListItem>(list, x, y, info, m_tree)));
-    if (figure) Figures().AddTail(figure);
+    if (figure) {
+      Figures().AddTail(figure);
+      if (auto* container = dynamic_cast<CGrContainer*>(figure)) container->CollectChildren(&Figures());
+    }
   }
   return figure;
 }
@@ -95,6 +98,8 @@ CRect CGridFactoryOverView::Build(int x, int y, CGrDrawInfo* info, BOOL showComm
       if (!row) continue;
       m_rows.push_back(row);
       Figures().AddTail(row);
+      // An expanded row's figures are drawn, hit and found like the chart's.
+      if (auto* container = dynamic_cast<CGrContainer*>(row)) container->CollectChildren(&Figures());
       rowY = row->GetBottom();
     }
   } else if (chains > 0) {
@@ -189,6 +194,41 @@ int CGridFactoryOverView::GetStartFigure(int direction, CGrObj*& figure) {
 // The branch pieces of a row share one bottom; a piece right of its linked
 // piece is widened to it or the linked piece lowered.
 void CGridFactoryOverView::OverviewPass() { RunPasses(false, true, false, 20); }
+
+// ---- chain overview pane ---------------------------------------------------------------------------
+
+CGridChainOverView::CGridChainOverView(CModelDoc* doc, CWnd* view, CLObject* start)
+    : CGridFactoryOverView(doc, view, start, false) {}
+
+CRect CGridChainOverView::Build(int x, int y, CGrDrawInfo* info, BOOL) {
+  Clear(true);
+  ReadSettings(info);
+  m_chainLefts.clear();
+  CBlock* block = m_doc ? m_doc->GetBlock() : nullptr;
+  const size_t chains = block ? block->GetChainCount() : 0;
+  CNode* last = nullptr;
+  int left = x;
+  for (size_t i = 0; i < chains; ++i) {
+    CTakroNet* chain = block->GetChain(i);
+    if (!chain) break;
+    const size_t before = m_nodes.List().size();
+    const CRect r = PlaceChain(chain, left, y, last, info);
+    OverviewPass();
+    // The chain's right edge over all its figures (a pass may widen them).
+    int right = static_cast<int>(r.right);
+    int chainLeft = static_cast<int>(r.left);
+    const auto& nodes = m_nodes.List();
+    for (auto it = std::next(nodes.begin(), static_cast<std::ptrdiff_t>(before)); it != nodes.end(); ++it) {
+      right = std::max(right, (*it)->GetRight());
+      chainLeft = std::min(chainLeft, (*it)->GetLeft());
+    }
+    m_chainLefts.push_back(chainLeft);
+    left = right + kChainGap;
+  }
+  CRect extent = FinishBuild(0, 0);
+  extent.OffsetRect(20, 20);
+  return extent;
+}
 
 // ---- step detail view ------------------------------------------------------------------------------
 

@@ -293,17 +293,21 @@ TEST_F(LayPanelTest, OnTheScreenThePanelStacksOneRowPerChainBetweenTheListRows) 
   EXPECT_EQ(row1->Children().front()->GetHeight(), 100);
   EXPECT_TRUE(row2->Children().empty());
   EXPECT_EQ(b->GetNodeFigures().GetCount(), 0u);
-  EXPECT_EQ(b->GetFigures().GetCount(), 4u);
+  // The rows and the expanded row's figures, which are drawn and hit like
+  // the chart's.
+  EXPECT_EQ(b->GetFigures().GetCount(), 9u);
+  EXPECT_EQ(b->FindGrObj(chain1->GetHead()), row1->Children().front());
   EXPECT_EQ(tree.rows.size(), 4u);
 
-  // The keyboard's start figure moves from row to row, round at the ends.
+  // The keyboard's start figure moves from row to row, round at the ends:
+  // to the first step of an expanded row's chain.
   CGrObj* f = nullptr;
   EXPECT_EQ(b->GetStartFigure(1, f), 1);
-  EXPECT_EQ(f, row1);
+  EXPECT_EQ(f, row1->Children().front());
   EXPECT_EQ(b->GetStartFigure(1, f), 1);
   EXPECT_EQ(f, row2);
   EXPECT_EQ(b->GetStartFigure(1, f), 1);
-  EXPECT_EQ(f, row1);
+  EXPECT_EQ(f, row1->Children().front());
   EXPECT_EQ(b->GetStartFigure(0, f), 1);
   EXPECT_EQ(f, row2);
   EXPECT_EQ(b->GetStartFigure(7, f), 1);

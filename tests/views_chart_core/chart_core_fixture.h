@@ -28,8 +28,8 @@ class CoreTest : public laytest::LayoutTest {
     LayoutTest::TearDown();
   }
   // A core of the view kind on the fixture document, built.
-  void OpenCore(int kind, IChartWindow& window) {
-    core = std::make_unique<CChartViewCore>(kind, window);
+  void OpenCore(int kind, IChartWindow& window, int pane = kPaneMain) {
+    core = std::make_unique<CChartViewCore>(kind, window, pane);
     CChartDrawing drawing;
     drawing.info = &info;
     drawing.setDrawRect = [this](const CRect& r) { info.SetDrawRect(r); };

@@ -29,4 +29,6 @@ class IBarContext {
   virtual DWORD ChangeMask() = 0;
   // The selection manager of the active block window; null when it has none.
   virtual CSelManager* SelectionManager() { return nullptr; }
+  // The help of a context of the help file (the main window's help).
+  virtual void ShowHelp(DWORD context) {}
 };

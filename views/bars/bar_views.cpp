@@ -61,6 +61,59 @@ void CBarView::RefreshSelection() {
 
 // ---- CBarListView ---------------------------------------------------------------------------
 
+CBarListView::CBarListView(IBarContext& context) : CBarView(context) {
+  MapCommand(kCmdGotoXRef, [this] { GoToCrossReference(); });
+  MapUpdateCommandUI(kCmdGotoXRef,
+                     [this](CCmdUI* ui) { ui->Enable(CanGoToCrossReference() ? TRUE : FALSE); });
+  MapCommand(kCmdHelp, [this] { m_context.ShowHelp(HelpContext()); });
+  MapUpdateCommandUI(kCmdHelp, [this](CCmdUI* ui) { ui->Enable(HelpContext() != 0 ? TRUE : FALSE); });
+}
+
+std::string CBarListView::SelectedOperand() const {
+  if (!m_list.GetSafeHwnd() || m_list.GetSelectedCount() != 1) return {};
+  const int row = m_list.GetNextItem(-1, LVNI_SELECTED);
+  return row >= 0 ? m_list.GetItemText(row, 0) : std::string();
+}
+
+bool CBarListView::CanGoToCrossReference() {
+  CModelDoc* doc = m_context.ActiveDocument();
+  const int kind = m_context.MainViewKind();
+  const std::string operand = SelectedOperand();
+  if (doc == nullptr || kind < kOverview || kind > kPermanent || operand.empty()) return false;
+  return doc->Services().CrossReferences().IsXRefOperand(operand);
+}
+
+void CBarListView::GoToCrossReference() {
+  if (!CanGoToCrossReference()) return;
+  // The document asks whether a changed block is saved first.
+  const std::string operand = SelectedOperand();
+  m_context.ActiveDocument()->Services().CrossReferences().OpenXRefDialog(operand);
+  if (GetSafeHwnd()) SetFocus();
+}
+
+void CBarListView::OnContextMenu(CWnd*, CPoint screenPoint) {
+  if (!m_list.GetSafeHwnd() || m_list.GetSelectedCount() == 0) return;
+  CMenu menu;
+  // A language without the menu shows none.
+  if (!menu.LoadPopupMenu(kContextMenu)) return;
+  if (screenPoint.x == -1 && screenPoint.y == -1) {
+    CRect client;
+    GetClientRect(&client);
+    screenPoint = client.CenterPoint();
+    ClientToScreen(&screenPoint);
+  }
+  if (trackMenu) {
+    if (const UINT id = trackMenu(menu, screenPoint)) OnCmdMsg(id, Query::execute, nullptr);
+    return;
+  }
+  menu.TrackPopupMenu(TPM_RIGHTBUTTON, screenPoint.x, screenPoint.y, this);
+}
+
+LRESULT CBarListView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_HELPHITTEST) return static_cast<LRESULT>(HelpContext());
+  return CBarView::WindowProc(message, wParam, lParam);
+}
+
 int CBarListView::OnCreate() {
   CRect client;
   GetClientRect(&client);
@@ -160,10 +213,14 @@ void COperandView::OnBarNotify(int code) {
       DeleteAllItems();
       Refresh(false);
       break;
-    case kBarStatusDisplay:
+    case kBarStatusDisplay: {
+      // A value column that comes or goes is filled at once.
+      const bool had = m_valueColumn;
       UpdateValueColumn();
+      if (had != m_valueColumn && !m_tables.empty()) Refresh(true);
       PostRebuild();
       break;
+    }
     default:
       break;
   }
@@ -183,9 +240,14 @@ void COperandView::Rebuild(CLObject* object) {
     switch (block ? m_context.MainViewKind() : 0) {
       case kStepDetail: {
         CStep* step = object && object->GetType() == 0 ? static_cast<CStep*>(object) : m_context.ShownStep();
-        // While the status display runs, the step detail view's status
-        // requests hold the rows of these tables: the list leaves them alone.
-        if (!step || m_context.StatusDisplayOn()) break;
+        if (!step) break;
+        // While the status display runs a table made now would stop the
+        // controller's requests, which hold the rows of the tables: only the
+        // tables the list took before the display started stay.
+        if (m_context.StatusDisplayOn()) {
+          if (step == m_tableStep) tables = m_tables;
+          break;
+        }
         if (COperandTable* t = step->GetOperandTable(doc)) tables.insert(t);
         std::vector<CTransition*> next;
         step->CollectNextTransitions(next);
@@ -215,8 +277,13 @@ void COperandView::Rebuild(CLObject* object) {
   if (tables.empty()) {
     StopObserving();
     DeleteAllItems();
+    m_tableStep = nullptr;
     return;
   }
+  const int kind = m_context.MainViewKind();
+  m_tableStep = kind == kStepDetail
+                    ? (object && object->GetType() == 0 ? static_cast<CStep*>(object) : m_context.ShownStep())
+                    : nullptr;
   if (tables == m_tables) return;
   StopObserving();
   for (COperandTable* table : tables) table->Attach(this);
@@ -270,13 +337,18 @@ void COperandView::FillItems(bool update) {
 }
 
 void COperandView::OnSubjectUpdate(COperandTable* table) {
-  if (GetSafeHwnd()) PostMessage(kMsgSubjectChanged, 0, reinterpret_cast<LPARAM>(table));
+  // One refresh for every change until it runs (a status answer changes
+  // many values at once).
+  if (GetSafeHwnd() && !m_changePosted.exchange(true) &&
+      !PostMessage(kMsgSubjectChanged, 0, reinterpret_cast<LPARAM>(table)))
+    m_changePosted = false;
 }
 
 void COperandView::OnShowWindow(BOOL show, UINT) {
   m_shown = show != FALSE;
   if (!m_shown) return;
-  if (m_context.MainViewKind() == kStepDetail)
+  // Not while the status display runs: its requests hold the tables' rows.
+  if (m_context.MainViewKind() == kStepDetail && !m_context.StatusDisplayOn())
     if (CStep* step = m_context.ShownStep()) step->UpdateOperandTables(m_context.ActiveDocument(), FALSE);
   Refresh(true);
   m_list.AutoSizeColumns();
@@ -291,8 +363,9 @@ LRESULT COperandView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     return 0;
   }
   if (message == kMsgSubjectChanged) {
+    m_changePosted = false;
     std::lock_guard lock(ModelLock());
-    if (m_tables.count(reinterpret_cast<COperandTable*>(lParam))) Refresh(true);
+    if (!m_tables.empty()) Refresh(true);
     return 0;
   }
   return CBarListView::WindowProc(message, wParam, lParam);
@@ -311,7 +384,18 @@ std::string CXRefView::ColumnTitle() const {
   return m_kind == 1 ? Text(IDS_XREF_READ_AT, "Gelesen in") : Text(IDS_XREF_WRITTEN_AT, "Geschrieben in");
 }
 
-int CXRefView::OnCreate() { return CBarListView::OnCreate(); }
+int CXRefView::OnCreate() {
+  const int created = CBarListView::OnCreate();
+  const std::string path = tk::resources::AppResources().BitmapPath(IDI_XREF_OUTDATED);
+  CIcon icon;
+  auto images = std::make_unique<CImageList>();
+  if (created == 0 && !path.empty() && icon.LoadPngFile(path) && images->Create(15, 15) &&
+      images->Add(icon) == 0) {
+    m_headerImages = std::move(images);
+    m_list.SetHeaderImageList(m_headerImages.get());
+  }
+  return created;
+}
 
 void CXRefView::InsertColumns() {
   const std::string first = Text(IDS_OPERAND_ADDRESS, "Operand"), second = ColumnTitle();
@@ -446,6 +530,7 @@ void CXRefView::UpdateHeaderMarks() {
   m_outdated = outdated;
   const std::string title = ColumnTitle();
   m_list.SetColumnText(1, outdated ? title + " " + Text(IDS_XREF_OUTDATED, "(nicht aktuell)") : title);
+  if (m_headerImages) m_list.SetColumnImage(1, outdated ? 0 : -1);
   m_list.SetHeaderFit(1, outdated);
   m_list.AutoSizeColumns(1);
 }

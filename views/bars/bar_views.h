@@ -9,17 +9,23 @@
 // kMsgSubjectChanged), never inside the model's notification.
 #pragma once
 
+#include <atomic>
+#include <functional>
+#include <memory>
 #include <set>
 #include <string>
 
 #include "edit/selection/selection_set.h"
 #include "model/local_references.h"
 #include "model/operand_table.h"
+#include "platform/draw/gdi_objects.h"
+#include "platform/ui/frame.h"
 #include "platform/ui/wnd.h"
 #include "views/bars/bar_context.h"
 #include "views/bars/info_list_ctrl.h"
 
 class CLObject;
+class CStep;
 
 // Notification codes of the output bar.
 enum BarNotifyCode : int {
@@ -61,7 +67,12 @@ class CBarView : public CWnd, public IBarView {
 class CBarListView : public CBarView {
  public:
   static constexpr UINT kListId = 1001;
-  using CBarView::CBarView;
+  // The rows' context menu and its commands: the cross-reference jump for
+  // the operand of the selected row, and the help of the list.
+  static constexpr UINT kContextMenu = 244;
+  static constexpr UINT kCmdGotoXRef = 32854;
+  static constexpr UINT kCmdHelp = 57670;
+  explicit CBarListView(IBarContext& context);
 
   // Without update every row goes first; with it rows are kept where
   // they still stand and only changed texts are written.
@@ -72,10 +83,26 @@ class CBarListView : public CBarView {
   virtual int GetColumnCount() const { return 0; }
   CInfoListCtrl& List() { return m_list; }
 
+  // The operand text of the one selected row; empty unless exactly one
+  // row is selected.
+  std::string SelectedOperand() const;
+  // Command 32854: a chart view is shown and the row's operand is one the
+  // block's reference data can describe; the host's cross-reference
+  // dialog for it (after the question whether a changed block is saved).
+  bool CanGoToCrossReference();
+  void GoToCrossReference();
+  // The list's help context (0: none).
+  virtual DWORD HelpContext() const { return 0; }
+
   int OnCreate() override;
   void OnSize(UINT type, int cx, int cy) override;
   void OnSetFocus(CWnd* oldWnd) override;
   BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+  // Menu 244 at the pointer while rows are selected.
+  void OnContextMenu(CWnd* wnd, CPoint screenPoint) override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // Tests choose from the context menu (null: the user does).
+  std::function<UINT(CMenu& menu, CPoint screenPoint)> trackMenu;
 
  protected:
   CInfoListCtrl m_list;
@@ -100,6 +127,7 @@ class COperandView : public CBarListView, public Observer<COperandTable> {
   void InsertColumns() override;
   void FillItems(bool update) override;
   int GetColumnCount() const override { return 5; }
+  DWORD HelpContext() const override { return 0x50073; }
   // The value column shown or removed as the status display and the main
   // view want it.
   void UpdateValueColumn();
@@ -118,7 +146,11 @@ class COperandView : public CBarListView, public Observer<COperandTable> {
  private:
   void PostRebuild();
   std::set<COperandTable*> m_tables;
+  // The step whose tables the list shows in a step detail view.
+  CStep* m_tableStep = nullptr;
   bool m_rebuildPosted = false;
+  // A refresh after a change of the tables is on its way.
+  std::atomic<bool> m_changePosted{false};
   bool m_valueColumn = false;
   bool m_shown = true;
 };
@@ -139,6 +171,7 @@ class CXRefView : public CBarListView, public Observer<CLocalReferences> {
   void InsertColumns() override;
   void FillItems(bool update) override;
   int GetColumnCount() const override { return 2; }
+  DWORD HelpContext() const override { return m_kind == 1 ? 0x500CA : 0x500CC; }
   // Column 1's header with or without its out-of-date mark, as the
   // document's changes want it.
   void UpdateHeaderMarks();
@@ -157,6 +190,9 @@ class CXRefView : public CBarListView, public Observer<CLocalReferences> {
  private:
   std::string ColumnTitle() const;
   int m_kind;
+  // The header's images: icon 178, the out-of-date mark (none without the
+  // language resources' picture).
+  std::unique_ptr<CImageList> m_headerImages;
   CLocalReferences* m_refs = nullptr;
   bool m_outdated = false;
 };
@@ -180,3 +216,4 @@ constexpr UINT IDS_OPERAND_VIEW = 50445, IDS_IFX_LIST_VIEW = 50270;
 constexpr UINT IDS_XREF_VIEW_READERS = 193, IDS_XREF_VIEW_WRITERS = 194;
 constexpr UINT IDS_XREF_READ_AT = 248, IDS_XREF_WRITTEN_AT = 133, IDS_XREF_OUTDATED = 57671;
 constexpr UINT IDS_IFX_LIST_EMPTY = 50999;
+constexpr UINT IDI_XREF_OUTDATED = 178;

@@ -52,6 +52,10 @@ class CInfoListCtrl : public CListCtrl {
   void DrawItem(LPDRAWITEMSTRUCT item) override;
   void OnSize(UINT type, int cx, int cy) override;
   void OnSetFocus(CWnd* oldWnd) override;
+  // The list's parent shows the context menu.
+  void OnContextMenu(CWnd* wnd, CPoint screenPoint) override {
+    if (CWnd* parent = GetParent()) parent->OnContextMenu(this, screenPoint);
+  }
 
  private:
   static int CALLBACK_Compare(LPARAM item1, LPARAM item2, LPARAM sortData);

@@ -177,7 +177,8 @@ class CTqView::CTrackLoop : public ITrackWindow {
   MSG m_msg{};
 };
 
-CTqView::CTqView(int viewKind) : m_core(viewKind, *this), m_trackLoop(std::make_unique<CTrackLoop>(*this)) {
+CTqView::CTqView(int viewKind, int pane)
+    : m_core(viewKind, *this, pane), m_trackLoop(std::make_unique<CTrackLoop>(*this)) {
   LoadCommandCursors();
   for (UINT id : {UINT{kCmdZoomIn},         UINT{kCmdZoomOut},
                   UINT{kCmdShowComments},   UINT{kCmdZoomRect},
@@ -298,7 +299,31 @@ void CTqView::OnInitialUpdate() {
     m_hasTooltip = m_tooltip.AddTool(this, LPSTR_TEXTCALLBACK) != FALSE;
 }
 
-void CTqView::DragEntered() { BringToTop(); }
+void CTqView::DragEntered() {
+  BringToTop();
+  m_core.DragHoverReset();
+}
+
+void CTqView::DragMoved(CPoint client, bool inside) {
+  if (m_core.GetPane() != kPaneTreeOverview) return;
+  // A drag resting on a collapsed row opens it. The desktop reports a drag
+  // only when it moves, so a timer asks again while it rests.
+  if (!inside) {
+    KillTimer(kHoverTimer);
+    m_core.DragHoverReset();
+    return;
+  }
+  m_hoverPoint = client;
+  HoverTick();
+  SetTimer(kHoverTimer, kHoverTimerMs);
+}
+
+void CTqView::HoverTick() {
+  const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                       std::chrono::steady_clock::now().time_since_epoch())
+                       .count();
+  if (m_core.DragHover(now, m_hoverPoint)) RedrawNow();
+}
 
 int CTqView::CViewDragSource::DoDragDrop(const CMemoryClipStore& data, int allowedEffects) {
   const int effect = m_source.DoDragDrop(data, allowedEffects);
@@ -443,8 +468,29 @@ unsigned CTqView::Modifiers() const {
 
 void CTqView::OnLButtonDown(UINT flags, CPoint point) {
   SetFocus();
+  if (m_core.GetPane() != kPaneMain && SwitchMainPaneAt(point, flags)) return;
   m_core.OnLButtonDown(point, Modifiers());
   CZemView::OnLButtonDown(flags, point);
+}
+
+bool CTqView::SwitchMainPaneAt(CPoint point, UINT flags) {
+  CGrObj* figure = m_core.HitTest(point, true);
+  if (figure == nullptr) return false;
+  // A tree row takes its own clicks (its button, its caption with a key).
+  if (m_core.GetPane() == kPaneTreeOverview) {
+    const CPoint units = m_core.Coordinates().DeviceToLogical(point);
+    if (figure->ClickAt(flags & (MK_SHIFT | MK_CONTROL), units.x, units.y, &m_core)) {
+      Invalidate(nullptr, false);
+      return true;
+    }
+  }
+  const CGrObj* item = CChartViewCore::OutermostItem(figure);
+  CLObject* object = figure->GetModelObject() != nullptr ? figure->GetModelObject() : item->GetModelObject();
+  if (object == nullptr || !onSwitchMainPane) return false;
+  const int kind = CChartViewCore::MainPaneKindFor(figure, mainPaneKind ? mainPaneKind() : 0,
+                                                   chainViewFlag && chainViewFlag());
+  onSwitchMainPane(kind, object);
+  return false;
 }
 
 void CTqView::OnLButtonUp(UINT flags, CPoint point) {
@@ -453,6 +499,7 @@ void CTqView::OnLButtonUp(UINT flags, CPoint point) {
 }
 
 void CTqView::OnLButtonDblClk(UINT flags, CPoint point) {
+  if (m_core.GetPane() == kPaneChainOverview) return;
   if (CNode* step = m_core.OnLButtonDblClk(point); step != nullptr && onOpenStep)
     onOpenStep(step->GetNumber());
   CZemView::OnLButtonDblClk(flags, point);
@@ -477,6 +524,7 @@ void CTqView::OnChar(UINT ch, UINT repeat, UINT flags) {
 }
 
 void CTqView::OnRButtonDown(UINT flags, CPoint point) {
+  if (m_core.GetPane() == kPaneChainOverview) return;
   SetFocus();
   m_core.OnRButtonDown(point, Modifiers());
   CZemView::OnRButtonDown(flags, point);
@@ -564,6 +612,10 @@ void CTqView::OnSetFocus(CWnd* oldWnd) {
 }
 
 void CTqView::OnTimer(UINT_PTR id) {
+  if (id == kHoverTimer) {
+    HoverTick();
+    return;
+  }
   if (onTimer) onTimer(static_cast<UINT>(id));
 }
 

@@ -28,7 +28,8 @@ class CTqView : public CZemView,
                 private IChartWindow,
                 private IChartDropSite {
  public:
-  explicit CTqView(int viewKind);
+  // `pane`: the block window's main pane, or one of its overview panes.
+  explicit CTqView(int viewKind, int pane = kPaneMain);
   ~CTqView() override;
 
   // The chart view of the active block window; null when none.
@@ -68,6 +69,14 @@ class CTqView : public CZemView,
   // in-place editors open in it, and the Insert key switches it.
   std::function<bool()> insertMode;
   std::function<void(bool insert)> setInsertMode;
+  // An overview pane: a click on a figure switches the block window's main
+  // pane to the kind that shows its object (0: the kind shown stays) and
+  // shows the object there.
+  std::function<void(int kind, CLObject* object)> onSwitchMainPane;
+  // The block window's main view kind and its chain-view flag, which the
+  // overview panes switch by.
+  std::function<int()> mainPaneKind;
+  std::function<bool()> chainViewFlag;
   // What the view shows changed: the block window's title follows.
   std::function<void()> onTitleChanged;
   // Shows the help of a context (F1 on the view: its focus figure's).
@@ -171,6 +180,14 @@ class CTqView : public CZemView,
 
  private:
   unsigned Modifiers() const;
+  // An overview pane's click: a tree row's own click (true: handled), else
+  // the main pane switched for the figure's object.
+  bool SwitchMainPaneAt(CPoint point, UINT flags);
+  // The tree overview asks again whether a resting drag opens its row.
+  void HoverTick();
+  static constexpr UINT_PTR kHoverTimer = 7301;
+  static constexpr UINT kHoverTimerMs = 100;
+  CPoint m_hoverPoint;
   // The clipboard commands and Delete of the open in-place editor: run
   // (state null) or their state; false while no editor is open.
   bool EditorCommand(UINT id, CChartCommandState* state);
@@ -235,6 +252,7 @@ class CTqView : public CZemView,
   void ShowDropFeedback(CGrObj* figure, CPoint logical, int format, DWORD effect) override {
     m_core.SetDropFeedback(figure, logical, format, effect);
   }
+  void DragMoved(CPoint client, bool inside) override;
   void DragEntered() override;
 
   CChartViewCore m_core;
@@ -281,6 +299,22 @@ class CTqView : public CZemView,
 class COverView : public CTqView {
  public:
   COverView() : CTqView(kOverview) {}
+
+ protected:
+  COverView(int pane) : CTqView(kOverview, pane) {}
+};
+
+// The interface bar's chain overview: every chain side by side, read-only.
+class CChainOverView : public COverView {
+ public:
+  CChainOverView() : COverView(kPaneChainOverview) {}
+};
+
+// The interface bar's tree overview: a row per chain and per permanent
+// list that expands to show them.
+class CTreeOverView : public COverView {
+ public:
+  CTreeOverView() : COverView(kPaneTreeOverview) {}
 };
 
 class CSingleView : public CTqView {

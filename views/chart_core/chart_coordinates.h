@@ -34,7 +34,11 @@ class CChartCoordinates {
   // The lowest zoom (the drawing setting MinZoom, at least 1) and the highest.
   void SetMinZoomSetting(int setting) { m_minZoom = setting < 1 ? 1 : setting; }
   int GetMinZoom() const { return m_minZoom; }
-  int GetMaxZoom() const { return kMaxZoom; }
+  int GetMaxZoom() const { return m_maxZoom; }
+  // A lower highest zoom (the overview panes' settings), 1..kMaxZoom.
+  void SetMaxZoomSetting(int setting) {
+    m_maxZoom = setting < 1 ? 1 : setting > kMaxZoom ? kMaxZoom : setting;
+  }
   int GetUpperBound() const { return m_upperBound; }
   int GetLowerBound() const { return m_lowerBound; }
 
@@ -106,6 +110,7 @@ class CChartCoordinates {
   CSize m_ppcm{38, 38};
   int m_zoom = 100;
   int m_minZoom = 1;
+  int m_maxZoom = kMaxZoom;
   int m_upperBound = INT_MAX;
   int m_lowerBound = 1;
   bool m_hasLayout = false;

@@ -20,6 +20,7 @@
 #include "model/tq_view.h"
 #include "platform/base/not_built.h"
 #include "views/chart_core/position_locator.h"
+#include "views/chart_core/tree_over_view_rows.h"
 
 namespace {
 
@@ -65,7 +66,14 @@ constexpr int kZoomRectLeast = 32;
 // Distance of an aligned figure from the window's edge, in units.
 constexpr int kAlignInset = 100;
 
-std::unique_ptr<CGridFactory> MakeBuilder(int kind, CModelDoc* doc, CLObject* start = nullptr) {
+std::unique_ptr<CGridFactory> MakeBuilder(int kind, CModelDoc* doc, CLObject* start = nullptr,
+                                          int pane = kPaneMain, IGrTreeView* tree = nullptr) {
+  if (pane == kPaneChainOverview) return std::make_unique<CGridChainOverView>(doc, nullptr, start);
+  if (pane == kPaneTreeOverview) {
+    auto panel = std::make_unique<CGridFactoryOverView>(doc, nullptr, start, true);
+    panel->SetTreeView(tree);
+    return panel;
+  }
   switch (kind) {
     case ITqView::kOverview:
       return std::make_unique<CGridFactoryOverView>(doc, nullptr, start);
@@ -106,12 +114,16 @@ bool IsBranchType(const CLObject* object) {
 
 }  // namespace
 
-CChartViewCore::CChartViewCore(int viewKind, IChartWindow& window)
-    : m_kind(viewKind), m_window(window), m_coords(window) {
+CChartViewCore::CChartViewCore(int viewKind, IChartWindow& window, int pane)
+    : m_kind(viewKind), m_pane(pane), m_window(window), m_coords(window) {
   m_selection = std::make_unique<CViewSelSet>(this);
+  if (m_pane == kPaneTreeOverview) m_tree = std::make_unique<CTreeOverViewRows>(*this);
+  // The overview panes show no comments.
+  if (m_pane != kPaneMain) m_showComments = false;
 }
 
 CChartViewCore::~CChartViewCore() {
+  if (m_tree) m_tree->ClearRows();
   m_selection->SetStrategy(nullptr);
   m_strategy.reset();
   m_displayed.RemoveAll();
@@ -125,7 +137,7 @@ void CChartViewCore::Attach(CModelDoc* doc, CChartDrawing drawing,
   // The figures ask the view for its zoom through their drawing information.
   if (m_drawing.info != nullptr) m_drawing.info->SetGrView(this);
   m_layoutFigures = CChartLayoutFigures(std::move(conditions));
-  m_builder = MakeBuilder(m_kind, doc);
+  m_builder = MakeBuilder(m_kind, doc, nullptr, m_pane, m_tree.get());
   m_builder->SetLayoutFigures(&m_layoutFigures);
   m_strategy = MakeStrategy(m_kind, m_selection.get(), this);
   m_selection->SetStrategy(m_strategy.get());
@@ -154,7 +166,7 @@ bool CChartViewCore::RecalcLayout() {
       m_shownChain = nullptr;
       SetCurrentObject(instead);
       if (m_shownChain != nullptr) return true;
-      m_builder = MakeBuilder(m_kind, m_doc);
+      m_builder = MakeBuilder(m_kind, m_doc, nullptr, m_pane, m_tree.get());
       m_builder->SetLayoutFigures(&m_layoutFigures);
     }
   }
@@ -179,6 +191,8 @@ bool CChartViewCore::RecalcLayout() {
   // The figures measure their texts while they are built: with the window's
   // DC in the view's mapping, else they take sizes that fit no text.
   CRect extent;
+  // The tree's rows register themselves again as the builder makes them.
+  if (m_tree) m_tree->ClearRows();
   m_window.WithMeasureDC([&](CDC& dc) {
     CDCStateGuard keep(dc);
     m_coords.PrepareDC(dc, false);
@@ -191,6 +205,7 @@ bool CChartViewCore::RecalcLayout() {
       true, CSize(std::max<int>(extent.right - margins.cx, 0), std::max<int>(extent.bottom - margins.cy, 0)));
   m_coords.SetZoomFactor(m_coords.GetZoom());
   if (activeCondition != nullptr && m_activeControl == nullptr) m_activeControl = GetGrObjOf(activeCondition);
+  StretchRows();
   m_selection->Reselect();
   return true;
 }
@@ -219,6 +234,7 @@ void CChartViewCore::Draw(CDC& dc) {
     if (CGrObj* focus = GetFocusFigure()) ScrollToObject(focus, 0, true);
   }
   Place();
+  if (m_tree) m_tree->MarkCurrentRow();
   CGrDrawInfo* info = m_drawing.info;
   if (info == nullptr) return;
   const CRect client = m_coords.GetClientUnits();
@@ -288,12 +304,21 @@ void CChartViewCore::OnUpdate(int hint, CLObject* object, bool built) {
 void CChartViewCore::OnSize() {
   m_coords.MarkScrollDirty();
   m_placeDirty = true;
+  StretchRows();
   if (m_autoFit && !m_fitting && m_builder != nullptr) {
     m_fitting = true;
     ZoomToFit();
     m_fitting = false;
   }
   if (m_builder != nullptr) RestartStatusTimer();
+}
+
+void CChartViewCore::ScrollPage(bool down) {
+  const CSize client = m_window.GetClientSize();
+  CPoint pos = m_window.GetScrollPixels();
+  pos.y = std::max(0, static_cast<int>(pos.y + (down ? client.cy : -client.cy)));
+  m_window.ScrollToPixels(pos);
+  OnScrolled();
 }
 
 void CChartViewCore::OnScrolled() {
@@ -384,6 +409,7 @@ void CChartViewCore::ZoomToRect(CRect device) {
 // ---- commands ---------------------------------------------------------------------------
 
 bool CChartViewCore::ExecuteCommand(UINT id) {
+  if (PaneSwallowsCommand(id)) return true;
   if (ExecuteViewKindCommand(id)) return true;
   switch (id) {
     case kCmdZoomIn:
@@ -426,7 +452,8 @@ bool CChartViewCore::ExecuteCommand(UINT id) {
 }
 
 bool CChartViewCore::IsReadOnly() const {
-  if (IsOnline()) return true;
+  // The chain overview only shows.
+  if (IsOnline() || m_pane == kPaneChainOverview) return true;
   IDragDocument* doc = DragDocumentOf(m_doc);
   return doc != nullptr && doc->IsReadOnlyOrOnline();
 }
@@ -481,6 +508,10 @@ bool CChartViewCore::DeleteSelection() {
 }
 
 bool CChartViewCore::GetCommandState(UINT id, CChartCommandState& state) const {
+  if (PaneSwallowsCommand(id)) {
+    state = CChartCommandState();
+    return true;
+  }
   if (GetViewKindCommandState(id, state)) return true;
   state = CChartCommandState();
   switch (id) {
@@ -672,6 +703,7 @@ void CChartViewCore::MoveByKey(unsigned key, int mode) {
 
 void CChartViewCore::OnKeyDown(unsigned key, unsigned modifiers) {
   m_window.SetIdleText(0);
+  if (PaneSwallowsKey(key)) return;
   const bool shift = (modifiers & kModShift) != 0, ctrl = (modifiers & kModCtrl) != 0;
   const bool alt = (modifiers & kModAlt) != 0;
   switch (key) {
@@ -712,14 +744,9 @@ void CChartViewCore::OnKeyDown(unsigned key, unsigned modifiers) {
         SelectFigure(focus, kSelectSpace);
       return;
     case kVkPrior:
-    case kVkNext: {
-      const CSize client = m_window.GetClientSize();
-      CPoint pos = m_window.GetScrollPixels();
-      pos.y = std::max(0, static_cast<int>(pos.y + (key == kVkPrior ? -client.cy : client.cy)));
-      m_window.ScrollToPixels(pos);
-      OnScrolled();
+    case kVkNext:
+      ScrollPage(key == kVkNext);
       return;
-    }
     case kVkHome:
     case kVkEnd: {
       const int mode = CViewSelSet::TranslateSelectMode(key);
@@ -1240,6 +1267,7 @@ void CChartViewCore::ShowOrSwitch(CLObject* object) {
 }
 
 bool CChartViewCore::ShowsOneChainOrStep() const {
+  if (m_pane != kPaneMain) return false;
   return m_kind == ITqView::kOverview || m_kind == ITqView::kSingleChain || m_kind == ITqView::kStepDetail;
 }
 
@@ -1269,7 +1297,7 @@ void CChartViewCore::SetCurrentObject(CLObject* object) {
   m_activeControl = nullptr;
   m_whole.clear();
   m_displayed.RemoveAll();
-  m_builder = MakeBuilder(m_kind, m_doc, node);
+  m_builder = MakeBuilder(m_kind, m_doc, node, m_pane, m_tree.get());
   m_builder->SetLayoutFigures(&m_layoutFigures);
   m_layoutDirty = true;
   if (m_drawing.shownChanged) m_drawing.shownChanged();

@@ -221,9 +221,16 @@ struct CViewStatusOptions {
   bool focusValues = false;
 };
 
+// Where a chart view stands: the block window's main pane, or one of the
+// two overview panes of its interface bar (both of the overview's kind).
+enum ChartPane : int { kPaneMain = 0, kPaneChainOverview = 1, kPaneTreeOverview = 2 };
+
+class CTreeOverViewRows;
+class ITreeOverView;
+
 class CChartViewCore : public IStrategyView, public IGrView {
  public:
-  CChartViewCore(int viewKind, IChartWindow& window);
+  CChartViewCore(int viewKind, IChartWindow& window, int pane = kPaneMain);
   ~CChartViewCore() override;
   CChartViewCore(const CChartViewCore&) = delete;
   CChartViewCore& operator=(const CChartViewCore&) = delete;
@@ -396,6 +403,8 @@ class CChartViewCore : public IStrategyView, public IGrView {
   // (false when none was marked, reported, or the activation failed).
   void ToggleMarkActivate(bool on);
   bool ActivateMarkedSteps();
+  // Scrolls a client height down or up.
+  void ScrollPage(bool down);
   // The wheel: the lines to scroll (positive up).
   int OnMouseWheel(int delta);
   // Scrolls the figure into view with an alignment (0 centre, 1 top,
@@ -486,6 +495,33 @@ class CChartViewCore : public IStrategyView, public IGrView {
   // The help context of the focus figure; 0 without one or its help id.
   DWORD GetObjectHelp();
   static constexpr DWORD kHelpContextBase = 0x50000;
+  // ---- the overview panes (chart_overview_panes.cpp)
+  int GetPane() const { return m_pane; }
+  // The tree overview's rows and their expanded states; null in the other views.
+  CTreeOverViewRows* GetTreeRows() const { return m_tree.get(); }
+  // The same as the model's tree view (none in the other views).
+  ITreeOverView* GetTreeOverView() const;
+  // The view kind a click on `figure` in an overview pane switches the
+  // block window's main pane to: the permanent view for what a list row
+  // holds, else the chain view the chain-view flag asks for (2 when set,
+  // 1 when not); 0 when the main pane shows that kind already or the
+  // figure stands for nothing.
+  static int MainPaneKindFor(const CGrObj* figure, int mainKind, bool chainViewFlag);
+  // The row or figure whose model object a pane switches the main pane
+  // for: the outermost row holding the figure, else the figure itself.
+  static const CGrObj* OutermostItem(const CGrObj* figure);
+  // A drag resting over the tree overview (tick in milliseconds, point in
+  // client pixels): a collapsed row that can expand and takes block calls
+  // there expands once the pointer rested more than kHoverExpandMs. True
+  // when a row expanded.
+  bool DragHover(std::int64_t tick, CPoint device);
+  void DragHoverReset() { m_hover = CDragHover(); }
+  static constexpr std::int64_t kHoverExpandMs = 300;
+  // The figures are built again at the next paint (a row asked from
+  // inside its own handling).
+  void MarkLayoutDirty();
+  // The zoom limits of the view (clamped to 1..1000).
+  void SetZoomLimits(int minZoom, int maxZoom);
 
   // ---- positions
   void SavePosition(CViewPosition& position);
@@ -727,7 +763,19 @@ class CChartViewCore : public IStrategyView, public IGrView {
   // focus, another one is selected with kSelectDeferred.
   void ApplyDeferred();
 
+  // The panes' commands and keys.
+  bool PaneSwallowsCommand(UINT id) const;
+  bool PaneSwallowsKey(unsigned key) const;
+  // The tree overview's rows as wide as the layout or the client area.
+  void StretchRows();
+
   int m_kind;
+  int m_pane = kPaneMain;
+  std::unique_ptr<CTreeOverViewRows> m_tree;
+  struct CDragHover {
+    std::int64_t tick = -1;
+    CPoint point{-1, -1};
+  } m_hover;
   IChartWindow& m_window;
   CChartCoordinates m_coords;
   CModelDoc* m_doc = nullptr;

@@ -40,6 +40,7 @@ constexpr UINT IDS_TITLE_PERMANENT = 50111;
 constexpr UINT IDS_TITLE_CHAIN = 50444;
 constexpr UINT IDS_TITLE_STEP = 50104;
 constexpr UINT IDS_TITLE_OPERANDS = 50024;
+constexpr UINT IDS_TITLE_CHAIN_OVERVIEW = 50428;
 
 std::string TitleText(UINT id, const char* german) {
   std::string text = ModelResourceText(id, german);
@@ -244,6 +245,7 @@ bool CChartViewCore::ShowNeighbourStep(bool next) {
 // ---- titles and tables ---------------------------------------------------------------
 
 std::string CChartViewCore::GetViewTitle() const {
+  if (m_pane == kPaneChainOverview) return TitleText(IDS_TITLE_CHAIN_OVERVIEW, "%s: ChainView");
   switch (m_kind) {
     case ITqView::kOverview:
     case ITqView::kSingleChain: {
@@ -324,8 +326,9 @@ bool CChartViewCore::GetViewKindCommandState(UINT id, CChartCommandState& state)
 }
 
 void CChartViewCore::TakeInitialChain() {
-  if ((m_kind != ITqView::kOverview && m_kind != ITqView::kSingleChain) || m_shownChain != nullptr ||
-      m_doc == nullptr || m_doc->GetBlock() == nullptr || m_builder == nullptr || m_drawing.info == nullptr)
+  if ((m_kind != ITqView::kOverview && m_kind != ITqView::kSingleChain) || m_pane != kPaneMain ||
+      m_shownChain != nullptr || m_doc == nullptr || m_doc->GetBlock() == nullptr || m_builder == nullptr ||
+      m_drawing.info == nullptr)
     return;
   if (m_layoutDirty) RecalcLayout();
   // The chain of the selected node, else of the first step laid out.
@@ -353,7 +356,8 @@ void CChartViewCore::TakeInitialChain() {
 // ---- status requests -----------------------------------------------------------------
 
 int CChartViewCore::BuildStatusRequest(CStatusReqContext& context, const CViewStatusOptions& options) {
-  if (m_doc == nullptr || m_builder == nullptr || context.list == nullptr) return 0;
+  // The overview panes ask for nothing.
+  if (m_doc == nullptr || m_builder == nullptr || context.list == nullptr || m_pane != kPaneMain) return 0;
   if (m_layoutDirty) RecalcLayout();
   Place();
   int count = 0;

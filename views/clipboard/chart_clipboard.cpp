@@ -147,6 +147,7 @@ DROPEFFECT CChartDropTarget::OnDragEnter(CWnd* wnd, COleDataObject* data, DWORD 
 }
 
 DROPEFFECT CChartDropTarget::OnDragOver(CWnd*, COleDataObject* data, DWORD keyState, CPoint point) {
+  m_site.DragMoved(point, true);
   try {
     CPoint logical;
     return static_cast<DROPEFFECT>(Decide(data, keyState, point, logical));
@@ -160,12 +161,14 @@ DROPEFFECT CChartDropTarget::OnDragOver(CWnd*, COleDataObject* data, DWORD keySt
 }
 
 void CChartDropTarget::OnDragLeave(CWnd*) {
+  m_site.DragMoved(CPoint(0, 0), false);
   m_figure = nullptr;
   m_position = 0;
   m_site.ShowDropFeedback(nullptr, CPoint(0, 0), 0, 0);
 }
 
 BOOL CChartDropTarget::OnDrop(CWnd*, COleDataObject* data, DROPEFFECT dropEffect, CPoint point) {
+  m_site.DragMoved(point, false);
   CModelDoc* doc = m_site.GetDropDocument();
   BOOL dropped = FALSE;
   try {

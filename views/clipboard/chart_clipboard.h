@@ -75,6 +75,9 @@ class IChartDropSite {
   virtual void ShowDropFeedback(CGrObj* figure, CPoint logical, int format, DWORD effect) = 0;
   // A drag entered the view: its block window comes to the top.
   virtual void DragEntered() = 0;
+  // Where a drag is over the view (client pixels), whatever it may drop
+  // there; `inside` false when it left or dropped.
+  virtual void DragMoved(CPoint client, bool inside) {}
 };
 
 // The drop target of a chart view: the strategy of the view decides the

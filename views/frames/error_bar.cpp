@@ -108,6 +108,14 @@ void CErrorBar::SelectTab(int n) {
   }
 }
 
+bool CErrorBar::RouteCommand(UINT id, Query query, CCmdUI* ui) {
+  return detail::RouteToFocusedTab(m_tabs.get(), id, query, ui);
+}
+
+void CErrorBar::ShowHelp(DWORD context) {
+  if (auto* main = dynamic_cast<CMainFrame*>(GetDockingFrame()); main && context != 0) main->WinHelp(context);
+}
+
 int CErrorBar::GetCurrentTab() const { return m_tabs ? m_tabs->GetActiveTab() : -1; }
 int CErrorBar::GetTabCount() const { return m_tabs ? m_tabs->GetTabCount() : 0; }
 std::string CErrorBar::GetTabLabel(int n) const { return m_tabs ? m_tabs->GetTabLabel(n) : std::string(); }

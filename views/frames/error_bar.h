@@ -56,6 +56,10 @@ class CErrorBar : public CControlBar, private IBarContext {
   // none); tests put in the user's choice.
   std::function<UINT(CMenu& menu, CPoint screenPoint)> trackMenu;
 
+  // Runs a command through the current tab's view while the keyboard
+  // focus is inside it; false when that view has not handled it.
+  bool RouteCommand(UINT id, Query query, CCmdUI* ui);
+
   BOOL PreTranslateMessage(MSG* msg) override;
   void OnContextMenu(CWnd* wnd, CPoint screenPoint) override;
   void OnSize(UINT type, int cx, int cy) override;
@@ -77,6 +81,7 @@ class CErrorBar : public CControlBar, private IBarContext {
   int PermanentSelector() override;
   bool StatusDisplayOn() override;
   DWORD ChangeMask() override;
+  void ShowHelp(DWORD context) override;
 };
 
 constexpr UINT IDS_OUTPUT_BAR_TITLE = 32926;

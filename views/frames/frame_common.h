@@ -3,8 +3,9 @@
 
 #include <string>
 
-#include "platform/resources/language_resources.h"
 #include "platform/base/types.h"
+#include "platform/resources/language_resources.h"
+#include "platform/ui/splitter.h"
 
 namespace detail {
 
@@ -15,5 +16,15 @@ inline std::string ResourceText(UINT id, const char* fallback) {
 
 // The bit of a key message's lParam that says the key was down before.
 inline constexpr UINT kKeyRepeatBit = 1u << 30;
+
+// A command run through the active tab's view of a bar while the keyboard
+// focus is inside that view; false when it has not handled it.
+inline bool RouteToFocusedTab(CTabWnd* tabs, UINT id, CCmdTarget::Query query, CCmdUI* ui) {
+  if (!tabs) return false;
+  CWnd* view = tabs->GetTabWnd(tabs->GetActiveTab());
+  bool inside = false;
+  for (CWnd* w = CWnd::GetFocus(); w && view && !inside; w = w->GetParent()) inside = w == view;
+  return inside && view->OnCmdMsg(id, query, ui);
+}
 
 }  // namespace detail

@@ -1,8 +1,10 @@
 #include "views/frames/ifx_bar.h"
 
 #include "platform/ui/key_state.h"
+#include "views/chart/tq_view.h"
 #include "views/frames/bar_shell_view.h"
 #include "views/frames/frame_common.h"
+#include "views/frames/frame_doc.h"
 
 namespace {
 
@@ -19,7 +21,7 @@ constexpr const char* kIfxTabTitles[] = {"Übersicht", "Kettenübersicht", "Schn
 CIfxBar::CIfxBar() = default;
 CIfxBar::~CIfxBar() = default;
 
-BOOL CIfxBar::CreateBar(CFrameWnd* frame, IIfxViewDocument* doc) {
+BOOL CIfxBar::CreateBar(CFrameWnd* frame, IIfxViewDocument* doc, IFrameDocument* chart) {
   if (!Create(frame, kIfxBarCaption, kBarId, CSize(240, 200))) return FALSE;
   m_tabs = tk::ui::MakeWnd<CTabWnd>();
   CRect client;
@@ -36,6 +38,21 @@ BOOL CIfxBar::CreateBar(CFrameWnd* frame, IIfxViewDocument* doc) {
       m_tabs->AddTab(ifx.get(), title);
       m_views.push_back(std::move(ifx));
       continue;
+    }
+    if (chart != nullptr) {
+      // The overview as a chart view of the document, when it has a chart.
+      tk::ui::WndPtr<CTqView> pane;
+      if (i == 0)
+        pane = tk::ui::MakeWnd<CTreeOverView>();
+      else
+        pane = tk::ui::MakeWnd<CChainOverView>();
+      if (pane->Create(m_tabs.get(), CRect(), WS_CHILD | WS_VISIBLE, 1001) && chart->AttachChartView(*pane)) {
+        pane->OnInitialUpdate();
+        m_overviews[i] = pane.get();
+        m_tabs->AddTab(pane.get(), title);
+        m_views.push_back(std::move(pane));
+        continue;
+      }
     }
     auto view = tk::ui::MakeWnd<CBarShellView>(
         title, IDS_IFX_VIEW_EMPTY, "%s: der Inhalt wird hier gezeigt, sobald diese Ansicht gebaut ist.");
@@ -75,6 +92,8 @@ LRESULT CIfxBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   return CControlBar::WindowProc(message, wParam, lParam);
 }
 
+CTqView* CIfxBar::GetOverview(int tab) const { return tab == 0 || tab == 1 ? m_overviews[tab] : nullptr; }
+
 int CIfxBar::GetCurrentTab() const { return m_tabs ? m_tabs->GetActiveTab() : -1; }
 int CIfxBar::GetTabCount() const { return m_tabs ? m_tabs->GetTabCount() : 0; }
 std::string CIfxBar::GetTabLabel(int n) const { return m_tabs ? m_tabs->GetTabLabel(n) : std::string(); }
@@ -86,11 +105,7 @@ std::string CIfxBar::GetTabEmptyText(int n) const {
 }
 
 bool CIfxBar::RouteCommand(UINT id, Query query, CCmdUI* ui) {
-  if (!m_tabs) return false;
-  CWnd* view = m_tabs->GetTabWnd(m_tabs->GetActiveTab());
-  bool inside = false;
-  for (CWnd* w = CWnd::GetFocus(); w && view && !inside; w = w->GetParent()) inside = w == view;
-  return inside && view->OnCmdMsg(id, query, ui);
+  return detail::RouteToFocusedTab(m_tabs.get(), id, query, ui);
 }
 
 void CIfxBar::PrepareStoredTab(int tab) {

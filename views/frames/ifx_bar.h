@@ -1,8 +1,8 @@
 // The block window's interface bar: a docked bar with three tabs, the tree
 // overview, the chain overview and the interface editor (`CViewIfx`). The
-// two overviews show their title and say that their content is not built
-// yet. The bar's state (side, visibility, size, tab) goes into the window's
-// layout as a bar record, the interface editor's own state beside it.
+// two overviews are chart views of the block window's document; without a
+// chart they show their title and say so. The bar's state (side, visibility, size, tab) goes into the
+// window's layout as a bar record, the interface editor's own state beside it.
 #pragma once
 
 #include <string>
@@ -12,6 +12,9 @@
 #include "platform/ui/splitter.h"
 #include "views/frames/bar_info.h"
 #include "views/ifx/view_ifx.h"
+
+class CTqView;
+class IFrameDocument;
 
 class CIfxBar : public CControlBar {
  public:
@@ -25,7 +28,12 @@ class CIfxBar : public CControlBar {
   // Creates the bar on the block window `frame`, not yet docked; `doc` is
   // what the interface editor's view asks of its document (null: the view
   // shows nothing).
-  BOOL CreateBar(CFrameWnd* frame, IIfxViewDocument* doc = nullptr);
+  // `chart`: the document whose chart the two overview tabs show (null, or
+  // a document without a chart: they show their empty state).
+  BOOL CreateBar(CFrameWnd* frame, IIfxViewDocument* doc = nullptr, IFrameDocument* chart = nullptr);
+  // The chart view of an overview tab (0 the tree, 1 the chain overview);
+  // null while the tab shows its empty state.
+  CTqView* GetOverview(int tab) const;
   // The interface editor's view; null when it could not be made.
   CViewIfx* GetInterfaceView() const { return m_ifxView; }
   // Runs a command through the active tab's view while the keyboard focus
@@ -63,4 +71,5 @@ class CIfxBar : public CControlBar {
   tk::ui::WndPtr<CTabWnd> m_tabs;
   std::vector<tk::ui::WndPtr<CWnd>> m_views;
   CViewIfx* m_ifxView = nullptr;
+  CTqView* m_overviews[2] = {nullptr, nullptr};
 };

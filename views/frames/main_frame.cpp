@@ -644,6 +644,11 @@ void CMainFrame::ContextHelpClicked(CWnd* target, CPoint screen) {
   WinHelp(context != 0 ? static_cast<DWORD>(context) : kMainFrameHelpContext);
 }
 
+bool CMainFrame::OnCmdMsg(UINT id, Query query, CCmdUI* ui) {
+  if (m_output && m_output->RouteCommand(id, query, ui)) return true;
+  return CMDIFrameWnd::OnCmdMsg(id, query, ui);
+}
+
 LRESULT CMainFrame::OnCommandHelp(WPARAM wParam, LPARAM lParam) {
   if (m_menuHelpContext != 0 && lParam == 0) {
     WinHelp(m_menuHelpContext);

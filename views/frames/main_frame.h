@@ -86,6 +86,8 @@ class CMainFrame : public CMDIFrameWnd, public IMainFrame {
   CTqToolBar& GetToolBar(int index) { return *m_bars[static_cast<std::size_t>(index)]; }
   CComboToolBar& GetViewToolBar() { return m_viewBar; }
   CErrorBar* GetOutputBar() { return m_output.get(); }
+  // With the focus in the output bar, its view has the commands first.
+  bool OnCmdMsg(UINT id, Query query, CCmdUI* ui) override;
   CUndoFrame* GetUndoFrame() { return m_undoFrame.get(); }
   CActivateSvr& ActivationList() { return m_activation; }
   IActivateClt* ActivationClient() { return &m_client; }

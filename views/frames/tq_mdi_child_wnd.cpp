@@ -131,7 +131,8 @@ BOOL CTqMDIChildWnd::CreateBlockWindow(const CBlockWindowState* state, int defau
 BOOL CTqMDIChildWnd::CreateInterfaceBar(const CBlockWindowState* state) {
   EnableDocking();
   m_ifxBar = tk::ui::MakeWnd<CIfxBar>();
-  if (!m_ifxBar->CreateBar(this, m_doc.InterfaceEditorDocument())) return FALSE;
+  if (!m_ifxBar->CreateBar(this, m_doc.InterfaceEditorDocument(), &m_doc)) return FALSE;
+  for (int tab : {0, 1}) ConnectOverview(m_ifxBar->GetOverview(tab));
   CViewIfx* ifx = m_ifxBar->GetInterfaceView();
   if (ifx && state && state->ifxInternals) ifx->WriteInternals(*state->ifxInternals);
   // The interface editor is one of the window's activation clients.
@@ -257,6 +258,27 @@ CFrameView* CTqMDIChildWnd::ReplaceMainView(int kind) {
   UpdateTitle();
   if (CErrorBar* bar = m_main.GetOutputBar()) bar->NotifyViews(1);
   return m_view.get();
+}
+
+void CTqMDIChildWnd::ConnectOverview(CTqView* pane) {
+  if (pane == nullptr) return;
+  pane->mainPaneKind = [this] { return GetMainViewKind(); };
+  pane->chainViewFlag = [this] { return m_singleChain; };
+  pane->onSwitchMainPane = [this](int kind, CLObject* object) { ShowInMainPane(kind, object); };
+}
+
+void CTqMDIChildWnd::ShowInMainPane(int kind, CLObject* object) {
+  CWnd* focus = CWnd::GetFocus();
+  if (kind != 0 && SetMainView(kind) == nullptr) return;
+  CFrameView* main = GetMainView();
+  CTqView* chart = main != nullptr ? main->GetChartView() : nullptr;
+  if (chart == nullptr || object == nullptr) return;
+  // The main view shows what it shows of the object: a chain's first
+  // step, a list itself.
+  CChartViewCore& core = chart->Core();
+  if (CLObject* shown = core.MapToShownObject(object)) core.ShowOrSwitch(shown);
+  // The pane keeps the keys.
+  if (focus != nullptr && focus != CWnd::GetFocus()) focus->SetFocus();
 }
 
 CFrameView* CTqMDIChildWnd::SetMainView(int kind) {

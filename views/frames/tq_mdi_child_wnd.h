@@ -20,7 +20,9 @@
 #include "views/frames/frame_view.h"
 #include "views/frames/ifx_bar.h"
 
+class CLObject;
 class CMainFrame;
+class CTqView;
 class IFrameDocument;
 
 // What a block window keeps of itself in the stored layout.
@@ -128,6 +130,10 @@ class CTqMDIChildWnd : public CMDIChildWnd {
   // state kept of its kind, else its default over the one going.
   void KeepMainView();
   void TakeKeptState(CTqView& chart, const std::optional<CViewState>& before);
+  // The interface bar's overview panes switch the main pane (ShowInMainPane:
+  // kind 0 keeps the main view's kind) and show the object there.
+  void ConnectOverview(CTqView* pane);
+  void ShowInMainPane(int kind, CLObject* object);
   BOOL CreateInterfaceBar(const CBlockWindowState* state);
   // Docks the interface bar at the side of command 32968..32971.
   void DockInterfaceBar(UINT command);

@@ -1,0 +1,93 @@
+// The interface bar's two overviews as the user meets them, on the chart
+// with several chains: the tree overview's rows, a row opened by its
+// button, the chain overview with every chain side by side; a click on a
+// chain there switches the block window's main pane to the chain view
+// (pictures editor_overview_*.png).
+#include <X11/keysym.h>
+
+#include "tests/app_main/editor_screen.h"
+
+namespace frames_test {
+
+class OverviewTest : public FramesTest {
+ protected:
+  // The chart with several chains opened as a source: its main window.
+  Window OpenChains(Screen& screen, Child& editor) {
+    const std::string chains = ReferenceChart("chains.txt");
+    ImportLinear([&](std::string& text) { text = chains; });
+    editor = StartEditor("editor1");
+    const Result edit = Ovrin({"editor", "edit", "Linear"}, "editor1_edit");
+    EXPECT_EQ(0, edit.code) << edit.err;
+    const Window main = WaitForWindow(screen, "Z9-TAKRO");
+    Settle();
+    screen.Focus(main);
+    Settle();
+    return main;
+  }
+};
+
+TEST_F(OverviewTest, TheOverviewTabsShowTheBlockAndAClickSwitchesTheMainPane) {
+  if (display_.empty()) GTEST_SKIP() << "no display";
+  Screen screen(display_);
+  ASSERT_TRUE(screen.ok());
+  Child editor;
+  const Window main = OpenChains(screen, editor);
+  ASSERT_NE(0u, main);
+  const XWindowAttributes at = screen.Attributes(main);
+  auto chart = [&] { return screen.DarkPixels(at.x + 290, at.y + 110, 700, 440); };
+  auto bar = [&] { return screen.DarkPixels(at.x + 32, at.y + 120, 230, 420); };
+  EXPECT_TRUE(screen.Save(Artifact("overview_tree")));
+  const int single = chart();
+  const int rows = bar();
+  // The button of chain 2's row opens it.
+  const bool clicked = screen.Click(at.x + 54, at.y + 173);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("overview_tree_open")));
+  const int open = bar();
+  screen.Key(XK_F8);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("overview_permanent")));
+  const int permanent = chart();
+  // Chain 1's row clicked: the chain view again, on chain 1.
+  screen.Click(at.x + 92, at.y + 155);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("overview_tree_chain")));
+  const int chain1 = chart();
+  // The list at the begin clicked: the permanent view.
+  screen.Click(at.x + 135, at.y + 137);
+  Settle();
+  const int list = chart();
+  // The chain overview's tab.
+  screen.Click(at.x + 194, at.y + 554);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("overview_chains")));
+  // Chain 3's second step clicked there: the chain view on chain 3.
+  screen.Click(at.x + 200, at.y + 204);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("overview_chains_click")));
+  const int chain3 = chart();
+  // Back in the tree, a step of the chain view dragged onto chain 4's row
+  // and held there: the row opens (the drag is then given up).
+  screen.KeyWith(XK_Control_L, XK_Prior);
+  Settle();
+  const int beforeHover = bar();
+  int hovered = 0;
+  screen.DragAndDrop(at.x + 431, at.y + 306, at.x + 94, at.y + 308, 0, [&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(900));
+    EXPECT_TRUE(screen.Save(Artifact("overview_hover")));
+    hovered = bar();
+    screen.Key(XK_Escape);
+  });
+  Settle();
+  CloseEditor(screen, main, editor);
+  if (!clicked) GTEST_SKIP() << "the display server takes no input from a test";
+  EXPECT_GT(open, rows) << "the row did not open";
+  EXPECT_NE(permanent, single);
+  EXPECT_EQ(chain1, single) << "the click on chain 1 did not bring the chain view";
+  EXPECT_EQ(list, permanent) << "the click on the list did not bring the permanent view";
+  EXPECT_NE(chain3, list) << "the click in the chain overview left the permanent view";
+  EXPECT_NE(chain3, single) << "the click in the chain overview did not bring chain 3";
+  EXPECT_GT(hovered, beforeHover) << "the resting drag did not open the row";
+}
+
+}  // namespace frames_test
