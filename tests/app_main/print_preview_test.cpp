@@ -95,7 +95,7 @@ TEST_F(PrintPreviewTest, PreviewPagesAcrossTheViewsAndPrintsIntoAFile) {
   EXPECT_TRUE(screen.Save(Artifact("preview_block_before")));
 
   // File > print preview: the dialog, with the views of the print options.
-  constexpr int kPrintItem = 6, kPreviewItem = 7;
+  constexpr int kPrintItem = 7, kPreviewItem = 8;
   FileMenuItem(screen, at, kPreviewItem);
   const Window dialog = WaitForWindow(screen, "Seitenansicht");
   ASSERT_NE(0u, dialog) << "no print dialog";
