@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -106,8 +107,11 @@ class EditorTest : public ::testing::Test {
   }
   void TearDown() override {
     // The editor ends when its last client has gone; wait for it before
-    // its folder goes.
-    EXPECT_TRUE(WaitUntilEditorGone());
+    // its folder goes. One that a failed case left running (a dialog still
+    // open) is ended, so that it answers no request of the next case.
+    const bool gone = WaitUntilEditorGone();
+    EXPECT_TRUE(gone);
+    if (!gone) EndProgramsOfThisCase();
     if (!display_.empty()) ::setenv("DISPLAY", display_.c_str(), 1);
     ::unsetenv("TK_REGISTRY");
     ::unsetenv("TK_COM_RUNTIME_DIR");
@@ -162,6 +166,21 @@ class EditorTest : public ::testing::Test {
     return {};
   }
   bool EditorListening() { return local_server_probe::LocalServerListening(kEditorDocument); }
+  // Ends every process started with this case's folders in its environment
+  // (an editor, a controller).
+  void EndProgramsOfThisCase() {
+    const std::string mark = "=" + dir_ + "/";
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+      const std::string name = entry.path().filename().string();
+      if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+      const pid_t pid = static_cast<pid_t>(std::stol(name));
+      if (pid == ::getpid()) continue;
+      std::ifstream environ(entry.path() / "environ", std::ios::binary);
+      const std::string text((std::istreambuf_iterator<char>(environ)), std::istreambuf_iterator<char>());
+      if (text.find(mark) != std::string::npos) ::kill(pid, SIGKILL);
+    }
+  }
   bool WaitUntilEditorGone() {
     for (int i = 0; i < 1000; ++i) {
       if (!EditorListening()) return true;

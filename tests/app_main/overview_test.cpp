@@ -56,6 +56,7 @@ TEST_F(OverviewTest, TheOverviewTabsShowTheBlockAndAClickSwitchesTheMainPane) {
   // The list at the begin clicked: the permanent view.
   screen.Click(at.x + 135, at.y + 137);
   Settle();
+  EXPECT_TRUE(screen.Save(Artifact("overview_tree_list")));
   const int list = chart();
   // The chain overview's tab.
   screen.Click(at.x + 194, at.y + 554);
@@ -83,7 +84,10 @@ TEST_F(OverviewTest, TheOverviewTabsShowTheBlockAndAClickSwitchesTheMainPane) {
   if (!clicked) GTEST_SKIP() << "the display server takes no input from a test";
   EXPECT_GT(open, rows) << "the row did not open";
   EXPECT_NE(permanent, single);
-  EXPECT_EQ(chain1, single) << "the click on chain 1 did not bring the chain view";
+  // The chain view again, the clicked chain's first object selected (in
+  // the inactive colours: the tree keeps the focus).
+  EXPECT_NEAR(chain1, single, 200) << "the click on chain 1 did not bring the chain view";
+  EXPECT_NE(chain1, permanent);
   EXPECT_EQ(list, permanent) << "the click on the list did not bring the permanent view";
   EXPECT_NE(chain3, list) << "the click in the chain overview left the permanent view";
   EXPECT_NE(chain3, single) << "the click in the chain overview did not bring chain 3";

@@ -232,12 +232,14 @@ CTqView::~CTqView() {
 
 CTqView* CTqView::GetActiveTqView() {
   // The active block window's active view when it is a chart view, else
-  // the first chart view in it.
+  // the first chart view of its main pane in it (the overview panes of its
+  // interface bar are chart views too).
   auto* main = dynamic_cast<CMDIFrameWnd*>(AfxGetMainWnd());
   if (CMDIChildWnd* frame = main != nullptr ? main->MDIGetActive() : nullptr) {
     if (auto* view = dynamic_cast<CTqView*>(frame->GetActiveView())) return view;
     for (CWnd* window : CWindowIterator(frame))
-      if (auto* view = dynamic_cast<CTqView*>(window)) return view;
+      if (auto* view = dynamic_cast<CTqView*>(window); view != nullptr && view->Core().GetPane() == kPaneMain)
+        return view;
     return nullptr;
   }
   // Without block windows: the chart view that had the focus last.

@@ -281,7 +281,8 @@ class CChartViewCore : public IStrategyView, public IGrView {
   int GetBuildCount() const { return m_builds; }
   int GetPlaceCount() const { return m_places; }
   bool IsLayoutDirty() const { return m_layoutDirty; }
-  void SetShowComments(bool show) { m_showComments = show; }
+  // The overview panes show no comments.
+  void SetShowComments(bool show) { m_showComments = show && m_pane == kPaneMain; }
 
   // ---- zoom
   void ZoomTo(int percent);

@@ -33,7 +33,8 @@ CViewState CChartViewCore::GetViewState() const {
 }
 
 void CChartViewCore::ApplyViewState(const CViewState& state) {
-  m_showComments = state.comments != 0;
+  // The overview panes show no comments, whatever the state says.
+  m_showComments = state.comments != 0 && m_pane == kPaneMain;
   m_editEnabled = state.editEnabled != 0;
   m_active = state.activeColours != 0;
   if (m_drawing.getOptions && m_drawing.setOptions) {
@@ -89,7 +90,9 @@ void CChartViewCore::ApplySettings(const CViewSettings& settings) {
 
 void CChartViewCore::ApplyDisplaySettings(const CViewSettings& settings) {
   if (m_hooks.setConditionLanguage) m_hooks.setConditionLanguage(settings.ladLanguage != 0);
-  if (m_kind == ITqView::kOverview || m_kind == ITqView::kSingleChain)
+  if (m_pane != kPaneMain)
+    m_showComments = false;  // the overview panes show none
+  else if (m_kind == ITqView::kOverview || m_kind == ITqView::kSingleChain)
     m_showComments = settings.chainComments != 0;
   else if (m_kind == ITqView::kStepDetail)
     m_showComments = settings.detailComments != 0;
