@@ -286,6 +286,11 @@ void CCompiler::SetInterfaceSink(bool on) {
   });
 }
 
+int32_t CCompiler::InterfaceUpdateDone(int32_t item) {
+  if (!HasSession()) return 0;
+  return Locked([&] { return gc_com_update_done_ifx(m_handle, item); });
+}
+
 int32_t CCompiler::GetActOperandDesc(const std::string& operand, COperandDesc& desc) {
   const int32_t kindIn = desc.word;
   desc = COperandDesc{};

@@ -198,6 +198,10 @@ class CCompiler {
   // The library's reaction to changes of the block interface, switched off
   // while the editor changes the interface itself (nothing without instance).
   void SetInterfaceSink(bool on);
+  // The interface editor finished an update (the item it names, 0 for
+  // any): the library reads the interface's variables again. Its answer
+  // (0 when nothing is to be reported).
+  int32_t InterfaceUpdateDone(int32_t item);
 
   void SetInterfaceUpdater(CIfcObjectUpdate* updater) { m_updater = updater; }
   CIfcObjectUpdate* GetInterfaceUpdater() const { return m_updater; }

@@ -820,6 +820,20 @@ int32_t CTqDoc::GetChangeBits() {
   return ChartChangeBits(ChartChanges(), GetSettings(), IsNewBlock(), IsContainerMarked() != FALSE);
 }
 
+std::string CTqDoc::GetLinkList() {
+  if (!m_linkList.empty() || !m_block) return m_linkList;
+  // The interface link reads the declarations line by line, each ending in
+  // CR LF.
+  const std::string source = m_block->GetInterfaceSource();
+  std::string text;
+  text.reserve(source.size() + source.size() / 16);
+  for (std::size_t i = 0; i < source.size(); ++i) {
+    if (source[i] == '\n' && (i == 0 || source[i - 1] != '\r')) text += '\r';
+    text += source[i];
+  }
+  return text;
+}
+
 void CTqDoc::SetInterfaceRecord(const std::string& linkList, uint32_t inputPresence, uint32_t outputPresence,
                                 uint32_t switchDefaults) {
   m_linkList = linkList;

@@ -542,7 +542,9 @@ class CTqDoc : public CModelDoc,
   const CCompilerSettings* GetSettings() override;
   const CCompilerSettings* GetApplicationSettings() override;
   char GetMnemonic() override;
-  std::string GetLinkList() override { return m_linkList; }
+  // The interface's declaration text: what the recompile found, else the
+  // declarations a source brought with it.
+  std::string GetLinkList() override;
   uint32_t GetInputPresenceMask() override { return m_inputPresence; }
   uint32_t GetOutputPresenceMask() override { return m_outputPresence; }
   uint32_t GetSwitchDefaults() override { return m_switchDefaults; }

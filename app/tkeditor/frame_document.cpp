@@ -508,7 +508,16 @@ bool CFrameDocument::OpenedOnline() {
   return link && link->GetHostOpenMode() != 0;
 }
 
-void CFrameDocument::InterfaceUpdateDone(LPARAM) { m_doc.StartCheck(1, 0); }
+void CFrameDocument::InterfaceUpdateDone(LPARAM item) {
+  // The library takes the new interface first, so that the check that
+  // follows finds it.
+  if (CCompiler* compiler = m_doc.GetCompiler()) {
+    if (const int32_t rc = compiler->InterfaceUpdateDone(static_cast<int32_t>(item)); rc != 0)
+      CTqError(rc, 0, 3);
+  }
+  m_doc.StartCheck(1, 0);
+  m_doc.UpdateAllViewsAndObservers(nullptr, 4, nullptr);
+}
 void CFrameDocument::InterfaceItemChanged(LPARAM item) {
   try {
     m_doc.DoInCurrentCmdList(std::make_unique<CCmdIFX>(&m_doc, InterfaceSteps(), static_cast<long>(item)));

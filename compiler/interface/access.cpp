@@ -111,7 +111,9 @@ bool AccessTable::FindByName(const std::string& name, AccessRecord* out) {
   *out = AccessRecord{};
   if (!driver_) return false;
   for (const auto& [id, rec] : records_) {
-    if (rec.keyName == name) {
+    // A variable the interface no longer holds is looked for again: its
+    // name may belong to another item by now.
+    if (rec.keyName == name && rec.present) {
       *out = rec;
       return true;
     }
@@ -139,6 +141,14 @@ bool AccessTable::FindByAddress(char area, int32_t bitOffset, AccessRecord* out)
 
 void AccessTable::RefreshItem(int32_t itemId) {
   if (driver_ && itemId != 0) Fill(itemId);
+}
+
+void AccessTable::RefreshAll() {
+  if (!driver_) return;
+  std::vector<int32_t> ids;
+  ids.reserve(records_.size());
+  for (const auto& [id, rec] : records_) ids.push_back(id);
+  for (int32_t id : ids) Fill(id);
 }
 
 void AccessTable::RenameRefresh(int32_t itemId) {

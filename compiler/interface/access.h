@@ -7,6 +7,7 @@
 #include <list>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "compiler/interface/link.h"
 
@@ -28,6 +29,8 @@ class AccessTable {
   bool FindByAddress(char area, int32_t bitOffset, AccessRecord* out);
   void RefreshItem(int32_t itemId);
   void RenameRefresh(int32_t itemId);
+  // Every cached variable read again (names, types, whether it is there).
+  void RefreshAll();
   void RefreshByName(const std::string& name);
   void ReleaseAll();
   std::size_t size() const { return records_.size(); }

@@ -632,7 +632,10 @@ void Link::SetStAddress(int32_t first, int32_t second) {
 }
 
 int32_t Link::UpdateDone(int32_t itemId) {
-  if (access_) access_->RenameRefresh(itemId);
+  if (!access_) return 0;
+  // The update may have added, removed or retyped any variable.
+  access_->RefreshAll();
+  access_->RenameRefresh(itemId);
   return 0;
 }
 

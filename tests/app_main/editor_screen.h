@@ -433,6 +433,16 @@ inline std::optional<std::pair<int, int>> LocateToolbarButton(Screen& screen, co
 
 class FramesTest : public app_main_fixture::EditorTest {
  protected:
+  // A new variable typed into the interface editor, which has the keys:
+  // Return starts the line after the selected row, Return takes it.
+  static void TypeInterfaceVariable(Screen& screen, const std::string& name, const std::string& type) {
+    screen.Key(XK_Return);
+    screen.Type(name + " ");
+    screen.KeyWith(XK_Shift_L, XK_colon);
+    screen.Type(" " + type);
+    screen.Key(XK_Return);
+    Settle();
+  }
   // The editor started on the project with FB1 opened in it by the host's
   // "edit": its main window (0 when it does not show).
   Window OpenBlock(Screen& screen, Child& editor, const std::string& stem) {

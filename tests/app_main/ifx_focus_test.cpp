@@ -8,19 +8,7 @@
 
 namespace frames_test {
 
-class IfxFocusTest : public FramesTest {
- protected:
-  // A new variable typed where the keys go: Return starts the line on the
-  // selected section, Return takes it.
-  static void TypeVariable(Screen& screen, const std::string& name, const std::string& type) {
-    screen.Key(XK_Return);
-    screen.Type(name + " ");
-    screen.KeyWith(XK_Shift_L, XK_colon);
-    screen.Type(" " + type);
-    screen.Key(XK_Return);
-    Settle();
-  }
-};
+using IfxFocusTest = FramesTest;
 
 TEST_F(IfxFocusTest, TheInterfaceEditorKeepsTheKeysWhenItsWindowIsActivatedAgain) {
   if (display_.empty()) GTEST_SKIP() << "no display";
@@ -61,7 +49,7 @@ TEST_F(IfxFocusTest, TheInterfaceEditorKeepsTheKeysWhenItsWindowIsActivatedAgain
   // the interface editor.
   screen.KeyWith(XK_Alt_L, XK_F6);
   Settle();
-  TypeVariable(screen, "motor", "bool");
+  TypeInterfaceVariable(screen, "motor", "bool");
   EXPECT_TRUE(screen.Save(Artifact("ifx_focus_cycled")));
   const int cycled = rows();
 
@@ -74,7 +62,7 @@ TEST_F(IfxFocusTest, TheInterfaceEditorKeepsTheKeysWhenItsWindowIsActivatedAgain
   const Result back = Ovrin({"editor", "edit", "FB1"}, "edit_fb1");
   EXPECT_EQ(0, back.code) << back.err;
   Settle();
-  TypeVariable(screen, "valve", "int");
+  TypeInterfaceVariable(screen, "valve", "int");
   EXPECT_TRUE(screen.Save(Artifact("ifx_focus_back")));
   const int again = rows();
   screen.KeyWith(XK_Control_L, XK_z);

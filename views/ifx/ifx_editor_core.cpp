@@ -442,7 +442,16 @@ LONG CIfxEditorCore::Record(const std::string& before, std::string text,
   // one of its own from that.
   m_editor->UserCommand(step);
   RaiseChanged(step, items);
+  TellAccessChanged(items.empty() ? nullptr : items.front());
   return step;
+}
+
+void CIfxEditorCore::TellAccessChanged(IIfxItem* item) {
+  // The names and types the symbol access answers changed: the compiler
+  // checks the block's operands against them again.
+  LONG id = 0;
+  if (item) item->get_Id(&id);
+  if (m_editor) m_editor->UserAccessChange(id);
 }
 
 void CIfxEditorCore::RaiseChanged(LONG step, const std::vector<IIfxItem*>& items) {
@@ -481,6 +490,7 @@ void CIfxEditorCore::StepApplied(LONG step) {
   for (const CIfxRow& row : m_rows)
     if (row.level == 1) items.push_back(row.item.Get());
   RaiseChanged(step, items);
+  TellAccessChanged(nullptr);
 }
 
 // ---- state ---------------------------------------------------------------------------------

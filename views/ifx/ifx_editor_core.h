@@ -139,6 +139,7 @@ class CIfxEditorCore {
   bool InsertPlace(tk::com::ComPtr<IIfxItem>& parent, LONG* position) const;
   std::string Refusal(const char* fallbackWhat);
   void RaiseChanged(LONG step, const std::vector<IIfxItem*>& items);
+  void TellAccessChanged(IIfxItem* item);
   std::string Format(UINT id, const char* fallback, const std::string& arg) const;
 
   tk::com::ComPtr<IIfxEditor> m_editor;
