@@ -574,10 +574,30 @@ int AfxMessageBox(const std::string& text, UINT type) {
   }
   wxWindow* owner = AfxGetMainWnd() != nullptr ? tk::ui::WxOf(AfxGetMainWnd()) : nullptr;
   const wxString title = wxTheApp != nullptr ? wxTheApp->GetAppDisplayName() : wxString("tkeditor");
-  switch (wxMessageBox(wxString::FromUTF8(text), title, style, owner)) {
-    case wxYES: return IDYES;
-    case wxNO: return IDNO;
-    case wxCANCEL: return IDCANCEL;
+  wxMessageDialog box(owner, wxString::FromUTF8(text), title, style | wxCENTRE);
+  // The buttons speak the program's language when its resources name them.
+  const auto label = [](UINT id, const char* fallback) {
+    return wxMessageDialog::ButtonLabel(
+        wxString::FromUTF8(tk::resources::AppResources().LoadString(id).value_or(fallback)));
+  };
+  if (tk::resources::AppResources().LoadString(kMessageBoxYes)) {
+    if ((style & wxYES_NO) != 0 && (style & wxCANCEL) != 0)
+      box.SetYesNoCancelLabels(label(kMessageBoxYes, "&Yes"), label(kMessageBoxNo, "&No"),
+                               label(kMessageBoxCancel, "Cancel"));
+    else if ((style & wxYES_NO) != 0)
+      box.SetYesNoLabels(label(kMessageBoxYes, "&Yes"), label(kMessageBoxNo, "&No"));
+    else if ((style & wxCANCEL) != 0)
+      box.SetOKCancelLabels(label(kMessageBoxOk, "OK"), label(kMessageBoxCancel, "Cancel"));
+    else
+      box.SetOKLabel(label(kMessageBoxOk, "OK"));
+  }
+  switch (box.ShowModal()) {
+    case wxID_YES:
+      return IDYES;
+    case wxID_NO:
+      return IDNO;
+    case wxID_CANCEL:
+      return IDCANCEL;
     default: return IDOK;
   }
 }

@@ -244,6 +244,12 @@ class CPropertySheet : public CWnd {
 };
 
 // A message box over `owner` (null: the main window); answers the button pressed.
+// The labels of the message box's buttons, from the program's language
+// resources (without them the toolkit's own).
+inline constexpr UINT kMessageBoxYes = 61440;
+inline constexpr UINT kMessageBoxNo = 61441;
+inline constexpr UINT kMessageBoxCancel = 61442;
+inline constexpr UINT kMessageBoxOk = 61443;
 int AfxMessageBox(const std::string& text, UINT type = 0);
 constexpr UINT MB_OK = 0x0;
 constexpr UINT MB_OKCANCEL = 0x1;
