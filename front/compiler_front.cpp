@@ -291,6 +291,20 @@ int32_t CCompiler::InterfaceUpdateDone(int32_t item) {
   return Locked([&] { return gc_com_update_done_ifx(m_handle, item); });
 }
 
+BOOL CCompiler::GetInterfaceText(std::string& text, DWORD& number) {
+  text.clear();
+  number = 0;
+  if (!HasSession()) return TRUE;
+  uint32_t word = 0;
+  Locked([&] {
+    const char* declared = gc_com_getascii_ifx(m_handle, &word);
+    text = declared ? FromLib(declared, std::strlen(declared)) : std::string();
+    return 0;
+  });
+  number = word;
+  return TRUE;
+}
+
 int32_t CCompiler::GetActOperandDesc(const std::string& operand, COperandDesc& desc) {
   const int32_t kindIn = desc.word;
   desc = COperandDesc{};

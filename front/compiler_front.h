@@ -202,6 +202,9 @@ class CCompiler {
   // any): the library reads the interface's variables again. Its answer
   // (0 when nothing is to be reported).
   int32_t InterfaceUpdateDone(int32_t item);
+  // The block interface as declaration text and the mode switches' initial
+  // word; empty and 0 without a session.
+  BOOL GetInterfaceText(std::string& text, DWORD& number);
 
   void SetInterfaceUpdater(CIfcObjectUpdate* updater) { m_updater = updater; }
   CIfcObjectUpdate* GetInterfaceUpdater() const { return m_updater; }

@@ -834,6 +834,21 @@ std::string CTqDoc::GetLinkList() {
   return text;
 }
 
+uint32_t CTqDoc::GetSwitchDefaults() {
+  // Without what the recompile found, the mode switches start as the
+  // block's source set them.
+  if (m_linkList.empty() && m_block && !m_block->GetInterfaceSource().empty())
+    return m_block->GetInitVarStat();
+  return m_switchDefaults;
+}
+
+BOOL CTqDoc::GetInterfaceText(std::string& text, DWORD& number) {
+  if (m_compiler && m_compiler->HasSession()) return m_compiler->GetInterfaceText(text, number);
+  text = m_block ? m_block->GetInterfaceSource() : std::string();
+  number = m_block ? m_block->GetInitVarStat() : 0;
+  return TRUE;
+}
+
 void CTqDoc::SetInterfaceRecord(const std::string& linkList, uint32_t inputPresence, uint32_t outputPresence,
                                 uint32_t switchDefaults) {
   m_linkList = linkList;

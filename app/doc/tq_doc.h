@@ -547,7 +547,7 @@ class CTqDoc : public CModelDoc,
   std::string GetLinkList() override;
   uint32_t GetInputPresenceMask() override { return m_inputPresence; }
   uint32_t GetOutputPresenceMask() override { return m_outputPresence; }
-  uint32_t GetSwitchDefaults() override { return m_switchDefaults; }
+  uint32_t GetSwitchDefaults() override;
   bool IsFromSource() override { return IsSource() != FALSE; }
   bool IsUnsaved() override;
   bool IsNewBlock() override;
@@ -632,6 +632,9 @@ class CTqDoc : public CModelDoc,
   // The linked programs as the source text reads and writes them.
   void SetLinkedPrograms(const std::string& text) override { m_programs.SetFromText(text); }
   std::string GetLinkedProgram(int index) override { return m_programs.GetAt(index); }
+  // The block interface as declaration text and its InitVarStat number: the
+  // compiler front's while it has a session, else what the block brought.
+  BOOL GetInterfaceText(std::string& text, DWORD& number) override;
 
  protected:
   void SetCompiler(std::unique_ptr<CCompiler> compiler);

@@ -1,7 +1,8 @@
 // The block's own interface and the chart: a source whose actions and
 // conditions name its declared parameters makes; an output added in the
 // block window's interface editor makes the action line that names it
-// valid, and undo takes both back (pictures editor_ifx_follow_*.png).
+// valid, undo and redo take it back and again, and the block's source
+// written then declares it (pictures editor_ifx_follow_*.png).
 #include <X11/keysym.h>
 
 #include "tests/app_main/editor_screen.h"
@@ -62,11 +63,22 @@ TEST_F(IfxFollowTest, ADeclaredOutputReachesTheChartAndItsUndoToo) {
   Settle();
   EXPECT_TRUE(screen.Save(Artifact("ifx_follow_undone")));
   const int undone = refused();
+  // Redo declares it again, and the block's source written then (the
+  // script closes the block) declares it too.
+  screen.KeyWith(XK_Control_L, XK_y);
+  Settle();
+  const int redone = refused();
+  script("Tq_GENERATE_SOURCE", "ifx_follow_source");
+  const Result source = Ovrin({"export", "FB1 (Quelle)"}, "ifx_follow_export");
   CloseEditor(screen, main, editor);
   if (!clicked) GTEST_SKIP() << "the display server takes no input from a test";
   EXPECT_GT(unknown, 20) << "an undeclared output is not shown refused";
   EXPECT_EQ(0, declared) << "the chart did not follow the declared output";
   EXPECT_GT(undone, 20) << "the chart did not follow the undo of the declaration";
+  EXPECT_EQ(0, redone) << "the chart did not follow the redo of the declaration";
+  EXPECT_EQ(0, source.code) << source.err;
+  EXPECT_NE(std::string::npos, source.out.find("Second : BOOL;")) << source.out;
+  EXPECT_NE(std::string::npos, source.out.find("Second   (N)")) << source.out;
 }
 
 }  // namespace frames_test
