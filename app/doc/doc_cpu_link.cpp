@@ -8,6 +8,7 @@
 #include "front/tq_error.h"
 #include "host/objbase/objbase.h"
 #include "model/main_frame.h"
+#include "online/inst_db.h"
 #include "online/job_manager.h"
 
 namespace {
@@ -69,6 +70,14 @@ DWORD CDocCpuLink::StartDisplay() {
   m_queued = false;
   DWORD r = m_cpu.Connect();
   if (r == 0) {
+    // The instance data block the link read gives the mode masks (AUTO,
+    // MAN, TAP, TOP) once.
+    CTqDoc::CStatusRecord& status = m_doc.Status();
+    if (status.masks[0] == 0) {
+      for (int row = 0; row < 4; ++row)
+        status.masks[row] = CInstDB::ModeMask(row, m_cpu.Trailer().formatMark);
+    }
+    status.modeBits = 0;
     m_cpu.SetGoToFirstActiveStep(TRUE);
     r = m_cpu.BuildStatusTable();
     if (r == 0) return 0;
@@ -119,6 +128,7 @@ LRESULT CDocCpuLink::OnAsyncStatus(WPARAM wParam) {
     const DWORD r = m_cpu.ServeEvent(key);
     m_doc.Status().answerTimedOut = FALSE;
     m_doc.Status().errorWord = m_cpu.Sequencer().flagWord;
+    m_doc.Status().modeBits = m_cpu.Sequencer().modeWord;
     // Every answer is shown, whatever it changed: the figures draw the
     // states the items wrote into the model. The first active step after
     // the start is brought into view once.

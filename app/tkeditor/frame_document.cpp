@@ -97,7 +97,10 @@ class CChartDocView : public ITqDocView {
   CChartDocView(const CChartDocView&) = delete;
   CChartDocView& operator=(const CChartDocView&) = delete;
 
-  bool IsChainView() override { return true; }
+  // The overview panes of the interface bar are chart views, but not the
+  // document's chain views: the status display's timers, the mark tool of
+  // a synchronisation and the focus after an undo go to the main views.
+  bool IsChainView() override { return !IsPane(); }
   bool IsMessageView() override { return false; }
   CChartViewCore& Core() { return m_view.Core(); }
   void OnUpdate(ITqDocView*, LPARAM hint, void* hintObject) override {
