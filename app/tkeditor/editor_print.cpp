@@ -88,16 +88,36 @@ int CEditorPrinterSettings::GetOrientation(char letter) const {
   }
 }
 
+namespace {
+// The document's condition languages.
+constexpr LONG kDocFbd = 1;
+constexpr LONG kDocLad = 2;
+}  // namespace
+
+int DocumentNotation(CTqDoc& doc) { return doc.GetConditionLanguage() == kDocFbd ? 2 : 1; }
+
+void SetDocumentNotation(CTqDoc& doc, int notation) {
+  doc.SetConditionLanguage(static_cast<int>(notation == 1 ? kDocLad : kDocFbd));
+}
+
 bool PrintDescriptionToPdf(CTqDoc& doc, CTqView& view, CPrinterSettings& settings, std::string& description,
                            const std::string& blockName, const std::string& path, std::string& error) {
   CEditorPrinterSettings printer(settings);
   CPrintManager manager(printer);
-  if (manager.ParsePrintDescription(description, 1, &error) == 0) {
-    if (error.empty()) error = "The print description names no view.";
-    return false;
+  std::string letters;
+  if (description.empty()) {
+    // The views of the printer settings.
+    manager.BeginByOptions(1);
+    letters = printer.GetLetters();
+  } else {
+    if (manager.ParsePrintDescription(description, 1, &error) == 0) {
+      if (error.empty()) error = "The print description names no view.";
+      return false;
+    }
+    tk::PrintDescription read;
+    tk::ReadPrintDescription(description, read);
+    letters = read.letters;
   }
-  tk::PrintDescription read;
-  tk::ReadPrintDescription(description, read);
   CGrDrawInfo* info = view.Core().GetDrawInfo();
   if (info == nullptr) {
     error = "The block window's chart view has no drawing settings.";
@@ -110,9 +130,11 @@ bool PrintDescriptionToPdf(CTqDoc& doc, CTqView& view, CPrinterSettings& setting
   source.blockName = blockName;
   const std::unique_ptr<ITextViewSource> text = MakeDocumentTextSource(doc);
   source.text = text.get();
+  source.getNotation = [&doc] { return DocumentNotation(doc); };
+  source.setNotation = [&doc](int notation) { SetDocumentNotation(doc, notation); };
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-  const bool printed = PrintDocumentToPdf(manager, source, read.letters, path, nullptr, &error);
+  const bool printed = PrintDocumentToPdf(manager, source, letters, path, nullptr, &error);
   // The printed figures shared the view's condition controls: the view
   // lays its figures out again, and they take their controls back.
   view.OnUpdate(nullptr, kHintModelChanged, nullptr);
