@@ -23,7 +23,7 @@ using frames_test::Screen;
 class PrintRestTest : public FramesTest {
  protected:
   // The host's folder, where the printed file goes, and the chain view's
-  // orientation: across.
+  // orientation: across, the permanent instructions' upright.
   void WriteSettings() {
     tk::registry::ResetDefaultStore();
     {
@@ -39,6 +39,7 @@ class PrintRestTest : public FramesTest {
     CTqApp profile;
     profile.SetRegistryBase(CTqApp::kRegistryKey, HKEY_CURRENT_USER, nullptr);
     ASSERT_TRUE(profile.WriteProfileInt("Settings\\Printer", "Ausrichtung Kette", 1));
+    ASSERT_TRUE(profile.WriteProfileInt("Settings\\Printer", "Ausrichtung Permanente Operationen", 0));
     tk::registry::ResetDefaultStore();
   }
   // The page sizes of a PDF file in points.
