@@ -204,6 +204,7 @@ bool CEditorPrintRun::PreviewForHost(const std::string& letters, std::function<v
   m_error.clear();
   if (IsPrintPreviewOpen()) {
     m_error = "Eine Seitenansicht ist bereits geöffnet.";
+    if (ended) ended();
     return false;
   }
   m_manager.ClearPageState();

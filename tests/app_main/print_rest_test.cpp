@@ -11,51 +11,27 @@
 #include <regex>
 
 #include "tests/app_main/editor_screen.h"
+#include "tests/app_main/print_fixture.h"
 
 namespace print_rest_test {
 
 using app_main_fixture::Child;
 using app_main_fixture::Result;
 using frames_test::Artifact;
-using frames_test::FramesTest;
 using frames_test::Screen;
 
-class PrintRestTest : public FramesTest {
+class PrintRestTest : public print_fixture::PrintHostTest {
  protected:
-  // The host's folder, where the printed file goes, and the chain view's
-  // orientation: across, the permanent instructions' upright.
+  // The host's folder, and the chain view's orientation: across, the
+  // permanent instructions' upright.
   void WriteSettings() {
     tk::registry::ResetDefaultStore();
-    {
-      auto store = tk::registry::Store::Open(dir_ + "/registry.db");
-      ASSERT_TRUE(store);
-      HKEY key = nullptr;
-      ASSERT_EQ(ERROR_SUCCESS, store->CreateKeyEx(HKEY_LOCAL_MACHINE, CTqApp::kHostPathsKey, 0, nullptr, 0,
-                                                  KEY_ALL_ACCESS, nullptr, &key, nullptr));
-      store->SetValueEx(key, "Ovrin_Dir", 0, REG_SZ, reinterpret_cast<const BYTE*>(dir_.c_str()),
-                        static_cast<DWORD>(dir_.size() + 1));
-      store->CloseKey(key);
-    }
+    ASSERT_NO_FATAL_FAILURE(SetHostFolder());
     CTqApp profile;
     profile.SetRegistryBase(CTqApp::kRegistryKey, HKEY_CURRENT_USER, nullptr);
     ASSERT_TRUE(profile.WriteProfileInt("Settings\\Printer", "Ausrichtung Kette", 1));
     ASSERT_TRUE(profile.WriteProfileInt("Settings\\Printer", "Ausrichtung Permanente Operationen", 0));
     tk::registry::ResetDefaultStore();
-  }
-  // The page sizes of a PDF file in points.
-  static std::vector<std::pair<int, int>> PdfPageSizes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), {});
-    const std::regex box("/MediaBox\\s*\\[\\s*0\\s+0\\s+([0-9.]+)\\s+([0-9.]+)\\s*\\]");
-    std::vector<std::pair<int, int>> sizes;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), box); it != std::sregex_iterator(); ++it)
-      sizes.emplace_back(static_cast<int>(std::stod((*it)[1])), static_cast<int>(std::stod((*it)[2])));
-    return sizes;
-  }
-  static void Keep(const std::string& pdf, const std::string& name) {
-    std::error_code ec;
-    std::filesystem::copy_file(pdf, std::string(TK_ARTIFACTS_DIR) + "/" + name,
-                               std::filesystem::copy_options::overwrite_existing, ec);
   }
 };
 
@@ -84,7 +60,7 @@ TEST_F(PrintRestTest, DeferredLandscapeFbdPrintAndTheHostsPreview) {
   Keep(pdf, "editor_print_rest_SP.pdf");
   // The chain view across (its orientation setting), the permanent
   // instructions upright.
-  const std::vector<std::pair<int, int>> sizes = PdfPageSizes(pdf);
+  const std::vector<std::pair<int, int>> sizes = pdftest::PdfPageSizes(pdf);
   ASSERT_GE(sizes.size(), 2u);
   EXPECT_GT(sizes.front().first, sizes.front().second) << "the chain view prints across";
   EXPECT_LT(sizes.back().first, sizes.back().second) << "the permanent instructions upright";

@@ -13,6 +13,8 @@
 #include "tests/graphics/lay_render_support.h"
 #include "tests/model/kop_support.h"
 #include "tests/reference/reference_charts.h"
+#include "tests/views_print/pdf_pages.h"
+#include "tests/views_print/print_fixture.h"
 #include "tests/views_print/print_settings_double.h"
 #include "views/print/print_job.h"
 #include "views/print/print_manager.h"
@@ -23,69 +25,12 @@ namespace {
 
 using Record = CPrintJobPages::CPageRecord;
 
-class PrintRest : public ::testing::Test {
+class PrintRest : public CPrintFixture {
  protected:
-  void SetUp() override {
-    measure = figtest::ChartRecorder();
-    info.PushDC(measure.get());
-    std::filesystem::create_directories(Dir());
-  }
-  void TearDown() override {
-    info.PopDC();
-    SetActiveModelDoc(nullptr);
-  }
-  static std::filesystem::path Dir() { return std::filesystem::path(TK_ARTIFACTS_DIR) / "print"; }
-
-  CPrintSource Source(CModelDoc& doc, const std::string& name) {
-    CPrintSource source;
-    source.doc = &doc;
-    source.info = &info;
-    source.conditions = layrender::StandInFigures().GetConditions();
-    source.blockName = name;
-    return source;
-  }
   void Build(layrender::ChartDoc& doc, const char* name) {
     tk::reference::BuildReferenceChart(*tk::reference::FindReferenceChart(name), doc);
     SetActiveModelDoc(&doc);
   }
-  // The sizes of a PDF file's pages in points, as cairo writes them.
-  static std::vector<std::pair<int, int>> PdfPageSizes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), {});
-    const std::regex box("/MediaBox\\s*\\[\\s*0\\s+0\\s+([0-9.]+)\\s+([0-9.]+)\\s*\\]");
-    std::vector<std::pair<int, int>> sizes;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), box); it != std::sregex_iterator(); ++it)
-      sizes.emplace_back(static_cast<int>(std::stod((*it)[1])), static_cast<int>(std::stod((*it)[2])));
-    return sizes;
-  }
-  // Pages as PNG at 100 dpi, each on the sheet its orientation asks for.
-  int RenderPng(CPrintJobPages& job, const std::string& base, const std::vector<int>& which) {
-    constexpr int kDpi = 100;
-    const int w = 2100 * kDpi / 254, h = 2970 * kDpi / 254;
-    CPrintInfo print;
-    print.m_bTurnPages = TRUE;
-    if (!job.OnPreparePrinting(&print)) return 0;
-    CRecordingDC begin(DeviceInfo{kDpi, kDpi, w, h, DT_RASPRINTER, true});
-    job.OnBeginPrinting(&begin, &print);
-    int drawn = 0;
-    for (const int page : which) {
-      print.m_nCurPage = static_cast<UINT>(page);
-      job.OnPrepareDC(&begin, &print);
-      if (!print.m_bContinuePrinting) continue;
-      const bool across = print.m_bLandscape != FALSE;
-      const int pw = across ? h : w, ph = across ? w : h;
-      CPngDC dc((Dir() / (base + "_" + std::to_string(page) + ".png")).string(), pw, ph, kDpi);
-      CRect all(0, 0, pw, ph);
-      dc.FillSolidRect(&all, RGB(255, 255, 255));
-      job.OnPrint(&dc, &print);
-      drawn += dc.Close() ? 1 : 0;
-    }
-    job.OnEndPrinting(&begin, &print);
-    return drawn;
-  }
-
-  figtest::CTestDrawInfo info;
-  std::unique_ptr<CRecordingDC> measure;
 };
 
 TEST(PrintLayout, OrientationIsTheOnlyAttributeAndTakesPortraitOrLandscape) {
@@ -129,7 +74,7 @@ TEST_F(PrintRest, LandscapeViewsTurnTheirPagesInThePdf) {
   std::vector<Record> pages;
   ASSERT_TRUE(PrintDocumentToPdf(manager, Source(doc, "chains"), "SP", pdf.string(), &pages));
   EXPECT_EQ(manager.GetLayoutAttribute(), 1) << "the job puts the orientation back";
-  const std::vector<std::pair<int, int>> sizes = PdfPageSizes(pdf);
+  const std::vector<std::pair<int, int>> sizes = pdftest::PdfPageSizes(pdf.string());
   ASSERT_EQ(sizes.size(), pages.size());
   for (std::size_t i = 0; i < pages.size(); ++i) {
     const Record& p = pages[i];

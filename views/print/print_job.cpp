@@ -189,8 +189,9 @@ void CPrintJobPages::OnBeginPrinting(CDC* dc, CPrintInfo* info) {
   CBlock* block = m_source.doc->GetBlock();
   IPrinterSettings& settings = m_manager.GetPrinterSettings();
   const bool selection = settings.GetSwitch(IPrinterSettings::kStepSelection) == 1;
-  // The conditions print in the notation of the printer settings.
-  if (m_source.getNotation && m_source.setNotation &&
+  // The conditions print in the notation of the printer settings (once,
+  // however often the job begins before it ends).
+  if (m_savedNotation == 0 && m_source.getNotation && m_source.setNotation &&
       m_letters.find_first_of("SDP") != std::string::npos) {
     m_savedNotation = m_source.getNotation();
     const int notation = settings.GetSwitch(IPrinterSettings::kNotation) == 1 ? 1 : 2;
@@ -272,12 +273,6 @@ static void MapTenthsOfMm(CDC& dc, int dpiX, int dpiY, int zoom) {
   dc.SetMapMode(MM_ANISOTROPIC);
   dc.SetWindowExt(25400, 25400);
   dc.SetViewportExt(dpiX * zoom, dpiY * zoom);
-}
-
-bool CPrintJobPages::IsLandscape(char letter) const {
-  for (const CSection& s : m_sections)
-    if (s.letter == letter) return s.landscape;
-  return false;
 }
 
 CPrintJobPages::CSection* CPrintJobPages::SectionOf(int number) {

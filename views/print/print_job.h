@@ -107,8 +107,6 @@ class CPrintJobPages : public CPrintable, private IGrPrintJob {
   const std::vector<CPageRecord>& GetPrinted() const { return m_printed; }
   // The pages each view letter printed, in the job's order.
   std::vector<std::pair<char, int>> GetViewPages() const;
-  // Whether the pages of a view letter print across (landscape).
-  bool IsLandscape(char letter) const;
 
  private:
   // One laid-out piece of a view: a step, or the whole view.
