@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <optional>
 #include <atomic>
 #include <cctype>
 #include <cstdio>
@@ -365,28 +366,18 @@ LONG CTqAutoDoc::RunVerb(Request& r) {
     return kAutoDone;
   }
   if (verb == "print") {
-    // The documentation host's print: the views of the description into
-    // <host folder>/Z9tmp/<block>.pdf.
-    if (r.flags & 2) NotBuilt("print: the host's print preview");
-    const std::string host = CTqApp::GetHostPath();
-    // The block's name in the project (FB1), as the host shows it.
-    const std::string symbol =
-        link && link->GetBlockObject() ? tk::objbase::Name(link->GetBlockObject()) : std::string();
-    std::string error;
-    bool printed = false;
-    if (host.empty()) {
-      error = "the host's folder is not known";
-    } else if (symbol.empty() || symbol.find_first_of("/\\") != std::string::npos || symbol == "." ||
-               symbol == "..") {
-      error = "the block has no name to print under";
-    } else {
-      std::string description = r.options;
-      const std::string path = host + (host.back() == '/' ? "" : "/") + "Z9tmp/" + symbol + ".pdf";
-      printed = app.Windows().PrintDescription(doc, description, symbol, path, error);
+    // Flag bit 0: the print waits until the host names its print object.
+    if (r.flags & 1) {
+      MakePending(r, 0);
+      r.closeAfter = false;
+      return kAutoDone;
     }
-    if (!printed) std::fprintf(stderr, "tkeditor: print: %s\n", error.c_str());
-    if (r.closeAfter) Close(r.doc);
-    return printed ? kAutoDone : kAutoFailed;
+    const bool closeAfter = r.closeAfter;
+    // A preview closes the document itself once it closed.
+    if (r.flags & 2) r.closeAfter = false;
+    const LONG result = HostPrint(doc, r.flags, r.options, closeAfter);
+    if (r.closeAfter) r.doc = nullptr;
+    return result;
   }
 
   const bool errors = doc.GetMessageList().GetErrorCount() != 0;
@@ -459,6 +450,48 @@ LONG CTqAutoDoc::RunVerb(Request& r) {
   if (r.closeAfter) Close(r.doc);
   CTqError(kMsgNotApplicable, 0, verb, "", 3);
   return kAutoFailed;
+}
+
+LONG CTqAutoDoc::HostPrint(CTqDoc& doc, LONG flags, const std::string& options, bool closeAfter) {
+  CTqEditorApp& app = *TqEditorApp();
+  CBlockLink* link = doc.GetLink();
+  std::string description = options;
+  std::string error;
+  bool done = false;
+  if (flags & 2) {
+    // The preview of the description's views; the document closes with it.
+    // The automation object may be gone by then: the document closes
+    // through the application.
+    CTqDoc* shown = &doc;
+    auto ended = [shown, closeAfter] {
+      CTqEditorApp* editor = TqEditorApp();
+      if (!closeAfter || editor == nullptr) return;
+      const std::vector<CTqDoc*> open = editor->Documents();
+      if (std::find(open.begin(), open.end(), shown) == open.end()) return;
+      shown->CloseDocument();
+      editor->RemoveDocument(shown);
+    };
+    done = app.Windows().PreviewDescription(doc, description, ended, error);
+    if (!done) std::fprintf(stderr, "tkeditor: print preview: %s\n", error.c_str());
+    return done ? kAutoDone : kAutoFailed;
+  }
+  // The views of the description into <host folder>/Z9tmp/<block>.pdf.
+  const std::string host = CTqApp::GetHostPath();
+  // The block's name in the project (FB1), as the host shows it.
+  const std::string symbol =
+      link && link->GetBlockObject() ? tk::objbase::Name(link->GetBlockObject()) : std::string();
+  if (host.empty()) {
+    error = "the host's folder is not known";
+  } else if (symbol.empty() || symbol.find_first_of("/\\") != std::string::npos || symbol == "." ||
+             symbol == "..") {
+    error = "the block has no name to print under";
+  } else {
+    const std::string path = host + (host.back() == '/' ? "" : "/") + "Z9tmp/" + symbol + ".pdf";
+    done = app.Windows().PrintDescription(doc, description, symbol, path, error);
+  }
+  if (!done) std::fprintf(stderr, "tkeditor: print: %s\n", error.c_str());
+  if (closeAfter) Close(&doc);
+  return done ? kAutoDone : kAutoFailed;
 }
 
 void CTqAutoDoc::MakePending(const Request& r, LONG makeResult) {
@@ -640,12 +673,31 @@ LONG CTqAutoDoc::SetObjectArray(const Object& object) {
     doc = nullptr;
   }
   if (verb == "print") {
-    try {
-      NotBuilt("print: host printing through the views");
-    } catch (const CNotBuiltError& e) {
-      ReportNotBuilt(e);
+    if (!doc) return kAutoFailed;
+    // The print object the host names must be one of its project.
+    bool found = false;
+    {
+      RequestSet set;
+      if (set.Get()) {
+        CModelLock lock;
+        found = AUTOSGetObject(set.Get(), object[0], object[1], object[2], object[3], object[4], object[5]) != nullptr;
+      }
     }
-    return kAutoFailed;
+    if (doc->GetLink()) doc->GetLink()->RestoreCurrentSet();
+    const bool closeAfter = !m_alreadyOpen && doc->GetMessageList().GetErrorCount() == 0;
+    if (!found) {
+      std::fprintf(stderr, "tkeditor: print: the print object is not in the project\n");
+      if (closeAfter) Close(doc);
+      return kAutoFailed;
+    }
+    std::optional<QuietScope> quiet;
+    if (m_flags & 1) quiet.emplace();
+    try {
+      return HostPrint(*doc, m_flags, m_options, closeAfter);
+    } catch (const std::exception& e) {
+      ReportNotBuilt(e);
+      return kAutoFailed;
+    }
   }
   if (verb != "make" && verb != "makeedit" && verb != "edit") return kAutoFailed;
   QuietScope quiet;

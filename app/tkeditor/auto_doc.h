@@ -72,6 +72,10 @@ class CTqAutoDoc final : public tk::com::DispatchImpl<CTqAutoDoc, tk::com::ComOb
   // The request's own message list with one message, into the result file.
   void WriteOwnMessage(const std::string& file, LONG number, const std::string& text);
   void Close(CTqDoc* doc);
+  // The documentation host's print of the document (flag bit 1: the
+  // preview), the option text a print description; the document closes
+  // afterwards when `closeAfter` (after a preview once it closed).
+  LONG HostPrint(CTqDoc& doc, LONG flags, const std::string& options, bool closeAfter);
   void ClearRequest();
   // The request waits for SetObjectArray.
   void MakePending(const Request& r, LONG makeResult);

@@ -77,6 +77,15 @@ class IAppWindows {
     error = "printing needs the editor's windows";
     return false;
   }
+  // Opens the preview of a print description's views (as above) in the
+  // documentation host's mode; `ended` runs once it closed or failed to
+  // open. False with the reason in `error` when none was shown.
+  virtual bool PreviewDescription(CTqDoc& doc, std::string& description, std::function<void()> ended,
+                                  std::string& error) {
+    error = "printing needs the editor's windows";
+    if (ended) ended();
+    return false;
+  }
 };
 
 // A multi-document template: the documents of one kind, in opening order.

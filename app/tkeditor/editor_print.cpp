@@ -4,6 +4,11 @@
 
 #include "app/doc/tq_doc.h"
 #include "app/tkeditor/frame_document.h"
+#include "model/block.h"
+#include "model/kop.h"
+#include "model/net_iterator.h"
+#include "model/step.h"
+#include "model/transition.h"
 #include "views/chart/tq_view.h"
 #include "views/print/print_job.h"
 #include "views/text/text_source.h"
@@ -88,16 +93,58 @@ int CEditorPrinterSettings::GetOrientation(char letter) const {
   }
 }
 
+namespace {
+// The document's condition languages.
+constexpr LONG kDocFbd = 1;
+constexpr LONG kDocLad = 2;
+}  // namespace
+
+int DocumentNotation(CTqDoc& doc) { return doc.GetConditionLanguage() == kDocFbd ? 2 : 1; }
+
+void SetDocumentNotation(CTqDoc& doc, int notation) {
+  const LONG language = notation == 1 ? kDocLad : kDocFbd;
+  // The conditions made so far show their networks in the new notation
+  // too; the document's setting serves those made later.
+  if (CBlock* block = doc.GetBlock()) {
+    auto apply = [language](CKop* kop) {
+      if (condserver::ICondition* condition = kop != nullptr ? kop->ConditionObject() : nullptr)
+        condition->put_Language(language);
+    };
+    const CNetIterator nodes(block, kFilterStepsAndTransitions, kModeColumnFirst, nullptr);
+    for (CNode* node : nodes) {
+      if (node->IsStep()) {
+        auto* step = static_cast<CStep*>(node);
+        apply(step->GetInterlock());
+        apply(step->GetSupervision());
+      } else if (auto* transition = dynamic_cast<CTransition*>(node)) {
+        apply(transition->GetCondition());
+      }
+    }
+    for (const BOOL atBegin : {TRUE, FALSE})
+      for (int i = 0; i < block->GetPermanentCount(atBegin); ++i)
+        apply(dynamic_cast<CKop*>(block->GetPermanentOp(i, atBegin)));
+  }
+  doc.SetConditionLanguage(static_cast<int>(language));
+}
+
 bool PrintDescriptionToPdf(CTqDoc& doc, CTqView& view, CPrinterSettings& settings, std::string& description,
                            const std::string& blockName, const std::string& path, std::string& error) {
   CEditorPrinterSettings printer(settings);
   CPrintManager manager(printer);
-  if (manager.ParsePrintDescription(description, 1, &error) == 0) {
-    if (error.empty()) error = "The print description names no view.";
-    return false;
+  std::string letters;
+  if (description.empty()) {
+    // The views of the printer settings.
+    manager.BeginByOptions(1);
+    letters = printer.GetLetters();
+  } else {
+    if (manager.ParsePrintDescription(description, 1, &error) == 0) {
+      if (error.empty()) error = "The print description names no view.";
+      return false;
+    }
+    tk::PrintDescription read;
+    tk::ReadPrintDescription(description, read);
+    letters = read.letters;
   }
-  tk::PrintDescription read;
-  tk::ReadPrintDescription(description, read);
   CGrDrawInfo* info = view.Core().GetDrawInfo();
   if (info == nullptr) {
     error = "The block window's chart view has no drawing settings.";
@@ -110,9 +157,11 @@ bool PrintDescriptionToPdf(CTqDoc& doc, CTqView& view, CPrinterSettings& setting
   source.blockName = blockName;
   const std::unique_ptr<ITextViewSource> text = MakeDocumentTextSource(doc);
   source.text = text.get();
+  source.getNotation = [&doc] { return DocumentNotation(doc); };
+  source.setNotation = [&doc](int notation) { SetDocumentNotation(doc, notation); };
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-  const bool printed = PrintDocumentToPdf(manager, source, read.letters, path, nullptr, &error);
+  const bool printed = PrintDocumentToPdf(manager, source, letters, path, nullptr, &error);
   // The printed figures shared the view's condition controls: the view
   // lays its figures out again, and they take their controls back.
   view.OnUpdate(nullptr, kHintModelChanged, nullptr);

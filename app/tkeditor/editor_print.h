@@ -29,11 +29,18 @@ class CEditorPrinterSettings : public IPrinterSettings {
   CPrinterSettings& m_settings;
 };
 
+// The document's condition notation in the printer settings' terms (1 LAD,
+// 2 FBD), and set so.
+int DocumentNotation(CTqDoc& doc);
+void SetDocumentNotation(CTqDoc& doc, int notation);
+
 // Prints the views that `description` names (a text that is no print
 // description stands for the default one, and is replaced by it) of the
 // document shown in `view` into the PDF file `path`, the block's name in
 // the header. The description's
-// settings become the application's printer settings. False, with the
-// reason in `error`, when the description was refused or nothing printed.
+// settings become the application's printer settings; an empty
+// description prints the views of the settings as they are. False, with
+// the reason in `error`, when the description was refused or nothing
+// printed.
 bool PrintDescriptionToPdf(CTqDoc& doc, CTqView& view, CPrinterSettings& settings, std::string& description,
                            const std::string& blockName, const std::string& path, std::string& error);

@@ -419,6 +419,8 @@ CDocPrintCommands& PrintCommandsOf(CTqDoc& doc) {
 
 }  // namespace
 
+CEditorPrintRun* DocumentPrintRun(CTqDoc& doc) { return PrintCommandsOf(doc).Run(); }
+
 std::unique_ptr<ITextViewSource> MakeDocumentTextSource(CTqDoc& doc) {
   return std::make_unique<CDocTextSource>(doc);
 }

@@ -67,6 +67,10 @@ class ITextViewSource;
 
 // The document as the text views read it, without a view.
 std::unique_ptr<ITextViewSource> MakeDocumentTextSource(CTqDoc& doc);
+// The document's print run (made on first use); null without the
+// application.
+class CEditorPrintRun;
+CEditorPrintRun* DocumentPrintRun(CTqDoc& doc);
 
 // Writes the windows' layouts of `doc` under `workspaceKey`.
 void StoreFrameLayouts(const std::string& workspaceKey, CTqDoc& doc,

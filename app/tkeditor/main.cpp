@@ -31,6 +31,7 @@
 #include "app/tkeditor/editor_app.h"
 #include "app/tkeditor/editor_print.h"
 #include "app/tkeditor/frame_document.h"
+#include "app/tkeditor/print_run.h"
 #include "app/tkeditor/help_viewer.h"
 #include "app/tkeditor/host_browser.h"
 #include "app/tkeditor/notify_document.h"
@@ -410,6 +411,32 @@ class CWindows : public IAppWindows {
     }
     return PrintDescriptionToPdf(doc, *view, app->Settings().m_printerSettings, description, blockName, path,
                                  error);
+  }
+  bool PreviewDescription(CTqDoc& doc, std::string& description, std::function<void()> ended,
+                          std::string& error) override {
+    CEditorPrintRun* run = ChartViewOf(doc, 0) != nullptr ? DocumentPrintRun(doc) : nullptr;
+    if (run == nullptr) {
+      error = "the block has no chart view to print from";
+      if (ended) ended();
+      return false;
+    }
+    // No description: the views of the printer settings.
+    std::string letters = run->Manager().GetPrinterSettings().GetLetters();
+    if (!description.empty()) {
+      if (run->Manager().ParsePrintDescription(description, 0, &error) == 0) {
+        if (error.empty()) error = "The print description names no view.";
+        if (ended) ended();
+        return false;
+      }
+      tk::PrintDescription read;
+      tk::ReadPrintDescription(description, read);
+      letters = read.letters;
+    }
+    if (!run->PreviewForHost(letters, std::move(ended))) {
+      error = run->LastError();
+      return false;
+    }
+    return true;
   }
   // The chart view of the document's block window (the active one when it
   // is the document's, else its first), its main view switched to `kind`

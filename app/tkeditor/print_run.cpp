@@ -34,6 +34,7 @@ CEditorPrintRun::CEditorPrintRun(CTqDoc& doc, CPrinterSettings& settings, CHooks
       m_manager(m_printer),
       m_hooks(std::move(hooks)),
       m_dialog(*this) {
+  m_manager.SetPrintLayout(m_layout);
   m_dialog.m_fileName = DefaultPdfPath(m_hooks.blockName);
 }
 
@@ -96,6 +97,9 @@ std::shared_ptr<CPrintJobPages> CEditorPrintRun::MakeJob(const std::string& lett
   source.conditions = core->GetLayoutFigures().GetConditions();
   source.blockName = m_hooks.blockName;
   source.text = m_hooks.text.get();
+  CTqDoc* doc = &m_doc;
+  source.getNotation = [doc] { return DocumentNotation(*doc); };
+  source.setNotation = [doc](int notation) { SetDocumentNotation(*doc, notation); };
   return std::make_shared<CPrintJobPages>(m_manager, std::move(source), letters);
 }
 
@@ -110,6 +114,13 @@ bool CEditorPrintRun::PrintLetters(const std::string& letters) {
     job->SetPageRange(m_dialog.m_fromPage, m_dialog.m_toPage);
   PageSetup setup;
   setup.title = m_hooks.blockName;
+  // A file turns page by page; the printer takes the orientation of the
+  // job's first view for all of its pages.
+  for (const char c : letters)
+    if (CPrintManager::GetViewKind(c) != 0) {
+      setup.Turn(m_manager.ApplyOrientation(c));
+      break;
+    }
   bool printed = false;
   if (m_dialog.m_option != 0) {
     const std::string path =
@@ -138,6 +149,8 @@ bool CEditorPrintRun::PreviewLetter(char letter, bool atLastPage) {
   m_shown = letter;
   PageSetup setup;
   setup.title = m_hooks.blockName + " - " + CPrintJobPages::ViewName(letter);
+  // The preview shows one view: its pages as its orientation turns them.
+  setup.Turn(m_manager.ApplyOrientation(letter));
   auto* frame = dynamic_cast<CFrameWnd*>(AfxGetMainWnd());
   if (!PrintPreview(job, frame, setup, weak_from_this(), atLastPage)) {
     Report(!job->GetError().empty() ? job->GetError() : "Die Seitenansicht konnte nicht geöffnet werden.");
@@ -174,4 +187,40 @@ void CEditorPrintRun::EndPrintRun() {
   m_manager.EndPrintRun();
   m_shown = 0;
   m_doc.UpdateAllViewsAndObservers(nullptr, kHintNewModel, nullptr);
+  if (m_hostMode) {
+    m_hostMode = false;
+    // The host's preview ended: whoever started it may close the document.
+    if (std::function<void()> ended = std::move(m_hostEnded)) ended();
+  }
+}
+
+void CEditorPrintRun::Closed() {
+  // The host's preview closed: the rest of its views are not shown.
+  if (m_hostMode) m_manager.SetAbort();
+  EndPrintRun();
+}
+
+bool CEditorPrintRun::PreviewForHost(const std::string& letters, std::function<void()> ended) {
+  m_error.clear();
+  if (IsPrintPreviewOpen()) {
+    m_error = "Eine Seitenansicht ist bereits geöffnet.";
+    if (ended) ended();
+    return false;
+  }
+  m_manager.ClearPageState();
+  m_manager.BeginByOptions(0);
+  m_letters = letters;
+  m_hostMode = true;
+  m_hostEnded = std::move(ended);
+  for (const char c : m_letters)
+    if (CPrintManager::GetViewKind(c) != 0) {
+      if (PreviewLetter(c, false)) return true;
+      // EndPrintRun ran: the host hears nothing more.
+      return false;
+    }
+  m_error = "Die Druckbeschreibung nennt keine Ansicht.";
+  m_hostMode = false;
+  m_manager.EndPrintRun();
+  if (std::function<void()> done = std::move(m_hostEnded)) done();
+  return false;
 }

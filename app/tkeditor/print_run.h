@@ -42,6 +42,13 @@ class CEditorPrintRun : public IPrintDialogHost,
   // (1 to 8): the print dialog first; its choice prints that view or the
   // views of the print options. False when nothing was started.
   bool BeginPrinting(int print, int viewKind);
+  // The preview the documentation host asks for: the views of `letters`
+  // (a by-options job over the settings a print description set), one at
+  // a time; the preview does not print, and `ended` runs once it closed
+  // (or failed to open). False when nothing was shown.
+  bool PreviewForHost(const std::string& letters, std::function<void()> ended);
+  // The document's print layout (the page orientation of the views).
+  CPrintLayout& Layout() { return m_layout; }
 
   CPrintManager& Manager() { return m_manager; }
   CXPrntDlg& Dialog() { return m_dialog; }
@@ -57,9 +64,9 @@ class CEditorPrintRun : public IPrintDialogHost,
   // ---- IPreviewNavigator
   bool CanLeave(bool forward) override;
   void Leave(bool forward) override;
-  bool CanPrint() override { return true; }
+  bool CanPrint() override { return !m_hostMode; }
   void Print() override;
-  void Closed() override { EndPrintRun(); }
+  void Closed() override;
 
  private:
   // The job of `letters`; null (with the reason kept) without a chart view.
@@ -75,10 +82,13 @@ class CEditorPrintRun : public IPrintDialogHost,
   CPrinterSettings& m_settings;
   CPrinterSettings m_saved;
   CEditorPrinterSettings m_printer;
+  CPrintLayout m_layout;
   CPrintManager m_manager;
   CHooks m_hooks;
   CXPrntDlg m_dialog;
   std::string m_letters;  // of the running job
   char m_shown = 0;       // the view letter the preview shows
   std::string m_error;
+  bool m_hostMode = false;  // the documentation host's preview
+  std::function<void()> m_hostEnded;
 };

@@ -247,8 +247,9 @@ void CGrActItem::GetFrameRect(CRect& rect) const {
   rect = CRect(std::max(GetLeft() + 20, 0), std::max(GetTop() - 10, 0), GetRight() - 40, GetBottom() + 10);
 }
 
-int CGrActItem::AdjustHorzPageBreak(void* page, int x) {
-  // The page's left edge is not handed to figures yet; the line stays.
+int CGrActItem::AdjustHorzPageBreak(int pageLeft, int x) {
+  // Cut only a line wider than a page.
+  if (x - pageLeft >= GetWidth()) Offset(x - GetLeft(), 0);
   return x;
 }
 

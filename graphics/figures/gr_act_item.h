@@ -53,7 +53,8 @@ class CGrActItem : public CGrTextItem {
   ~CGrActItem() override;
 
   // ---- figure operations ---------------------------------------------------------------
-  int AdjustHorzPageBreak(void* page, int x) override;
+  // A line that fits a page goes whole to the next page.
+  int AdjustHorzPageBreak(int pageLeft, int x) override;
   void GetFrameRect(CRect& rect) const override;
   int AddStatusRequests(CStatusReqContext* requests) override;
   DWORD GetStatusWord() const override;

@@ -164,6 +164,11 @@ CPoint CGrActList::GetConnectorRightPoint() const {
 
 int CGrActList::AdjustVertPageBreak(void* page, int y) { return std::min(y, GetTop()); }
 
+int CGrActList::AdjustHorzPageBreak(int pageLeft, int x) {
+  if (x - pageLeft >= GetWidth()) Offset(x - GetLeft(), 0);
+  return x;
+}
+
 void CGrActList::GetFrameRect(CRect& rect) const {
   rect = CRect(std::max(GetLeft() + 20, 0), std::max(GetTop() - 10, 0), GetRight() - 40, GetBottom() + 10);
 }

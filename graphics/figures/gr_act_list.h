@@ -22,6 +22,8 @@ class CGrActList : public CGrObj {
 
   // ---- figure operations ---------------------------------------------------------------
   int AdjustVertPageBreak(void* page, int y) override;
+  // As its lines: a table that fits a page goes whole to the next page.
+  int AdjustHorzPageBreak(int pageLeft, int x) override;
   void GetFrameRect(CRect& rect) const override;
   int AddStatusRequests(CStatusReqContext* requests) override;
   CLObject* GetModelObject() const override;

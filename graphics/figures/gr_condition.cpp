@@ -331,7 +331,7 @@ void CGrCondition::GetToolTipText(std::string& text, CModelDoc*, int x, int y) {
   if (tip.vt == VT_BSTR) text = tip.ToUtf8();
 }
 
-int CGrCondition::AdjustHorzPageBreak(void*, int x) {
+int CGrCondition::AdjustHorzPageBreak(int, int x) {
   LONG cut = 0;
   if (m_control == nullptr || FAILED(m_control->VerticalCutNear(x - GetLeft(), &cut))) return x;
   return GetLeft() + cut;

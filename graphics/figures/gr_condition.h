@@ -98,7 +98,7 @@ class CGrCondition : public CGrObj, public IProvidePosition, public _IZemOcxEven
   virtual void FinishEditing(BOOL keepChanges);
 
   // ---- CGrObj
-  int AdjustHorzPageBreak(void* page, int x) override;
+  int AdjustHorzPageBreak(int pageLeft, int x) override;
   int AdjustVertPageBreak(void* page, int y) override;
   void DrawSelectionFrame(CDC* dc, CGrDrawInfo* info) override;
   int AddStatusRequests(CStatusReqContext* requests) override;

@@ -583,7 +583,7 @@ void CGrObj::ClippedLineTo(CDC* dc, CGrDrawInfo* info, int x, int y) {
 
 CGrNodeObj::CGrNodeObj(CNode* node, int left, int top, CGrDrawInfo*) : CGrObj(left, top), m_node(node) {}
 
-int CGrNodeObj::AdjustHorzPageBreak(void*, int x) {
+int CGrNodeObj::AdjustHorzPageBreak(int, int x) {
   const int type = m_node ? m_node->GetType() : -1;
   if ((type == kTypeStep || type == kTypeTransition) && x >= GetLeft()) return GetLeft();
   return x;

@@ -73,7 +73,9 @@ class CGrObj : public IGrObj {
   // ---- lines and page breaks ----------------------------------------------------
   virtual void SetLineOffset(int offset) { m_lineOffset = offset; }
   virtual int GetLineOffset() const { return m_lineOffset; }
-  virtual int AdjustHorzPageBreak(void* page, int x) { return x; }
+  // The break position for a page whose left edge is `pageLeft`, when the
+  // page would end at x.
+  virtual int AdjustHorzPageBreak(int pageLeft, int x) { return x; }
   virtual int AdjustVertPageBreak(void* page, int y) { return y; }
 
   // ---- drawing ------------------------------------------------------------------------
@@ -278,7 +280,7 @@ class CGrNodeObj : public CGrObj {
  public:
   CGrNodeObj(CNode* node, int left, int top, CGrDrawInfo* info);
 
-  int AdjustHorzPageBreak(void* page, int x) override;
+  int AdjustHorzPageBreak(int pageLeft, int x) override;
   int AdjustVertPageBreak(void* page, int y) override;
   int AddStatusRequests(CStatusReqContext* requests) override;
   BOOL IsDeleted() const override;

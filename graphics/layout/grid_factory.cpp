@@ -183,8 +183,10 @@ int CGridFactory::FindHorzPageBreak(int left, int top, int right, int bottom) {
   int brk = right;
   for (CGrObj* f : m_figures.List()) {
     if (f->GetRight() > brk && f->GetLeft() < brk && f->GetRight() > left + 100) {
-      const int answer = f->AdjustHorzPageBreak(nullptr, brk);
+      const int answer = f->AdjustHorzPageBreak(left, brk);
       if (answer > left) brk = answer;
+      // A figure that moved to the next page widens the layout.
+      m_totalWidth = std::max(m_totalWidth, static_cast<int>(f->GetRight()));
     }
   }
   return brk;

@@ -36,7 +36,8 @@ BOOL CImageDC::WritePng(const std::string& path) const {
   return cairo_surface_write_to_png(bitmap_.Surface().get(), path.c_str()) == CAIRO_STATUS_SUCCESS;
 }
 
-CVectorFileDC::CVectorFileDC(Format format, const std::string& path, int widthMm10, int heightMm10, int dpi) {
+CVectorFileDC::CVectorFileDC(Format format, const std::string& path, int widthMm10, int heightMm10, int dpi)
+    : format_(format), dpi_(dpi) {
   const double wPt = widthMm10 / 254.0 * 72.0, hPt = heightMm10 / 254.0 * 72.0;
   surface_ = format == Format::Pdf ? cairo_pdf_surface_create(path.c_str(), wPt, hPt)
                                    : cairo_svg_surface_create(path.c_str(), wPt, hPt);
@@ -56,6 +57,16 @@ CVectorFileDC::~CVectorFileDC() {
 BOOL CVectorFileDC::IsOk() const { return ok_; }
 
 int CVectorFileDC::StartPage() { return ok_ && !closed_ ? 1 : -1; }
+
+int CVectorFileDC::StartPage(int widthMm10, int heightMm10) {
+  if (!ok_ || closed_) return -1;
+  if (format_ != Format::Pdf || widthMm10 <= 0 || heightMm10 <= 0) return StartPage();
+  cairo_pdf_surface_set_size(surface_, widthMm10 / 254.0 * 72.0, heightMm10 / 254.0 * 72.0);
+  DeviceInfo info{dpi_, dpi_, static_cast<int>(std::lround(widthMm10 / 254.0 * dpi_)),
+                  static_cast<int>(std::lround(heightMm10 / 254.0 * dpi_)), DT_RASPRINTER, true};
+  Bind(ctx_, info, true);
+  return 1;
+}
 
 int CVectorFileDC::EndPage() {
   if (!ok_ || closed_) return -1;

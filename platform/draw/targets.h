@@ -50,6 +50,9 @@ class CVectorFileDC : public CDC {
   ~CVectorFileDC() override;
   BOOL IsOk() const;
   int StartPage();  // > 0 on success
+  // Starts a page of its own size (PDF: each page may differ; SVG keeps
+  // its one size).
+  int StartPage(int widthMm10, int heightMm10);
   int EndPage();
   // Finishes the file; FALSE when it could not be written.
   BOOL Close();
@@ -57,6 +60,8 @@ class CVectorFileDC : public CDC {
  private:
   cairo_surface_t* surface_ = nullptr;
   cairo_t* ctx_ = nullptr;
+  Format format_;
+  int dpi_;
   bool closed_ = false;
   bool ok_ = false;
 };

@@ -28,19 +28,23 @@ bool PrintToPdf(CPrintable& printable, const std::string& path, const PageSetup&
   {
     CPdfDC dc(path, page.widthMm10, page.heightMm10, page.dpi);
     if (!dc.IsOk()) return false;
+    // Each page of the file takes the orientation its printable asks for.
+    info.m_bTurnPages = TRUE;
+    info.m_bLandscape = page.IsLandscape() ? TRUE : FALSE;
     printable.OnBeginPrinting(&dc, &info);
-    const int w = dc.GetDeviceCaps(HORZRES);
-    const int h = dc.GetDeviceCaps(VERTRES);
     for (UINT p = info.GetFromPage(); p <= info.GetToPage(); ++p) {
       info.m_nCurPage = p;
       info.m_bContinuePrinting = TRUE;
+      info.m_bLandscape = page.IsLandscape() ? TRUE : FALSE;
       printable.OnPrepareDC(&dc, &info);
       if (!info.m_bContinuePrinting) break;
-      if (dc.StartPage() <= 0) {
+      PageSetup sheet = page;
+      sheet.Turn(info.m_bLandscape != FALSE);
+      if (dc.StartPage(sheet.widthMm10, sheet.heightMm10) <= 0) {
         ok = false;
         break;
       }
-      info.m_rectDraw = CRect(0, 0, w, h);
+      info.m_rectDraw = CRect(0, 0, dc.GetDeviceCaps(HORZRES), dc.GetDeviceCaps(VERTRES));
       printable.OnPrint(&dc, &info);
       ++printed;
       if (dc.EndPage() <= 0) {
@@ -177,9 +181,11 @@ class Printout : public wxPrintout {
 
 wxPrintDialogData dialogData(const PageSetup& page) {
   wxPrintData pd;
+  // The paper is named upright; the orientation turns it.
   pd.SetPaperId(wxPAPER_NONE);
-  pd.SetPaperSize(wxSize(page.widthMm10 / 10, page.heightMm10 / 10));
-  pd.SetOrientation(page.widthMm10 > page.heightMm10 ? wxLANDSCAPE : wxPORTRAIT);
+  pd.SetPaperSize(wxSize(std::min(page.widthMm10, page.heightMm10) / 10,
+                         std::max(page.widthMm10, page.heightMm10) / 10));
+  pd.SetOrientation(page.IsLandscape() ? wxLANDSCAPE : wxPORTRAIT);
   return wxPrintDialogData(pd);
 }
 

@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/base/geometry.h"
 #include "platform/draw/dc.h"
@@ -29,6 +30,11 @@ struct CPrintInfo {
   BOOL m_bPreview = FALSE;
   BOOL m_bDirect = FALSE;  // no dialog
   BOOL m_bContinuePrinting = TRUE;
+  // Set by the back end when each page may have its own orientation (a
+  // PDF file); the printer and the preview turn whole jobs (PageSetup).
+  BOOL m_bTurnPages = FALSE;
+  // The printable's wish for the page it prepares (OnPrepareDC).
+  BOOL m_bLandscape = FALSE;
   CRect m_rectDraw;         // the printable area of the page, device units
   std::string m_strPageDesc;
 
@@ -69,6 +75,12 @@ struct PageSetup {
   int heightMm10 = 2970;
   int dpi = 300;
   std::string title = "tkeditor";
+
+  bool IsLandscape() const { return widthMm10 > heightMm10; }
+  // The same sheet turned: the longer side across (landscape) or down.
+  void Turn(bool landscape) {
+    if (IsLandscape() != landscape) std::swap(widthMm10, heightMm10);
+  }
 };
 
 // Prints into a PDF file. False when the printable cancelled, no page was

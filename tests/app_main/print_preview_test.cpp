@@ -11,6 +11,7 @@
 #include <regex>
 
 #include "tests/app_main/editor_screen.h"
+#include "tests/views_print/pdf_pages.h"
 
 namespace print_preview_test {
 
@@ -40,14 +41,7 @@ class PrintPreviewTest : public FramesTest {
       ASSERT_TRUE(profile.WriteProfileInt(section, name, value)) << name;
     tk::registry::ResetDefaultStore();
   }
-  // The pages of a PDF file as cairo writes them.
-  static int PdfPages(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), {});
-    const std::regex page("/Type\\s*/Page[^s]");
-    return static_cast<int>(
-        std::distance(std::sregex_iterator(text.begin(), text.end(), page), std::sregex_iterator()));
-  }
+  static int PdfPages(const std::filesystem::path& path) { return pdftest::PdfPages(path.string()); }
   // An item of the file menu, counted from its first entry.
   static void FileMenuItem(Screen& screen, const XWindowAttributes& at, int index,
                            const char* picture = nullptr) {

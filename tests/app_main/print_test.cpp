@@ -8,6 +8,7 @@
 #include <regex>
 
 #include "tests/app_main/editor_screen.h"
+#include "tests/app_main/print_fixture.h"
 
 namespace print_test {
 
@@ -18,33 +19,7 @@ using frames_test::FramesTest;
 using frames_test::Screen;
 using ::testing::HasSubstr;
 
-class PrintVerbTest : public FramesTest {
- protected:
-  // The host's folder, where the printed file goes.
-  void SetHostFolder() {
-    auto store = tk::registry::Store::Open(dir_ + "/registry.db");
-    ASSERT_TRUE(store);
-    HKEY key = nullptr;
-    ASSERT_EQ(ERROR_SUCCESS, store->CreateKeyEx(HKEY_LOCAL_MACHINE, CTqApp::kHostPathsKey, 0, nullptr, 0,
-                                                KEY_ALL_ACCESS, nullptr, &key, nullptr));
-    store->SetValueEx(key, "Ovrin_Dir", 0, REG_SZ, reinterpret_cast<const BYTE*>(dir_.c_str()),
-                      static_cast<DWORD>(dir_.size() + 1));
-    store->CloseKey(key);
-  }
-  // What the editor of the case said on its error output.
-  std::string EditorErrors() const {
-    std::ifstream in(dir_ + "/editor1.err", std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-  }
-  // The pages of a PDF file as cairo writes them.
-  static int PdfPages(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), {});
-    const std::regex page("/Type\\s*/Page[^s]");
-    return static_cast<int>(
-        std::distance(std::sregex_iterator(text.begin(), text.end(), page), std::sregex_iterator()));
-  }
-};
+using PrintVerbTest = print_fixture::PrintHostTest;
 
 TEST_F(PrintVerbTest, TheHostsPrintVerbWritesTheDescribedViews) {
   if (display_.empty()) GTEST_SKIP() << "no display";

@@ -388,9 +388,9 @@ TEST_F(FigNode, PageBreaksMoveOutOfStepsButNotOutOfBranches) {
   CGrObj* jumpFigure = FigureOf(jump);
   EXPECT_EQ(step->AdjustVertPageBreak(nullptr, step->GetTop() + 50), step->GetTop());
   EXPECT_EQ(step->AdjustVertPageBreak(nullptr, step->GetTop() - 1), step->GetTop() - 1);
-  EXPECT_EQ(step->AdjustHorzPageBreak(nullptr, step->GetLeft() + 50), step->GetLeft());
+  EXPECT_EQ(step->AdjustHorzPageBreak(0, step->GetLeft() + 50), step->GetLeft());
   EXPECT_EQ(jumpFigure->AdjustVertPageBreak(nullptr, jumpFigure->GetTop() + 5), jumpFigure->GetTop());
-  EXPECT_EQ(jumpFigure->AdjustHorzPageBreak(nullptr, jumpFigure->GetLeft() + 5), jumpFigure->GetLeft() + 5);
+  EXPECT_EQ(jumpFigure->AdjustHorzPageBreak(0, jumpFigure->GetLeft() + 5), jumpFigure->GetLeft() + 5);
   EXPECT_EQ(branch->AdjustVertPageBreak(nullptr, branch->GetTop() + 5), branch->GetTop() + 5);
 }
 

@@ -35,7 +35,7 @@ class LayBox : public CGrObj {
   CLObject* GetModelObject() const override { return m_model; }
   int GetFigureKind() const override { return m_kind; }
   int AdjustVertPageBreak(void*, int y) override { return breaksAtTop && y >= GetTop() ? GetTop() : y; }
-  int AdjustHorzPageBreak(void*, int x) override { return breaksAtTop && x >= GetLeft() ? GetLeft() : x; }
+  int AdjustHorzPageBreak(int, int x) override { return breaksAtTop && x >= GetLeft() ? GetLeft() : x; }
   CGrObj* GetOwnerFigure() const override { return owner; }
 
   bool breaksAtTop = true;

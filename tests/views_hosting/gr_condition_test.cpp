@@ -314,10 +314,10 @@ TEST_F(GrCondition, ToolTipsAndPageBreaksComeFromTheControl) {
   text = "before";
   figure->GetToolTipText(text, &doc, 5, 5);
   EXPECT_EQ(text, "before");
-  EXPECT_EQ(figure->AdjustHorzPageBreak(nullptr, 390), 390);  // unchanged without an answer
+  EXPECT_EQ(figure->AdjustHorzPageBreak(0, 390), 390);  // unchanged without an answer
   control->failing = S_OK;
   // The control's cuts lie every 100 units from its left (top).
-  EXPECT_EQ(figure->AdjustHorzPageBreak(nullptr, 390), 100 + 200);
+  EXPECT_EQ(figure->AdjustHorzPageBreak(0, 390), 100 + 200);
   EXPECT_EQ(figure->AdjustVertPageBreak(nullptr, 180), 50 + 101);
 }
 

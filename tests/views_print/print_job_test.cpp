@@ -18,6 +18,7 @@
 #include "tests/graphics/lay_render_support.h"
 #include "tests/model/kop_support.h"
 #include "tests/reference/reference_charts.h"
+#include "tests/views_print/print_fixture.h"
 #include "tests/views_print/print_settings_double.h"
 #include "views/print/print_manager.h"
 #include "views/text/text_source.h"
@@ -29,28 +30,8 @@ namespace {
 
 using Record = CPrintJobPages::CPageRecord;
 
-class PrintJob : public ::testing::Test {
+class PrintJob : public CPrintFixture {
  protected:
-  void SetUp() override {
-    measure = figtest::ChartRecorder();
-    info.PushDC(measure.get());
-    std::filesystem::create_directories(Dir());
-  }
-  void TearDown() override {
-    info.PopDC();
-    SetActiveModelDoc(nullptr);
-  }
-  static std::filesystem::path Dir() { return std::filesystem::path(TK_ARTIFACTS_DIR) / "print"; }
-
-  CPrintSource Source(CModelDoc& doc, const std::string& name) {
-    CPrintSource source;
-    source.doc = &doc;
-    source.info = &info;
-    source.conditions = layrender::StandInFigures().GetConditions();
-    source.blockName = name;
-    return source;
-  }
-
   // The chart's pages with the checks every page must pass.
   static void CheckPages(const std::vector<Record>& pages) {
     for (std::size_t i = 0; i < pages.size(); ++i) {
@@ -69,33 +50,6 @@ class PrintJob : public ::testing::Test {
       EXPECT_EQ(inside, p.drawn) << "the chart stays inside its area";
     }
   }
-
-  // The job's pages as PNG at 100 dpi, `<base>_<page>.png`, for people to
-  // look at; the pages drawn.
-  int RenderPng(CPrintJobPages& job, const std::string& base, const std::vector<int>& which) {
-    constexpr int kDpi = 100;
-    const int w = 2100 * kDpi / 254, h = 2970 * kDpi / 254;
-    CPrintInfo print;
-    if (!job.OnPreparePrinting(&print)) return 0;
-    CRecordingDC begin(DeviceInfo{kDpi, kDpi, w, h, DT_RASPRINTER, true});
-    job.OnBeginPrinting(&begin, &print);
-    int drawn = 0;
-    for (const int page : which) {
-      CPngDC dc((Dir() / (base + "_" + std::to_string(page) + ".png")).string(), w, h, kDpi);
-      CRect all(0, 0, w, h);
-      dc.FillSolidRect(&all, RGB(255, 255, 255));
-      print.m_nCurPage = static_cast<UINT>(page);
-      job.OnPrepareDC(&dc, &print);
-      if (!print.m_bContinuePrinting) continue;
-      job.OnPrint(&dc, &print);
-      drawn += dc.Close() ? 1 : 0;
-    }
-    job.OnEndPrinting(&begin, &print);
-    return drawn;
-  }
-
-  figtest::CTestDrawInfo info;
-  std::unique_ptr<CRecordingDC> measure;
 };
 
 TEST_F(PrintJob, EveryReferenceChartPrintsTheExampleDescription) {

@@ -18,7 +18,7 @@ class CSettingsDouble : public IPrinterSettings {
   void SetZoom(Zoom which, int value) override { zooms[which] = value; }
   std::string GetStepRange() const override { return stepRange; }
   void SetStepRange(const std::string& text) override { stepRange = text; }
-  int GetOrientation(char) const override { return 0; }
+  int GetOrientation(char letter) const override { return across.find(letter) != std::string::npos ? 1 : 0; }
   bool operator==(const CSettingsDouble& o) const {
     return letters == o.letters && switches == o.switches && zooms == o.zooms && stepRange == o.stepRange;
   }
@@ -27,6 +27,8 @@ class CSettingsDouble : public IPrinterSettings {
   std::array<int, kNotation + 1> switches{1, 1, 1, 1, 0, 1, 0, 0, 2};
   std::array<int, 3> zooms{0, 0, 0};
   std::string stepRange;
+  // The view letters whose pages print across.
+  std::string across;
 };
 
 }  // namespace printtest

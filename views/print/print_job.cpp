@@ -4,6 +4,8 @@
 
 #include "graphics/figures/gr_draw_info.h"
 #include "graphics/figures/gr_list.h"
+#include "graphics/layout/chain_layout.h"
+#include "graphics/layout/layout_settings.h"
 #include "model/block.h"
 #include "model/model_doc.h"
 #include "model/net_iterator.h"
@@ -55,13 +57,20 @@ class CPrintJobPages::CPrintWindow : public IChartWindow {
 
 // The drawing settings of a printed view: the program's settings with the
 // display options of the printer settings.
-class CPrintJobPages::CPrintDrawInfo : public CGrDrawInfo {
+class CPrintJobPages::CPrintDrawInfo : public CGrDrawInfo, public IGrLayoutSettings {
  public:
-  explicit CPrintDrawInfo(CGrDrawInfo& base) : m_base(base) {}
+  explicit CPrintDrawInfo(CGrDrawInfo& base) : m_base(base), m_layout(LayoutSettingsOf(&base)) {}
   BOOL symbols = TRUE;
   BOOL operandList = TRUE;
   BOOL crossReferences = FALSE;
+  BOOL chainPageBreak = FALSE;
   CRect drawRect;
+
+  // The program's layout settings; the page break at each chain end is
+  // the printer settings'.
+  int GetLayoutOrder() const override { return m_layout.layoutOrder; }
+  int GetActListAdjustment() const override { return m_layout.actListAdjustment; }
+  BOOL GetChainPageBreak() const override { return chainPageBreak; }
 
   CDC* GetDC() const override { return m_base.GetDC(); }
   void PushDC(CDC* dc) override { m_base.PushDC(dc); }
@@ -91,7 +100,28 @@ class CPrintJobPages::CPrintDrawInfo : public CGrDrawInfo {
 
  private:
   CGrDrawInfo& m_base;
+  CChainLayoutSettings m_layout;
 };
+
+namespace {
+
+// Every chain laid out alone to find the zoom at which each fits its page:
+// the whole layout then prints at the smallest of them, a page per chain.
+class CChainZoomFinder : public IGrChainPrinter {
+ public:
+  explicit CChainZoomFinder(std::function<int(CGridFactory&)> fit) : m_fit(std::move(fit)) {}
+  bool PrintsWholeBlock() const override { return true; }
+  // Measures only: the job prints the pages of the whole layout.
+  int PrintPages(CGridFactory& builder, CDC*, const CRect&) override { return m_fit(builder); }
+  void RecordZoom(int zoom) override { m_zoom = zoom; }
+  int Zoom() const { return m_zoom; }
+
+ private:
+  std::function<int(CGridFactory&)> m_fit;
+  int m_zoom = 0;
+};
+
+}  // namespace
 
 CPrintJobPages::CPrintJobPages(CPrintManager& manager, CPrintSource source, std::string letters,
                                CPrintMargins margins)
@@ -131,32 +161,55 @@ BOOL CPrintJobPages::OnPreparePrinting(CPrintInfo* info) {
 void CPrintJobPages::Measure(CDC* dc) {
   m_dpiX = std::max(dc->GetDeviceCaps(LOGPIXELSX), 1);
   m_dpiY = std::max(dc->GetDeviceCaps(LOGPIXELSY), 1);
-  m_paper = CRect(0, 0, dc->GetDeviceCaps(HORZRES), dc->GetDeviceCaps(VERTRES));
+  m_sheet = CSize(dc->GetDeviceCaps(HORZRES), dc->GetDeviceCaps(VERTRES));
+  m_window->dpiX = m_dpiX;
+  m_window->dpiY = m_dpiY;
+  UsePaper(m_sheet.cx > m_sheet.cy);
+}
+
+void CPrintJobPages::UsePaper(bool landscape) {
+  int w = static_cast<int>(m_sheet.cx), h = static_cast<int>(m_sheet.cy);
+  // A back end that turns whole jobs only prints every view on its sheet.
+  if (m_turns && (w > h) != landscape) std::swap(w, h);
+  m_paper = CRect(0, 0, w, h);
   const CPrintMargins& m = m_margins;
   m_chartArea =
       CRect(Px(m.left, m_dpiX), Px(m.top + m.header + m.gap, m_dpiY), m_paper.right - Px(m.right, m_dpiX),
             m_paper.bottom - Px(m.bottom + m.footer + m.gap, m_dpiY));
   m_window->client = CSize(m_chartArea.Width(), m_chartArea.Height());
-  m_window->dpiX = m_dpiX;
-  m_window->dpiY = m_dpiY;
 }
 
 void CPrintJobPages::OnBeginPrinting(CDC* dc, CPrintInfo* info) {
+  m_turns = info->m_bTurnPages != FALSE;
   Measure(dc);
   m_sections.clear();
   m_printed.clear();
   m_laidOut = nullptr;
+  m_manager.ResetPageSkip();
   CBlock* block = m_source.doc->GetBlock();
   IPrinterSettings& settings = m_manager.GetPrinterSettings();
   const bool selection = settings.GetSwitch(IPrinterSettings::kStepSelection) == 1;
+  // The conditions print in the notation of the printer settings (once,
+  // however often the job begins before it ends).
+  if (m_savedNotation == 0 && m_source.getNotation && m_source.setNotation &&
+      m_letters.find_first_of("SDP") != std::string::npos) {
+    m_savedNotation = m_source.getNotation();
+    const int notation = settings.GetSwitch(IPrinterSettings::kNotation) == 1 ? 1 : 2;
+    if (notation != m_savedNotation) m_source.setNotation(notation);
+  }
+  const bool deviceAcross = m_sheet.cx > m_sheet.cy;
   int offset = 0;
   for (const char letter : m_letters) {
     const int kind = CPrintManager::GetViewKind(letter);
     if (kind == 0 || m_manager.IsAborted()) continue;
+    // The layout turns the paper of the view's pages.
+    const bool across = m_manager.ApplyOrientation(letter);
+    const bool landscape = m_turns ? across : deviceAcross;
     if (kind >= kFirstTextKind) {
       CSection section;
       section.letter = letter;
       section.kind = kind;
+      section.landscape = landscape;
       section.firstPage = offset + 1;
       if (std::optional<CTextPrintContent> content = ReadTextPrintContent(kind, *m_source.text))
         section.text = std::make_shared<CTextPrintContent>(std::move(*content));
@@ -181,6 +234,7 @@ void CPrintJobPages::OnBeginPrinting(CDC* dc, CPrintInfo* info) {
       section.letter = letter;
       section.kind = kind;
       section.object = object;
+      section.landscape = landscape;
       section.firstPage = offset + 1;
       m_sections.push_back(section);
       CSection& added = m_sections.back();
@@ -221,7 +275,14 @@ static void MapTenthsOfMm(CDC& dc, int dpiX, int dpiY, int zoom) {
   dc.SetViewportExt(dpiX * zoom, dpiY * zoom);
 }
 
+CPrintJobPages::CSection* CPrintJobPages::SectionOf(int number) {
+  for (CSection& s : m_sections)
+    if (number >= s.firstPage && number < s.firstPage + static_cast<int>(s.pages.size())) return &s;
+  return nullptr;
+}
+
 void CPrintJobPages::LayOutText(CSection& section) {
+  UsePaper(section.landscape);
   section.pages.clear();
   section.lineStarts.clear();
   if (section.text == nullptr || section.text->lines.empty()) return;
@@ -331,7 +392,16 @@ void CPrintJobPages::PrintText(CDC& dc, const CSection& section, int viewPage, C
   record.drawn = drawn;
 }
 
+int CPrintJobPages::FitZoom(CGridFactory& builder, bool widthOnly) const {
+  const CSize margins = m_core->Coordinates().GetMargins();
+  return CPrintManager::ComputeFitZoom(builder.GetTotalWidth() + 2 * margins.cx,
+                                       builder.GetTotalHeight() + 2 * margins.cy, m_chartArea.Width(),
+                                       m_chartArea.Height(), m_paper.Width(), m_paper.Width() * 254 / (m_dpiX * 10),
+                                       m_paper.Height(), m_paper.Height() * 254 / (m_dpiY * 10), widthOnly);
+}
+
 void CPrintJobPages::LayOut(CSection& section, bool count) {
+  UsePaper(section.landscape);
   if (m_core == nullptr || m_coreKind != section.kind) {
     m_core.reset();
     m_core = std::make_unique<CChartViewCore>(section.kind, *m_window);
@@ -355,11 +425,38 @@ void CPrintJobPages::LayOut(CSection& section, bool count) {
   m_info->crossReferences =
       section.kind == ITqView::kStepDetail && settings.GetSwitch(IPrinterSettings::kCrossReferences) != 0;
   if (section.object != nullptr) m_core->SetCurrentObject(section.object);
+  // The overview and the chain view start each chain on a page of its own
+  // when the settings ask for it.
+  const bool chainPages = (section.kind == ITqView::kOverview || section.kind == ITqView::kSingleChain) &&
+                          settings.GetSwitch(IPrinterSettings::kChainPageBreak) != 0;
+  m_info->chainPageBreak = chainPages ? TRUE : FALSE;
+  bool zoomKnown = !count;
   if (CGridFactory* builder = m_core->GetBuilder()) {
     builder->SetPrintMode(true);
     CGridPrintJob job;
     job.blockPrint = true;
     builder->SetPrintJob(job);
+    if (auto* chains = dynamic_cast<CGridFactorySingleView*>(builder); chains != nullptr && chainPages) {
+      if (count) {
+        int zoom = m_manager.GetPrintZoom(section.kind);
+        if (zoom <= 0) {
+          // Each chain alone: the whole prints at the smallest zoom any
+          // of them needs to fit its page.
+          const bool widthOnly = zoom == -1;
+          CChainZoomFinder finder([&](CGridFactory& b) {
+            return b.GetTotalWidth() > 0 && b.GetTotalHeight() > 0 ? FitZoom(b, widthOnly) : kMaxZoom;
+          });
+          m_window->WithMeasureDC([&](CDC& dc) {
+            chains->PrintAllChains(&dc, finder, m_chartArea, m_info.get(), comments ? TRUE : FALSE);
+          });
+          zoom = finder.Zoom() > 0 ? finder.Zoom() : 100;
+        }
+        section.zoom = std::clamp(zoom, kMinZoom, kMaxZoom);
+        zoomKnown = true;
+      }
+      chains->SetChainPageHeight(
+          std::max(1, static_cast<int>(1LL * m_chartArea.Height() * 25400 / (1LL * m_dpiY * section.zoom))));
+    }
   }
   m_core->RecalcLayout();
   // Printed pages show no selection.
@@ -370,15 +467,9 @@ void CPrintJobPages::LayOut(CSection& section, bool count) {
     if (count) section.pages.clear();
     return;
   }
-  if (count) {
+  if (!zoomKnown) {
     int zoom = m_manager.GetPrintZoom(section.kind);
-    if (zoom <= 0) {
-      const CSize margins = m_core->Coordinates().GetMargins();
-      zoom = CPrintManager::ComputeFitZoom(
-          builder->GetTotalWidth() + 2 * margins.cx, builder->GetTotalHeight() + 2 * margins.cy,
-          m_chartArea.Width(), m_chartArea.Height(), m_paper.Width(), m_paper.Width() * 254 / (m_dpiX * 10),
-          m_paper.Height(), m_paper.Height() * 254 / (m_dpiY * 10), zoom == -1);
-    }
+    if (zoom <= 0) zoom = FitZoom(*builder, zoom == -1);
     section.zoom = std::clamp(zoom, kMinZoom, kMaxZoom);
   }
   const int width = static_cast<int>(1LL * m_chartArea.Width() * 25400 / (1LL * m_dpiX * section.zoom));
@@ -395,6 +486,8 @@ void CPrintJobPages::OnPrepareDC(CDC*, CPrintInfo* info) {
   const int shown = m_only != 0 ? PagesOf(m_only) : m_total;
   info->m_bContinuePrinting =
       info->m_nCurPage >= 1 && static_cast<int>(info->m_nCurPage) <= shown ? TRUE : FALSE;
+  if (const CSection* section = SectionOf(static_cast<int>(info->m_nCurPage) + m_shift))
+    info->m_bLandscape = section->landscape ? TRUE : FALSE;
 }
 
 CRect CPrintJobPages::GetPageClipRect(const void* page) const {
@@ -426,16 +519,16 @@ std::string CPrintJobPages::ViewName(char letter) {
 
 void CPrintJobPages::OnPrint(CDC* dc, CPrintInfo* info) {
   const int number = static_cast<int>(info->m_nCurPage) + m_shift;
-  CSection* section = nullptr;
-  for (CSection& s : m_sections)
-    if (number >= s.firstPage && number < s.firstPage + static_cast<int>(s.pages.size())) section = &s;
+  CSection* section = SectionOf(number);
   if (section == nullptr) return;
+  UsePaper(section->landscape);
   if (section->text != nullptr) {
     CPageRecord record;
     record.letter = section->letter;
     record.number = number;
     record.viewPage = number - section->firstPage + 1;
     record.chartArea = m_chartArea;
+    record.landscape = section->landscape;
     PrintText(*dc, *section, record.viewPage, record);
     DrawHeaderFooter(*dc, *section, number, record);
     m_printed.push_back(record);
@@ -444,14 +537,28 @@ void CPrintJobPages::OnPrint(CDC* dc, CPrintInfo* info) {
   if (m_laidOut != section) {
     m_offset = section->firstPage - 1;
     LayOut(*section, false);
+    m_manager.ResetPageSkip();
   }
   CGridFactory* builder = m_core->GetBuilder();
-  const int viewPage = section->pages[static_cast<std::size_t>(number - section->firstPage)];
+  int viewPage = section->pages[static_cast<std::size_t>(number - section->firstPage)];
+  if (info->m_bPreview) {
+    // The preview pages over the pages that print: the layout's page for
+    // the preview's page of the view.
+    // A page prints when it holds figures (the step detail numbers none).
+    std::vector<int> numbers;
+    int printed = 0;
+    for (int page = 1; page <= builder->GetPageCount(); ++page) {
+      const CPrPage* p = builder->GetPage(page);
+      numbers.push_back(p != nullptr && p->HasFigures() ? ++printed : 0);
+    }
+    viewPage = m_manager.MapPrintPage(number - section->firstPage + 1, numbers);
+  }
   CPageRecord record;
   record.letter = section->letter;
   record.number = number;
   record.viewPage = viewPage;
   record.chartArea = m_chartArea;
+  record.landscape = section->landscape;
   {
     CDCStateGuard keep(*dc);
     MapTenthsOfMm(*dc, m_dpiX, m_dpiY, section->zoom);
@@ -526,6 +633,11 @@ void CPrintJobPages::OnEndPrinting(CDC*, CPrintInfo*) {
   m_laidOut = nullptr;
   m_core.reset();
   m_coreKind = 0;
+  // The document's notation again.
+  if (m_savedNotation != 0 && m_source.getNotation && m_source.setNotation &&
+      m_source.getNotation() != m_savedNotation)
+    m_source.setNotation(m_savedNotation);
+  m_savedNotation = 0;
 }
 
 std::vector<std::pair<char, int>> CPrintJobPages::GetViewPages() const {

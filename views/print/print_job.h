@@ -18,6 +18,7 @@
 #include "platform/ui/print.h"
 
 class CChartViewCore;
+class CGridFactory;
 class CGrDrawInfo;
 class CLObject;
 class CModelDoc;
@@ -37,6 +38,12 @@ struct CPrintSource {
   // The document as the text views read it (block properties, compile
   // options, interface); a job with one of their letters needs it.
   ITextViewSource* text = nullptr;
+  // The document's condition notation (1 LAD, 2 FBD): a job that prints
+  // conditions (the chain view, the step detail, the permanent
+  // instructions) shows them in the printer settings' notation and puts
+  // the document's back when it ends. Without them the document's stays.
+  std::function<int()> getNotation;
+  std::function<void(int)> setNotation;
 };
 
 // The paper's layout in tenths of a millimetre.
@@ -63,6 +70,7 @@ class CPrintJobPages : public CPrintable, private IGrPrintJob {
     CRect drawn;      // device pixels: where the figures' outer edges fell, clipped
     CRect headerArea;
     CRect footerArea;
+    bool landscape = false;
   };
 
   CPrintJobPages(CPrintManager& manager, CPrintSource source, std::string letters,
@@ -115,6 +123,9 @@ class CPrintJobPages : public CPrintable, private IGrPrintJob {
     // Where its right column prints: the view's place, or further left so
     // that the column fits the page.
     int rightOffset = 0;
+    // Its pages print across; a back end that turns only whole jobs
+    // prints every view on the job's sheet.
+    bool landscape = false;
   };
 
   // ---- IGrPrintJob (the page references)
@@ -126,6 +137,13 @@ class CPrintJobPages : public CPrintable, private IGrPrintJob {
   BOOL GetPrintFlag() const override { return TRUE; }
 
   void Measure(CDC* dc);
+  // The paper of a page, upright or across: the free area between margins,
+  // header and footer follows it.
+  void UsePaper(bool landscape);
+  // The section that prints the job's page `number`; null past the end.
+  CSection* SectionOf(int number);
+  // The view's fitting zoom for the chart builder's current layout.
+  int FitZoom(CGridFactory& builder, bool widthOnly) const;
   // Lays out a section (`count`: and notes its pages).
   void LayOut(CSection& section, bool count);
   // Cuts a text view's lines into pages.
@@ -155,6 +173,9 @@ class CPrintJobPages : public CPrintable, private IGrPrintJob {
   int m_dpiY = 300;
   CRect m_paper;
   CRect m_chartArea;
+  CSize m_sheet;         // the device's page as the job began
+  bool m_turns = false;  // each page may take its own orientation
+  int m_savedNotation = 0;
   std::vector<CPageRecord> m_printed;
   std::string m_error;
 };

@@ -21,7 +21,9 @@ void CPrintManager::BeginJob(int print) {
   m_pageOffset = 0;
   m_offsetIndex = 0;
   m_byOptions = false;
+  m_pageSkip = 0;
   SetDirection(true);
+  m_savedLayoutAttribute = GetLayoutAttribute();
 }
 
 int CPrintManager::BeginByOptions(int print) {
@@ -36,6 +38,43 @@ void CPrintManager::EndPrintRun() {
   m_print = m_preview = 0;
   m_offsetIndex = 0;
   m_byOptions = false;
+  if (m_savedLayoutAttribute != 0) SetLayoutAttribute(m_savedLayoutAttribute);
+  m_savedLayoutAttribute = 0;
+}
+
+int CPrintManager::SetLayoutAttribute(int value) {
+  if (value < 1) value = 1;
+  return m_layout->SetLongAttribute(CPrintLayout::kOrientation, value);
+}
+
+int CPrintManager::GetLayoutAttribute() const {
+  return static_cast<int>(m_layout->GetLongAttribute(CPrintLayout::kOrientation).value_or(-1));
+}
+
+bool CPrintManager::ApplyOrientation(char letter) {
+  SetLayoutAttribute(m_settings->GetOrientation(letter) != 0 ? static_cast<int>(CPrintLayout::kLandscape)
+                                                             : static_cast<int>(CPrintLayout::kPortrait));
+  return GetLayoutAttribute() == CPrintLayout::kLandscape;
+}
+
+int CPrintManager::MapPrintPage(int current, const std::vector<int>& numbers) {
+  const int count = static_cast<int>(numbers.size());
+  if (count == 0) return current;
+  auto number = [&](int page) { return page >= 1 && page <= count ? numbers[static_cast<std::size_t>(page - 1)] : 0; };
+  int p = m_pageSkip + current;
+  if (number(p) == current) return p;
+  // Search from the last answer in the direction of paging, then the other
+  // way, for the page with that number.
+  const int step = IsForward() ? 1 : -1;
+  for (const int s : {step, -step})
+    for (int q = std::clamp(p, 1, count); q >= 1 && q <= count; q += s)
+      if (number(q) == current) {
+        m_pageSkip = q - current;
+        return q;
+      }
+  // No page carries the number: the current page, within the layout.
+  m_pageSkip = 0;
+  return std::clamp(current, 1, count);
 }
 
 int CPrintManager::ParsePrintDescription(std::string& description, int print, std::string* error) {

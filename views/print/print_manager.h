@@ -8,7 +8,9 @@
 #include <array>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "host/printlayout/print_layout.h"
 #include "platform/base/print_description.h"
 
 // What the print manager reads and writes of the editor's printer settings
@@ -51,12 +53,27 @@ class CPrintManager {
   // The fitting zoom without a view or device.
   static constexpr int kDefaultZoom = 100;
 
-  explicit CPrintManager(IPrinterSettings& settings) : m_settings(&settings) {}
+  explicit CPrintManager(IPrinterSettings& settings) : m_settings(&settings), m_layout(&m_ownLayout) {}
   virtual ~CPrintManager() = default;
   CPrintManager(const CPrintManager&) = delete;
   CPrintManager& operator=(const CPrintManager&) = delete;
 
   IPrinterSettings& GetPrinterSettings() const { return *m_settings; }
+  // The document's print layout, whose page orientation the jobs set view
+  // by view; without one the manager keeps a layout of its own.
+  void SetPrintLayout(CPrintLayout& layout) { m_layout = &layout; }
+  CPrintLayout& GetPrintLayout() const { return *m_layout; }
+
+  // ---- page orientation
+  // Sets the layout's page orientation (1 portrait, 2 landscape; below 1
+  // counts as 1); the layout's answer, -1 when it refused the value.
+  int SetLayoutAttribute(int value);
+  // The layout's page orientation.
+  int GetLayoutAttribute() const;
+  // The orientation a view letter prints in: its setting applied to the
+  // layout (2 for a non-zero setting, else 1); whether the layout then lays
+  // its pages out across.
+  bool ApplyOrientation(char letter);
 
   // ---- jobs
   // Abort flag, current view and page offset to 0.
@@ -67,7 +84,8 @@ class CPrintManager {
   // Starts a by-options job (print: 1 print, 0 preview) over the settings'
   // letters; the number of views it prints.
   int BeginByOptions(int print);
-  // Print and preview flags back to 0, the offset stack emptied.
+  // Print and preview flags back to 0, the offset stack emptied, the page
+  // orientation the job found put back.
   void EndPrintRun();
   void ResetPageFlags() { m_print = m_preview = 0; }
 
@@ -112,6 +130,15 @@ class CPrintManager {
   // in a by-options job the page offset moves on (forward) or back
   // (backward); answers 1 then.
   int AdvancePage(int pages);
+  // The page of a view's layout that the preview shows for its page
+  // `current` (counted over the pages that print): `numbers` holds the
+  // number of each page of the layout, 0 for an empty page that does not
+  // print. The page skip remembers the distance from the last answer, so
+  // that paging on finds the next page at once; a page not found (a layout
+  // that numbers no page) is the current page within the layout's pages.
+  int MapPrintPage(int current, const std::vector<int>& numbers);
+  int GetPageSkip() const { return m_pageSkip; }
+  void ResetPageSkip() { m_pageSkip = 0; }
   int GetPageOffset() const { return m_pageOffset < 0 ? -m_pageOffset : m_pageOffset; }
   int GetViewsToCome() const { return m_viewsToCome; }
   bool IsLastView() const { return m_lastView != 0; }
@@ -137,6 +164,10 @@ class CPrintManager {
 
  private:
   IPrinterSettings* m_settings;
+  CPrintLayout m_ownLayout;
+  CPrintLayout* m_layout;
+  int m_savedLayoutAttribute = 0;
+  int m_pageSkip = 0;
   int m_viewsToCome = 0;
   int m_abort = 0;
   int m_lastView = 1;
