@@ -69,6 +69,9 @@ class BoxFactory : public IFigureFactory {
     return nullptr;
   }
   std::unique_ptr<IGrObj> CreateOpListFigure(COpList*, int, int, CLayoutContext*) override { return nullptr; }
+  std::unique_ptr<IGrObj> CreateOpListItem(COpList*, int, int, CLayoutContext*, CWnd*) override {
+    return nullptr;
+  }
   std::unique_ptr<IGrObj> CreateConditionFigure(CKop*, int, int, CLayoutContext*) override { return nullptr; }
   std::unique_ptr<IGrObj> CreateLocalReferencesFigure(CLocalReferences*, BOOL, int, int, CLayoutContext*) override {
     return nullptr;

@@ -107,6 +107,11 @@ std::unique_ptr<IGrObj> CChartFigureFactory::CreateOpListFigure(COpList* list, i
   };
   return std::make_unique<CGrOpList>(list, x, y, InfoOf(ctx), frame, conditions);
 }
+std::unique_ptr<IGrObj> CChartFigureFactory::CreateOpListItem(COpList* list, int x, int y,
+                                                              CLayoutContext* ctx, CWnd*) {
+  return std::make_unique<CGrOpListItem>(list, x, y, InfoOf(ctx), ctx ? ctx->GetTreeView() : nullptr,
+                                         ctx ? ctx->GetConditionFigures() : nullptr);
+}
 std::unique_ptr<IGrObj> CChartFigureFactory::CreateConditionFigure(CKop* condition, int x, int y,
                                                                    CLayoutContext* ctx) {
   return std::make_unique<CGrCondition>(condition, x, y, InfoOf(ctx), ctx ? ctx->GetConditionHost() : nullptr,

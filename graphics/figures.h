@@ -23,6 +23,8 @@ class CChartFigureFactory : public IFigureFactory {
   std::unique_ptr<IGrOperandTable> CreateOperandTableFigure(COperandTable* table, int x, int y, CLayoutContext* ctx,
                                                             CModelDoc* doc) override;
   std::unique_ptr<IGrObj> CreateFunctionCallFigure(CFunctionCall* call, int x, int y, CLayoutContext* ctx) override;
+  std::unique_ptr<IGrObj> CreateOpListItem(COpList* list, int x, int y, CLayoutContext* ctx,
+                                           CWnd* window) override;
   std::unique_ptr<IGrObj> CreateOpListFigure(COpList* list, int x, int y, CLayoutContext* ctx) override;
   std::unique_ptr<IGrObj> CreateConditionFigure(CKop* condition, int x, int y, CLayoutContext* ctx) override;
   std::unique_ptr<IGrObj> CreateLocalReferencesFigure(CLocalReferences* refs, BOOL flag, int x, int y,

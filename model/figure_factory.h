@@ -89,6 +89,10 @@ class IFigureFactory {
                                                            CLayoutContext* ctx) = 0;
   // CGrOpList with the figures of its operations.
   virtual std::unique_ptr<IGrObj> CreateOpListFigure(COpList* list, int x, int y, CLayoutContext* ctx) = 0;
+  // CGrOpListItem: the row of a permanent list in the tree overview the
+  // context names.
+  virtual std::unique_ptr<IGrObj> CreateOpListItem(COpList* list, int x, int y, CLayoutContext* ctx,
+                                                   CWnd* window) = 0;
   // CGrCondition, hosted by the view the layout context names.
   virtual std::unique_ptr<IGrObj> CreateConditionFigure(CKop* condition, int x, int y, CLayoutContext* ctx) = 0;
   // CGrLocalReferences

@@ -291,6 +291,11 @@ class IDocCrossReferences {
   // transitions, structure or permanent instructions that its saved
   // reference data do not show yet (the bar marks its header).
   virtual bool HasUnsavedReferenceChanges() { return false; }
+  // The operand bar's selection in the interface (command 32956): whether
+  // the operand text of a row names a symbol, and the interface editor
+  // selecting the symbols the texts name; false when nothing was selected.
+  virtual bool NamesInterfaceSymbol(const std::string& text) { return false; }
+  virtual bool SelectInInterface(const std::vector<std::string>& texts) { return false; }
 };
 
 // The services record. A null member stands for the service's defaults;

@@ -38,8 +38,8 @@ std::unique_ptr<IGrObj> COpList::CreateGrObj(int x, int y, CLayoutContext* ctx) 
 std::unique_ptr<IGrObj> COpList::CreateGrListWithParent(IGrObj*, int, int, CLayoutContext*) {
   NotBuilt("the permanent list figures");
 }
-std::unique_ptr<IGrObj> COpList::CreateGrListItem(void*, int, int, CLayoutContext*) {
-  NotBuilt("the permanent list figures");
+std::unique_ptr<IGrObj> COpList::CreateGrListItem(void* window, int x, int y, CLayoutContext* ctx) {
+  return FiguresOf(GetDocument()).CreateOpListItem(this, x, y, ctx, static_cast<CWnd*>(window));
 }
 
 CBlock* COpList::GetBlock() const {

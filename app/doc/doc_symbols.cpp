@@ -7,6 +7,7 @@
 #include "app/doc/doc_app.h"
 #include "app/doc/host_dialog.h"
 #include "app/doc/host_verbs.h"
+#include "app/doc/symbols_visitor.h"
 #include "app/doc/tq_doc.h"
 #include "app/doc/xref.h"
 #include "front/tq_error.h"
@@ -56,6 +57,20 @@ bool CTqDoc::ApplyInterfaceSelection(const std::vector<std::string>& names) {
   if (names.empty()) return false;
   if (!DocApp().selectInterfaceNames) NotBuilt("the interface editor's selection of symbols");
   return DocApp().selectInterfaceNames(*this, names);
+}
+
+bool CTqDoc::NamesInterfaceSymbol(const std::string& text) {
+  CSymbolsVisitor symbols(this, true);
+  symbols.AddOperand(text);
+  return symbols.HasSymbols();
+}
+
+bool CTqDoc::SelectInInterface(const std::vector<std::string>& texts) {
+  CSymbolsVisitor symbols(this, false);
+  for (const std::string& text : texts) symbols.AddOperand(text);
+  if (!symbols.HasSymbols() || !ApplyInterfaceSelection(symbols.GetResultList())) return false;
+  UpdateAllViewsAndObservers(nullptr, 1, nullptr);
+  return true;
 }
 
 bool CTqDoc::ShowCrossReferences(const std::string& filter, CLObject* object, const std::string& operand,

@@ -526,6 +526,10 @@ class CTqDoc : public CModelDoc,
   bool IsXRefOperand(const std::string& text) override;
   bool OpenXRefDialog(const std::string& text) override;
   bool HasUnsavedReferenceChanges() override;
+  // The operand bar's rows looked up as symbols and selected in the
+  // interface (doc_symbols.cpp).
+  bool NamesInterfaceSymbol(const std::string& text) override;
+  bool SelectInInterface(const std::vector<std::string>& texts) override;
 
   // The operands go to the host's operand dialog: each text as its last
   // quoted name, or whole; `symbolic` says whether they are symbols.

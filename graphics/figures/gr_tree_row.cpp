@@ -555,17 +555,18 @@ CLObject* CGrNetListItem::GetDownLinkFor(const CGrObj* asking) const {
 
 // ---- CGrOpListItem ----------------------------------------------------------------------------
 
-CGrOpListItem::CGrOpListItem(COpList* list, int x, int y, CGrDrawInfo* info, IGrTreeView* tree)
-    : CGrListItem(x, y, tree), m_list(list) {
+CGrOpListItem::CGrOpListItem(COpList* list, int x, int y, CGrDrawInfo* info, IGrTreeView* tree,
+                             CGrOpList::ConditionFigureMaker conditions)
+    : CGrListItem(x, y, tree), m_list(list), m_conditions(std::move(conditions)) {
   const bool entries = list != nullptr && list->GetCount() > 0;
   m_icon = entries ? kIconList : kIconEmptyList;
-  // A list that holds a condition does not open: its list figure has no
-  // condition figures here.
-  bool conditions = false;
+  // Without a maker of condition figures a list that holds a condition
+  // does not open.
+  bool holdsCondition = false;
   for (int i = 0; entries && i < list->GetCount(); ++i)
     if (CLObject* entry = list->GetAt(i); entry != nullptr && entry->GetType() != kTypeCall)
-      conditions = true;
-  m_hasButton = entries && !conditions;
+      holdsCondition = true;
+  m_hasButton = entries && (!holdsCondition || m_conditions != nullptr);
   const bool atEnd = list != nullptr && list->IsAtEnd();
   if (info != nullptr)
     m_caption = atEnd ? info->Text(kPostText, "Nachbearbeitung") : info->Text(kPreText, "Vorbearbeitung");
@@ -599,7 +600,7 @@ void CGrOpListItem::SetExpanded(bool expanded) {
 
 void CGrOpListItem::ExpandChildren(CPoint& point, CGrDrawInfo* info) {
   if (m_list == nullptr) return;
-  m_listFigure = std::make_unique<CGrOpList>(m_list, point.x, point.y, info, FALSE);
+  m_listFigure = std::make_unique<CGrOpList>(m_list, point.x, point.y, info, FALSE, m_conditions);
   AddChild(m_listFigure.get());
   point.y = m_listFigure->GetBottom();
 }

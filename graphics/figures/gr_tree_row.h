@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "graphics/figures/gr_list.h"
+#include "graphics/figures/gr_op_list.h"
 
 class CGrListItem;
 class CGrOpList;
@@ -191,7 +192,10 @@ class CGrOpListItem : public CGrListItem {
   static constexpr unsigned kPreText = 50007;   // "Vorbearbeitung"
   static constexpr unsigned kPostText = 50008;  // "Nachbearbeitung"
 
-  CGrOpListItem(COpList* list, int x, int y, CGrDrawInfo* info, IGrTreeView* tree);
+  // `conditions` makes the figures of the list's conditions; without it a
+  // list that holds a condition does not open.
+  CGrOpListItem(COpList* list, int x, int y, CGrDrawInfo* info, IGrTreeView* tree,
+                CGrOpList::ConditionFigureMaker conditions = nullptr);
   ~CGrOpListItem() override;
 
   CLObject* GetModelObject() const override;
@@ -207,5 +211,6 @@ class CGrOpListItem : public CGrListItem {
 
  private:
   COpList* m_list;
+  CGrOpList::ConditionFigureMaker m_conditions;
   std::unique_ptr<CGrOpList> m_listFigure;
 };

@@ -3,9 +3,14 @@
 // for condition figures the view that hosts their controls.
 #pragma once
 
+#include <functional>
+#include <memory>
+
 #include "platform/base/types.h"
 
 class CGrDrawInfo;
+class CGrObj;
+class CLObject;
 class IConditionControlHost;
 class IConditionDeleteCommands;
 class IGrTreeView;
@@ -34,10 +39,18 @@ class CLayoutContext {
   void SetTreeView(IGrTreeView* tree) { m_tree = tree; }
   IGrTreeView* GetTreeView() const { return m_tree; }
 
+  // Makes the figure of a permanent condition at (x, y) as the view lays
+  // conditions out (none: a list row holding a condition does not open).
+  using ConditionFigureMaker =
+      std::function<std::unique_ptr<CGrObj>(CLObject* condition, int x, int y, CGrDrawInfo* info)>;
+  void SetConditionFigures(ConditionFigureMaker maker) { m_conditions = std::move(maker); }
+  const ConditionFigureMaker& GetConditionFigures() const { return m_conditions; }
+
  private:
   CGrDrawInfo* m_info;
   IConditionControlHost* m_host = nullptr;
   IConditionDeleteCommands* m_commands = nullptr;
   BOOL m_permanent = FALSE;
   IGrTreeView* m_tree = nullptr;
+  ConditionFigureMaker m_conditions;
 };

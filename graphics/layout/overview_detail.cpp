@@ -42,7 +42,15 @@ CGrObj* CGridFactoryOverView::PlacePanelList(BOOL atBegin, int x, int y, CGrDraw
       if (auto* container = dynamic_cast<CGrContainer*>(figure)) container->CollectChildren(&Figures());
     }
   } else {
-    figure = Adopt(std::unique_ptr<CGrObj>(std::make_unique<CGrOpListItem>(list, x, y, info, m_tree)));
+    // The row made by the list, its conditions laid out as the view lays
+    // conditions out.
+    CLayoutContext* ctx = Context(info);
+    ctx->SetTreeView(m_tree);
+    if (ILayoutFigures* figures = GetLayoutFigures())
+      ctx->SetConditionFigures([figures](CLObject* condition, int cx, int cy, CGrDrawInfo* di) {
+        return figures->CreateCondition(static_cast<CKop*>(condition), cx, cy, nullptr, di);
+      });
+    figure = Adopt(list->CreateGrListItem(m_view, x, y, ctx));
     if (figure) {
       Figures().AddTail(figure);
       if (auto* container = dynamic_cast<CGrContainer*>(figure)) container->CollectChildren(&Figures());

@@ -383,6 +383,13 @@ void CWnd::BindEvents(unsigned set) {
       return [this, down](wxKeyEvent& e) {
         const UINT vk = VirtualKeyFromWx(e.GetKeyCode());
         const bool wasDown = vk != 0 && (GetKeyState(static_cast<int>(vk)) & 0x8000) != 0;
+        // Another key carries the modifiers as they are: a release that a
+        // menu took (Alt after a mnemonic) is not left standing.
+        if (vk != VK_MENU && vk != VK_CONTROL && vk != VK_SHIFT) {
+          tk::ui::RecordKey(VK_CONTROL, e.ControlDown());
+          tk::ui::RecordKey(VK_SHIFT, e.ShiftDown());
+          tk::ui::RecordKey(VK_MENU, e.AltDown());
+        }
         tk::ui::RecordKey(vk, down);
         const bool sys = e.AltDown() && vk != VK_MENU;
         const UINT msg = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);

@@ -90,6 +90,7 @@ class SymbolsTest : public XRefTest {
     tk::objbase::RegisterVerb("EDIT", {});
     tk::objbase::SetErrorBox({});
     DocApp().createHostDialog = nullptr;
+    DocApp().selectInterfaceNames = nullptr;
     doc.reset();
     XRefTest::TearDown();
   }
@@ -186,6 +187,25 @@ TEST_F(SymbolsTest, TheHostDialogTakesTheLastQuotedNameOfEachOperand) {
   doc->ShowHostOperandDialog({"M10.0"}, false);
   EXPECT_EQ(2, calls.shown);
   EXPECT_EQ(IHostDialog::kAddressItems, calls.item);
+}
+
+// The operand list's rows reach the interface through the document: a
+// text that names a symbol enables the command, the names go to the
+// interface editor's selection.
+TEST_F(SymbolsTest, TheOperandListsRowsAreSelectedInTheInterface) {
+  IDocCrossReferences& refs = doc->Services().CrossReferences();
+  EXPECT_TRUE(refs.NamesInterfaceSymbol("M10.1"));
+  EXPECT_FALSE(refs.NamesInterfaceSymbol("IN"));
+  EXPECT_THROW(refs.SelectInInterface({"M10.1"}), CNotBuiltError);
+  std::vector<std::string> names;
+  DocApp().selectInterfaceNames = [&names](CTqDoc&, const std::vector<std::string>& given) {
+    names = given;
+    return true;
+  };
+  EXPECT_FALSE(refs.SelectInInterface({"IN"}));
+  EXPECT_TRUE(names.empty());
+  EXPECT_TRUE(refs.SelectInInterface({"%M10.1", "IN", "M10.0"}));
+  EXPECT_EQ((std::vector<std::string>{"M10.1", "M10.0"}), names);
 }
 
 TEST_F(SymbolsTest, CrossReferencesOpenTheUsingBlockOrReportAMissingText) {

@@ -121,6 +121,11 @@ class LayFigureFactory : public IFigureFactory {
   std::unique_ptr<IGrObj> CreateOpListFigure(COpList* list, int x, int y, CLayoutContext*) override {
     return std::make_unique<LayBox>(list, kFigOther, x, y, 600, list && list->GetCount() > 0 ? 150 : 0);
   }
+  std::unique_ptr<IGrObj> CreateOpListItem(COpList* list, int x, int y, CLayoutContext* ctx, CWnd*) override {
+    return std::make_unique<CGrOpListItem>(list, x, y, ctx ? ctx->GetDrawInfo() : nullptr,
+                                           ctx ? ctx->GetTreeView() : nullptr,
+                                           ctx ? ctx->GetConditionFigures() : nullptr);
+  }
   std::unique_ptr<IGrObj> CreateConditionFigure(CKop*, int, int, CLayoutContext*) override { return nullptr; }
   // Local references 400 wide, 200 high forward and 100 backward, only
   // when asked for.

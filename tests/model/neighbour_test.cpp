@@ -125,6 +125,12 @@ struct FakeFigures : IFigureFactory {
   std::unique_ptr<IGrObj> CreateOpListFigure(COpList* list, int x, int y, CLayoutContext* ctx) override {
     return Make("permanent list", list, x, y, ctx);
   }
+  std::unique_ptr<IGrObj> CreateOpListItem(COpList* list, int x, int y, CLayoutContext* ctx,
+                                           CWnd* w) override {
+    auto f = Make("permanent list item", list, x, y, ctx);
+    static_cast<FakeFigure&>(*f).window = w;
+    return f;
+  }
   std::unique_ptr<IGrObj> CreateConditionFigure(CKop* condition, int x, int y, CLayoutContext* ctx) override {
     return Make("condition", condition, x, y, ctx);
   }
@@ -405,6 +411,15 @@ TEST_F(NeighbourTest, FiguresByKindAndPlaceInTheRow) {
   EXPECT_EQ(f.x, 4);
   EXPECT_EQ(f.y, 5);
   EXPECT_EQ(f.ctx, Layout(6));
+  // A permanent list makes its row the same way.
+  COpList* pre = Block()->GetPermanentList(TRUE);
+  auto row = pre->CreateGrListItem(window, 7, 8, Layout(9));
+  ASSERT_NE(row, nullptr);
+  auto& r = static_cast<FakeFigure&>(*row);
+  EXPECT_EQ(r.what, "permanent list item");
+  EXPECT_EQ(r.obj, pre);
+  EXPECT_EQ(r.window, window);
+  EXPECT_EQ(r.ctx, Layout(9));
 }
 
 TEST_F(NeighbourTest, FiguresOfPartsAndCommentsComeFromTheDocumentsFactory) {

@@ -31,7 +31,14 @@ class CReferences : public IDocCrossReferences {
     opened.push_back(text);
     return true;
   }
+  // The block's interface knows IN1 only; the selections made are kept.
+  bool NamesInterfaceSymbol(const std::string& text) override { return text == "IN1"; }
+  bool SelectInInterface(const std::vector<std::string>& texts) override {
+    selected.push_back(texts);
+    return true;
+  }
   std::vector<std::string> opened;
+  std::vector<std::vector<std::string>> selected;
 };
 
 class CReferenceDoc : public CModelDoc {
@@ -140,6 +147,49 @@ TEST(BarCommands, TheSelectedRowsOperandOpensItsCrossReferencesFromTheContextMen
   frame.DestroyWindow();
   Settle();
   tk::resources::AppResources().Load('a', {.directories = {folder + "/none"}});
+}
+
+// Command 32956 of the operand list: enabled while a selected row names a
+// symbol of the interface; the texts of every selected row go to the
+// document, which selects them in the interface.
+TEST(BarCommands, TheOperandListSelectsItsRowsSymbolsInTheInterface) {
+  if (!tk::ui::testing::ToolkitUp()) GTEST_SKIP() << "no display";
+  CFrameWnd frame;
+  ASSERT_TRUE(frame.Create("bars", CRect(0, 0, 400, 200)));
+  CReferences refs;
+  CReferenceDoc doc(refs);
+  CContext context;
+  context.doc = &doc;
+  COperandView view(context);
+  ASSERT_TRUE(view.Create(&frame, CRect(0, 0, 400, 200), WS_CHILD | WS_VISIBLE, 1001));
+  frame.ShowWindow(SW_SHOW);
+  Settle();
+  for (const char* operand : {"M0.0", "IN1"}) view.List().InsertItem(view.List().GetItemCount(), operand);
+  const auto select = [&](std::vector<int> rows) {
+    for (int r = 0; r < view.List().GetItemCount(); ++r)
+      view.List().SetItemState(r, std::find(rows.begin(), rows.end(), r) != rows.end() ? LVIS_SELECTED : 0,
+                               LVIS_SELECTED);
+  };
+  struct Case {
+    std::vector<int> rows;
+    bool enabled;
+  };
+  for (const Case& c : {Case{{}, false}, Case{{0}, false}, Case{{1}, true}, Case{{0, 1}, true}}) {
+    select(c.rows);
+    EXPECT_EQ(Enabled(view, COperandView::kCmdSelectInInterface), c.enabled) << c.rows.size();
+  }
+  view.OnCmdMsg(COperandView::kCmdSelectInInterface, CCmdTarget::Query::execute, nullptr);
+  ASSERT_EQ(refs.selected.size(), 1u);
+  EXPECT_EQ(refs.selected[0], (std::vector<std::string>{"M0.0", "IN1"}));
+  // Without a document: nothing.
+  context.doc = nullptr;
+  EXPECT_FALSE(Enabled(view, COperandView::kCmdSelectInInterface));
+  view.OnCmdMsg(COperandView::kCmdSelectInInterface, CCmdTarget::Query::execute, nullptr);
+  EXPECT_EQ(refs.selected.size(), 1u);
+  view.DestroyWindow();
+  Settle();
+  frame.DestroyWindow();
+  Settle();
 }
 
 }  // namespace bar_commands_test

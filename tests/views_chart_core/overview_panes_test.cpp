@@ -6,11 +6,15 @@
 
 #include <algorithm>
 
+#include "edit/selection/l_overview_strategy.h"
+#include "graphics/figures/gr_op_list.h"
 #include "graphics/figures/gr_tree_row.h"
 #include "graphics/layout/chain_layout.h"
 #include "model/block.h"
 #include "model/function_call.h"
+#include "model/kop.h"
 #include "model/op_list.h"
+#include "model/permanent_kop.h"
 #include "model/status_req_list.h"
 #include "model/step.h"
 #include "model/takro_net.h"
@@ -215,6 +219,141 @@ TEST_F(OverviewPanes, ThePanesKeepToTheirZoomLimits) {
   core->SetZoomLimits(0, 5000);
   EXPECT_EQ(core->Coordinates().GetMinZoom(), 1);
   EXPECT_EQ(core->Coordinates().GetMaxZoom(), CChartCoordinates::kMaxZoom);
+}
+
+// The list rows are made by their lists: a list holding a condition opens
+// with the condition's figure as the view lays conditions out.
+TEST_F(OverviewPanes, AListRowHoldingAConditionOpensWithItsFigure) {
+  Chart();
+  auto owned = std::make_unique<CPermanentKop>(Block());
+  CLObject* condition = owned.get();
+  Block()->AddPermanentOp(std::move(owned), TRUE);
+  Open(kPaneTreeOverview);
+  CTreeOverViewRows& tree = *core->GetTreeRows();
+  CLObject* pre = Block()->GetPermanentList(TRUE);
+  CGrListItem* row = Row(tree.IndexOfRoot(pre));
+  ASSERT_NE(dynamic_cast<CGrOpListItem*>(row), nullptr);
+  EXPECT_TRUE(row->HasButton());
+  EXPECT_EQ(core->GetGrObjOf(condition), nullptr);
+  tree.SetExpanded(pre, true);
+  core->RecalcLayout();
+  Paint();
+  CGrObj* figure = core->GetGrObjOf(condition);
+  ASSERT_NE(figure, nullptr);
+  EXPECT_EQ(core->OutermostItem(figure), Row(tree.IndexOfRoot(pre)));
+  EXPECT_EQ(core->MapToShownObject(condition), condition);
+}
+
+// The tree overview marks the row of what it is asked to show; the mark
+// outlives the rows of a layout and stays where it is for an object that
+// no row holds.
+TEST_F(OverviewPanes, TheTreeMarksTheRowOfWhatItShows) {
+  Chart();
+  Open(kPaneTreeOverview);
+  CTreeOverViewRows& tree = *core->GetTreeRows();
+  CLObject* second = Block()->GetChain(1)->GetNetwork();
+  core->ShowOrSwitch(Block()->GetChain(1)->GetHead());
+  ASSERT_NE(tree.FindMarkedFigure(), nullptr);
+  EXPECT_EQ(tree.FindMarkedFigure()->GetModelObject(), second);
+  core->RecalcLayout();
+  Paint();
+  ASSERT_NE(tree.FindMarkedFigure(), nullptr);
+  EXPECT_EQ(tree.FindMarkedFigure()->GetModelObject(), second);
+  core->ShowOrSwitch(Block()->GetBlockComment());
+  EXPECT_EQ(tree.FindMarkedFigure()->GetModelObject(), second);
+  // Exactly one row is marked.
+  int marked = 0;
+  for (int i = 0; i < tree.GetRowCount(); ++i) marked += Row(i)->IsCurrent() ? 1 : 0;
+  EXPECT_EQ(marked, 1);
+  core->ShowOrSwitch(Block()->GetPermanentOp(0, TRUE));
+  EXPECT_EQ(tree.FindMarkedFigure()->GetModelObject(), Block()->GetPermanentList(TRUE));
+}
+
+// What the tree shows of an object: itself where it has a figure, else
+// the row holding it; a permanent instruction of a closed list its list;
+// the block comment the marked row; a list figure inside a list row is
+// not the list's figure, the row is.
+TEST_F(OverviewPanes, TheTreeMapsObjectsToItsRows) {
+  Chart();
+  Open(kPaneTreeOverview);
+  CTreeOverViewRows& tree = *core->GetTreeRows();
+  CLObject* pre = Block()->GetPermanentList(TRUE);
+  CLObject* call = Block()->GetPermanentOp(0, TRUE);
+  CLObject* first = Block()->GetChain(0)->GetNetwork();
+  CLObject* third = Block()->GetChain(2)->GetNetwork();
+  CStep* s1 = static_cast<CStep*>(Block()->GetChain(0)->GetHead());
+  CLObject* t1 = s1->m_succ;
+  CLObject* condition = static_cast<CTransition*>(t1)->GetCondition();
+  core->ShowOrSwitch(third);
+  struct Case {
+    CLObject* object;
+    CLObject* expected;
+  };
+  for (const Case& c : {Case{nullptr, nullptr}, Case{s1, first}, Case{condition, first}, Case{call, pre},
+                        Case{pre, pre}, Case{Block()->GetBlockComment(), third}, Case{third, third}})
+    EXPECT_EQ(core->MapToShownObject(c.object), c.expected);
+  // Opened, the chain and the list show their own figures.
+  tree.SetExpanded(first, true);
+  tree.SetExpanded(pre, true);
+  core->RecalcLayout();
+  EXPECT_EQ(core->MapToShownObject(s1), s1);
+  EXPECT_EQ(core->MapToShownObject(condition), t1);
+  EXPECT_EQ(core->MapToShownObject(call), call);
+  CGrObj* listFigure = core->FindGrObj(pre);
+  EXPECT_NE(dynamic_cast<CGrOpListItem*>(listFigure), nullptr);
+  EXPECT_EQ(core->GetGrObjOf(pre), listFigure);
+  EXPECT_NE(core->FindGrObj(call), nullptr);
+}
+
+// The keys in the tree: Tab goes from row to row in their order (Shift
+// back), an arrow with nothing in its direction keeps the focus on its
+// row, Right on an open row goes into it, Down leaves the last figure of a
+// row for the next row, and the selection keeps to the marked row.
+TEST_F(OverviewPanes, TheTreeKeysMoveFromRowToRow) {
+  Chart();
+  Open(kPaneTreeOverview);
+  CTreeOverViewRows& tree = *core->GetTreeRows();
+  CLObject* first = Block()->GetChain(0)->GetNetwork();
+  CLObject* pre = Block()->GetPermanentList(TRUE);
+  core->SelectFigure(core->GetGrObjOf(first), kSelectPlain);
+  Paint();
+  ASSERT_EQ(Focus(), first);
+  const int index = tree.IndexOfRoot(first);
+  core->OnKeyDown(0x09, 0);
+  Paint();
+  EXPECT_EQ(Focus(), Row(index + 1)->GetModelObject());
+  core->OnKeyDown(0x09, kModShift);
+  Paint();
+  EXPECT_EQ(Focus(), first);
+  core->OnKeyDown(0x25, 0);  // Left: nothing to the left
+  EXPECT_EQ(Focus(), first);
+  core->OnKeyDown(0x28, 0);  // Down: the next row
+  Paint();
+  EXPECT_EQ(Focus(), Row(index + 1)->GetModelObject());
+  core->OnKeyDown(0x26, 0);  // Up: back
+  Paint();
+  EXPECT_EQ(Focus(), first);
+  // Opened, Right goes to the chain's first step.
+  tree.SetExpanded(first, true);
+  core->RecalcLayout();
+  Paint();
+  core->SelectFigure(core->GetGrObjOf(first), kSelectPlain);
+  Paint();
+  core->OnKeyDown(0x27, 0);
+  Paint();
+  EXPECT_EQ(Focus(), Block()->GetChain(0)->GetHead());
+  EXPECT_EQ(tree.FindMarkedFigure()->GetModelObject(), first);
+  // The tree's strategy: the list's row goes to the permanent
+  // instructions' rules, a chain's row to the structure's; a Ctrl click
+  // on another row does not add it.
+  auto* strategy = dynamic_cast<CLOverviewStrategy*>(core->Selection().GetStrategy());
+  ASSERT_NE(strategy, nullptr);
+  EXPECT_NE(dynamic_cast<CPermanentStrategy*>(strategy->StrategyFor(core->GetGrObjOf(pre))), nullptr);
+  EXPECT_NE(dynamic_cast<CStructureStrategy*>(strategy->StrategyFor(core->GetGrObjOf(first))), nullptr);
+  core->Selection().SelectObject(core->GetGrObjOf(Block()->GetChain(2)->GetNetwork()), kSelCtrl | kSelLButton,
+                                 true, true);
+  EXPECT_EQ(core->Selection().GetCount(), 1);
+  EXPECT_EQ(tree.FindMarkedFigure()->GetModelObject(), first);
 }
 
 }  // namespace overview_panes_test

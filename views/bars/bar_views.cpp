@@ -9,6 +9,7 @@
 #include "model/model_doc.h"
 #include "model/step.h"
 #include "model/transition.h"
+#include "platform/base/not_built.h"
 #include "platform/draw/dc.h"
 #include "platform/draw/gdi.h"
 #include "platform/resources/language_resources.h"
@@ -152,7 +153,43 @@ void CBarListView::Refresh(bool update) {
 
 // ---- COperandView ---------------------------------------------------------------------------
 
+COperandView::COperandView(IBarContext& context) : CBarListView(context) {
+  MapCommand(kCmdSelectInInterface, [this] { SelectInInterface(); });
+  MapUpdateCommandUI(kCmdSelectInInterface,
+                     [this](CCmdUI* ui) { ui->Enable(CanSelectInInterface() ? TRUE : FALSE); });
+}
+
 COperandView::~COperandView() { StopObserving(); }
+
+std::vector<std::string> COperandView::SelectedOperands() const {
+  std::vector<std::string> texts;
+  if (!m_list.GetSafeHwnd()) return texts;
+  for (int row = m_list.GetNextItem(-1, LVNI_SELECTED); row >= 0;
+       row = m_list.GetNextItem(row, LVNI_SELECTED))
+    texts.push_back(m_list.GetItemText(row, 0));
+  return texts;
+}
+
+bool COperandView::CanSelectInInterface() {
+  CModelDoc* doc = m_context.ActiveDocument();
+  if (doc == nullptr) return false;
+  for (const std::string& text : SelectedOperands())
+    if (doc->Services().CrossReferences().NamesInterfaceSymbol(text)) return true;
+  return false;
+}
+
+void COperandView::SelectInInterface() {
+  CModelDoc* doc = m_context.ActiveDocument();
+  const std::vector<std::string> texts = SelectedOperands();
+  if (doc == nullptr || texts.empty()) return;
+  try {
+    if (!doc->Services().CrossReferences().SelectInInterface(texts)) return;
+  } catch (const CNotBuiltError& e) {
+    std::fprintf(stderr, "tkeditor: %s\n", e.what());
+    return;
+  }
+  if (GetSafeHwnd()) SetFocus();
+}
 
 std::string COperandView::GetViewTitle() const { return Text(IDS_OPERAND_VIEW, "Operanden"); }
 

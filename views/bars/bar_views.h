@@ -118,8 +118,17 @@ class COperandView : public CBarListView, public Observer<COperandTable> {
   // Posted to itself: the tables are taken once the main view has settled.
   static constexpr UINT kMsgRebuild = WM_USER + 201;
   static constexpr int kValueColumn = 4;
-  using CBarListView::CBarListView;
+  // Selects the symbols of the selected rows in the block's interface.
+  static constexpr UINT kCmdSelectInInterface = 32956;
+  explicit COperandView(IBarContext& context);
   ~COperandView() override;
+
+  // Command 32956: the operand texts of the selected rows, whether one of
+  // them names a symbol, and the symbols selected in the interface (the
+  // views updated, this view focused).
+  std::vector<std::string> SelectedOperands() const;
+  bool CanSelectInInterface();
+  void SelectInInterface();
 
   void OnBarNotify(int code) override;
   void Rebuild(CLObject* object) override;

@@ -9,6 +9,7 @@
 #include "front/tq_error.h"
 #include "graphics/figures/gr_condition.h"
 #include "graphics/figures/gr_draw_info.h"
+#include "graphics/figures/gr_tree_row.h"
 #include "model/node.h"
 #include "model/numbers.h"
 #include "platform/draw/targets.h"
@@ -21,6 +22,7 @@
 #include "views/chart/goto_dialog.h"
 #include "views/chart/tool_cursors.h"
 #include "views/chart/window_iterator.h"
+#include "views/chart_core/tree_over_view_rows.h"
 
 namespace {
 
@@ -37,6 +39,12 @@ constexpr UINT kCmdGoTo = 32853;
 constexpr UINT kCmdToggleStatus = 32807;
 // Posted to the view: the windows it retired go.
 constexpr UINT kMsgReleaseRetired = WM_USER + 0x4A3;
+// Posted to the tree overview after a drop: the main pane follows its
+// marked row once no drag runs any more.
+constexpr UINT kMsgFollowMarkedRow = WM_USER + 302;
+// The drags of chart views under way: a view that started one must not go
+// before it returns.
+int g_dragsRunning = 0;
 constexpr LONG kErrGoToNothing = 1102;
 
 // Messages that end a drag detection without a drag; they stay queued for
@@ -328,7 +336,9 @@ void CTqView::HoverTick() {
 }
 
 int CTqView::CViewDragSource::DoDragDrop(const CMemoryClipStore& data, int allowedEffects) {
+  ++g_dragsRunning;
   const int effect = m_source.DoDragDrop(data, allowedEffects);
+  --g_dragsRunning;
   // Still in the active block window (no drop brought up another): the
   // focus is back in the view.
   if (m_view.GetSafeHwnd() != 0 && GetActiveTqView() == &m_view && CWnd::GetFocus() != &m_view)
@@ -475,6 +485,17 @@ void CTqView::OnLButtonDown(UINT flags, CPoint point) {
   CZemView::OnLButtonDown(flags, point);
 }
 
+void CTqView::DropEnded() {
+  if (m_core.GetPane() == kPaneTreeOverview && GetSafeHwnd() != 0) PostMessage(kMsgFollowMarkedRow, 0, 0);
+}
+
+void CTqView::SwitchMainPaneFor(const CGrObj* figure, CLObject* object) {
+  if (figure == nullptr || object == nullptr || !onSwitchMainPane) return;
+  const int kind = CChartViewCore::MainPaneKindFor(figure, mainPaneKind ? mainPaneKind() : 0,
+                                                   chainViewFlag && chainViewFlag());
+  onSwitchMainPane(kind, object);
+}
+
 bool CTqView::SwitchMainPaneAt(CPoint point, UINT flags) {
   CGrObj* figure = m_core.HitTest(point, true);
   if (figure == nullptr) return false;
@@ -488,10 +509,7 @@ bool CTqView::SwitchMainPaneAt(CPoint point, UINT flags) {
   }
   const CGrObj* item = CChartViewCore::OutermostItem(figure);
   CLObject* object = figure->GetModelObject() != nullptr ? figure->GetModelObject() : item->GetModelObject();
-  if (object == nullptr || !onSwitchMainPane) return false;
-  const int kind = CChartViewCore::MainPaneKindFor(figure, mainPaneKind ? mainPaneKind() : 0,
-                                                   chainViewFlag && chainViewFlag());
-  onSwitchMainPane(kind, object);
+  SwitchMainPaneFor(figure, object);
   return false;
 }
 
@@ -513,6 +531,10 @@ void CTqView::OnKeyDown(UINT vk, UINT repeat, UINT flags) {
     return;
   }
   m_core.OnKeyDown(vk, Modifiers());
+  // The tree overview's main pane follows the focus the key moved.
+  if (m_core.GetPane() == kPaneTreeOverview)
+    if (CGrObj* focus = m_core.GetFocusFigure(); focus != nullptr && focus->GetModelObject() != nullptr)
+      SwitchMainPaneFor(focus, focus->GetModelObject());
   CZemView::OnKeyDown(vk, repeat, flags);
 }
 
@@ -712,6 +734,18 @@ void CTqView::ReleaseRetired() {
 LRESULT CTqView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == kMsgReleaseRetired) {
     ReleaseRetired();
+    return 0;
+  }
+  if (message == kMsgFollowMarkedRow) {
+    // The view that started the drag may be the main pane: it stays until
+    // its drag returned.
+    if (g_dragsRunning > 0) {
+      PostMessage(kMsgFollowMarkedRow, 0, 0);
+      return 0;
+    }
+    CTreeOverViewRows* rows = m_core.GetTreeRows();
+    if (CGrListItem* marked = rows != nullptr ? rows->FindMarkedFigure() : nullptr)
+      SwitchMainPaneFor(marked, marked->GetModelObject());
     return 0;
   }
   if (message == WM_SYSCOLORCHANGE) {

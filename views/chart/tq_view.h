@@ -183,6 +183,9 @@ class CTqView : public CZemView,
   // An overview pane's click: a tree row's own click (true: handled), else
   // the main pane switched for the figure's object.
   bool SwitchMainPaneAt(CPoint point, UINT flags);
+  // Switches the block window's main pane to the kind that shows the
+  // figure's object and shows it there.
+  void SwitchMainPaneFor(const CGrObj* figure, CLObject* object);
   // The tree overview asks again whether a resting drag opens its row.
   void HoverTick();
   static constexpr UINT_PTR kHoverTimer = 7301;
@@ -254,6 +257,7 @@ class CTqView : public CZemView,
   }
   void DragMoved(CPoint client, bool inside) override;
   void DragEntered() override;
+  void DropEnded() override;
 
   CChartViewCore m_core;
   std::shared_ptr<CGrDrawInfo> m_info;

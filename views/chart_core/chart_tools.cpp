@@ -325,6 +325,12 @@ bool CChartViewCore::ExecuteToolCommand(UINT id) {
     case kCmdCloseSimBranch:
     case kCmdInsertPermCondition:
     case kCmdInsertPermCall:
+      if (m_tree != nullptr) {
+        TreeInsertPermanent(id);
+        return true;
+      }
+      RunToolCommand(id);
+      return true;
     case kCmdSupervisionU:
     case kCmdSupervisionT:
     case kCmdInsertActionLine:

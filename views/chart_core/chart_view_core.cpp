@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "edit/selection/l_overview_strategy.h"
 #include "graphics/figures/gr_act_list.h"
 #include "graphics/figures/gr_draw_info.h"
 #include "graphics/figures/gr_obj.h"
@@ -139,7 +140,10 @@ void CChartViewCore::Attach(CModelDoc* doc, CChartDrawing drawing,
   m_layoutFigures = CChartLayoutFigures(std::move(conditions));
   m_builder = MakeBuilder(m_kind, doc, nullptr, m_pane, m_tree.get());
   m_builder->SetLayoutFigures(&m_layoutFigures);
-  m_strategy = MakeStrategy(m_kind, m_selection.get(), this);
+  if (m_tree != nullptr)
+    m_strategy = std::make_unique<CLOverviewStrategy>(m_selection.get(), this, m_tree.get());
+  else
+    m_strategy = MakeStrategy(m_kind, m_selection.get(), this);
   m_selection->SetStrategy(m_strategy.get());
   m_clipboard = std::make_unique<CClipboardManager>(m_window.GetClipboardStore(), m_window.GetDragSource());
   m_coords.MeasureDevice();
@@ -362,6 +366,10 @@ void CChartViewCore::ZoomOut() {
 }
 
 void CChartViewCore::ZoomToFit() {
+  if (m_tree != nullptr) {
+    TreeZoomToFit(false);
+    return;
+  }
   for (int round = 0; round < 2; ++round) {
     const CSize client = m_window.GetClientSize();
     const CSize units = m_coords.GetTotalUnits();
@@ -371,6 +379,10 @@ void CChartViewCore::ZoomToFit() {
 }
 
 void CChartViewCore::ZoomToFitWidth() {
+  if (m_tree != nullptr) {
+    TreeZoomToFit(true);
+    return;
+  }
   for (int round = 0; round < 2; ++round) {
     const CSize client = m_window.GetClientSize();
     const CSize units = m_coords.GetTotalUnits();
@@ -575,6 +587,7 @@ int CChartViewCore::SelectFigure(CGrObj* figure, int mode) {
 }
 
 CGrObj* CChartViewCore::GetGrObjOf(const CLObject* object) const {
+  if (m_tree != nullptr) return TreeFindGrObj(object);
   return m_builder && object ? m_builder->FindGrObj(object) : nullptr;
 }
 
@@ -665,6 +678,10 @@ bool CChartViewCore::StructuralJump(unsigned key, int mode) {
 }
 
 void CChartViewCore::MoveByKey(unsigned key, int mode) {
+  if (m_tree != nullptr) {
+    TreeMoveByKey(key, mode);
+    return;
+  }
   CGrObj* focus = GetFocusFigure();
   if (focus == nullptr || m_builder == nullptr) return;
   const int width = m_builder->GetTotalWidth() + m_coords.GetMargins().cx;
@@ -706,6 +723,7 @@ void CChartViewCore::OnKeyDown(unsigned key, unsigned modifiers) {
   if (PaneSwallowsKey(key)) return;
   const bool shift = (modifiers & kModShift) != 0, ctrl = (modifiers & kModCtrl) != 0;
   const bool alt = (modifiers & kModAlt) != 0;
+  if (key != kVkTab && TreeRowTakesKey(key)) return;
   switch (key) {
     case kVkTab: {
       if (ctrl || alt || m_builder == nullptr) return;
@@ -1225,6 +1243,7 @@ std::string CChartViewCore::DescribePosition(const CViewPosition& position) {
 // ---- ISelView / IStrategyView ---------------------------------------------------------------
 
 CGrObj* CChartViewCore::FindGrObj(const CLObject* object) {
+  if (m_tree != nullptr) return TreeFindGrObj(object);
   if (object == nullptr) return nullptr;
   for (CGrObj* figure : m_displayed.List())
     if (figure->GetModelObject() == object) return figure;
@@ -1234,6 +1253,11 @@ CGrObj* CChartViewCore::FindGrObj(const CLObject* object) {
 void CChartViewCore::ShowOrSwitch(CLObject* object) {
   if (object == nullptr) return;
   if (m_layoutDirty) RecalcLayout();
+  // The tree overview marks the row that holds the object.
+  if (m_tree != nullptr) {
+    m_tree->MarkRowOf(object);
+    return;
+  }
   if (m_kind == ITqView::kPermanent && !m_switching) {
     m_switching = true;
     const bool switched = ShowOrSwitchPermanent(object);

@@ -764,6 +764,18 @@ class CChartViewCore : public IStrategyView, public IGrView {
   // focus, another one is selected with kSelectDeferred.
   void ApplyDeferred();
 
+  // The tree overview (chart_overview_panes.cpp): what it shows of an
+  // object, the figure of an object (a row rather than the figure inside
+  // it that stands for the same object), the arrow keys probing the rows,
+  // the marked row's own keys, and the zoom that fits the rows.
+  CLObject* TreeMapToShownObject(CLObject* object);
+  CGrObj* TreeFindGrObj(const CLObject* object) const;
+  void TreeMoveByKey(unsigned key, int mode);
+  bool TreeRowTakesKey(unsigned key);
+  void TreeZoomToFit(bool widthOnly);
+  // A permanent insert in the tree overview: what it inserted into a list
+  // whose row stays closed is selected there by its row.
+  void TreeInsertPermanent(UINT id);
   // The panes' commands and keys.
   bool PaneSwallowsCommand(UINT id) const;
   bool PaneSwallowsKey(unsigned key) const;

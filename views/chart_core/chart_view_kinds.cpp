@@ -70,6 +70,7 @@ std::vector<CNode*> StepsOf(CBlock* block) {
 }  // namespace
 
 CLObject* CChartViewCore::MapToShownObject(CLObject* object) {
+  if (m_tree != nullptr) return TreeMapToShownObject(object);
   if (object == nullptr) return nullptr;
   const int type = object->GetType();
   switch (m_kind) {

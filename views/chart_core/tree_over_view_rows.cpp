@@ -12,9 +12,28 @@ CGrListItem* CTreeOverViewRows::RowOf(const CLObject* object) const {
   return found;
 }
 
+CGrListItem* CTreeOverViewRows::FirstRowOf(const CLObject* object) const {
+  if (object == nullptr) return nullptr;
+  for (CGrListItem* row : m_rows)
+    if (row->GetModelObject() == object || row->Contains(object)) return row;
+  return nullptr;
+}
+
 void CTreeOverViewRows::MarkCurrentRow() {
-  CGrListItem* current = RowOf(GetFocusObject());
-  for (CGrListItem* row : m_rows) row->SetCurrent(row == current);
+  if (RowOf(GetFocusObject()) != nullptr) {
+    MarkRowOf(GetFocusObject());
+    return;
+  }
+  for (CGrListItem* row : m_rows) row->SetCurrent(m_marked != nullptr && row->GetModelObject() == m_marked);
+}
+
+void CTreeOverViewRows::MarkRowOf(const CLObject* object) {
+  CGrListItem* marked = RowOf(object);
+  if (marked == nullptr) return;
+  m_marked = marked->GetModelObject();
+  for (CGrListItem* row : m_rows)
+    if (row != marked) row->SetCurrent(false);
+  marked->SetCurrent(true);
 }
 
 bool CTreeOverViewRows::IsExpanded(const CLObject* object) const {
@@ -80,6 +99,7 @@ void CTreeOverViewRows::InvalidateLogical(const CRect& rect) { m_core.Invalidate
 
 void CTreeOverViewRows::OnNetworkGone(CTqNetwork* entry) noexcept {
   m_expanded.erase(entry);
+  if (m_marked == entry) m_marked = nullptr;
   for (CGrListItem* row : m_rows)
     if (row->GetModelObject() == entry)
       if (auto* chainRow = dynamic_cast<CGrNetListItem*>(row)) chainRow->ForgetChain();

@@ -22,8 +22,16 @@ class CTreeOverViewRows : public IGrTreeView, public ITreeOverView {
   const std::vector<CGrListItem*>& Rows() const { return m_rows; }
   // The row that holds an object (the last one that does), none without.
   CGrListItem* RowOf(const CLObject* object) const;
-  // The rows' current flags follow the focus object.
+  // The first row that holds an object, none without.
+  CGrListItem* FirstRowOf(const CLObject* object) const;
+  // The marked row follows the focus object; without a row holding it the
+  // mark stays where it was (also across layouts).
   void MarkCurrentRow();
+  // The last row holding the object becomes the marked one, the one
+  // marked before is released; nothing changes when no row holds it.
+  void MarkRowOf(const CLObject* object);
+  // The marked row (the first whose mark is set), none without.
+  CGrListItem* FindMarkedFigure() const { return GetCurrentRow(); }
 
   // ---- IGrTreeView
   bool IsExpanded(const CLObject* object) const override;
@@ -50,4 +58,6 @@ class CTreeOverViewRows : public IGrTreeView, public ITreeOverView {
   CChartViewCore& m_core;
   std::vector<CGrListItem*> m_rows;
   std::map<const CLObject*, bool> m_expanded;
+  // The model object of the marked row: rows go with each layout.
+  const CLObject* m_marked = nullptr;
 };

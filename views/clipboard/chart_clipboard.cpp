@@ -192,5 +192,6 @@ BOOL CChartDropTarget::OnDrop(CWnd*, COleDataObject* data, DROPEFFECT dropEffect
   }
   m_figure = nullptr;
   m_position = 0;
+  m_site.DropEnded();
   return dropped;
 }

@@ -78,6 +78,8 @@ class IChartDropSite {
   // Where a drag is over the view (client pixels), whatever it may drop
   // there; `inside` false when it left or dropped.
   virtual void DragMoved(CPoint client, bool inside) {}
+  // A drop ended over the view (whether it changed anything or not).
+  virtual void DropEnded() {}
 };
 
 // The drop target of a chart view: the strategy of the view decides the
