@@ -7,6 +7,7 @@
 #include "app/tkeditor/editor_app.h"
 #include "model/view_hints.h"
 #include "platform/ui/app.h"
+#include "platform/ui/common_dialogs.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/frame.h"
 #include "views/chart/tq_view.h"
@@ -99,6 +100,18 @@ std::shared_ptr<CPrintJobPages> CEditorPrintRun::MakeJob(const std::string& lett
   return std::make_shared<CPrintJobPages>(m_manager, std::move(source), letters);
 }
 
+PageSetup& PrinterPaper() {
+  static PageSetup& paper = *new PageSetup;
+  return paper;
+}
+
+bool RunPrinterSetup(CWnd* parent) {
+  CPageSetupDialog dialog(PrinterPaper(), parent);
+  if (dialog.DoModal() != IDOK) return false;
+  PrinterPaper() = dialog.m_page;
+  return true;
+}
+
 bool CEditorPrintRun::PrintLetters(const std::string& letters) {
   std::shared_ptr<CPrintJobPages> job = MakeJob(letters);
   if (job == nullptr) {
@@ -108,7 +121,7 @@ bool CEditorPrintRun::PrintLetters(const std::string& letters) {
   }
   if (!m_dialog.IsByOptions() && m_dialog.IsPageRange())
     job->SetPageRange(m_dialog.m_fromPage, m_dialog.m_toPage);
-  PageSetup setup;
+  PageSetup setup = PrinterPaper();
   setup.title = m_hooks.blockName;
   bool printed = false;
   if (m_dialog.m_option != 0) {
@@ -136,7 +149,7 @@ bool CEditorPrintRun::PreviewLetter(char letter, bool atLastPage) {
   }
   job->ShowOnly(letter);
   m_shown = letter;
-  PageSetup setup;
+  PageSetup setup = PrinterPaper();
   setup.title = m_hooks.blockName + " - " + CPrintJobPages::ViewName(letter);
   auto* frame = dynamic_cast<CFrameWnd*>(AfxGetMainWnd());
   if (!PrintPreview(job, frame, setup, weak_from_this(), atLastPage)) {
