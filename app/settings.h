@@ -13,6 +13,20 @@
 class CTqApp;
 class CWnd;
 class IHostFonts;
+class IProgramList;
+
+// The document whose block the settings sheet edits (the active block's).
+class ISettingsDocument {
+ public:
+  virtual ~ISettingsDocument() = default;
+  // The block's linked programs (null: none to edit).
+  virtual IProgramList* ProgramList() = 0;
+  // A compile options page differs from the block's options: the document
+  // counts a change of them, and of the block interface when that changed.
+  virtual void CompileOptionsChanged(bool interfaceChanged) = 0;
+  // "WriteSymbols" changed from or to 2: the block is checked again.
+  virtual void CheckBlock() = 0;
+};
 
 // Which pages the settings sheet shows.
 enum class SettingsSheetKind {
@@ -38,11 +52,14 @@ class CSettings {
   // window is not the active one; the two compile options pages over
   // `options` (the default compile options for null) in the application's
   // settings variant; else the editor, drawing, both compile options and
-  // the printer options pages. `formatVersion` (2 or 3) is the block's.
-  // On OK the settings take the pages' values back and are saved, and
-  // every window gets WM_SYSCOLORCHANGE. TRUE for OK. Built with the window
-  // layer (app/sheet).
-  BOOL Edit(CTqApp& app, int formatVersion, CWnd* parent = nullptr, CCompilerSettings* options = nullptr);
+  // the printer options pages. `formatVersion` (2 or 3) is the block's;
+  // `document` is the block's document (null: none), whose linked programs
+  // the settings variant shows on a page of their own and which learns of
+  // changes of its options. On OK the settings take the pages' values back
+  // and are saved, and every window gets WM_SYSCOLORCHANGE. TRUE for OK.
+  // Built with the window layer (app/sheet).
+  BOOL Edit(CTqApp& app, int formatVersion, CWnd* parent = nullptr, CCompilerSettings* options = nullptr,
+            ISettingsDocument* document = nullptr);
 
   // The pages of the sheet: the printer options alone when the sheet is
   // not opened over the main window (the print dialog opens it), the two

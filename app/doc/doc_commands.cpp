@@ -167,7 +167,8 @@ CDocCommandFacts DocCommandFacts(CTqDoc& doc) {
 
 bool OnDocumentCommand(CTqDoc& doc, UINT id, CCmdTarget::Query query, CCmdUI* ui) {
   if (id != kCmdFileSave && id != kCmdFileSaveAs && id != kCmdCheckBlock && id != kCmdConditionFbd &&
-      id != kCmdConditionLad && id != kCmdNoAction && id != kCmdBlockNumber && id != kCmdObjectProperties)
+      id != kCmdConditionLad && id != kCmdNoAction && id != kCmdBlockNumber && id != kCmdObjectProperties &&
+      id != kCmdSaveAsSource)
     return false;
   if (query == CCmdTarget::Query::update) {
     if (!ui) return true;
@@ -189,6 +190,9 @@ bool OnDocumentCommand(CTqDoc& doc, UINT id, CCmdTarget::Query query, CCmdUI* ui
       break;
     case kCmdFileSaveAs:
       doc.OnFileSaveAs();
+      break;
+    case kCmdSaveAsSource:
+      doc.OnSaveAsSource();
       break;
     case kCmdCheckBlock:
       BeginCommand(id);

@@ -58,6 +58,15 @@ ITqDocView* CTqDoc::ShowObject(CLObject* object, CLObject* step) {
   return first->ShowObjectAs(choice.kind, choice.openFor, object);
 }
 
+void CTqDoc::ShowModelObject(const CSelectionState& target, bool prepare) {
+  if (prepare) JumpToModelObject(target);
+  for (ITqDocView* view : GetViews())
+    if (view->IsChainView() && view->IsActiveView()) {
+      view->ShowObjects(target);
+      return;
+    }
+}
+
 void CTqDoc::GotoLocation(const std::string& text) {
   unsigned area = 0, number = 0, element = 0, further = 0, last = 0;
   if (std::sscanf(text.c_str(), "%u %u %u %u %u", &area, &number, &element, &further, &last) < 5) {

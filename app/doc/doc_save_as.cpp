@@ -60,29 +60,44 @@ BOOL CTqDocV2::OnFileSaveAs() {
   return TRUE;
 }
 
-BOOL CTqDoc::WriteNewSource() {
+BOOL CTqDoc::WriteNewSource() { return WriteSourceInto(false); }
+
+BOOL CTqDoc::OnSaveAsSource() {
+  if (DocApp().setErrorTitle) DocApp().setErrorTitle(kCmdSaveAsSource);
+  if (HAUTTRACE trace = AUTGetActiveTraceBuffer()) AUTResetTraceBuffer(trace);
+  const BOOL written = WriteSourceInto(true);
+  UpdateTitle();
+  return written;
+}
+
+BOOL CTqDoc::WriteSourceInto(bool browse) {
   CBlockLink* link = GetLink();
   if (!link) return FALSE;
   // A source keeps its own source once the new one is written.
   const BOOL wasSource = link->IsSource();
   const HAUTOBJ entry = link->GetSourceEntry();
   const std::string attribute = link->GetSourceAttribute();
-  if (!link->CreateSourceForBlock()) return FALSE;
+  if (!(browse ? link->BrowseNewSource() : link->CreateSourceForBlock())) {
+    if (wasSource) link->SetSourceEntry(entry, attribute);
+    return FALSE;
+  }
   // The block counts as a source while its text goes into the new one; a
-  // source whose text could not be written goes again.
+  // source made for it whose text could not be written goes again (one the
+  // user chose stays as it was).
   struct CRestore {
     CBlockLink& link;
     BOOL wasSource;
     HAUTOBJ entry;
     const std::string& attribute;
+    bool made;
     BOOL written = FALSE;
     ~CRestore() {
       link.SetSuppressSave(FALSE);
       link.SetIsSource(wasSource);
-      if (!written) link.DeleteSourceEntry();
+      if (!written && made) link.DeleteSourceEntry();
       if (wasSource) link.SetSourceEntry(entry, attribute);
     }
-  } restore{*link, wasSource, entry, attribute};
+  } restore{*link, wasSource, entry, attribute, !browse};
   link->SetIsSource(TRUE);
   link->SetSuppressSave(TRUE);
   restore.written = OnSaveDocument({});

@@ -75,7 +75,12 @@ bool CTqDoc::SelectInInterface(const std::vector<std::string>& texts) {
 
 bool CTqDoc::ShowCrossReferences(const std::string& filter, CLObject* object, const std::string& operand,
                                  bool append, bool filtered) {
-  const std::string text = operand;
+  // Without an operand: the block's first linked program, its FB alone.
+  std::string text = operand;
+  if (text.empty()) {
+    text = m_programs.GetAt(0);
+    text = text.substr(0, text.find_first_of(";,"));
+  }
   if (text.empty()) {
     CTqError(kMsgNoCrossReferenceText, 0, 3);
     return false;

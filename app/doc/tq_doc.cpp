@@ -502,12 +502,9 @@ void CTqDoc::OnViewTimer(UINT id) {
 
 // ---- following the active step ----------------------------------------------------------
 
-namespace {
-
-// The chain view in the active block window, else the first chain view.
-ITqDocView* FollowFrameView(const std::vector<ITqDocView*>& views) {
+ITqDocView* CTqDoc::FindChildFrame() {
   ITqDocView* first = nullptr;
-  for (ITqDocView* view : views) {
+  for (ITqDocView* view : GetViews()) {
     if (!view->IsChainView()) continue;
     if (view->IsInActiveFrame()) return view;
     if (!first) first = view;
@@ -515,11 +512,9 @@ ITqDocView* FollowFrameView(const std::vector<ITqDocView*>& views) {
   return first;
 }
 
-}  // namespace
-
 void CTqDoc::SetStatusRefresh(int value) {
   if (!m_followActiveStep || value == m_lastActiveStep) return;
-  if (ITqDocView* view = FollowFrameView(GetViews())) {
+  if (ITqDocView* view = FindChildFrame()) {
     view->KillFrameTimer(kFollowTimer);
     view->SetFrameTimer(kFollowTimer, kFollowDelayMs);
   }

@@ -167,9 +167,21 @@ class CTqDoc : public CModelDoc,
   // the block ("<FB> (Quelle)"); the block itself is not stored again.
   // FALSE when no source could be made or written.
   BOOL WriteNewSource();
+  // Save as source (32776): the block's source text written into a source
+  // the user chooses or names in the host's browser; the block itself is
+  // not stored again. FALSE when none was chosen or it could not be
+  // written.
+  BOOL OnSaveAsSource();
   // After a save-as: a new compiler front, the title, the block compiled
   // and stored under the new object, and checked again.
   void SaveUnderNewObject();
+
+ private:
+  // The source text written into the source the link makes (`browse`
+  // false) or the user chooses (true).
+  BOOL WriteSourceInto(bool browse);
+
+ public:
   // Defines the names and numbers of the block's steps and transitions in
   // the symbol tables of a new compiler front (the chart was read before
   // the front existed).
@@ -454,6 +466,14 @@ class CTqDoc : public CModelDoc,
   // object's figure selected and scrolled into view. The view that shows
   // it; null when the document has no chain view.
   virtual ITqDocView* ShowObject(CLObject* object, CLObject* step);
+  // Brings the objects of a jump target into view: with `prepare` first
+  // through the block window that shows them (JumpToModelObject), then in
+  // the active chain view of the document.
+  virtual void ShowModelObject(const CSelectionState& target, bool prepare);
+  // The document's block window, as a chain view in it: the active block
+  // window when it shows the document, else the first that does; null
+  // when the document has no chain view.
+  ITqDocView* FindChildFrame();
   // "%u %u %u %u %u": area, object number, element index and two more
   // (the host's cross-reference location). Fewer numbers report 1089, a
   // step or transition that is not there 1088; nothing is shown then.
@@ -539,7 +559,9 @@ class CTqDoc : public CModelDoc,
   // Opens the block that uses an operand (or the block named by the text)
   // through the host: the first entry of the cross references of the
   // operand (filtered by `filter`, an access character, when asked), else
-  // the text read as a block address. An empty text reports 7616.
+  // the text read as a block address. Without an operand the FB of the
+  // block's first linked program is looked up; with neither 7616 is
+  // reported.
   bool ShowCrossReferences(const std::string& filter, CLObject* object, const std::string& operand,
                            bool append, bool filtered);
   void* GetMainWindow() override;

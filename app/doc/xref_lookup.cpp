@@ -388,3 +388,38 @@ bool CTqDoc::HasUnsavedReferenceChanges() {
   return HasActionChanges() || HasSupervisionChanges() || HasInterlockChanges() || HasTransitionChanges() ||
          HasStructureChanges() || HasPermanentListChanges() || HasPermanentContentChanges();
 }
+
+// ---- the called block -----------------------------------------------------------------
+
+CCallBlockVisitor::CCallBlockVisitor(IXRefInfoView& view, bool picking, int writeSymbols)
+    : m_view(view), m_picking(picking), m_writeSymbols(writeSymbols) {}
+
+void CCallBlockVisitor::TakeText(std::string text) {
+  if (m_writeSymbols == 2 && !text.empty()) text.erase(0, 1);
+  // A callee with its instance data block: the block is the one called.
+  text = text.substr(0, text.find(','));
+  int kind = 0, number = 0;
+  if (!ParseXRefBlockAddress(text, kind, number, TRUE)) return;
+  const std::size_t digit = text.find_first_of("0123456789");
+  m_blockName = text.substr(0, digit) + std::to_string(number);
+  m_found = true;
+}
+
+void CCallBlockVisitor::VisitActItem(CActItem* item) {
+  if (item && item->IsCall()) TakeText(item->GetCallString()->GetText());
+}
+
+void CCallBlockVisitor::VisitFunctionCall(CFunctionCall* call) {
+  if (call) TakeText(call->GetCallString()->GetText());
+}
+
+void CCallBlockVisitor::VisitKop(CKop* kop) {
+  if (!kop || m_picking) return;
+  bool focused = false;
+  std::vector<CXRefConditionOperand> operands;
+  if (!m_view.GetSelectedConditionOperands(kop, focused, operands) || operands.size() != 1) return;
+  if (!CarriesOperand(operands.front().ownerType)) return;
+  TakeText(operands.front().text);
+}
+
+void CCallBlockVisitor::VisitPermanentKop(CPermanentKop* kop) { VisitKop(kop); }

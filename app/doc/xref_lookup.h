@@ -112,3 +112,31 @@ class CXRefInfoVisitor : public CEmptyModelVisitor {
   bool m_found = false;
   std::string m_operandText;
 };
+
+// The block an object calls: the callee of a call action or a permanent
+// call, or (unless picking) the operand of the element selected in a
+// condition's control, read as a block address ("FB12"). With the source
+// form's symbols written as 2 (`writeSymbols`) the text's first character
+// is not part of the name.
+class CCallBlockVisitor : public CEmptyModelVisitor {
+ public:
+  CCallBlockVisitor(IXRefInfoView& view, bool picking, int writeSymbols);
+
+  void VisitActItem(CActItem* item) override;
+  void VisitFunctionCall(CFunctionCall* call) override;
+  void VisitKop(CKop* kop) override;
+  void VisitPermanentKop(CPermanentKop* kop) override;
+
+  bool IsFound() const { return m_found; }
+  // The called block's name, as its kind stands in the text and its number.
+  const std::string& GetBlockName() const { return m_blockName; }
+
+ private:
+  void TakeText(std::string text);
+
+  IXRefInfoView& m_view;
+  bool m_picking;
+  int m_writeSymbols;
+  bool m_found = false;
+  std::string m_blockName;
+};

@@ -198,7 +198,7 @@ BOOL CDrawOptPg::OnCommand(WPARAM wParam, LPARAM lParam) {
 // ---- the sheet ---------------------------------------------------------------------------
 
 CSettingsPages::CSettingsPages(CSettings& settings, SettingsSheetKind kind, int formatVersion,
-                               CCompilerSettings& options, bool variant) {
+                               CCompilerSettings& options, bool variant, ISettingsDocument* document) {
   if (kind == SettingsSheetKind::printerOnly) {
     m_printerPage = std::make_unique<CPrintOpt>(settings.m_printerSettings.CreateOptionsPage());
     return;
@@ -222,19 +222,24 @@ CSettingsPages::CSettingsPages(CSettings& settings, SettingsSheetKind kind, int 
   m_compilePage->m_logic.companion = &m_messagePage->m_logic;
   if (kind == SettingsSheetKind::normal)
     m_printerPage = std::make_unique<CPrintOpt>(settings.m_printerSettings.CreateOptionsPage());
+  // The settings variant of a block shows its linked programs too.
+  if (kind == SettingsSheetKind::compileOptions && document)
+    if (IProgramList* programs = document->ProgramList()) m_programPage = std::make_unique<CEsePg>(*programs);
 }
 
 CSettingsSheet::CSettingsSheet(CSettings& settings, SettingsSheetKind kind, int formatVersion,
-                               CCompilerSettings& options, bool variant)
-    : CSettingsPages(settings, kind, formatVersion, options, variant),
+                               CCompilerSettings& options, bool variant, ISettingsDocument* document)
+    : CSettingsPages(settings, kind, formatVersion, options, variant, document),
       CPropertySheet(kind == SettingsSheetKind::printerOnly ? Text(kCaptionPrinterOnly, "Druckeinstellungen")
                      : kind == SettingsSheetKind::compileOptions ? Text(kCaptionVariant, "Compileroptionen")
                                                                  : Text(kCaptionSettings, "Einstellungen")),
       m_settings(settings),
       m_kind(kind),
-      m_options(options) {
-  for (CPropertyPage* page : std::initializer_list<CPropertyPage*>{
-           m_editorPage.get(), m_drawPage.get(), m_compilePage.get(), m_messagePage.get(), m_printerPage.get()})
+      m_options(options),
+      m_document(document) {
+  for (CPropertyPage* page :
+       std::initializer_list<CPropertyPage*>{m_editorPage.get(), m_drawPage.get(), m_compilePage.get(),
+                                             m_messagePage.get(), m_printerPage.get(), m_programPage.get()})
     if (page) AddPage(page);
   if (m_compilePage) {
     settings.m_compilePage = &m_compilePage->m_logic;
@@ -263,18 +268,26 @@ bool CSettingsSheet::TakeBack(CTqApp& app) {
   if (m_kind == SettingsSheetKind::normal) {
     m_settings.m_draw.ReadOptionsPage(m_drawPage->m_applied ? &m_drawPage->m_data : nullptr);
     m_settings.m_draw.Save(app);
-    if (m_editorPage->m_applied) m_settings.m_editor.ReadOptionsPage(m_editorPage->m_data);
+    // A change of the source form's symbols from or to 2 has the block
+    // checked again.
+    if (m_editorPage->m_applied && m_settings.m_editor.ReadOptionsPage(m_editorPage->m_data) && m_document)
+      m_document->CheckBlock();
     m_settings.m_editor.Save(app);
   }
   bool changed = false;
+  bool interfaceChanged = false;
   if (m_compilePage->m_applied) {
-    changed = CompOptPageDiffers(m_compilePage->m_data, m_options, nullptr) || changed;
+    const bool differs = CompOptPageDiffers(m_compilePage->m_data, m_options, &interfaceChanged);
+    changed = differs || changed;
     ApplyCompOptPage(m_compilePage->m_data, m_options);
   }
   if (m_messagePage->m_applied) {
     changed = MessagePageDiffers(m_messagePage->m_data.message, m_options) || changed;
     ApplyMessagePage(m_messagePage->m_data.message, m_options);
   }
+  // The block's own options changed: its document shows it as modified.
+  if (changed && m_document && &m_options != m_settings.m_compiler->GetOptions())
+    m_document->CompileOptionsChanged(interfaceChanged);
   CCompilerSettings* defaults = m_settings.m_compiler->GetOptions();
   if (m_kind == SettingsSheetKind::compileOptions) {
     if (changed) {
@@ -289,13 +302,14 @@ bool CSettingsSheet::TakeBack(CTqApp& app) {
   return changed;
 }
 
-BOOL CSettings::Edit(CTqApp& app, int formatVersion, CWnd* parent, CCompilerSettings* options) {
+BOOL CSettings::Edit(CTqApp& app, int formatVersion, CWnd* parent, CCompilerSettings* options,
+                     ISettingsDocument* document) {
   CWnd* main = AfxGetMainWnd();
   const SettingsSheetKind kind = ChooseSheet(app, !parent || !main || parent == main);
   if (kind == SettingsSheetKind::printerOnly)
     AUTSetErrorTitle(Text(kCaptionPrinterOnly, "Druckeinstellungen").c_str());
   CSettingsSheet sheet(*this, kind, formatVersion, options ? *options : *m_compiler->GetOptions(),
-                       app.m_settingsVariant != FALSE);
+                       app.m_settingsVariant != FALSE, document);
   if (sheet.DoModal(parent) != IDOK) return FALSE;
   sheet.TakeBack(app);
   // The main window passes it on to its frames and views, which pick up the

@@ -8,9 +8,10 @@
 #include <memory>
 
 #include "app/option_pages.h"
-#include "app/sheet/comp_opt_pg.h"
-#include "app/sheet/print_opt.h"
 #include "app/settings.h"
+#include "app/sheet/comp_opt_pg.h"
+#include "app/sheet/ese_pg.h"
+#include "app/sheet/print_opt.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/wnd.h"
 
@@ -89,12 +90,13 @@ class CDrawOptPg : public CPropertyPage {
 // them when it goes.
 struct CSettingsPages {
   CSettingsPages(CSettings& settings, SettingsSheetKind kind, int formatVersion, CCompilerSettings& options,
-                 bool variant);
+                 bool variant, ISettingsDocument* document);
   std::unique_ptr<CSettOptPg> m_editorPage;
   std::unique_ptr<CDrawOptPg> m_drawPage;
   std::unique_ptr<CCompOptPg> m_compilePage;
   std::unique_ptr<CSettOptPg2> m_messagePage;
   std::unique_ptr<CPrintOpt> m_printerPage;
+  std::unique_ptr<CEsePg> m_programPage;
 };
 
 // The settings sheet over the settings. The compile options pages edit
@@ -102,7 +104,7 @@ struct CSettingsPages {
 class CSettingsSheet : private CSettingsPages, public CPropertySheet {
  public:
   CSettingsSheet(CSettings& settings, SettingsSheetKind kind, int formatVersion, CCompilerSettings& options,
-                 bool variant);
+                 bool variant, ISettingsDocument* document = nullptr);
   // The normal sheet over the default compile options.
   CSettingsSheet(CSettings& settings, int formatVersion);
   ~CSettingsSheet() override;
@@ -113,6 +115,7 @@ class CSettingsSheet : private CSettingsPages, public CPropertySheet {
   CCompOptPg* CompilePage() { return m_compilePage.get(); }
   CSettOptPg2* MessagePage() { return m_messagePage.get(); }
   CPrintOpt* PrinterPage() { return m_printerPage.get(); }
+  CEsePg* ProgramPage() { return m_programPage.get(); }
   SettingsSheetKind Kind() const { return m_kind; }
 
   // Takes the pages that OK applied back into the settings and saves them
@@ -124,4 +127,5 @@ class CSettingsSheet : private CSettingsPages, public CPropertySheet {
   CSettings& m_settings;
   SettingsSheetKind m_kind;
   CCompilerSettings& m_options;
+  ISettingsDocument* m_document;
 };

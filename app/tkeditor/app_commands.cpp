@@ -90,6 +90,7 @@ std::optional<bool> AppCommandEnabled(UINT id, const CAppCommandFacts& facts) {
     case kCmdFileOpen:
     case kCmdCompileSettings:
     case kCmdAbout:
+    case kCmdPrintSetup:
       return true;
     case kCmdHostTool:
       return facts.activeOpenedByHost && !facts.writeProtected;
@@ -160,7 +161,16 @@ CAppCommands::CAppCommands(CTqEditorApp& app) : m_app(app) {
   MapCommand(kCmdSettings, [this] { OnSettings(false); });
   MapCommand(kCmdCompileSettings, [this] { OnSettings(true); });
   MapCommand(kCmdHostTool, [this] { OnStartHostTool(); });
-  for (UINT id : {kCmdFileNew, kCmdFileOpen, kCmdSettings, kCmdCompileSettings, kCmdHostTool})
+  MapCommand(kCmdAbout, [this] {
+    SetHostErrorTitle(kCmdAbout);
+    if (showAbout) showAbout();
+  });
+  MapCommand(kCmdPrintSetup, [this] {
+    SetHostErrorTitle(kCmdPrintSetup);
+    if (printSetup) printSetup();
+  });
+  for (UINT id : {kCmdFileNew, kCmdFileOpen, kCmdSettings, kCmdCompileSettings, kCmdHostTool, kCmdAbout,
+                  kCmdPrintSetup})
     MapUpdateCommandUI(
         id, [this, id](CCmdUI* ui) { ui->Enable(AppCommandEnabled(id, Facts()).value_or(false)); });
 }
@@ -216,7 +226,7 @@ bool CAppCommands::OnSettings(bool variant) {
   bool edited = false;
   try {
     edited = editSettings(block && doc->GetLink() ? doc->GetLink()->GetFormatVersion() : 3,
-                          block ? &block->GetSettings() : nullptr);
+                          block ? &block->GetSettings() : nullptr, block ? doc : nullptr);
   } catch (...) {
     m_app.Profile().m_settingsVariant = FALSE;
     throw;

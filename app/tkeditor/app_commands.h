@@ -86,8 +86,13 @@ class CAppCommands : public CCmdTarget {
   // The document of the active block window (null: none).
   std::function<CTqDoc*()> activeDocument;
   // The settings sheet for a block of `formatVersion` with its compile
-  // options (null: the application's); false when it was cancelled.
-  std::function<bool(int formatVersion, CCompilerSettings* options)> editSettings;
+  // options (null: the application's) and its document (null: none); false
+  // when it was cancelled.
+  std::function<bool(int formatVersion, CCompilerSettings* options, CTqDoc* doc)> editSettings;
+  // The about box (57664) and the printer setup (57606), which the
+  // program's windows show.
+  std::function<void()> showAbout;
+  std::function<void()> printSetup;
   // Starting the host tool (the program and its arguments); StartProgram
   // unless set.
   std::function<bool(const std::string&, const std::vector<std::string>&)> startProgram;

@@ -331,7 +331,14 @@ LONG CTqAutoDoc::RunVerb(Request& r) {
     r.closeAfter = false;
     if (link) app.NoteClosedObject(*link);
     if (!r.options.empty()) {
+      // A place that is not there, or an option the editor does not know,
+      // is the user's to see, not held back.
+      struct CShown {
+        CShown() { tk::online::MuteHostErrors(AUT_ERRMODE_SHOW); }
+        ~CShown() { tk::online::RestoreHostErrors(); }
+      };
       if (StartsWith(r.options, "XREF") || StartsWith(r.options, "SAZ") || StartsWith(r.options, "SNR")) {
+        CShown shown;
         if (StartsWith(r.options, "XREF"))
           doc.GotoLocation(Rest(r.options, 5));
         else if (StartsWith(r.options, "SAZ"))
@@ -357,6 +364,7 @@ LONG CTqAutoDoc::RunVerb(Request& r) {
           return kAutoDone;
         }
       } else if (!StartsWith(r.options, "APPEND_NET")) {
+        CShown shown;
         CTqError(kMsgBadEditOption, 0, 3);
       }
     }

@@ -627,6 +627,12 @@ bool CFrameDocument::AttachChartView(CTqView& view) {
     if (IsPrintCommand(id)) return PrintCommandsOf(doc).Route(view.GetViewKind(), id, query, ui);
     return OnChartXRefCommand(view, doc, id, query, ui) || doc.OnCmdMsg(id, query, ui);
   };
+  view.openCalledBlock = [&doc, &view](CLObject* object) {
+    CTqEditorApp* editor = TqEditorApp();
+    return OpenCalledBlock(view, doc, object,
+                           editor ? static_cast<int>(editor->Settings().m_editor.m_writeSymbols) : 1);
+  };
+  view.onCrossReferenceJump = [&doc, &view] { JumpToReferenceOfFocus(view, doc); };
   view.attachment = std::make_shared<CChartDocView>(m_doc, view);
   if (const int pane = view.Core().GetPane(); pane != kPaneMain) {
     // The overview panes: their zoom limits from the settings.

@@ -26,12 +26,16 @@ CTqAutoDoc::Object VerbObjectNumbers(HAUTOBJ object) {
           AUTGetUnitID(object),     AUTGetEnvType(object),  AUTGetEnvID(object)};
 }
 
-// "EDIT": what the host does with it, the editor's own "edit" request.
+// "EDIT": what the host does with it, the editor's own "edit" request. A
+// block opened at a call of it is named by the call's text ("FB12,DB3"):
+// the host opens it at its start, with no option for the editor.
 int RunEdit(const tk::objbase::VerbCall& call) {
   if (!call.object || !AUTGetObjectID(call.object)) return kVerbFailed;
+  std::string option = call.parameter;
+  int kind = 0, number = 0;
+  if (ParseXRefBlockAddress(option.substr(0, option.find(',')), kind, number, TRUE)) option.clear();
   tk::com::ComPtr<CTqAutoDoc> request = tk::com::MakeComObject<CTqAutoDoc>();
-  return request->SetParam(VerbObjectNumbers(call.object), "edit", 0, call.parameter, call.openMode,
-                           call.flags) == 0
+  return request->SetParam(VerbObjectNumbers(call.object), "edit", 0, option, call.openMode, call.flags) == 0
              ? 0
              : kVerbFailed;
 }

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "app/doc/doc_sequencer.h"
 #include "app/doc/job_window.h"
 #include "app/sheet/show_toolbars.h"
+#include "app/tkeditor/about_box.h"
 #include "app/tkeditor/app_commands.h"
 #include "app/tkeditor/auto_doc.h"
 #include "app/tkeditor/control_window.h"
@@ -35,6 +37,8 @@
 #include "app/tkeditor/help_viewer.h"
 #include "app/tkeditor/host_browser.h"
 #include "app/tkeditor/notify_document.h"
+#include "app/tkeditor/print_run.h"
+#include "app/tkeditor/settings_document.h"
 #include "platform/base/sanitizers.h"
 #include "platform/com/local_server.h"
 #include "platform/registry/store.h"
@@ -286,9 +290,17 @@ class CWindows : public IAppWindows {
         auto* fd = frame_ ? dynamic_cast<CFrameDocument*>(frame_->GetActiveDocument()) : nullptr;
         return fd ? &fd->Doc() : nullptr;
       };
-      appCommands_->editSettings = [this, app](int version, CCompilerSettings* options) {
-        return app->Settings().Edit(app->Profile(), version, frame_, options) != FALSE;
+      appCommands_->editSettings = [this, app](int version, CCompilerSettings* options, CTqDoc* doc) {
+        std::optional<CSettingsDocument> side;
+        if (doc) side.emplace(*doc);
+        return app->Settings().Edit(app->Profile(), version, frame_, options, side ? &*side : nullptr) !=
+               FALSE;
       };
+      appCommands_->showAbout = [this, app] {
+        CAboutDlg about(app->Settings().m_editor);
+        about.DoModal(frame_);
+      };
+      appCommands_->printSetup = [this] { RunPrinterSetup(frame_); };
       frame_->appCommands = appCommands_.get();
     }
     return true;

@@ -7,6 +7,7 @@
 #include "app/tkeditor/editor_app.h"
 #include "model/view_hints.h"
 #include "platform/ui/app.h"
+#include "platform/ui/common_dialogs.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/frame.h"
 #include "views/chart/tq_view.h"
@@ -103,6 +104,18 @@ std::shared_ptr<CPrintJobPages> CEditorPrintRun::MakeJob(const std::string& lett
   return std::make_shared<CPrintJobPages>(m_manager, std::move(source), letters);
 }
 
+PageSetup& PrinterPaper() {
+  static PageSetup& paper = *new PageSetup;
+  return paper;
+}
+
+bool RunPrinterSetup(CWnd* parent) {
+  CPageSetupDialog dialog(PrinterPaper(), parent);
+  if (dialog.DoModal() != IDOK) return false;
+  PrinterPaper() = dialog.m_page;
+  return true;
+}
+
 bool CEditorPrintRun::PrintLetters(const std::string& letters) {
   std::shared_ptr<CPrintJobPages> job = MakeJob(letters);
   if (job == nullptr) {
@@ -112,7 +125,7 @@ bool CEditorPrintRun::PrintLetters(const std::string& letters) {
   }
   if (!m_dialog.IsByOptions() && m_dialog.IsPageRange())
     job->SetPageRange(m_dialog.m_fromPage, m_dialog.m_toPage);
-  PageSetup setup;
+  PageSetup setup = PrinterPaper();
   setup.title = m_hooks.blockName;
   // A file turns page by page; the printer takes the orientation of the
   // job's first view for all of its pages.
@@ -147,7 +160,7 @@ bool CEditorPrintRun::PreviewLetter(char letter, bool atLastPage) {
   }
   job->ShowOnly(letter);
   m_shown = letter;
-  PageSetup setup;
+  PageSetup setup = PrinterPaper();
   setup.title = m_hooks.blockName + " - " + CPrintJobPages::ViewName(letter);
   // The preview shows one view: its pages as its orientation turns them.
   setup.Turn(m_manager.ApplyOrientation(letter));

@@ -19,6 +19,12 @@ class CChartViewCore;
 class CTqDoc;
 class ITextViewSource;
 
+// The paper the editor prints on, as the printer setup (57606) chose it
+// for the run of the program.
+PageSetup& PrinterPaper();
+// The printer setup: the paper and its orientation; true for OK.
+bool RunPrinterSetup(CWnd* parent);
+
 class CEditorPrintRun : public IPrintDialogHost,
                         public IPreviewNavigator,
                         public std::enable_shared_from_this<CEditorPrintRun> {

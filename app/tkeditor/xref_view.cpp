@@ -182,3 +182,22 @@ bool OnChartXRefCommand(CTqView& view, CTqDoc& doc, UINT id, CCmdTarget::Query q
   }
   return true;
 }
+
+bool OpenCalledBlock(CTqView& view, CTqDoc& doc, CLObject* object, int writeSymbols) {
+  if (object == nullptr) return false;
+  CChartXRefView lookup(view, doc);
+  CCallBlockVisitor called(lookup, false, writeSymbols);
+  object->Accept(&called);
+  if (!called.IsFound()) return false;
+  try {
+    doc.ShowCrossReferences({}, object, called.GetBlockName(), false, false);
+  } catch (const CNotBuiltError& e) {
+    std::fprintf(stderr, "tkeditor: %s\n", e.what());
+  }
+  return true;
+}
+
+void JumpToReferenceOfFocus(CTqView& view, CTqDoc& doc) {
+  CChartXRefView lookup(view, doc);
+  if (CanJumpToReference(lookup)) JumpToReference(lookup, true);
+}

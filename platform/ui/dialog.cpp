@@ -298,6 +298,8 @@ void CDialogControls::SetComboItems(int id, const std::vector<std::string>& item
     c->ChangeValue(value);
   } else if (auto* ch = dynamic_cast<wxChoice*>(w)) {
     ch->Set(texts);
+  } else if (auto* lb = dynamic_cast<wxListBox*>(w)) {
+    lb->Set(texts);
   }
 }
 

@@ -109,7 +109,7 @@ class CDialogControls : public CDialogItems {
   void NotifyEditKillFocus() { killFocusNotes_ = true; }
   // Limits what the user may type into a one-line edit (made).
   void LimitDlgItemText(int id, int chars);
-  // Replaces the entries of a combo box (declared or made).
+  // Replaces the entries of a combo box or a list box (declared or made).
   void SetComboItems(int id, const std::vector<std::string>& items);
 
   // Declares the controls of dialog resource `templateId` (positions in

@@ -222,7 +222,7 @@ TEST_F(FramesTest, AUsersDayThroughTheFileMenu) {
     Settle();
   };
   constexpr int kFileMenu = 22, kInsertMenu = 173;
-  constexpr int kInsertStepPair = 42, kSave = 88, kCloseAll = 160, kRecentFirst = 237;
+  constexpr int kInsertStepPair = 42, kSave = 88, kCloseAll = 160, kRecentFirst = 313;
   // The file menu's row below its first recent entry and the one after it
   // (dark with two entries: the second entry and "Beenden").
   auto rowsBelowFirstEntry = [&] { return screen.DarkPixels(at.x + 30, at.y + kRecentFirst + 43, 300, 14); };

@@ -45,6 +45,8 @@ constexpr UINT kMsgFollowMarkedRow = WM_USER + 302;
 // The drags of chart views under way: a view that started one must not go
 // before it returns.
 int g_dragsRunning = 0;
+// The cross-reference jump of the focus object, posted after a double click.
+constexpr UINT kMsgCrossReferenceJump = 1325;
 constexpr LONG kErrGoToNothing = 1102;
 
 // Messages that end a drag detection without a drag; they stay queued for
@@ -514,15 +516,34 @@ bool CTqView::SwitchMainPaneAt(CPoint point, UINT flags) {
 }
 
 void CTqView::OnLButtonUp(UINT flags, CPoint point) {
+  if (m_openOnRelease) {
+    // The release of a double click opens the object, nothing else.
+    m_openOnRelease = false;
+    ::ReleaseCapture();
+    OpenSelectedObject();
+    return;
+  }
   m_core.OnLButtonUp(point, Modifiers());
   CZemView::OnLButtonUp(flags, point);
 }
 
 void CTqView::OnLButtonDblClk(UINT flags, CPoint point) {
   if (m_core.GetPane() == kPaneChainOverview) return;
-  if (CNode* step = m_core.OnLButtonDblClk(point); step != nullptr && onOpenStep)
-    onOpenStep(step->GetNumber());
+  CLObject* object = m_core.OnLButtonDblClk(point);
+  if (object != nullptr && object->GetType() == kTypeStep) {
+    if (onOpenStep) onOpenStep(static_cast<CNode*>(object)->GetNumber());
+  } else if (object != nullptr) {
+    SetCapture();
+    m_openOnRelease = true;
+  }
   CZemView::OnLButtonDblClk(flags, point);
+}
+
+void CTqView::OpenSelectedObject() {
+  const std::vector<CGrObj*>& selected = m_core.Selection().GetFigures();
+  if (selected.size() != 1 || selected.front()->GetModelObject() == nullptr) return;
+  if (openCalledBlock && openCalledBlock(selected.front()->GetModelObject())) return;
+  PostMessage(kMsgCrossReferenceJump, 0, 0);
 }
 
 void CTqView::OnKeyDown(UINT vk, UINT repeat, UINT flags) {
@@ -746,6 +767,10 @@ LRESULT CTqView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     CTreeOverViewRows* rows = m_core.GetTreeRows();
     if (CGrListItem* marked = rows != nullptr ? rows->FindMarkedFigure() : nullptr)
       SwitchMainPaneFor(marked, marked->GetModelObject());
+    return 0;
+  }
+  if (message == kMsgCrossReferenceJump) {
+    if (onCrossReferenceJump) onCrossReferenceJump();
     return 0;
   }
   if (message == WM_SYSCOLORCHANGE) {

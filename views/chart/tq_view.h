@@ -65,6 +65,12 @@ class CTqView : public CZemView,
   // number in the step detail view. The view may go with the switch, so
   // the block window does it after the click has been handled.
   std::function<void(int)> onOpenStep;
+  // A double click on any other object, released: the program opens the
+  // block the selected object calls and answers true; otherwise the view
+  // posts itself message 1325, which runs the cross-reference jump of its
+  // focus object (`onCrossReferenceJump`).
+  std::function<bool(CLObject* object)> openCalledBlock;
+  std::function<void()> onCrossReferenceJump;
   // The application's insert mode (true: insert, false: overwrite): the
   // in-place editors open in it, and the Insert key switches it.
   std::function<bool()> insertMode;
@@ -125,6 +131,8 @@ class CTqView : public CZemView,
   void OnLButtonDown(UINT flags, CPoint point) override;
   void OnLButtonUp(UINT flags, CPoint point) override;
   void OnLButtonDblClk(UINT flags, CPoint point) override;
+  // The release of a double click: the one selected object opened.
+  void OpenSelectedObject();
   void OnKeyDown(UINT vk, UINT repeat, UINT flags) override;
   // A printable character typed on the focus figure opens its editor with
   // that character.
@@ -298,6 +306,9 @@ class CTqView : public CZemView,
   std::unique_ptr<CNumbers> m_numbers;
   std::vector<tk::ui::WndPtr<CWnd>> m_retired;
   bool m_closing = false;
+  // A double click on an object that is not a step holds the mouse until
+  // the button is released, which opens the object.
+  bool m_openOnRelease = false;
 };
 
 class COverView : public CTqView {

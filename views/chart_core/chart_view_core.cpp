@@ -980,12 +980,10 @@ void CChartViewCore::OnRButtonDown(CPoint device, unsigned modifiers) {
   m_deferred = nullptr;
 }
 
-CNode* CChartViewCore::OnLButtonDblClk(CPoint device) {
+CLObject* CChartViewCore::OnLButtonDblClk(CPoint device) {
   if (!EndTextEdit(true, 0) || m_layoutDirty) return nullptr;
   CGrObj* figure = HitTest(device, true);
-  CLObject* object = figure != nullptr ? figure->GetModelObject() : nullptr;
-  if (object == nullptr || object->GetType() != kTypeStep) return nullptr;
-  return static_cast<CNode*>(object);
+  return figure != nullptr ? figure->GetModelObject() : nullptr;
 }
 
 CChartViewCore::CContextMenu CChartViewCore::GetContextMenu(CPoint device) {

@@ -369,10 +369,12 @@ class CChartViewCore : public IStrategyView, public IGrView {
   // context menu), anything else is a left press without a drag; with
   // Shift or Ctrl a drag from empty space draws a rubber band.
   void OnRButtonDown(CPoint device, unsigned modifiers);
-  // The double click: an open in-place edit ends first; the step under the
-  // point is answered for its block window to open in the step detail
-  // view; none over anything else or while the figures wait for a build.
-  CNode* OnLButtonDblClk(CPoint device);
+  // The double click: an open in-place edit ends first; the model object
+  // under the point is answered (a step for its block window to open in
+  // the step detail view, another object to be opened when the button is
+  // released); none over empty space, when the edit would not end, or
+  // while the figures wait for a build.
+  CLObject* OnLButtonDblClk(CPoint device);
   // The context menu: the resource of its menu (a single condition 207,
   // another selection 164, nothing selected 167; 0: none, a comment has no
   // menu) and where it opens in client pixels: at `device`, or for the

@@ -1,0 +1,77 @@
+// Bringing a jump target into view: the block window that shows its
+// objects first (when asked), then the active chain view; and the
+// document's block window as a view in it.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "app/doc/doc_view.h"
+#include "app/doc/tq_doc.h"
+#include "edit/selection/selection_state.h"
+#include "model/block.h"
+#include "model/takro_net.h"
+#include "tests/app_doc/doc_open_fixture.h"
+
+namespace show_model_object_test {
+
+// A chain view that is or is not in the active block window.
+class CChainView : public ITqDocView {
+ public:
+  explicit CChainView(bool active) : active(active) {}
+  bool IsChainView() override { return true; }
+  bool IsMessageView() override { return false; }
+  void OnUpdate(ITqDocView*, LPARAM, void*) override {}
+  bool EndTextEdit(bool, int) override { return true; }
+  bool HasFocus() override { return false; }
+  void SetFocus() override {}
+  void KillTimer(UINT) override {}
+  void SetTimer(UINT, UINT) override {}
+  bool IsActiveView() override { return active; }
+  bool ShowObjects(const CSelectionState& state) override {
+    shown.push_back(state.GetFocusObject());
+    return true;
+  }
+
+  bool active;
+  std::vector<CLObject*> shown;
+};
+
+class ShowModelObjectTest : public doc_open_fixture::DocumentTest {
+ protected:
+  void SetUp() override {
+    DocumentTest::SetUp();
+    doc = NewChart(FB(1));
+  }
+  void TearDown() override {
+    for (CChainView* view : {&first, &second}) doc->RemoveView(view);
+    doc.reset();
+    DocumentTest::TearDown();
+  }
+  std::unique_ptr<CTqDocV3> doc;
+  CChainView first{false};
+  CChainView second{true};
+};
+
+TEST_F(ShowModelObjectTest, TheTargetGoesToTheActiveChainViewAfterItsBlockWindow) {
+  EXPECT_EQ(nullptr, doc->FindChildFrame()) << "no chain view, no block window";
+  doc->AddView(&first);
+  EXPECT_EQ(&first, doc->FindChildFrame()) << "the first chain view when none is in the active window";
+  doc->AddView(&second);
+  EXPECT_EQ(&second, doc->FindChildFrame());
+
+  CLObject* step = doc->GetBlock()->GetChain(0)->GetHead();
+  const CSelectionState target(step, 0);
+  doc->ShowModelObject(target, false);
+  EXPECT_TRUE(first.shown.empty());
+  ASSERT_EQ(1u, second.shown.size());
+  EXPECT_EQ(step, second.shown[0]);
+
+  // Prepared: the block window showing the objects first (the first chain
+  // view, none having the focus), then the active view.
+  doc->ShowModelObject(target, true);
+  EXPECT_EQ(1u, first.shown.size());
+  EXPECT_EQ(2u, second.shown.size());
+}
+
+}  // namespace show_model_object_test
