@@ -32,6 +32,7 @@
 #include "app/tkeditor/editor_print.h"
 #include "app/tkeditor/frame_document.h"
 #include "app/tkeditor/help_viewer.h"
+#include "app/tkeditor/hmi_jump.h"
 #include "app/tkeditor/host_browser.h"
 #include "app/tkeditor/notify_document.h"
 #include "platform/base/sanitizers.h"
@@ -173,6 +174,7 @@ class CAppMainFrame : public CMainFrame {
     DocApp().statusBarOnline = nullptr;
     DocApp().statusAnswer = nullptr;
     RemoveInstanceDBDialogs();
+    RemoveHostMenu();
     RemoveHostBrowser();
     DocApp().openControlDialog = nullptr;
     DocApp().openSyncDialog = nullptr;
@@ -262,6 +264,7 @@ class CWindows : public IAppWindows {
     };
     DocApp().mainFrame = frame_;
     InstallInstanceDBDialogs(frame_);
+    InstallHostMenu(frame_);
     InstallHostBrowser(frame_);
     DocApp().openControlDialog = [this](CTqDoc& doc, CTqController& controller) {
       return MakeControlDialog(frame_, doc, controller);
