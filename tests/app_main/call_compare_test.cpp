@@ -11,9 +11,9 @@
 #include <X11/keysym.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/registry/registry.h"
 #include "platform/registry/store.h"
@@ -38,6 +38,20 @@ std::string Hex(const std::string& text) {
 
 class CallCompareTest : public FramesTest {
  protected:
+  // A new editor, the host's "edit" with the arguments, the main window
+  // with the focus (0 when it does not show).
+  Window Open(Screen& screen, Child& editor, const std::vector<std::string>& arguments) {
+    editor = StartEditor("editor1");
+    std::vector<std::string> args{"editor", "edit"};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    const Result edit = Ovrin(args, "edit");
+    EXPECT_EQ(0, edit.code) << edit.err;
+    const Window main = WaitForWindow(screen, "Z9-TAKRO");
+    Settle();
+    if (main) screen.Focus(main);
+    Settle();
+    return main;
+  }
   void SetInterface(const std::string& declaration) {
     const Result r = Ovrin({"set", "FC2", std::to_string(0x120006B), "binary", Hex(declaration)});
     ASSERT_EQ(0, r.code) << r.err;
@@ -59,14 +73,9 @@ TEST_F(CallCompareTest, ACallOfAChangedInterfaceIsComparedAndReplaced) {
   }));
   ASSERT_NO_FATAL_FAILURE(SetInterface("VAR_INPUT IN1 : BOOL; IN3 : BOOL; END_VAR\n"));
   ASSERT_EQ(0, Ovrin({"set", "Linear", "4104", "long", "3"}).code);
-  Child editor = StartEditor("editor1");
-  const Result edit = Ovrin({"editor", "edit", "Linear"}, "edit");
-  ASSERT_EQ(0, edit.code) << edit.err;
-  const Window main = WaitForWindow(screen, "Z9-TAKRO");
+  Child editor;
+  const Window main = Open(screen, editor, {"Linear"});
   ASSERT_NE(0u, main);
-  Settle();
-  screen.Focus(main);
-  Settle();
   const XWindowAttributes at = screen.Attributes(main);
   EXPECT_TRUE(screen.Save(Artifact("call_compare_chart")));
 
@@ -156,14 +165,9 @@ TEST_F(CallCompareTest, TheHostsStatusDisplayOffersTheJumpToTheOperatorScreens) 
   ASSERT_TRUE(screens.ok());
   ::setenv("TK_NUVEX_SOCKET", socket.c_str(), 1);
 
-  Child editor = StartEditor("editor1");
-  const Result edit = Ovrin({"editor", "edit", "FB1", "--open-mode", "1", "--flags", "3"}, "online");
-  EXPECT_EQ(0, edit.code) << edit.err;
-  const Window main = WaitForWindow(screen, "Z9-TAKRO");
+  Child editor;
+  const Window main = Open(screen, editor, {"FB1", "--open-mode", "1", "--flags", "3"});
   ASSERT_NE(0u, main);
-  Settle();
-  screen.Focus(main);
-  Settle();
   const XWindowAttributes at = screen.Attributes(main);
   // S2's action line "N A0.1", then the edit menu.
   screen.Click(at.x + 627, at.y + 452);

@@ -34,17 +34,22 @@ constexpr int kBarSize = 16;
 constexpr int kBarMargin = 10;
 constexpr int kLineStep = 3;
 
+// The pane's fixed-pitch font at the zoom.
+void CreatePaneFont(CFont& font, int zoom) {
+  LOGFONT lf{};
+  lf.lfHeight = -(zoom * 16 / 100);
+  lf.lfWeight = 500;
+  lf.lfFaceName = "COURIER NEW";
+  font.CreateFontIndirect(&lf);
+}
+
 }  // namespace
 
 int CAwlAbgleichCtrl::LineHeight() { return m_lineHeight > 0 ? m_lineHeight : 16; }
 
 void CAwlAbgleichCtrl::Measure(CDC& dc) {
   CFont font;
-  LOGFONT lf{};
-  lf.lfHeight = -(m_zoom * 16 / 100);
-  lf.lfWeight = 500;
-  lf.lfFaceName = "COURIER NEW";
-  font.CreateFontIndirect(&lf);
+  CreatePaneFont(font, m_zoom);
   CFont* before = dc.SelectObject(&font);
   TEXTMETRIC tm{};
   dc.GetTextMetrics(&tm);
@@ -146,11 +151,7 @@ void CAwlAbgleichCtrl::OnDraw(CDC* dc) {
   GetClientRect(&client);
   dc->FillSolidRect(&client, RGB(255, 255, 255));
   CFont font;
-  LOGFONT lf{};
-  lf.lfHeight = -(m_zoom * 16 / 100);
-  lf.lfWeight = 500;
-  lf.lfFaceName = "COURIER NEW";
-  font.CreateFontIndirect(&lf);
+  CreatePaneFont(font, m_zoom);
   CFont* before = dc->SelectObject(&font);
   TEXTMETRIC tm{};
   dc->GetTextMetrics(&tm);
