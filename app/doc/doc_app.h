@@ -157,6 +157,9 @@ struct CDocAppState {
   // none of them).
   std::function<std::unique_ptr<IHostDialog>()> createHostDialog;
   std::function<bool(CTqDoc&, const std::vector<std::string>& names)> selectInterfaceNames;
+  // The host's way into the status display completes the main menu: the
+  // jump back to the operator screens and the host's tool.
+  std::function<void()> completeHostMenu;
 };
 
 CDocAppState& DocApp();

@@ -113,6 +113,7 @@ void CTqDoc::GotoObjectNumber(const std::string& text) {
 
 void CTqDoc::StartMonitorFromHost(bool show, CTqDoc* except) {
   if (!m_link || m_link->GetHostOpenMode() == 0) return;
+  if (auto& complete = DocApp().completeHostMenu) complete();
   SetFollowJump(show);
   if (!m_status.displayOn) {
     // Errors of the start are shown, whatever request runs.

@@ -35,6 +35,7 @@
 #include "app/tkeditor/frame_document.h"
 #include "app/tkeditor/print_run.h"
 #include "app/tkeditor/help_viewer.h"
+#include "app/tkeditor/hmi_jump.h"
 #include "app/tkeditor/host_browser.h"
 #include "app/tkeditor/notify_document.h"
 #include "app/tkeditor/print_run.h"
@@ -178,6 +179,7 @@ class CAppMainFrame : public CMainFrame {
     DocApp().statusBarOnline = nullptr;
     DocApp().statusAnswer = nullptr;
     RemoveInstanceDBDialogs();
+    RemoveHostMenu();
     RemoveHostBrowser();
     DocApp().openControlDialog = nullptr;
     DocApp().openSyncDialog = nullptr;
@@ -267,6 +269,7 @@ class CWindows : public IAppWindows {
     };
     DocApp().mainFrame = frame_;
     InstallInstanceDBDialogs(frame_);
+    InstallHostMenu(frame_);
     InstallHostBrowser(frame_);
     DocApp().openControlDialog = [this](CTqDoc& doc, CTqController& controller) {
       return MakeControlDialog(frame_, doc, controller);

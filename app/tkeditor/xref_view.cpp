@@ -5,15 +5,20 @@
 #include <string>
 #include <vector>
 
+#include "app/doc/block_link.h"
 #include "app/doc/symbols_visitor.h"
 #include "app/doc/tq_doc.h"
 #include "app/doc/xref_lookup.h"
+#include "app/tkeditor/editor_app.h"
+#include "app/tkeditor/hmi_jump.h"
 #include "graphics/figures/gr_condition.h"
 #include "model/act_list.h"
 #include "model/edit_window.h"
 #include "model/function_call.h"
 #include "model/kop.h"
+#include "online/nuvex_helper.h"
 #include "platform/base/not_built.h"
+#include "platform/ui/app.h"
 #include "views/chart/tq_edit.h"
 #include "views/chart/tq_view.h"
 
@@ -21,6 +26,7 @@ namespace {
 
 constexpr UINT kCmdGotoXRef = 32854;
 constexpr UINT kCmdAssignSymbols = 32956;
+constexpr UINT kCmdJumpToHmi = 32957;
 // The views show a changed selection or marks.
 constexpr LPARAM kHintSelectionChanged = 1;
 
@@ -171,8 +177,61 @@ class CChartXRefView : public IXRefInfoView {
 
 }  // namespace
 
+namespace {
+
+// The document as the jump to the operator screens reads it.
+class CNuvexDocument : public INuvexDocument {
+ public:
+  explicit CNuvexDocument(CTqDoc& doc) : m_doc(doc) {}
+  CCompiler* GetNuvexCompiler() override { return m_doc.GetCompiler(); }
+  HAUTOBJ GetOnlineResource() override { return m_doc.GetLink() ? m_doc.GetLink()->GetCpuModule() : nullptr; }
+  HAUTOBJ GetProgramContainer() override {
+    return m_doc.GetLink() ? m_doc.GetLink()->GetOfflineContainer() : nullptr;
+  }
+
+ private:
+  CTqDoc& m_doc;
+};
+
+// The operand of the focus object that the jump goes to; empty when there
+// is none to jump to: the block opened by the host, the operator-screen
+// installation found, one selected figure with an operand (of an action
+// line with one operand, or at the caret of the open editor).
+std::string HmiJumpOperand(IXRefInfoView& lookup, CTqDoc& doc) {
+  if (!doc.GetLink() || !doc.GetLink()->GetOpenMode() || GetNuvexHelper().GetPath().empty()) return {};
+  CLObject* focus = lookup.GetFocusObject();
+  if (!focus || lookup.GetSelectionCount() != 1 || !doc.GetCompiler()) return {};
+  CXRefInfoVisitor visitor(lookup);
+  focus->Accept(&visitor);
+  // The operand's address is the front's to find (the jump fails without).
+  return visitor.GetOperandText();
+}
+
+bool OnHmiJumpCommand(CTqView& view, CTqDoc& doc, CCmdTarget::Query query, CCmdUI* ui) {
+  CChartXRefView lookup(view, doc);
+  const std::string operand = HmiJumpOperand(lookup, doc);
+  if (query == CCmdTarget::Query::update) {
+    if (ui != nullptr) ui->Enable(operand.empty() ? FALSE : TRUE);
+    return true;
+  }
+  if (query != CCmdTarget::Query::execute || operand.empty()) return true;
+  CNuvexHelper& helper = GetNuvexHelper();
+  if (CTqEditorApp* app = TqEditorApp()) {
+    const CEditorSettings& settings = app->Settings().m_editor;
+    helper.SetTrace(settings.m_traceJumpToNuvex != 0, settings.m_traceJumpToNuvexPath);
+  }
+  CNuvexDocument target(doc);
+  // The operator screens took over: the editor's window closes.
+  if (helper.JumpToHmi(target, operand))
+    if (CWnd* main = AfxGetMainWnd()) main->PostMessage(WM_CLOSE);
+  return true;
+}
+
+}  // namespace
+
 bool OnChartXRefCommand(CTqView& view, CTqDoc& doc, UINT id, CCmdTarget::Query query, CCmdUI* ui) {
   if (id == kCmdAssignSymbols) return OnSymbolsCommand(view, doc, query, ui);
+  if (id == kCmdJumpToHmi) return OnHmiJumpCommand(view, doc, query, ui);
   if (id != kCmdGotoXRef) return false;
   CChartXRefView lookup(view, doc);
   if (query == CCmdTarget::Query::execute) {

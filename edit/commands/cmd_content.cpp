@@ -337,7 +337,11 @@ CCmdPasteAction::CCmdPasteAction(CModelDoc* doc, int position, const std::vector
 
 CCmdPasteAction::~CCmdPasteAction() = default;
 
-std::string CCmdPasteAction::GetName() { return ResourceText(kNamePasteAction, ""); }
+std::string CCmdPasteAction::GetName() {
+  // A caller that pastes for a purpose of its own names the step.
+  std::string named = CTqCommand::GetName();
+  return named.empty() ? ResourceText(kNamePasteAction, "") : named;
+}
 
 int CCmdPasteAction::IsValid() { return m_list && !m_items.empty() ? 1 : 0; }
 
@@ -433,7 +437,10 @@ CCmdPasteZemAndCall::CCmdPasteZemAndCall(CModelDoc* doc, int position, const std
 
 CCmdPasteZemAndCall::~CCmdPasteZemAndCall() = default;
 
-std::string CCmdPasteZemAndCall::GetName() { return ResourceText(kNamePasteZemAndCall, ""); }
+std::string CCmdPasteZemAndCall::GetName() {
+  std::string named = CTqCommand::GetName();
+  return named.empty() ? ResourceText(kNamePasteZemAndCall, "") : named;
+}
 
 int CCmdPasteZemAndCall::IsValid() { return m_list && !m_objects.empty() ? 1 : 0; }
 

@@ -678,6 +678,11 @@ HAUTOBJ Referenced(HAUTOBJ obj, int attribute) {
   return found;
 }
 
+// The CPU module's connection attributes.
+constexpr int kAttrConnectionType = 54;
+constexpr int kAttrRackSlot = 36;
+constexpr int kAttrSubnet = 56;
+
 // Adds a CPU module with its online block folder to the project's program,
 // inside the caller's update.
 void AddController(HAUTOBJ project) {
@@ -698,6 +703,13 @@ void AddController(HAUTOBJ project) {
             AUTCreateLink(module, online, AUT_LINK_UNIT) == AUT_OK &&
             AUTCreateLink(online, module, AUT_LINK_CPU) == AUT_OK &&
             AUTCreateLink(program, module, AUT_LINK_CPU) == AUT_OK;
+  // The connection the operator screens reach the controller by: the
+  // simulator sits in a slot of this machine (type 5), rack 0, slot 2, on
+  // no subnet.
+  const unsigned char subnet[6] = {};
+  ok = ok && AUTSetByteAttribute(module, kAttrConnectionType, 5) == AUT_OK &&
+       AUTSetByteAttribute(module, kAttrRackSlot, 2) == AUT_OK &&
+       AUTSetLongBinaryAttribute(module, kAttrSubnet, subnet, 6) == AUT_OK;
   if (!ok) Fail("cannot connect the CPU module: " + Why(AUT_E_IO));
 }
 

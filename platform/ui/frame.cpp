@@ -225,6 +225,20 @@ std::string CMenu::GetMenuString(UINT id) const {
   return item != nullptr ? std::string(item->GetItemLabel().utf8_str()) : std::string();
 }
 
+BOOL CMenu::RemoveMenu(UINT item, UINT flags) {
+  if (menu_ == nullptr) return FALSE;
+  wxMenuItem* found = nullptr;
+  if (flags & MF_BYPOSITION) {
+    if (item >= menu_->GetMenuItemCount()) return FALSE;
+    found = menu_->FindItemByPosition(item);
+  } else {
+    found = menu_->FindChildItem(ToWxMenuId(item));
+  }
+  if (found == nullptr) return FALSE;
+  menu_->Destroy(found);
+  return TRUE;
+}
+
 // ---- CFrameWnd ------------------------------------------------------------------------
 
 CFrameWnd::CFrameWnd() = default;
@@ -430,6 +444,20 @@ void CFrameWnd::SetMenuBar(std::vector<std::pair<std::string, std::unique_ptr<CM
   for (auto& [title, menu] : menus)
     if (menu && tk::ui::WxAccess::Menu(*menu) != nullptr) bar->Append(tk::ui::WxAccess::Release(*menu), wxString::FromUTF8(title));
   frame->SetMenuBar(bar);
+}
+
+int CFrameWnd::GetMenuBarCount() const {
+  auto* frame = dynamic_cast<wxFrame*>(tk::ui::WxOf(this));
+  wxMenuBar* bar = frame != nullptr ? frame->GetMenuBar() : nullptr;
+  return bar != nullptr ? static_cast<int>(bar->GetMenuCount()) : 0;
+}
+
+std::unique_ptr<CMenu> CFrameWnd::GetMenuBarMenu(int index) const {
+  if (index < 0 || index >= GetMenuBarCount()) return nullptr;
+  auto* frame = dynamic_cast<wxFrame*>(tk::ui::WxOf(this));
+  auto menu = std::make_unique<CMenu>();
+  tk::ui::WxAccess::SetMenu(*menu, frame->GetMenuBar()->GetMenu(static_cast<size_t>(index)));
+  return menu;
 }
 
 bool CFrameWnd::OnCmdMsg(UINT id, Query query, CCmdUI* ui) {

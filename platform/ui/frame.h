@@ -33,6 +33,7 @@ constexpr UINT MF_CHECKED = 0x0008;
 constexpr UINT MF_POPUP = 0x0010;
 constexpr UINT MF_SEPARATOR = 0x0800;
 constexpr UINT MF_BYCOMMAND = 0x0000;
+constexpr UINT MF_BYPOSITION = 0x0400;
 constexpr UINT TPM_LEFTALIGN = 0x0000;
 constexpr UINT TPM_RIGHTBUTTON = 0x0002;
 constexpr UINT TPM_RETURNCMD = 0x0100;
@@ -62,6 +63,10 @@ class CMenu {
   BOOL LoadPopupMenu(UINT menuId, int index = 0);
   // The text of item `id` ('&' and accelerator text included); "" when absent.
   std::string GetMenuString(UINT id) const;
+  // Takes an item (a separator too, by position) out of the menu and
+  // deletes it: `item` is a command id (MF_BYCOMMAND) or a position
+  // (MF_BYPOSITION). FALSE when there is none.
+  BOOL RemoveMenu(UINT item, UINT flags);
 
  private:
   friend struct tk::ui::WxAccess;
@@ -90,6 +95,11 @@ class CFrameWnd : public CWnd {
   // The menu bar from menu resource `menuId`: each popup becomes a menu of
   // the bar (a plain command item at the top is refused: FALSE).
   BOOL LoadMenuBar(UINT menuId);
+  // The menus of the bar (0 without a bar) and menu `index` of it, to be
+  // changed in place; the answer does not own the menu and must not
+  // outlive the bar. Null outside the bar.
+  int GetMenuBarCount() const;
+  std::unique_ptr<CMenu> GetMenuBarMenu(int index) const;
 
   // ---- views and routing ---------------------------------------------------------
   // Makes the frame's views from `context` (called by document templates

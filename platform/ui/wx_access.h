@@ -48,6 +48,8 @@ struct WxAccess {
   static void AttachFrame(CFrameWnd& f, wxWindow* frame) { f.AttachFrame(frame); }
   static wxMenu* Menu(const CMenu& m) { return m.menu_; }
   static wxMenu* Release(CMenu& m) { return m.Release(); }
+  // A menu someone else owns (the menu bar's).
+  static void SetMenu(CMenu& m, wxMenu* menu) { m.menu_ = menu; }
   static void AttachBar(CControlBar& b, CFrameWnd* frame, wxWindow* window, UINT id, bool toolbar) {
     b.AttachBar(frame, window, id, toolbar);
   }

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "model/function_call.h"
 #include "platform/resources/language_resources.h"
@@ -68,6 +69,54 @@ TEST_F(CallCompareDlg, AnActualParameterGoesFromTheOldCallToTheNewOne) {
   EXPECT_EQ(1, dialog.NewPane().Rows().GetCaretRow());
   dialog.NewPane().Invalidate();
   Shot(dialog, "pasted");
+  dialog.DestroyWindow();
+  Pump();
+}
+
+// The pane's context menu offers what the caret row, the pane and the
+// clipboard allow; a call longer than the pane gets its scroll bar, which
+// moves the lines.
+TEST_F(CallCompareDlg, ThePanesMenuAndBarsFollowTheirState) {
+  CFunctionCall oldCall(nullptr), newCall(nullptr);
+  Fill(oldCall, "E0.0", "MW10");
+  Fill(newCall, "", "");
+  for (int i = 3; i < 40; ++i) newCall.AddParam("P" + std::to_string(i), i);
+  CFBAbgleichDlg dialog(100, &oldCall, &newCall);
+  ASSERT_TRUE(dialog.CreateModeless(&frame));
+  dialog.ShowWindow(SW_SHOW);
+  Pump();
+  auto items = [](CAwlAbgleichCtrl& pane) {
+    CMenu menu;
+    std::vector<UINT> ids;
+    if (!pane.BuildContextMenu(menu)) return ids;
+    for (int i = 0; i < menu.GetMenuItemCount(); ++i) ids.push_back(menu.GetMenuItemID(i));
+    return ids;
+  };
+  constexpr UINT kCut = 57635, kCopy = 57634, kPaste = 57637, kDelete = 32783;
+  EXPECT_TRUE(items(dialog.NewPane()).empty()) << "no row, no item";
+  dialog.OldPane().Rows().Select(1);
+  EXPECT_EQ(std::vector<UINT>{kCopy}, items(dialog.OldPane())) << "read-only: copy alone";
+  ASSERT_TRUE(dialog.OldPane().RunCommand(kCopy));
+  dialog.NewPane().Rows().Select(1);
+  EXPECT_EQ((std::vector<UINT>{kCut, kCopy, kPaste, 0, kDelete}), items(dialog.NewPane()));
+  EXPECT_TRUE(dialog.NewPane().RunCommand(kPaste));
+  EXPECT_EQ("E0.0", newCall.GetParam(0)->GetText());
+  EXPECT_TRUE(dialog.NewPane().RunCommand(kDelete));
+  EXPECT_EQ("", newCall.GetParam(0)->GetText());
+
+  // 41 rows do not fit: the new pane scrolls, the old one does not.
+  dialog.NewPane().Rows().Select(-1);
+  SCROLLINFO info;
+  ASSERT_TRUE(dialog.NewPane().GetScrollInfo(SB_VERT, &info));
+  EXPECT_GT(info.nMax, static_cast<int>(info.nPage));
+  dialog.NewPane().SendMessage(WM_VSCROLL, SB_PAGEDOWN, 0);
+  EXPECT_LT(dialog.NewPane().GetOffset().y, 0);
+  EXPECT_EQ(0, dialog.OldPane().GetOffset().y);
+  dialog.NewPane().Invalidate();
+  dialog.NewPane().UpdateWindow();
+  Pump();
+  EXPECT_LT(dialog.NewPane().GetOffset().y, 0) << "the pane scrolled back";
+  Shot(dialog, "scrolled");
   dialog.DestroyWindow();
   Pump();
 }

@@ -672,9 +672,10 @@ bool CTqView::OnCmdMsg(UINT id, Query query, CCmdUI* ui) {
 }
 
 void CTqView::MapMoreCommands() {
-  for (UINT id : {UINT{kCmdInsertChain}, UINT{kCmdInsertPermCondition}, UINT{kCmdInsertPermCall},
-                  UINT{kCmdDeleteChain}, UINT{kCmdActivateMarked}, UINT{kCmdMarkTool},
-                  UINT{kCmdAutoCompletion}, UINT{kCmdSupervisionU}, UINT{kCmdSupervisionT}}) {
+  for (UINT id :
+       {UINT{kCmdInsertChain}, UINT{kCmdInsertPermCondition}, UINT{kCmdInsertPermCall}, UINT{kCmdDeleteChain},
+        UINT{kCmdActivateMarked}, UINT{kCmdMarkTool}, UINT{kCmdAutoCompletion}, UINT{kCmdSupervisionU},
+        UINT{kCmdSupervisionT}, UINT{kCmdCompareCall}}) {
     MapCommand(id, [this, id] { m_core.ExecuteCommand(id); });
     MapUpdateCommandUI(id, [this, id](CCmdUI* ui) {
       CChartCommandState state;

@@ -249,6 +249,7 @@ class CTqView : public CZemView,
   void PlaceControls();
   // The property dialogs (tq_view_dialogs.cpp).
   bool RunStepProperties(CStep& step, CStepPropData& data, bool readOnly) override;
+  bool RunCallCompare(int zoom, CLObject& oldCall, CLObject& newCall) override;
   bool RunTransitionProperties(CTransition& transition, CTransPropData& data, bool readOnly) override;
   bool RunActionProperties(CActItem& item, CActPropData& data, bool readOnly) override;
   // The document's object properties command (32774), when it is enabled.

@@ -3,6 +3,7 @@
 #include "model/model_doc.h"
 #include "views/chart/tq_view.h"
 #include "views/dialogs/act_property_dlg.h"
+#include "views/dialogs/call_compare_dlg.h"
 #include "views/dialogs/step_properties.h"
 
 CCompiler* CTqView::Compiler() {
@@ -46,4 +47,9 @@ void CTqView::RunBlockProperties() {
     return;
   }
   documentCommands(kCmdObjectProperties, CCmdTarget::Query::execute, nullptr);
+}
+
+bool CTqView::RunCallCompare(int zoom, CLObject& oldCall, CLObject& newCall) {
+  CFBAbgleichDlg dialog(zoom, &oldCall, &newCall);
+  return dialog.DoModal(this) == IDOK;
 }

@@ -458,6 +458,9 @@ bool CChartViewCore::ExecuteCommand(UINT id) {
     case kCmdProperties:
       EditFocusProperties();
       return true;
+    case kCmdCompareCall:
+      CompareCall();
+      return true;
     default:
       return ExecuteToolCommand(id);
   }
@@ -562,6 +565,9 @@ bool CChartViewCore::GetCommandState(UINT id, CChartCommandState& state) const {
     }
     case kCmdProperties:
       state.enabled = CanEditFocusProperties();
+      return true;
+    case kCmdCompareCall:
+      state.enabled = CanCompareCall();
       return true;
     default:
       return GetToolCommandState(id, state);

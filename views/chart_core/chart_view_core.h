@@ -70,6 +70,7 @@ enum ChartCommand : UINT {
   kCmdCut = 57635,
   kCmdPaste = 57637,
   kCmdProperties = 32782,
+  kCmdCompareCall = 32960,
 };
 
 // The insert tools, the selection arrow and the editing mode.
@@ -593,6 +594,15 @@ class CChartViewCore : public IStrategyView, public IGrView {
   // is a step or a transition.
   bool CanOpenNumbering();
   bool CanEditFocusProperties() const;
+  // Command 32960 (chart_call_compare.cpp): the selected block call next
+  // to a call built afresh from the callee's interface with the actual
+  // parameters carried over by formal name; on OK the new call replaces
+  // the old one as one step of the document's undo. False when nothing
+  // changed.
+  bool CompareCall();
+  // A single selected call of an action line or a permanent list whose
+  // callee was found, in a writable view.
+  bool CanCompareCall() const;
   std::unique_ptr<ITqCommand> CreatePartEditCommand(CLObject* target, int fields, int param) override;
   std::unique_ptr<ITqCommand> EditObjectPart(CLObject* object, int part) override;
   bool ReplacePartText(CLObject* target, int fields, int param, const std::string& text) override;

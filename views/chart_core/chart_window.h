@@ -16,6 +16,7 @@
 
 class CActItem;
 class CDC;
+class CLObject;
 class CGrObj;
 class CStep;
 class CTransition;
@@ -114,6 +115,9 @@ class IChartWindow {
   virtual bool RunActionProperties(CActItem& item, CActPropData& data, bool readOnly);
   // The block's properties, the document's command (object properties).
   virtual void RunBlockProperties();
+  // The block call comparison, modal: the old call shown read-only beside
+  // the new one, whose actual parameters the user may change; true on OK.
+  virtual bool RunCallCompare(int zoom, CLObject& oldCall, CLObject& newCall);
   // A monotonic clock in milliseconds (the drag detection's time-out).
   virtual std::int64_t NowMilliseconds() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(

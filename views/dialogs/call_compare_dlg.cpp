@@ -23,18 +23,135 @@ bool ControlDown() { return (GetKeyState(VK_CONTROL) & 0x8000) != 0; }
 
 // ---- CAwlAbgleichCtrl ---------------------------------------------------------------------
 
+namespace {
+
+constexpr UINT kCmdDelete = 32783;
+constexpr UINT kCmdCopy = 57634;
+constexpr UINT kCmdCut = 57635;
+constexpr UINT kCmdPaste = 57637;
+// The width of a scroll bar and the margin the bars leave.
+constexpr int kBarSize = 16;
+constexpr int kBarMargin = 10;
+constexpr int kLineStep = 3;
+
+// The pane's fixed-pitch font at the zoom.
+void CreatePaneFont(CFont& font, int zoom) {
+  LOGFONT lf{};
+  lf.lfHeight = -(zoom * 16 / 100);
+  lf.lfWeight = 500;
+  lf.lfFaceName = "COURIER NEW";
+  font.CreateFontIndirect(&lf);
+}
+
+}  // namespace
+
 int CAwlAbgleichCtrl::LineHeight() { return m_lineHeight > 0 ? m_lineHeight : 16; }
+
+void CAwlAbgleichCtrl::Measure(CDC& dc) {
+  CFont font;
+  CreatePaneFont(font, m_zoom);
+  CFont* before = dc.SelectObject(&font);
+  TEXTMETRIC tm{};
+  dc.GetTextMetrics(&tm);
+  m_lineHeight = tm.tmHeight + tm.tmExternalLeading;
+  m_charWidth = std::max<int>(1, tm.tmAveCharWidth);
+  dc.SelectObject(before);
+}
+
+CRect CAwlAbgleichCtrl::GetExtent() {
+  if (m_lineHeight <= 0 && GetSafeHwnd() != 0) {
+    CClientDC dc(this);
+    Measure(dc.dc());
+  }
+  const int charWidth = std::max(1, m_charWidth);
+  return CRect(0, 0, charWidth * (m_rows.GetLongestLine() + 1) + kLeftMargin,
+               (m_rows.GetRowCount() + 1) * LineHeight());
+}
+
+void CAwlAbgleichCtrl::UpdateScrollBars() {
+  if (GetSafeHwnd() == 0) return;
+  CRect window;
+  GetWindowRect(&window);
+  const CRect extent = GetExtent();
+  const int usable[2] = {window.Width() - kBarSize - kBarMargin, window.Height() - kBarSize - kBarMargin};
+  const int size[2] = {extent.Width(), extent.Height()};
+  int* offset[2] = {&m_offsetX, &m_offsetY};
+  for (int axis = 0; axis < 2; ++axis) {
+    const int bar = axis == 0 ? SB_HORZ : SB_VERT;
+    SCROLLINFO info;
+    info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    info.nMin = 0;
+    info.nMax = size[axis];
+    if (size[axis] > usable[axis]) {
+      info.nPage = static_cast<UINT>(std::max(1, usable[axis] - kBarSize + 1));
+      *offset[axis] = std::clamp(*offset[axis], -(size[axis] - static_cast<int>(info.nPage) + 1), 0);
+    } else {
+      // Everything fits: the bar goes.
+      info.nPage = static_cast<UINT>(size[axis] + 1);
+      *offset[axis] = 0;
+    }
+    info.nPos = -*offset[axis];
+    SetScrollInfo(bar, &info, TRUE);
+  }
+  ScrollCaretIntoView();
+}
+
+void CAwlAbgleichCtrl::ScrollCaretIntoView() {
+  const int row = m_rows.GetCaretRow();
+  if (row < 0 || GetSafeHwnd() == 0) return;
+  CRect client;
+  GetClientRect(&client);
+  const int top = row * LineHeight() + m_offsetY;
+  int to = m_offsetY;
+  if (top < 0)
+    to -= top;
+  else if (top + LineHeight() > client.Height() && client.Height() > LineHeight())
+    to -= top + LineHeight() - client.Height();
+  if (to == m_offsetY) return;
+  m_offsetY = std::min(0, to);
+  SetScrollPos(SB_VERT, -m_offsetY);
+  Invalidate();
+}
+
+void CAwlAbgleichCtrl::Scroll(int bar, UINT code, int trackPos) {
+  SCROLLINFO info;
+  GetScrollInfo(bar, &info);
+  int& offset = bar == SB_HORZ ? m_offsetX : m_offsetY;
+  int position = -offset;
+  switch (code) {
+    case SB_LINEUP:
+      position -= kLineStep;
+      break;
+    case SB_LINEDOWN:
+      position += kLineStep;
+      break;
+    case SB_PAGEUP:
+      position -= static_cast<int>(info.nPage);
+      break;
+    case SB_PAGEDOWN:
+      position += static_cast<int>(info.nPage);
+      break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION:
+      position = trackPos;
+      break;
+    default:
+      return;
+  }
+  const int last = std::max(0, info.nMax - static_cast<int>(info.nPage) + 1);
+  position = std::clamp(position, info.nMin, last);
+  offset = info.nMin - position;
+  SetScrollPos(bar, position);
+  SetFocus();
+  Invalidate();
+}
 
 void CAwlAbgleichCtrl::OnDraw(CDC* dc) {
   CRect client;
   GetClientRect(&client);
   dc->FillSolidRect(&client, RGB(255, 255, 255));
   CFont font;
-  LOGFONT lf{};
-  lf.lfHeight = -(m_zoom * 16 / 100);
-  lf.lfWeight = 500;
-  lf.lfFaceName = "COURIER NEW";
-  font.CreateFontIndirect(&lf);
+  CreatePaneFont(font, m_zoom);
   CFont* before = dc->SelectObject(&font);
   TEXTMETRIC tm{};
   dc->GetTextMetrics(&tm);
@@ -42,10 +159,10 @@ void CAwlAbgleichCtrl::OnDraw(CDC* dc) {
   m_charWidth = std::max<int>(1, tm.tmAveCharWidth);
   const bool focused = GetFocus() == this;
   const COLORREF text = m_rows.IsReadOnly() ? kReadOnlyText : RGB(0, 0, 0);
-  const int x = m_charWidth / 2 + kLeftMargin;
+  const int x = m_offsetX + m_charWidth / 2 + kLeftMargin;
   dc->SetBkMode(TRANSPARENT);
   for (int row = 0; row < m_rows.GetRowCount(); ++row) {
-    const int y = row * m_lineHeight;
+    const int y = row * m_lineHeight + m_offsetY;
     const std::string line = m_rows.GetLineText(row);
     dc->SetTextColor(text);
     if (row != m_rows.GetCaretRow()) {
@@ -73,28 +190,106 @@ void CAwlAbgleichCtrl::OnDraw(CDC* dc) {
   dc->SelectObject(before);
 }
 
-void CAwlAbgleichCtrl::OnLButtonDown(UINT, CPoint point) {
+void CAwlAbgleichCtrl::SelectAt(CPoint point) {
   SetFocus();
-  m_rows.Select(point.y / LineHeight());
+  m_rows.Select((point.y - m_offsetY) / LineHeight());
   Invalidate();
 }
 
-void CAwlAbgleichCtrl::OnKeyDown(UINT vk, UINT, UINT) {
-  bool handled = true;
+void CAwlAbgleichCtrl::OnLButtonDown(UINT, CPoint point) { SelectAt(point); }
+
+void CAwlAbgleichCtrl::OnRButtonDown(UINT, CPoint point) {
+  SelectAt(point);
+  CPoint screen = point;
+  ClientToScreen(&screen);
+  ShowContextMenu(screen);
+}
+
+void CAwlAbgleichCtrl::OnContextMenu(CWnd*, CPoint screenPoint) {
+  // From the keyboard: at the pane's centre.
+  if (screenPoint.x == -1 && screenPoint.y == -1) {
+    CRect client;
+    GetClientRect(&client);
+    screenPoint = client.CenterPoint();
+    ClientToScreen(&screenPoint);
+  }
+  ShowContextMenu(screenPoint);
+}
+
+BOOL CAwlAbgleichCtrl::BuildContextMenu(CMenu& menu) {
+  if (!menu.LoadPopupMenu(kContextMenu, 0)) return FALSE;
+  const bool selected = m_rows.GetCaretRow() >= 1;
+  const bool readOnly = m_rows.IsReadOnly();
+  if (!selected || readOnly) {
+    menu.RemoveMenu(kCmdCut, MF_BYCOMMAND);
+    menu.RemoveMenu(kCmdDelete, MF_BYCOMMAND);
+    for (int pos = menu.GetMenuItemCount() - 1; pos >= 0; --pos)
+      if (menu.GetMenuItemID(pos) == 0) menu.RemoveMenu(static_cast<UINT>(pos), MF_BYPOSITION);
+  }
+  if (!selected) menu.RemoveMenu(kCmdCopy, MF_BYCOMMAND);
+  bool offered = false;
+  if (selected && !readOnly && OpenClipboard(GetSafeHwnd())) {
+    offered = IsClipboardFormatAvailable(TransferFormat()) != FALSE;
+    CloseClipboard();
+  }
+  if (!offered) menu.RemoveMenu(kCmdPaste, MF_BYCOMMAND);
+  return menu.GetMenuItemCount() > 0;
+}
+
+void CAwlAbgleichCtrl::ShowContextMenu(CPoint screen) {
+  CMenu menu;
+  if (!BuildContextMenu(menu)) return;
+  const UINT id = static_cast<UINT>(
+      menu.TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD, screen.x, screen.y, this));
+  if (id != 0) RunCommand(id);
+}
+
+bool CAwlAbgleichCtrl::RunCommand(UINT id) {
+  bool done = false;
+  switch (id) {
+    case kCmdDelete:
+      done = Clear();
+      break;
+    case kCmdCopy:
+      done = Copy();
+      break;
+    case kCmdCut:
+      done = Cut();
+      break;
+    case kCmdPaste:
+      done = Paste();
+      break;
+    default:
+      return false;
+  }
+  if (done) UpdateScrollBars();
+  Invalidate();
+  return done;
+}
+
+bool CAwlAbgleichCtrl::HandleKey(UINT vk) {
   if (vk == VK_UP || vk == VK_DOWN) {
     m_rows.MoveCaret(vk == VK_UP ? -1 : +1);
+    ScrollCaretIntoView();
   } else if (vk == VK_DELETE && ControlDown()) {
     m_rows.Select(-1);
   } else if (vk == VK_DELETE) {
-    Clear();
+    RunCommand(kCmdDelete);
   } else if (ControlDown() && (vk == 'C' || vk == 'V' || vk == 'X')) {
-    if (vk == 'C') Copy();
-    if (vk == 'V') Paste();
-    if (vk == 'X') Cut();
+    RunCommand(vk == 'C' ? kCmdCopy : vk == 'V' ? kCmdPaste : kCmdCut);
   } else {
-    handled = false;
+    return false;
   }
-  if (handled) Invalidate();
+  Invalidate();
+  return true;
+}
+
+void CAwlAbgleichCtrl::OnKeyDown(UINT vk, UINT, UINT) { HandleKey(vk); }
+
+BOOL CAwlAbgleichCtrl::PreTranslateMessage(MSG* msg) {
+  // The pane's keys are its own: the accelerators of the windows around
+  // the dialog (copy, paste, delete of the chart) do not see them.
+  return msg->message == WM_KEYDOWN && HandleKey(static_cast<UINT>(msg->wParam)) ? TRUE : FALSE;
 }
 
 bool CAwlAbgleichCtrl::Copy() {
@@ -146,7 +341,9 @@ BOOL CFBAbgleichDlg::OnInitDialog() {
     side.pane.SetZoom(m_zoom);
     side.pane.Rows().SetCall(side.call);
     side.pane.Rows().SetReadOnly(side.readOnly);
-    side.pane.Create(this, place, WS_CHILD | WS_VISIBLE | WS_TABSTOP, static_cast<UINT>(side.id));
+    side.pane.Create(this, place, WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_HSCROLL | WS_VSCROLL,
+                     static_cast<UINT>(side.id));
+    side.pane.UpdateScrollBars();
   }
   m_new.SetFocus();
   return FALSE;
