@@ -60,3 +60,17 @@ void ApplyCharFormat(CHARFORMAT& into, const CHARFORMAT& change);
 void MergeCharFormat(CHARFORMAT& range, const CHARFORMAT& next);
 
 }  // namespace tk::ui
+
+// Paragraph formats of the rich edit (EM_SETPARAFORMAT, EM_GETPARAFORMAT):
+// only the tab stops.
+constexpr UINT EM_GETPARAFORMAT = WM_USER + 61;
+constexpr UINT EM_SETPARAFORMAT = WM_USER + 71;
+constexpr DWORD PFM_TABSTOPS = 0x00000010;
+constexpr int MAX_TAB_STOPS = 32;
+
+struct PARAFORMAT {
+  UINT cbSize = sizeof(PARAFORMAT);
+  DWORD dwMask = 0;
+  SHORT cTabCount = 0;
+  LONG rgxTabs[MAX_TAB_STOPS] = {};  // twips from the left edge, ascending
+};

@@ -259,6 +259,13 @@ bool CDialogControls::IsDlgItemBold(int id) const {
   return w != nullptr && w->GetFont().GetWeight() >= wxFONTWEIGHT_BOLD;
 }
 
+std::vector<int> CDialogControls::GetTabStopItems() const {
+  std::vector<int> ids;
+  for (const ControlDecl& d : controlDecls_)
+    if ((d.style & WS_TABSTOP) != 0) ids.push_back(d.id);
+  return ids;
+}
+
 bool CDialogControls::IsDlgItemEnabled(int id) const {
   const wxWindow* w = GetDlgItemWx(id);
   return w != nullptr && w->IsThisEnabled();

@@ -92,6 +92,9 @@ class CDialogControls : public CDialogItems {
   int FocusedDlgItem() const;
   void EnableDlgItem(int id, bool enable);
   bool IsDlgItemEnabled(int id) const;
+  // The ids of the controls with the tab-stop style (WS_TABSTOP), in tab
+  // order.
+  std::vector<int> GetTabStopItems() const;
   // The colour of a control's text; without a colour the control's own.
   void SetDlgItemTextColour(int id, std::optional<COLORREF> colour);
   std::optional<COLORREF> GetDlgItemTextColour(int id) const;

@@ -1,5 +1,4 @@
 #include "platform/ui/edit.h"
-#include "platform/ui/wx_access.h"
 
 #include <wx/settings.h>
 #include <wx/textctrl.h>
@@ -9,6 +8,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cwctype>
+#include <iterator>
+
+#include "platform/ui/wx_access.h"
 
 wxTextCtrl* CEdit::Text() const { return static_cast<wxTextCtrl*>(tk::ui::WxOf(this)); }
 
@@ -20,12 +22,37 @@ void CEdit::CreateText(CWnd* parent, const CRect& rect, UINT id, long wxStyle, D
                            wxSize(rect.Width(), rect.Height()), wxStyle);  // owned by its parent
   tk::ui::WxAccess::Attach(*this, t, id, style | WS_CHILD);
   if (!(style & WS_VISIBLE)) t->Hide();
+  // A one-line edit refuses what passes its limit itself; its owner hears of it.
+  tk::ui::EventsOf(this)->Bind(wxEVT_TEXT_MAXLEN, [this](wxCommandEvent&) {
+    if (CWnd* p = GetParent(); p != nullptr)
+      p->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<int>(GetDlgCtrlID()), static_cast<int>(EN_MAXTEXT)),
+                     m_hWnd);
+  });
   tk::ui::EventsOf(this)->Bind(wxEVT_TEXT, [this](wxCommandEvent& e) {
     if (limit_ != 0 && Text()->GetLastPosition() > static_cast<long>(limit_)) {
-      Text()->ChangeValue(Text()->GetValue().Left(limit_));
-      Text()->SetInsertionPointEnd();
+      // What came in between the unchanged start and end of the text is
+      // cut to the room the limit leaves; the caret stays behind it.
+      const std::wstring now = Text()->GetValue().ToStdWstring();
+      const std::wstring& was = accepted_;
+      size_t head = 0;
+      while (head < was.size() && head < now.size() && was[head] == now[head]) ++head;
+      size_t tail = 0;
+      while (tail < was.size() - head && tail < now.size() - head &&
+             was[was.size() - 1 - tail] == now[now.size() - 1 - tail])
+        ++tail;
+      const size_t fixed = head + tail;
+      const size_t room = fixed < limit_ ? limit_ - fixed : 0;
+      const std::wstring came = now.substr(head, now.size() - fixed);
+      std::wstring kept = now.substr(0, head) + came.substr(0, room) + now.substr(now.size() - tail);
+      if (kept.size() > limit_) kept.resize(limit_);
+      Text()->ChangeValue(wxString(kept));
+      Text()->SetInsertionPoint(static_cast<long>(std::min(kept.size(), head + std::min(room, came.size()))));
+      accepted_ = kept;
+      refused_ = std::string(wxString(came.substr(std::min(room, came.size()))).utf8_str());
       if (CWnd* p = GetParent(); p != nullptr)
         p->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<int>(GetDlgCtrlID()), static_cast<int>(EN_MAXTEXT)), m_hWnd);
+    } else {
+      accepted_ = Text()->GetValue().ToStdWstring();
     }
     if (eventMask_ & ENM_CHANGE)
       if (CWnd* p = GetParent(); p != nullptr)
@@ -73,7 +100,7 @@ void CEdit::ReplaceSel(const std::string& text, BOOL) {
 
 void CEdit::SetLimitText(UINT max) {
   limit_ = max;
-  if (Text() != nullptr && !Text()->IsMultiLine()) Text()->SetMaxLength(max);
+  if (Text() != nullptr && !Text()->IsMultiLine() && nativeLimit_) Text()->SetMaxLength(max);
 }
 
 int CEdit::LineFromChar(int index) const {
@@ -121,6 +148,10 @@ void CEdit::SetMargins(UINT left, UINT right) {
   if (Text() != nullptr) Text()->SetMargins(static_cast<int>(left), static_cast<int>(right));
 }
 
+void CEdit::ShowPosition(int index) {
+  if (Text() != nullptr) Text()->ShowPosition(std::clamp<long>(index, 0, Text()->GetLastPosition()));
+}
+
 void CEdit::Cut() {
   if (Text() != nullptr) Text()->Cut();
 }
@@ -143,7 +174,9 @@ BOOL CEdit::Undo() {
 }
 std::string CEdit::GetText() const { return Text() != nullptr ? std::string(Text()->GetValue().utf8_str()) : std::string(); }
 void CEdit::SetText(const std::string& text) {
-  if (Text() != nullptr) Text()->ChangeValue(wxString::FromUTF8(text));
+  if (Text() == nullptr) return;
+  Text()->ChangeValue(wxString::FromUTF8(text));
+  accepted_ = Text()->GetValue().ToStdWstring();
 }
 
 LRESULT CEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -197,6 +230,7 @@ BOOL CRichEditCtrl::Create(DWORD style, const CRect& rect, CWnd* parent, UINT id
   if (tk::ui::WxOf(this) != nullptr || parent == nullptr || tk::ui::WxOf(parent) == nullptr) return FALSE;
   CreateText(parent, rect, id, wxTE_RICH2, style);
   eventMask_ = 0;  // rich edits notify only what the owner asks for
+  nativeLimit_ = false;  // they tell what they refused
   formatRect_ = CRect(0, 0, rect.Width(), rect.Height());
   // The default format starts as the control's font in the window text colour.
   const wxFont font = Text()->GetFont();
@@ -331,6 +365,40 @@ DWORD CRichEditCtrl::GetSelectionCharFormat(CHARFORMAT& cf) const {
   return cf.dwMask;
 }
 
+CRichEditCtrl::~CRichEditCtrl() { SetOLECallback(nullptr); }
+
+BOOL CRichEditCtrl::SetOLECallback(IRichEditOleCallback* callback) {
+  if (callback != nullptr) callback->AddRef();
+  if (callback_ != nullptr) callback_->Release();
+  callback_ = callback;
+  return TRUE;
+}
+
+BOOL CRichEditCtrl::SetParaFormat(const PARAFORMAT& pf) {
+  if (Text() == nullptr || pf.cbSize < sizeof(PARAFORMAT)) return FALSE;
+  if ((pf.dwMask & PFM_TABSTOPS) == 0) return TRUE;
+  const int count = std::clamp<int>(pf.cTabCount, 0, MAX_TAB_STOPS);
+  para_.dwMask |= PFM_TABSTOPS;
+  para_.cTabCount = static_cast<SHORT>(count);
+  std::fill(std::begin(para_.rgxTabs), std::end(para_.rgxTabs), 0);
+  std::copy_n(pf.rgxTabs, count, para_.rgxTabs);
+  // The toolkit counts tab stops in tenths of a millimetre.
+  wxArrayInt tabs;
+  for (int i = 0; i < count; ++i) tabs.Add(static_cast<int>(std::lround(pf.rgxTabs[i] * 254.0 / 1440.0)));
+  wxTextAttr attr;
+  attr.SetTabs(tabs);
+  wxTextAttr style = Text()->GetDefaultStyle();
+  style.SetTabs(tabs);
+  Text()->SetDefaultStyle(style);
+  const long last = Text()->GetLastPosition();
+  return last > 0 ? (Text()->SetStyle(0, last, attr) ? TRUE : FALSE) : TRUE;
+}
+
+DWORD CRichEditCtrl::GetParaFormat(PARAFORMAT& pf) const {
+  pf = para_;
+  return pf.dwMask;
+}
+
 void CRichEditCtrl::GetSel(CHARRANGE& range) const {
   int s = 0, e = 0;
   CEdit::GetSel(s, e);
@@ -421,7 +489,12 @@ LRESULT CRichEditCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case EM_FINDTEXTEX: return FindText(static_cast<DWORD>(wParam), reinterpret_cast<FINDTEXTEX*>(lParam));
     case EM_SETRECT: SetRect(reinterpret_cast<LPCRECT>(lParam)); return 0;
     case EM_GETRECT: GetRect(reinterpret_cast<LPRECT>(lParam)); return 0;
-    case EM_SETOLECALLBACK: return FALSE;  // no embedded objects in our rich edits
+    case EM_SETOLECALLBACK:
+      return SetOLECallback(reinterpret_cast<IRichEditOleCallback*>(lParam));
+    case EM_SETPARAFORMAT:
+      return lParam != 0 ? SetParaFormat(*reinterpret_cast<const PARAFORMAT*>(lParam)) : FALSE;
+    case EM_GETPARAFORMAT:
+      return lParam != 0 ? GetParaFormat(*reinterpret_cast<PARAFORMAT*>(lParam)) : 0;
     case EM_SETCHARFORMAT: {
       if (lParam == 0) return FALSE;
       const auto& cf = *reinterpret_cast<const CHARFORMAT*>(lParam);

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "platform/com/unknown.h"
 #include "platform/ui/char_format.h"
 #include "platform/ui/wnd.h"
 
@@ -37,6 +38,24 @@ struct FINDTEXTEX {
   CHARRANGE chrgText;               // the match
 };
 
+// What a rich edit asks of its owner about embedded objects and drags
+// (EM_SETOLECALLBACK). Our rich edits embed no objects; only the effect of
+// a drag of their text is asked.
+struct IRichEditOleCallback : IUnknown {
+  TK_COM_INTERFACE(IRichEditOleCallback, IUnknown, "{00020D03-0000-0000-C000-000000000046}")
+  virtual HRESULT GetNewStorage(void** storage) = 0;
+  virtual HRESULT GetInPlaceContext(void** frame, void** doc, void* frameInfo) = 0;
+  virtual HRESULT ShowContainerUI(BOOL show) = 0;
+  virtual HRESULT QueryInsertObject(GUID* clsid, void* storage, LONG cp) = 0;
+  virtual HRESULT DeleteObject(void* object) = 0;
+  virtual HRESULT QueryAcceptData(void* data, UINT* format, DWORD reco, BOOL really, void* metafile) = 0;
+  virtual HRESULT ContextSensitiveHelp(BOOL enterMode) = 0;
+  virtual HRESULT GetClipboardData(CHARRANGE* range, DWORD reco, void** data) = 0;
+  // The effect a drag of the text takes; `drag` TRUE while it is under way.
+  virtual HRESULT GetDragDropEffect(BOOL drag, DWORD keyState, DWORD* effect) = 0;
+  virtual HRESULT GetContextMenu(WORD selectionType, void* object, CHARRANGE* range, HMENU* menu) = 0;
+};
+
 class CEdit : public CWnd {
  public:
   // ES_ styles of interest: centred, multi-line, read-only.
@@ -51,6 +70,9 @@ class CEdit : public CWnd {
   void ReplaceSel(const std::string& text, BOOL canUndo = FALSE);
   void SetLimitText(UINT max);  // 0: no limit of our own
   UINT GetLimitText() const { return limit_; }
+  // What the limit last cut off of a typed or inserted text (UTF-8); a rich
+  // edit tells it with EN_MAXTEXT.
+  const std::string& GetRefusedText() const { return refused_; }
   int LineFromChar(int index = -1) const;
   int LineIndex(int line = -1) const;
   int GetLineCount() const;
@@ -58,6 +80,8 @@ class CEdit : public CWnd {
   CPoint PosFromChar(UINT index) const;
   int CharFromPos(CPoint pt) const;
   void SetMargins(UINT left, UINT right);
+  // Scrolls the text so that the character at `index` shows.
+  void ShowPosition(int index);
   void Cut();
   void Copy();
   void Paste();
@@ -74,6 +98,12 @@ class CEdit : public CWnd {
   unsigned EventsWanted() const override { return kFocus | kKeys | kMouse; }
   UINT limit_ = 0;
   DWORD eventMask_ = ENM_CHANGE;
+  // The text as last accepted within the limit, and what the limit last
+  // refused of what came in (the limit of a one-line edit may be the
+  // toolkit's own, which tells nothing).
+  std::wstring accepted_;
+  std::string refused_;
+  bool nativeLimit_ = true;
 
  private:
   friend struct tk::ui::WxAccess;
@@ -110,10 +140,22 @@ class CRichEditCtrl : public CEdit {
   BOOL SetSelectionCharFormat(const CHARFORMAT& cf);
   DWORD GetSelectionCharFormat(CHARFORMAT& cf) const;
 
-  // Also EM_SETCHARFORMAT (SCF_DEFAULT, SCF_SELECTION, SCF_ALL) and EM_GETCHARFORMAT.
+  // Paragraph formats: the tab stops of the whole text (PFM_TABSTOPS).
+  BOOL SetParaFormat(const PARAFORMAT& pf);
+  DWORD GetParaFormat(PARAFORMAT& pf) const;
+  // The owner's callback (EM_SETOLECALLBACK): the control holds a
+  // reference until another callback replaces it or the object goes.
+  BOOL SetOLECallback(IRichEditOleCallback* callback);
+  IRichEditOleCallback* GetOLECallback() const { return callback_; }
+  ~CRichEditCtrl() override;
+
+  // Also EM_SETCHARFORMAT (SCF_DEFAULT, SCF_SELECTION, SCF_ALL), EM_GETCHARFORMAT,
+  // EM_SETPARAFORMAT, EM_GETPARAFORMAT and EM_SETOLECALLBACK.
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
+  PARAFORMAT para_;
+  IRichEditOleCallback* callback_ = nullptr;
   CHARFORMAT CharFormatAt(long pos) const;
   BOOL ApplyToRange(long start, long end, const CHARFORMAT& cf);
   CRect formatRect_;

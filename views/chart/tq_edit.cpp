@@ -1,5 +1,6 @@
 #include "views/chart/tq_edit.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -9,6 +10,8 @@
 #include "model/string_analyser.h"
 #include "model/string_tokenizer.h"
 #include "platform/base/codepage.h"
+#include "platform/draw/dc.h"
+#include "platform/draw/gdi_objects.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/key_state.h"
 #include "views/chart_core/chart_view_core.h"
@@ -36,6 +39,8 @@ constexpr UINT kCharBackspace = 0x08;
 constexpr UINT kCharQuote = '"';
 // The first command id of the choice popup's entries.
 constexpr UINT kFirstChoiceId = 1;
+// The editing menu of the right button.
+constexpr UINT kEditMenu = 191;
 
 // Characters of a UTF-8 text up to a byte offset.
 int CharactersBefore(const std::string& text, int offset) {
@@ -66,19 +71,22 @@ BOOL CTqEdit::Open(CWnd* owner, const CRect& rect, const std::string& text, cons
   m_wantReturn = (style & kEditStyleWantReturn) != 0 && (style & ES_MULTILINE) != 0;
   m_upperCase = (style & kEditStyleUpperCase) != 0;
   if (!Create(editStyle, rect, owner, kInPlaceEditId)) return FALSE;
+  AttachToOwner();
   CHARFORMAT format;
   format.dwMask = CFM_SIZE | CFM_FACE;
   format.yHeight = (font.lfHeight < 0 ? -font.lfHeight : font.lfHeight) * kTwipsPerPixel;
   std::strncpy(format.szFaceName, font.lfFaceName.c_str(), sizeof(format.szFaceName) - 1);
   SetDefaultCharFormat(format);
-  if (maxChars > 0) LimitText(maxChars);
+  if (maxChars > 0) SendMessage(EM_EXLIMITTEXT, 0, maxChars);
   SetText(text);
+  ApplyTabStops(font);
   SetSel(0, -1);
   SetFocus();
   return TRUE;
 }
 
 void CTqEdit::OnChar(UINT ch, UINT repeat, UINT flags) {
+  m_lastChar = MSG{GetSafeHwnd(), WM_CHAR, ch, 0};
   // In overwrite mode the character goes in here, over the next one; so
   // does a small letter that is typed as its capital.
   const bool overwrites = m_overwrite && ch >= 0x20 && ch != 0x7F;
@@ -154,6 +162,7 @@ void CTqEdit::OnKeyDown(UINT vk, UINT repeat, UINT flags) {
 }
 
 LRESULT CTqEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (LRESULT result = 0; LimitMessage(message, wParam, lParam, result)) return result;
   if (message == kMsgDetectTyped) {
     DetectOperand(false);
     return 0;
@@ -214,4 +223,210 @@ void CTqEdit::MarkOperand(int start, int end, bool select) {
   m_marked = true;
   m_markStart = start;
   m_markEnd = end;
+}
+
+// ---- the control's callback, its limit, menu and double click ----------------------------------
+
+// The rich edit's callback: a drag of the editor's text copies it, never
+// moves it; the editor offers nothing else.
+class CTqEdit::COleCallback final : public IRichEditOleCallback {
+ public:
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (ppv == nullptr) return E_POINTER;
+    if (riid == IUnknown::iid || riid == IRichEditOleCallback::iid) {
+      *ppv = static_cast<IRichEditOleCallback*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return ++m_refs; }
+  ULONG Release() override {
+    const ULONG left = --m_refs;
+    if (left == 0) delete this;
+    return left;
+  }
+  HRESULT GetNewStorage(void**) override { return E_NOTIMPL; }
+  HRESULT GetInPlaceContext(void**, void**, void*) override { return E_NOTIMPL; }
+  HRESULT ShowContainerUI(BOOL) override { return E_NOTIMPL; }
+  HRESULT QueryInsertObject(GUID*, void*, LONG) override { return E_NOTIMPL; }
+  HRESULT DeleteObject(void*) override { return E_NOTIMPL; }
+  HRESULT QueryAcceptData(void*, UINT*, DWORD, BOOL, void*) override { return E_NOTIMPL; }
+  HRESULT ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
+  HRESULT GetClipboardData(CHARRANGE*, DWORD, void**) override { return E_NOTIMPL; }
+  HRESULT GetDragDropEffect(BOOL, DWORD, DWORD* effect) override {
+    if (effect != nullptr) *effect = DROPEFFECT_COPY;
+    return S_OK;
+  }
+  HRESULT GetContextMenu(WORD, void*, CHARRANGE*, HMENU*) override { return E_NOTIMPL; }
+
+ private:
+  ~COleCallback() = default;
+  ULONG m_refs = 0;
+};
+
+// The control's full notification reaches the editor before its owner.
+class CTqEdit::COwnerHook final : public CWnd::IWindowHook {
+ public:
+  COwnerHook(CTqEdit& edit, CWnd& owner) : m_edit(edit), m_owner(&owner), m_ownerHandle(owner.GetSafeHwnd()) {
+    owner.AddWindowHook(this);
+  }
+  ~COwnerHook() override {
+    if (CWnd::FromHandle(m_ownerHandle) == m_owner) m_owner->RemoveWindowHook(this);
+  }
+  COwnerHook(const COwnerHook&) = delete;
+  COwnerHook& operator=(const COwnerHook&) = delete;
+  BOOL OnHookedMessage(CWnd*, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override {
+    if (message != WM_COMMAND || HIWORD(wParam) != EN_MAXTEXT || m_edit.GetSafeHwnd() == 0 ||
+        static_cast<HWND>(lParam) != m_edit.GetSafeHwnd())
+      return FALSE;
+    if (!m_edit.OnMaxText()) return FALSE;
+    *result = 0;
+    return TRUE;
+  }
+
+ private:
+  CTqEdit& m_edit;
+  CWnd* m_owner;
+  HWND m_ownerHandle;
+};
+
+CTqEdit::CTqEdit() = default;
+CTqEdit::~CTqEdit() { m_ownerHook.reset(); }
+
+void CTqEdit::AttachToOwner() {
+  // The control's own limit starts where the kept one does.
+  CEdit::SetLimitText(static_cast<UINT>(m_limit));
+  SendMessage(EM_SETOLECALLBACK, 0,
+              reinterpret_cast<LPARAM>(static_cast<IRichEditOleCallback*>(new COleCallback)));
+  if (m_owner != nullptr && m_owner->GetSafeHwnd() != 0)
+    m_ownerHook = std::make_unique<COwnerHook>(*this, *m_owner);
+}
+
+std::string CTqEdit::CutToLimit(const std::string& text) const {
+  if (limit_ == 0) return text;
+  // The limit counts characters; the text is UTF-8.
+  UINT count = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+    if (count == limit_) return text.substr(0, i);
+    ++count;
+  }
+  return text;
+}
+
+bool CTqEdit::LimitMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  switch (message) {
+    case EM_GETLIMITTEXT:
+      if (m_adjustingLimit) return false;
+      result = m_limit;
+      return true;
+    case EM_EXLIMITTEXT:
+      if (!m_adjustingLimit) m_limit = static_cast<LONG>(lParam);
+      result = CRichEditCtrl::WindowProc(message, wParam, lParam);
+      return true;
+    case WM_SETTEXT: {
+      const std::string cut = CutToLimit(lParam != 0 ? reinterpret_cast<const char*>(lParam) : "");
+      result = CRichEditCtrl::WindowProc(message, wParam, reinterpret_cast<LPARAM>(cut.c_str()));
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+bool CTqEdit::OnMaxText() {
+  if (m_adjustingLimit || GetSafeHwnd() == 0) return false;
+  m_adjustingLimit = true;
+  bool grew = false;
+  const std::string text = GetText();
+  const int length = CharactersBefore(text, static_cast<int>(text.size()));
+  // The character the control refused: the one typed last.
+  const std::string& refused = GetRefusedText();
+  char32_t typed = 0;
+  if (!refused.empty()) {
+    std::size_t at = 0;
+    typed = tk::DecodeUtf8(refused, at);
+  } else if (m_lastChar.message == WM_CHAR && m_lastChar.hwnd == GetSafeHwnd()) {
+    typed = static_cast<char32_t>(m_lastChar.wParam);
+  }
+  if (length < m_limit && typed >= 0x20) {
+    SendMessage(EM_EXLIMITTEXT, 0,
+                static_cast<LPARAM>(std::max<LONG>(length, static_cast<LONG>(limit_))) + 1);
+    InsertTyped(static_cast<UINT>(typed));
+    grew = true;
+  }
+  m_adjustingLimit = false;
+  return grew;
+}
+
+void CTqEdit::ApplyTabStops(const LOGFONT& font) {
+  if (GetSafeHwnd() == 0) return;
+  CClientDC client(this);
+  CDC& dc = client.dc();
+  CFont made;
+  if (!made.CreateFontIndirect(&font)) return;
+  CFont* old = dc.SelectObject(&made);
+  CRect tab(0, 0, 0, 0);
+  dc.DrawText("\t", &tab, DT_CALCRECT | DT_EXPANDTABS | DT_SINGLELINE);
+  dc.SelectObject(old);
+  const int dpi = std::max(1, dc.GetDeviceCaps(LOGPIXELSX));
+  const LONG step = static_cast<LONG>(tab.Width() / 2) * 1440 / dpi;
+  if (step <= 0) return;
+  PARAFORMAT format;
+  format.dwMask = PFM_TABSTOPS;
+  format.cTabCount = MAX_TAB_STOPS;
+  for (int i = 0; i < MAX_TAB_STOPS; ++i) format.rgxTabs[i] = step * (i + 1);
+  SendMessage(EM_SETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&format));
+}
+
+BOOL CTqEdit::PreTranslateMessage(MSG* msg) {
+  if (msg->hwnd == GetSafeHwnd()) {
+    const bool ctrl = GetKeyState(kVkControl) < 0;
+    const bool shift = GetKeyState(kVkShift) < 0;
+    if (msg->message == WM_KEYDOWN && ctrl && msg->wParam == kVkEditTab) {
+      SendMessage(WM_KEYDOWN, msg->wParam, msg->lParam);
+      return TRUE;
+    }
+    // Ctrl with an arrow key has no accelerator; the control moves by words
+    // in its own handling of the key.
+    if (msg->message == WM_KEYDOWN && msg->wParam == VK_INSERT && !ctrl && !shift)
+      SendMessage(EM_EXLIMITTEXT, 0, m_limit);
+    if (msg->message == WM_CHAR) m_lastChar = *msg;
+  }
+  return CRichEditCtrl::PreTranslateMessage(msg);
+}
+
+void CTqEdit::OnRButtonDown(UINT, CPoint point) {
+  int start = 0, end = 0;
+  GetSel(start, end);
+  CRect client;
+  GetClientRect(&client);
+  if (start == end && client.PtInRect(point)) {
+    const int at = CharFromPos(point);
+    if (at >= 0) SetSel(at, at);
+  }
+  CMenu menu;
+  if (!menu.LoadPopupMenu(kEditMenu)) return;
+  CPoint screen = point;
+  ClientToScreen(&screen);
+  if (onContextMenu) onContextMenu(true);
+  menu.TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y,
+                      m_owner != nullptr ? m_owner : this);
+  if (onContextMenu) onContextMenu(false);
+}
+
+void CTqEdit::OnLButtonDblClk(UINT, CPoint) {
+  m_doubleClickPending = true;
+  SetCapture();
+}
+
+void CTqEdit::OnLButtonUp(UINT flags, CPoint point) {
+  if (m_doubleClickPending) {
+    ::ReleaseCapture();
+    m_doubleClickPending = false;
+    if (onDoubleClick) onDoubleClick(point);
+  }
+  CRichEditCtrl::OnLButtonUp(flags, point);
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -62,7 +63,49 @@ class CTqEdit : public CRichEditCtrl {
   bool IsOverwrite() const { return m_overwrite; }
   std::function<void(bool overwrite)> onOverwriteChanged;
 
+  // The limit of characters the editor keeps (EM_EXLIMITTEXT, 0x7FFF until
+  // one is given); EM_GETLIMITTEXT answers it. The control's own limit
+  // follows it one character at a time: when the control refuses a typed
+  // character that the kept limit still allows (EN_MAXTEXT, which the
+  // editor hears before its owner), its limit grows by one and the
+  // character goes in; true then, and the owner hears nothing.
+  LONG GetKeptLimit() const { return m_limit; }
+  bool OnMaxText();
+  // 32 tab stops, each half a tab's width in `font` further.
+  void ApplyTabStops(const LOGFONT& font);
+  // Ctrl+Tab goes to the editor, never to an accelerator; Insert applies
+  // the kept limit again; the last typed character is kept for OnMaxText.
+  BOOL PreTranslateMessage(MSG* msg) override;
+  // The right button opens the editing menu (menu 191) at the click, its
+  // commands going to the owner; with no selection the caret first moves
+  // to the clicked character. The owner hears when the menu opens and
+  // closes.
+  void OnRButtonDown(UINT flags, CPoint point) override;
+  std::function<void(bool open)> onContextMenu;
+  // A double click keeps the mouse until the button goes up; the owner is
+  // told then.
+  void OnLButtonDblClk(UINT flags, CPoint point) override;
+  void OnLButtonUp(UINT flags, CPoint point) override;
+  std::function<void(CPoint client)> onDoubleClick;
+  CTqEdit();
+  ~CTqEdit() override;
+
  private:
+  class COleCallback;
+  class COwnerHook;
+  // Gives the control its callback and hears the control's notifications
+  // to the owner before the owner does.
+  void AttachToOwner();
+  // Cuts a text to the control's own limit.
+  std::string CutToLimit(const std::string& text) const;
+  // The messages of the kept limit (EM_GETLIMITTEXT, EM_EXLIMITTEXT,
+  // WM_SETTEXT); false for any other.
+  bool LimitMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+  LONG m_limit = 0x7FFF;
+  bool m_adjustingLimit = false;
+  MSG m_lastChar{};
+  bool m_doubleClickPending = false;
+  std::unique_ptr<COwnerHook> m_ownerHook;
   // Selects the character after the caret for a typed one to replace.
   void SelectOverwritten();
   bool m_overwrite = false;

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 #include <utility>
 
@@ -12,6 +13,7 @@
 #include "graphics/figures/gr_tree_row.h"
 #include "model/node.h"
 #include "model/numbers.h"
+#include "platform/base/not_built.h"
 #include "platform/draw/targets.h"
 #include "platform/ui/app.h"
 #include "platform/ui/frame.h"
@@ -790,6 +792,10 @@ LRESULT CTqView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (m_editor != nullptr) m_core.OnEditKey(static_cast<unsigned>(wParam));
     return 0;
   }
+  if (message == WM_COMMAND && HIWORD(wParam) == EN_CHANGE && m_editor != nullptr &&
+      LOWORD(wParam) == m_editor->GetDlgCtrlID()) {
+    m_core.OnEditorChanged();
+  }
   if (message == WM_COMMAND && HIWORD(wParam) == EN_MAXTEXT && m_editor != nullptr &&
       LOWORD(wParam) == m_editor->GetDlgCtrlID()) {
     m_core.OnEditorFull();
@@ -820,8 +826,34 @@ bool CTqView::OpenTextEditor(const CTextEditor& editor) {
   edit->onOverwriteChanged = [this](bool overwrite) {
     if (setInsertMode) setInsertMode(!overwrite);
   };
+  edit->onContextMenu = [this](bool open) { m_core.SetContextMenuOpen(open); };
+  edit->onDoubleClick = [this](CPoint) { OnLButtonUpCall(); };
+  if (editor.autoSize) edit->SetEventMask(edit->GetEventMask() | ENM_CHANGE);
   m_editor = std::move(edit);
   return true;
+}
+
+void CTqView::MoveTextEditor(const CRect& rect) {
+  if (m_editor == nullptr || m_editor->GetSafeHwnd() == 0) return;
+  m_editor->MoveWindow(&rect, TRUE);
+  m_editor->ShowWindow(SW_SHOW);
+  // The text again, so that it shows from its first line in the larger
+  // window; the caret stays where the user types.
+  int start = 0, end = 0;
+  m_editor->GetSel(start, end);
+  m_editor->SetText(m_editor->GetText());
+  m_editor->SetSel(start, end);
+  m_editor->ShowPosition(0);
+}
+
+void CTqView::OnLButtonUpCall() {
+  // Opening the block a call names is not built: the double click is refused.
+  try {
+    NotBuilt("CTqView::OnLButtonUpCall (the called block)");
+  } catch (const CNotBuiltError& error) {
+    std::fprintf(stderr, "%s\n", error.what());
+    ::MessageBeep(kBeepQuestion);
+  }
 }
 
 std::string CTqView::GetEditorText() { return m_editor != nullptr ? m_editor->GetText() : std::string(); }

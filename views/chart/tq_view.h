@@ -235,6 +235,10 @@ class CTqView : public CZemView,
   void SetEditorText(const std::string& text) override;
   void FocusTextEditor() override;
   void CloseTextEditor() override;
+  void MoveTextEditor(const CRect& rect) override;
+  // A double click in the in-place editor ended: the block a call names
+  // would open.
+  void OnLButtonUpCall();
   void ToolFeedbackChanged() override;
   void BringToTop() override;
   IChartDragSource* GetDragSource() override { return &m_dragSource; }

@@ -3,6 +3,7 @@
 // text; the edit ends by commit or cancel and may move on to the figure's
 // next or previous text. A changed text that its command refuses keeps the
 // editor open with the typing and says why.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -33,6 +34,16 @@ constexpr unsigned kEditVkDown = 0x28;
 
 // The edit kinds figures ask for: the number, the name (a jump's target).
 constexpr int kTextEditNumber = 1;
+// Characters of an operand line when the drawing settings give none.
+constexpr int kDefaultOperandChars = 24;
+
+// Characters of a UTF-8 text.
+int CharacterCount(const std::string& text) {
+  int count = 0;
+  for (const char c : text)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
+  return count;
+}
 
 }  // namespace
 
@@ -51,6 +62,16 @@ bool CChartViewCore::BeginTextEdit(const CRect& rect, const std::string& text, c
   editor.style = style;
   editor.maxChars = IsReadOnly() ? 0 : maxChars;
   if (hasBackground) editor.background = background;
+  m_autoSize = AutoSizes(style) && !IsReadOnly();
+  editor.autoSize = m_autoSize;
+  if (m_autoSize) {
+    // The requested rectangle holds the text's lines as it opens.
+    const int chars = CharacterCount(text);
+    const int perLine = OperandCharsPerLine();
+    const int lines = std::max(1, (chars + perLine - 1) / perLine);
+    m_autoSizeLine = std::max(1, static_cast<int>(editor.rect.Height()) / lines);
+    m_autoSizeRect = editor.rect;
+  }
   if (!m_window.OpenTextEditor(editor)) {
     m_window.Beep(kBeepQuestion);
     return false;
@@ -237,6 +258,31 @@ bool CChartViewCore::CanUndoRedoTyping(bool redo) const {
   const std::string text = m_window.GetEditorText();
   if (redo) return m_editUndone.has_value() && text == m_editOriginal;
   return text != m_editOriginal;
+}
+
+bool CChartViewCore::AutoSizes(DWORD style) {
+  return (style & kEditMultiLine) != 0 && (style & kEditAutoVScroll) != 0 && (style & kEditWantReturn) == 0;
+}
+
+int CChartViewCore::AutoSizeHeight(int characters, int charsPerLine, int lineHeight, int reached) {
+  const int perLine = std::max(1, charsPerLine);
+  const int lines = std::max(1, (characters + perLine - 1) / perLine);
+  return std::max(reached, lines * std::max(1, lineHeight));
+}
+
+int CChartViewCore::OperandCharsPerLine() const {
+  const LONG chars = m_drawing.info != nullptr ? m_drawing.info->GetOperandChars() : 0;
+  return chars > 0 ? static_cast<int>(chars) : kDefaultOperandChars;
+}
+
+void CChartViewCore::OnEditorChanged() {
+  if (!m_editOpen || !m_autoSize) return;
+  const int height = AutoSizeHeight(CharacterCount(m_window.GetEditorText()), OperandCharsPerLine(),
+                                    m_autoSizeLine, static_cast<int>(m_autoSizeRect.Height()));
+  if (height <= m_autoSizeRect.Height()) return;
+  // Upwards: the bottom edge stays.
+  m_autoSizeRect.top = m_autoSizeRect.bottom - height;
+  m_window.MoveTextEditor(m_autoSizeRect);
 }
 
 void CChartViewCore::OnEditorFull() {

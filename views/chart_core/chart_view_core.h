@@ -699,6 +699,17 @@ class CChartViewCore : public IStrategyView, public IGrView {
   bool CanUndoRedoTyping(bool redo) const;
   // Why the last commit was refused (a status text id; 0: none).
   UINT GetEditRefusal() const { return m_editRefusal; }
+  // The editors of operand texts (one line that wraps, no line breaks of
+  // their own) grow with their text: upwards from the bottom edge, one
+  // line of the requested height for each `charsPerLine` characters, never
+  // smaller than the height reached so far.
+  static bool AutoSizes(DWORD style);
+  static int AutoSizeHeight(int characters, int charsPerLine, int lineHeight, int reached);
+  // The open editor's text changed: an editor that grows is moved and
+  // resized when its text needs more lines.
+  void OnEditorChanged();
+  // The draw info's characters of an operand line (24 without one).
+  int OperandCharsPerLine() const;
 
  private:
   // ---- view kinds (chart_view_kinds.cpp)
@@ -865,6 +876,11 @@ class CChartViewCore : public IStrategyView, public IGrView {
   std::optional<std::string> m_editUndone;
   // The device context a figure opens its editor with, while it does.
   CDC* m_editDC = nullptr;
+  // The open editor's growth: its rectangle (client pixels), the height of
+  // one line, and whether it grows at all.
+  CRect m_autoSizeRect;
+  int m_autoSizeLine = 0;
+  bool m_autoSize = false;
   bool m_editEnabled = true;
   bool m_active = true;
   bool m_silentPrint = false;

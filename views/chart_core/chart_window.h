@@ -86,12 +86,18 @@ class IChartWindow {
     DWORD style = 0;
     int maxChars = 0;
     COLORREF background = RGB(255, 255, 255);
+    // The editor grows with its text: the window tells the view of every
+    // change of it.
+    bool autoSize = false;
   };
   virtual bool OpenTextEditor(const CTextEditor& editor) { return false; }
   virtual std::string GetEditorText() { return std::string(); }
   virtual void SetEditorText(const std::string& text) {}
   virtual void FocusTextEditor() {}
   virtual void CloseTextEditor() {}
+  // The open editor takes another rectangle (client pixels), its text and
+  // caret as they are.
+  virtual void MoveTextEditor(const CRect& rect) {}
   // The tool feedback line changed: the window draws it again.
   virtual void ToolFeedbackChanged() {}
   // The drag and drop of the window layer that a drag of the selection

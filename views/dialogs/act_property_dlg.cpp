@@ -4,6 +4,7 @@
 #include "platform/ui/bars.h"
 #include "platform/ui/messages.h"
 #include "views/dialogs/step_properties.h"
+#include "views/dialogs/tq_dialog_base.h"
 
 CActPropertyDlg::CActPropertyDlg(CModelDoc* doc, bool readOnly)
     : CDialog(kTemplate), m_work(std::make_unique<CActItem>(doc)), m_readOnly(readOnly) {
@@ -16,7 +17,7 @@ BOOL CActPropertyDlg::OnInitDialog() {
   m_filling = true;
   CDialog::OnInitDialog();
   if (m_readOnly) {
-    DisableForReadOnly(*this, {kInterlock, kEvents, kActions, kSecond, kFirst, kOperator, IDOK});
+    DisableDlgItemsExcept(*this, {IDCANCEL, kHelpButton, 0});
     m_filling = false;
     return TRUE;
   }

@@ -12,7 +12,7 @@ BOOL CFBNrDialog::OnInitDialog() {
         frame != nullptr && frame->GetWindowPlacement(&placement) && placement.showCmd == 2;
     m_parent->ShowWindow(minimised ? SW_RESTORE : SW_SHOW);
   }
-  const BOOL result = CDialog::OnInitDialog();
+  const BOOL result = CTqDialogBase::OnInitDialog();
   FocusDlgItem(kNumber);
   return result;
 }

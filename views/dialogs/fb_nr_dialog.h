@@ -2,14 +2,14 @@
 // function block, 0 to 65535; its parent window comes to the front first.
 #pragma once
 
-#include "platform/ui/dialog.h"
+#include "views/dialogs/tq_dialog_base.h"
 
-class CFBNrDialog : public CDialog {
+class CFBNrDialog : public CTqDialogBase {
  public:
   static constexpr UINT kTemplate = 179;
   static constexpr int kNumber = 1076;
 
-  explicit CFBNrDialog(CWnd* parent) : CDialog(kTemplate), m_parent(parent) {}
+  explicit CFBNrDialog(CWnd* parent) : CTqDialogBase(kTemplate, parent), m_parent(parent) {}
 
   BOOL OnInitDialog() override;
   void DoDataExchange(CDataExchange* dx) override;

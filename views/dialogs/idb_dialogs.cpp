@@ -12,7 +12,7 @@ constexpr UINT kCancelText = 50141;
 
 CInstanceDBDialog::CInstanceDBDialog(UINT templateId, IInstanceDBLink& link, const std::string& dbText,
                                      bool newName)
-    : CDialog(templateId),
+    : CTqDialogBase(templateId, nullptr),
       m_link(link),
       m_fbText("FB" + std::to_string(link.GetFBNumber())),
       m_dbText(dbText),

@@ -12,6 +12,7 @@
 
 #include "platform/base/types.h"
 #include "platform/ui/dialog.h"
+#include "views/dialogs/tq_dialog_base.h"
 
 // What the dialogs ask of the block's link to the project.
 class IInstanceDBLink {
@@ -25,7 +26,7 @@ class IInstanceDBLink {
   virtual bool Browse(bool newName) = 0;
 };
 
-class CInstanceDBDialog : public CDialog {
+class CInstanceDBDialog : public CTqDialogBase {
  public:
   static constexpr int kFB = 1001, kDB = 1002, kBrowse = 1016;
   static constexpr int kNameChars = 7;

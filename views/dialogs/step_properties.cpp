@@ -3,11 +3,7 @@
 #include "model/step.h"
 #include "model/transition.h"
 #include "platform/ui/messages.h"
-
-void DisableForReadOnly(CDialog& dialog, std::initializer_list<int> controls) {
-  for (int id : controls)
-    if (id != IDCANCEL && id != kHelpButton) dialog.EnableDlgItem(id, false);
-}
+#include "views/dialogs/tq_dialog_base.h"
 
 namespace {
 
@@ -23,12 +19,12 @@ void ExchangeNumber(CDataExchange* dx, int id, unsigned& value) {
 
 // ---- CNodeProperties ------------------------------------------------------------------------
 
-void CNodeProperties::InitFields(std::initializer_list<int> controls) {
+void CNodeProperties::InitFields() {
   m_filling = true;
   CDialog::OnInitDialog();
   m_filling = false;
   if (m_readOnly) {
-    DisableForReadOnly(*this, controls);
+    DisableDlgItemsExcept(*this, {IDCANCEL, kHelpButton, 0});
   } else {
     LimitDlgItemText(m_nameId, kNameChars);
     LimitDlgItemText(m_numberId, kNumberChars);
@@ -64,7 +60,7 @@ CStepProperties::CStepProperties(CStep& step, CCompiler* compiler, bool readOnly
     : CNodeProperties(kTemplate, CNodeFieldCheck::ForStep(step, compiler), readOnly, kName, kNumber) {}
 
 BOOL CStepProperties::OnInitDialog() {
-  InitFields({kBody, kInitial, kName, kNumber, kHead, IDOK});
+  InitFields();
   return TRUE;
 }
 
@@ -104,7 +100,7 @@ CTransProperties::CTransProperties(CTransition& transition, CCompiler* compiler,
                       kNumber) {}
 
 BOOL CTransProperties::OnInitDialog() {
-  InitFields({kName, kNumber, IDOK});
+  InitFields();
   return TRUE;
 }
 

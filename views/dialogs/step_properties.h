@@ -5,7 +5,6 @@
 #pragma once
 
 #include <functional>
-#include <initializer_list>
 
 #include "platform/ui/dialog.h"
 #include "views/dialogs_core/prop_data.h"
@@ -14,8 +13,6 @@ class CCompiler;
 class CStep;
 class CTransition;
 
-// Keeps Cancel and Help of a read-only dialog and disables the rest.
-void DisableForReadOnly(CDialog& dialog, std::initializer_list<int> controls);
 inline constexpr int kHelpButton = 57670;
 
 // What the two dialogs share: the checked name and number fields.
@@ -29,9 +26,10 @@ class CNodeProperties : public CDialog {
  protected:
   CNodeProperties(UINT templateId, CNodeFieldCheck check, bool readOnly, int nameId, int numberId)
       : CDialog(templateId), m_check(check), m_readOnly(readOnly), m_nameId(nameId), m_numberId(numberId) {}
-  // Fills the controls; read-only, every control listed but Cancel is
-  // disabled, else the name and number take no more than their limits.
-  void InitFields(std::initializer_list<int> controls);
+  // Fills the controls; read-only, every control of the tab order but
+  // Cancel and Help is disabled, else the name and number take no more
+  // than their limits.
+  void InitFields();
   void IdleText(UINT id);
   void EnableOk();
 

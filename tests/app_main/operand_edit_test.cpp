@@ -1,0 +1,95 @@
+// The in-place editor of an action line's operand as the user works it, in
+// the single-chain view of the linear chart at 100 %: a long operand makes
+// the editor grow upwards over the table's title and it gives the title
+// back when it closes (editor_operand_edit_open.png, _grown); Shift+Tab
+// takes the operand and goes back to the line's qualifier (_shift_tab);
+// the right button opens the editing menu, whose delete takes the
+// selected text away (_menu, _deleted).
+#include <X11/keysym.h>
+
+#include "tests/app_main/editor_screen.h"
+
+namespace frames_test {
+
+TEST_F(FramesTest, TheOperandEditorGrowsGoesBackAndHasItsMenu) {
+  if (display_.empty()) GTEST_SKIP() << "no display";
+  Screen screen(display_);
+  Child editor;
+  Window main = 0;
+  ASSERT_NO_FATAL_FAILURE(OpenLinear(screen, editor, main));
+  const XWindowAttributes at = screen.Attributes(main);
+  // S1's action table: its title "Start" above its first line "N A0.0",
+  // the line's qualifier and operand; empty space beside the chart.
+  const int operandX = at.x + 590, lineY = at.y + 312;
+  const int titleX = at.x + 526, titleY = at.y + 280, titleW = 250, titleH = 18;
+  const int qualifierX = at.x + 528, cellY = at.y + 304, cellH = 18;
+  const int operandCellX = at.x + 566, operandCellW = 200;
+  const int spaceX = at.x + 1000, spaceY = at.y + 262;
+  auto settleAway = [&] {
+    screen.Move(at.x + 1000, at.y + 500);
+    Settle();
+  };
+  auto title = [&] { return screen.DarkPixels(titleX, titleY, titleW, titleH); };
+  auto openOperand = [&] {
+    screen.Click(operandX, lineY);
+    Settle();
+    screen.Click(operandX, lineY);
+    Settle();
+  };
+  const bool clicked = screen.Click(spaceX, spaceY);
+  settleAway();
+  const int titleShown = title();
+  const int qualifierShown = screen.DarkPixels(qualifierX, cellY, 30, cellH);
+
+  // A long operand: the editor grows upwards over the title.
+  openOperand();
+  EXPECT_TRUE(screen.Save(Artifact("operand_edit_open")));
+  const int titleOpen = title();
+  screen.Type("Motor AND Fuellstand AND Sensor AND Oben AND Links AND Rechts");
+  settleAway();
+  EXPECT_TRUE(screen.Save(Artifact("operand_edit_grown")));
+  const int titleGrown = title();
+  screen.Key(XK_Escape);
+  settleAway();
+  const int titleClosed = title();
+
+  // Shift+Tab takes the operand and opens the qualifier's editor: "S"
+  // typed there goes into the line.
+  openOperand();
+  screen.Type("M1.0");
+  screen.KeyWith(XK_Shift_L, XK_Tab);
+  settleAway();
+  EXPECT_TRUE(screen.Save(Artifact("operand_edit_shift_tab")));
+  screen.Type("S");
+  screen.Key(XK_Return);
+  Settle();
+  screen.Key(XK_Escape);
+  screen.Click(spaceX, spaceY);
+  settleAway();
+  const int qualifierTyped = screen.DarkPixels(qualifierX, cellY, 30, cellH);
+
+  // The right button in the editor: the editing menu; its delete ("L")
+  // empties the selected operand.
+  // The operand opens selected: its highlight takes the white away.
+  auto white = [&] { return screen.CountColour(0xFFFFFF, operandCellX, cellY, operandCellW, cellH); };
+  openOperand();
+  const int operandOpen = white();
+  screen.Click(operandX, lineY, 3);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("operand_edit_menu")));
+  screen.Key(XK_l);
+  settleAway();
+  EXPECT_TRUE(screen.Save(Artifact("operand_edit_deleted")));
+  const int operandDeleted = white();
+  screen.Key(XK_Escape);
+  Settle();
+  CloseEditor(screen, main, editor);
+  if (!clicked) GTEST_SKIP() << "the display server takes no input from a test";
+  EXPECT_EQ(titleShown, titleOpen) << "the editor covered the title as it opened";
+  EXPECT_NE(titleShown, titleGrown) << "the editor did not grow over the title";
+  EXPECT_EQ(titleShown, titleClosed) << "the title did not come back";
+  EXPECT_NE(qualifierShown, qualifierTyped) << "Shift+Tab did not go back to the qualifier";
+  EXPECT_GT(operandDeleted, operandOpen + 300) << "the menu's delete left the operand";
+}
+
+}  // namespace frames_test
