@@ -338,6 +338,13 @@ CChartCommandHooks MakeCommandHooks(CTqDoc& doc, std::function<void(bool)> setOp
   hooks.restartStatusTimer = [&doc] {
     if (doc.IsStatusDisplayOn()) doc.RestartStatusTimer();
   };
+  hooks.stopStatusRequests = [&doc] {
+    ITqCpuLink* link = doc.GetCpuLink();
+    if (link == nullptr || !link->IsRunning()) return;
+    // Built anew at the status timer's next tick, for what the view shows.
+    link->RestartRequests();
+    link->Stop();
+  };
   hooks.setConditionLanguage = [&doc](bool lad) {
     const LONG language = lad ? kLanguageLAD : kLanguageFBD;
     if (doc.GetConditionLanguage() != language) doc.SetConditionLanguage(static_cast<int>(language));

@@ -144,6 +144,11 @@ void CChartViewCore::Attach(CModelDoc* doc, CChartDrawing drawing,
   m_clipboard = std::make_unique<CClipboardManager>(m_window.GetClipboardStore(), m_window.GetDragSource());
   m_coords.MeasureDevice();
   m_layoutDirty = true;
+  // The main panes share the document's tools; the overview panes take none.
+  if (m_pane == kPaneMain) {
+    m_pending.SetListener([this](const CSelectionState* selection) { OnSharedToolChanged(selection); });
+    m_pending.Join(doc);
+  }
 }
 
 // ---- layout and drawing ---------------------------------------------------------------
@@ -302,6 +307,7 @@ void CChartViewCore::OnUpdate(int hint, CLObject* object, bool built) {
 }
 
 void CChartViewCore::OnSize() {
+  if (m_builder != nullptr) StopStatusRequests();
   m_coords.MarkScrollDirty();
   m_placeDirty = true;
   StretchRows();
@@ -317,8 +323,10 @@ void CChartViewCore::ScrollPage(bool down) {
   const CSize client = m_window.GetClientSize();
   CPoint pos = m_window.GetScrollPixels();
   pos.y = std::max(0, static_cast<int>(pos.y + (down ? client.cy : -client.cy)));
+  StopStatusRequests();
   m_window.ScrollToPixels(pos);
   OnScrolled();
+  RestartStatusTimer();
 }
 
 void CChartViewCore::OnScrolled() {
@@ -341,7 +349,9 @@ void CChartViewCore::ZoomTo(int percent) {
   if (!EndTextEdit(true, 0)) return;
   m_zooming = true;
   const int before = m_coords.GetZoom();
-  m_coords.SetZoomFactor(std::clamp(percent, m_coords.GetMinZoom(), m_coords.GetMaxZoom()));
+  const int target = std::clamp(percent, m_coords.GetMinZoom(), m_coords.GetMaxZoom());
+  if (target != before) StopStatusRequests();
+  m_coords.SetZoomFactor(target);
   if (m_coords.GetZoom() != before) {
     m_placeDirty = true;
     RestartStatusTimer();
@@ -846,7 +856,9 @@ bool CChartViewCore::IsRubberBandArea(CGrObj* figure, CPoint device) {
 int CChartViewCore::StartRubberBand(CPoint device) {
   if (m_doc == nullptr || IsOnline()) return 0;
   ITrackWindow* track = m_window.GetTrackWindow();
-  if (track == nullptr || !m_window.DetectDrag(device)) return 0;
+  if (track == nullptr) return 0;
+  CLocalLoop loop(*this);
+  if (!m_window.DetectDrag(device)) return 0;
   return m_selection->StartTracking(track, device.x, device.y);
 }
 
@@ -1131,6 +1143,7 @@ int CChartViewCore::ScrollToObject(CGrObj* figure, int alignment, bool keepIfVis
   const CPoint pixels(static_cast<int>(1LL * target.x * ppcm.cx * zoom / CChartCoordinates::kWindowExtent),
                       static_cast<int>(1LL * target.y * ppcm.cy * zoom / CChartCoordinates::kWindowExtent));
   if (pixels != m_window.GetScrollPixels()) {
+    StopStatusRequests();
     m_window.ScrollToPixels(pixels);
     OnScrolled();
   }

@@ -226,7 +226,20 @@ void CTqMDIChildWnd::TakeKeptState(CTqView& chart, const std::optional<CViewStat
   if (core.GetDefaultViewState(state) || before) core.ApplyViewState(state);
 }
 
+bool CTqMDIChildWnd::DeferWhileMainViewLoops() {
+  CTqView* chart = m_view ? m_view->GetChartView() : nullptr;
+  if (chart == nullptr) return false;
+  const HWND self = m_hWnd;
+  return chart->EndLocalLoop([self] { ::PostMessage(self, kMsgAfterViewLoop, 0, 0); });
+}
+
 CFrameView* CTqMDIChildWnd::ReplaceMainView(int kind) {
+  // A key can switch the view while it waits for the mouse (the button
+  // held): the view goes once its loop has returned.
+  if (DeferWhileMainViewLoops()) {
+    m_deferredKind = kind;
+    return nullptr;
+  }
   m_switching = true;
   // Whether the focus is in the view or one of its windows.
   bool hadFocus = false;
@@ -393,6 +406,19 @@ LRESULT CTqMDIChildWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (!inside && m_view && !m_switching && m_main.MDIGetActive() == this) m_view->SetFocus();
     return 0;
   }
+  if (message == kMsgAfterViewLoop) {
+    if (std::exchange(m_deferredClose, false)) {
+      m_deferredKind = 0;
+      OnClose();
+      return 0;
+    }
+    const int kind = std::exchange(m_deferredKind, 0);
+    if (IsTextViewKind(kind))
+      CreateTextView(kind);
+    else if (kind != 0)
+      SetMainView(kind);
+    return 0;
+  }
   if (message == kMsgShowStepDetail) {
     ShowDetailViewAt(static_cast<int>(wParam));
     return 0;
@@ -450,7 +476,14 @@ void CTqMDIChildWnd::OnMDIActivate(BOOL activate, CWnd* activated, CWnd* deactiv
   }
 }
 
-void CTqMDIChildWnd::OnClose() { m_main.CloseBlockWindow(this); }
+void CTqMDIChildWnd::OnClose() {
+  // Closed while the main view waits for the mouse: once its loop returned.
+  if (DeferWhileMainViewLoops()) {
+    m_deferredClose = true;
+    return;
+  }
+  m_main.CloseBlockWindow(this);
+}
 
 void CTqMDIChildWnd::OnDestroy() {
   if (m_ifxClient) m_activation.RemoveClient(m_ifxClient.get());
