@@ -28,9 +28,9 @@ bool LeftButton(Display* display, bool down) {
 
 class ViewRestTest : public FramesTest {
  protected:
-  // Step S2 of the linear chart in the single-chain view at 100 % and
-  // empty space of the view (the main window at 0, 0).
-  static constexpr int kS2X = 423, kS2Y = 426;
+  // Steps S1 and S2 of the linear chart in the single-chain view at 100 %
+  // and empty space of the view (the main window at 0, 0).
+  static constexpr int kS2X = 423, kS2Y = 426, kS1Y = 295;
   static constexpr int kEmptyX = 1000, kEmptyY = 520;
 };
 
@@ -70,6 +70,65 @@ TEST_F(ViewRestTest, AViewSwitchedAwayUnderAHeldButtonEndsItsDragDetection) {
   EXPECT_NE(0u, screen.FindTopLevel("Z9-TAKRO")) << "the editor's window went";
   CloseEditor(screen, main, editor);
   if (!sent) GTEST_SKIP() << "the display server takes no input from a test";
+}
+
+// A tool armed in one block window of a block is armed in the other: its
+// cursor shows over T1 there as well; Escape there ends it in both.
+TEST_F(ViewRestTest, AToolArmedInOneWindowOfABlockIsArmedInTheOther) {
+  if (display_.empty()) GTEST_SKIP() << "no display";
+  Screen screen(display_);
+  Child editor;
+  Window main = 0;
+  ASSERT_NO_FATAL_FAILURE(OpenLinear(screen, editor, main));
+  const XWindowAttributes at = screen.Attributes(main);
+  const int x = at.x + kS2X, t1y = at.y + (kS1Y + kS2Y) / 2;
+  auto cursorOverT1 = [&] {
+    screen.Move(x, t1y + 2);
+    Settle();
+    screen.Move(x, t1y);
+    Settle();
+    return screen.Cursor();
+  };
+  const std::optional<Screen::CursorPicture> plain = cursorOverT1();
+  // S1 selected (the tools are enabled then), tool mode, the step and
+  // transition tool armed in the first window.
+  const bool clicked = screen.Click(x, at.y + kS1Y);
+  Settle();
+  const std::optional<std::pair<int, int>> modeButton = LocateToolbarButton(screen, "toolbar138.png", 0);
+  const std::optional<std::pair<int, int>> toolButton = LocateToolbarButton(screen, "toolbar138.png", 2);
+  if (!modeButton || !toolButton) {
+    CloseEditor(screen, main, editor);
+    FAIL() << "the chain toolbar's buttons are not shown";
+  }
+  screen.Click(modeButton->first, modeButton->second);
+  Settle();
+  screen.Click(toolButton->first, toolButton->second);
+  Settle();
+  const std::optional<Screen::CursorPicture> armed = cursorOverT1();
+  EXPECT_TRUE(screen.Save(Artifact("view_rest_tool_first")));
+  // A second window of the block (Fenster, Neues Fenster).
+  screen.KeyWith(XK_Alt_L, XK_f);
+  Settle();
+  screen.Key(XK_n);
+  Settle();
+  const std::optional<Screen::CursorPicture> second = cursorOverT1();
+  EXPECT_TRUE(screen.Save(Artifact("view_rest_tool_second")));
+  // Escape in the second window ends the tool; the first shows it ended.
+  screen.Key(XK_Escape);
+  Settle();
+  screen.KeyWith(XK_Control_L, XK_F6);
+  Settle();
+  const std::optional<Screen::CursorPicture> ended = cursorOverT1();
+  EXPECT_TRUE(screen.Save(Artifact("view_rest_tool_ended")));
+  screen.Click(modeButton->first, modeButton->second);
+  Settle();
+  CloseEditor(screen, main, editor);
+  if (!clicked) GTEST_SKIP() << "the display server takes no input from a test";
+  if (!plain || !armed || !second || !ended) GTEST_SKIP() << "the display server does not tell its cursor";
+  if (armed) armed->Save(Artifact("view_rest_tool_cursor"));
+  EXPECT_NE(armed->alpha, plain->alpha) << "the armed tool shows no cursor of its own";
+  EXPECT_EQ(second->alpha, armed->alpha) << "the second window does not show the armed tool";
+  EXPECT_NE(ended->alpha, armed->alpha) << "the tool ended in the second window is armed in the first";
 }
 
 }  // namespace frames_test
