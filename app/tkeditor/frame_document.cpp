@@ -68,6 +68,8 @@ class CWindowLayout : public IRegable {
     layout.placement = state.placement;
     layout.zOrder = static_cast<DWORD>(state.zOrder);
     layout.mainView.words = state.mainView;
+    if (state.overView) layout.overView.words = *state.overView;
+    if (state.chainOverView) layout.chainOverView.words = *state.chainOverView;
     layout.ifxBar = state.ifxBar;
     if (state.ifxInternals) layout.ifxInternals = *state.ifxInternals;
     CDockState dock;
@@ -675,6 +677,9 @@ std::vector<CBlockWindowState> ReadFrameLayouts(const std::string& workspaceKey,
       state.placement = layout.placement;
       state.zOrder = static_cast<int>(layout.zOrder);
       state.mainView = layout.mainView.words;
+      // A pane's record that was never written holds no view kind.
+      if (layout.overView.words[0] != 0) state.overView = layout.overView.words;
+      if (layout.chainOverView.words[0] != 0) state.chainOverView = layout.chainOverView.words;
       state.ifxBar = layout.ifxBar;
       if (!layout.ifxInternals.empty()) state.ifxInternals = layout.ifxInternals;
       states.push_back(state);

@@ -32,6 +32,9 @@ class ViewRestTest : public FramesTest {
   // and empty space of the view (the main window at 0, 0).
   static constexpr int kS2X = 423, kS2Y = 426, kS1Y = 295;
   static constexpr int kEmptyX = 1000, kEmptyY = 520;
+  static constexpr int kS2X140 = 493, kS2Y140 = 556;  // the top of S2 at 140 %
+  // The chart view's part of the main window.
+  static constexpr int kViewX = 290, kViewY = 110, kViewWidth = 760, kViewHeight = 440;
 };
 
 // F7 (the step detail view) and F6 (back to the chain view) pressed while
@@ -129,6 +132,66 @@ TEST_F(ViewRestTest, AToolArmedInOneWindowOfABlockIsArmedInTheOther) {
   EXPECT_NE(armed->alpha, plain->alpha) << "the armed tool shows no cursor of its own";
   EXPECT_EQ(second->alpha, armed->alpha) << "the second window does not show the armed tool";
   EXPECT_NE(ended->alpha, armed->alpha) << "the tool ended in the second window is armed in the first";
+}
+
+// A block window made with the stored layout of its block shows the main
+// view as it was left: its kind and zoom, its object selected and the
+// part of the chart it showed; the overview panes' records are stored too.
+TEST_F(ViewRestTest, ABlockWindowMadeWithItsStoredLayoutShowsTheViewAsItWasLeft) {
+  if (display_.empty()) GTEST_SKIP() << "no display";
+  Screen screen(display_);
+  Child editor;
+  Window main = 0;
+  ASSERT_NO_FATAL_FAILURE(OpenLinear(screen, editor, main));
+  XWindowAttributes at = screen.Attributes(main);
+  // Zoomed in twice from the context menu of empty space (key v); S2
+  // clicked; the wheel turned a step down.
+  bool clicked = true;
+  for (int i = 0; i < 2; ++i) {
+    clicked = screen.Click(at.x + kEmptyX, at.y + kEmptyY, 3) && clicked;
+    Settle();
+    screen.Key(XK_v);
+    Settle();
+  }
+  screen.Click(at.x + kS2X140, at.y + kS2Y140);  // S2 at 140 %: the keys go to the view
+  // The pointer off the figures: no tooltip comes up.
+  screen.Move(at.x + kEmptyX, at.y + kEmptyY);
+  Settle();
+  screen.Click(at.x + kEmptyX, at.y + kEmptyY, 5);  // the wheel, a step down
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("view_rest_stored_before")));
+  const int before = screen.DarkPixels(at.x + kViewX, at.y + kViewY, kViewWidth, kViewHeight);
+  CloseEditor(screen, main, editor);
+  BlockWindowLayout first;
+  ASSERT_TRUE(StoredLayout(first, 0));
+
+  // The block opened again: its window is made with the stored layout.
+  main = OpenBlock(screen, editor, "editor2");
+  ASSERT_NE(0u, main);
+  screen.Focus(main);
+  Settle();
+  at = screen.Attributes(main);
+  EXPECT_TRUE(screen.Save(Artifact("view_rest_stored_after")));
+  const int after = screen.DarkPixels(at.x + kViewX, at.y + kViewY, kViewWidth, kViewHeight);
+  CloseEditor(screen, main, editor);
+  BlockWindowLayout second;
+  ASSERT_TRUE(StoredLayout(second, 0));
+  if (!clicked) GTEST_SKIP() << "the display server takes no input from a test";
+
+  // Kind 2 (the single-chain view), S2 (location 200, number 2), 140 %,
+  // scrolled down; the same record again after the second run.
+  EXPECT_EQ(first.mainView.words[0], 2);
+  EXPECT_EQ(first.mainView.words[1], 2);
+  EXPECT_EQ(first.mainView.words[2], 200);
+  EXPECT_EQ(first.mainView.words[5], 140);
+  EXPECT_NE(first.mainView.words[4] >> 16, 0) << "no scroll stored";
+  EXPECT_EQ(second.mainView.words, first.mainView.words);
+  // The same picture but for the edges of the focus mark.
+  EXPECT_NEAR(before, after, 40) << "the view shows another part of the chart";
+  // The overview panes' records: overview kind, their zoom.
+  EXPECT_EQ(first.overView.words[0], 1);
+  EXPECT_EQ(first.chainOverView.words[0], 1);
+  EXPECT_GT(first.overView.words[5], 0);
 }
 
 }  // namespace frames_test

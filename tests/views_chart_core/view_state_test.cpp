@@ -287,4 +287,43 @@ TEST_F(ViewState, ZoomSizeAndScrollsStopTheStatusRequestsAndRestartTheTimer) {
   }
 }
 
+// The block window's record of a view makes a view that shows the same:
+// zoom, the focus object selected, the scroll origin; the record read back
+// from it is the same record. A record with the fit on fits the layout.
+TEST_F(ViewState, AViewMadeWithTheBlockWindowsRecordShowsWhatItsViewShowed) {
+  Chart();
+  Open(ITqView::kSingleChain);
+  core->ZoomTo(150);
+  Select(s2);
+  core->RestoreScroll(CPoint(0, 300));
+  const CViewRecord record = core->GetViewRecord();
+  EXPECT_EQ(record[view_record::kKind], ITqView::kSingleChain);
+  EXPECT_EQ(record[view_record::kZoom], 150);
+  EXPECT_NE(view_record::ScrollY(record[view_record::kScroll]), 0);
+  const CPoint scrolled = window.scroll;
+
+  window.scroll = CPoint();
+  Open(ITqView::kSingleChain);
+  core->ApplyViewState(record);
+  EXPECT_EQ(core->Coordinates().GetZoom(), 150);
+  EXPECT_EQ(core->Selection().GetCurrentObject(), s2);
+  EXPECT_EQ(window.scroll, scrolled);
+  EXPECT_EQ(core->GetViewRecord(), record);
+  // A new size keeps the origin until the view scrolls otherwise.
+  window.scroll = CPoint();
+  core->OnSize();
+  EXPECT_EQ(window.scroll, scrolled);
+  core->ScrollPage(true);
+  window.scroll = CPoint();
+  core->OnSize();
+  EXPECT_EQ(window.scroll, CPoint());
+
+  CViewRecord fit = record;
+  fit[view_record::kAutoFit] = 1;
+  Open(ITqView::kSingleChain);
+  core->ApplyViewState(fit);
+  EXPECT_TRUE(core->IsAutoFit());
+  EXPECT_NE(core->Coordinates().GetZoom(), 150);
+}
+
 }  // namespace view_state_test

@@ -316,6 +316,7 @@ void CChartViewCore::OnSize() {
     ZoomToFit();
     m_fitting = false;
   }
+  ApplyStoredScroll();
   if (m_builder != nullptr) RestartStatusTimer();
 }
 
@@ -330,6 +331,7 @@ void CChartViewCore::ScrollPage(bool down) {
 }
 
 void CChartViewCore::OnScrolled() {
+  m_storedScroll.reset();
   m_coords.MarkScrollDirty();
   m_window.Invalidate(nullptr, true);
 }
@@ -353,6 +355,7 @@ void CChartViewCore::ZoomTo(int percent) {
   if (target != before) StopStatusRequests();
   m_coords.SetZoomFactor(target);
   if (m_coords.GetZoom() != before) {
+    m_storedScroll.reset();
     m_placeDirty = true;
     RestartStatusTimer();
   }
@@ -1103,6 +1106,17 @@ bool CChartViewCore::FollowObject(CLObject* object, bool always) {
 
 int CChartViewCore::OnMouseWheel(int delta) { return m_coords.AddWheelDelta(delta); }
 
+CPoint CChartViewCore::ScrollPixelsOf(CPoint units) const {
+  // Rounded up: the units of a pixel position (rounded down) give that
+  // position back while a unit is less than a pixel.
+  const CSize ppcm = m_coords.GetPixelsPerCm();
+  const long long zoom = m_coords.GetZoom(), extent = CChartCoordinates::kWindowExtent;
+  auto pixels = [&](long long u, long long perCm) {
+    return static_cast<int>(u <= 0 ? 0 : (u * perCm * zoom + extent - 1) / extent);
+  };
+  return CPoint(pixels(units.x, ppcm.cx), pixels(units.y, ppcm.cy));
+}
+
 int CChartViewCore::ScrollToObject(CGrObj* figure, int alignment, bool keepIfVisible) {
   if (figure == nullptr) return 0;
   if (const BOOL editing = figure->IsEditing(nullptr)) return editing;
@@ -1138,10 +1152,7 @@ int CChartViewCore::ScrollToObject(CGrObj* figure, int alignment, bool keepIfVis
   }
   target.x = std::max<int>(target.x, 0);
   target.y = std::max<int>(target.y, 0);
-  const CSize ppcm = m_coords.GetPixelsPerCm();
-  const int zoom = m_coords.GetZoom();
-  const CPoint pixels(static_cast<int>(1LL * target.x * ppcm.cx * zoom / CChartCoordinates::kWindowExtent),
-                      static_cast<int>(1LL * target.y * ppcm.cy * zoom / CChartCoordinates::kWindowExtent));
+  const CPoint pixels = ScrollPixelsOf(target);
   if (pixels != m_window.GetScrollPixels()) {
     StopStatusRequests();
     m_window.ScrollToPixels(pixels);

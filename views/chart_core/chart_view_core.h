@@ -267,6 +267,10 @@ class CChartViewCore : public IStrategyView, public IGrView {
   // Scrolls to a position (pixels) kept from before: the focus stays
   // where it is (no scroll to it at the next paint).
   void RestoreScroll(CPoint pixels);
+  // The scroll position in pixels of a scroll origin in layout units.
+  CPoint ScrollPixelsOf(CPoint units) const;
+  // The scroll origin of the block window's record, while it stands.
+  void ApplyStoredScroll();
   // The document's status timer starts again while its display runs (a
   // scroll ended).
   void RestartStatusTimer() const {
@@ -467,6 +471,12 @@ class CChartViewCore : public IStrategyView, public IGrView {
   // drawing's options, the figures built again and the zoom.
   CViewState GetViewState() const;
   void ApplyViewState(const CViewState& state);
+  // The block window's record of the view (kind, position, scroll, zoom,
+  // fit; not the active flag, which is the window's).
+  CViewRecord GetViewRecord();
+  // The view made with the block window's record: its zoom and fit, the
+  // object of its position shown and selected, its scroll origin.
+  void ApplyViewState(const CViewRecord& record);
   // The display state a view kind starts with: the overview and the chain
   // view fill seven of the nine words (the cross references and the fit
   // stay as given) and answer true; the other kinds have none.
@@ -852,6 +862,9 @@ class CChartViewCore : public IStrategyView, public IGrView {
   CToolChain m_pending;
   // The loops for the mouse running in this view, counted while they run.
   int m_localLoops = 0;
+  // The scroll origin (layout units) the view was made with, until the
+  // view scrolls or zooms otherwise.
+  std::optional<CPoint> m_storedScroll;
   struct CLocalLoop {
     explicit CLocalLoop(CChartViewCore& core) : m_core(core) { ++m_core.m_localLoops; }
     ~CLocalLoop() {

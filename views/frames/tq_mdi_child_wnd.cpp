@@ -113,10 +113,20 @@ BOOL CTqMDIChildWnd::CreateBlockWindow(const CBlockWindowState* state, int defau
     return FALSE;
   }
   m_singleChain = kind == kViewSingleChain;
-  if (state) m_view->RestorePosition(state->mainView);
   if (state && state->placement.length == sizeof(WINDOWPLACEMENT)) {
     WINDOWPLACEMENT placement = state->placement;
     SetWindowPlacement(&placement);
+    RecalcLayout();
+  }
+  // The views made with the stored records, in the window's own size:
+  // zoom and fit, the object shown and selected, the part shown.
+  if (state) {
+    m_view->RestorePosition(state->mainView);
+    const std::optional<std::array<LONG, 8>>* panes[] = {&state->overView, &state->chainOverView};
+    for (int tab : {0, 1}) {
+      CTqView* pane = m_ifxBar ? m_ifxBar->GetOverview(tab) : nullptr;
+      if (pane != nullptr && panes[tab]->has_value()) pane->Core().ApplyViewState(**panes[tab]);
+    }
   }
   m_caption.Install(
       m_hWnd, m_main.m_hWnd, m_main.m_hWnd,
@@ -364,7 +374,14 @@ CBlockWindowState CTqMDIChildWnd::GetState() const {
     state.ifxInternals = m_ifxBar->GetInterfaceView()->ReadInternals();
   if (m_view) {
     state.mainView = m_view->SavePosition();
-    state.mainView[7] = 1;  // the only pane is the splitter's active one
+    state.mainView[view_record::kActive] = 1;  // the only pane is the splitter's active one
+  }
+  std::optional<std::array<LONG, 8>>* panes[] = {&state.overView, &state.chainOverView};
+  for (int tab : {0, 1}) {
+    CTqView* pane = m_ifxBar ? m_ifxBar->GetOverview(tab) : nullptr;
+    if (pane == nullptr) continue;
+    *panes[tab] = pane->Core().GetViewRecord();
+    (**panes[tab])[view_record::kActive] = GetActiveView() == pane ? 1 : 0;
   }
   return state;
 }

@@ -30,6 +30,9 @@ struct CBlockWindowState {
   WINDOWPLACEMENT placement{};
   int zOrder = 0;
   std::array<LONG, 8> mainView{};  // the view state record of the main view
+  // The records of the interface bar's overview panes (the tree overview,
+  // the chain overview); none: they start as they do in a new window.
+  std::optional<std::array<LONG, 8>> overView, chainOverView;
   std::vector<BYTE> ifxBar;        // the interface bar's record (bar_info.h)
   std::optional<std::vector<BYTE>> ifxInternals;  // the interface editor's own state
 };
