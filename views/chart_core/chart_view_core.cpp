@@ -352,13 +352,16 @@ void CChartViewCore::ZoomTo(int percent) {
   m_zooming = true;
   const int before = m_coords.GetZoom();
   const int target = std::clamp(percent, m_coords.GetMinZoom(), m_coords.GetMaxZoom());
-  if (target != before) StopStatusRequests();
+  const bool stopped = target != before;
+  if (stopped) StopStatusRequests();
   m_coords.SetZoomFactor(target);
-  if (m_coords.GetZoom() != before) {
+  const bool changed = m_coords.GetZoom() != before;
+  if (changed) {
     m_storedScroll.reset();
     m_placeDirty = true;
-    RestartStatusTimer();
   }
+  // Also when a limit of the device kept the zoom: the requests stopped.
+  if (changed || stopped) RestartStatusTimer();
   m_window.Invalidate(nullptr, true);
   m_window.ZoomChanged(m_coords.GetZoom(), m_autoFit);
   m_zooming = false;
