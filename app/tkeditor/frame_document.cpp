@@ -68,6 +68,8 @@ class CWindowLayout : public IRegable {
     layout.placement = state.placement;
     layout.zOrder = static_cast<DWORD>(state.zOrder);
     layout.mainView.words = state.mainView;
+    if (state.overView) layout.overView.words = *state.overView;
+    if (state.chainOverView) layout.chainOverView.words = *state.chainOverView;
     layout.ifxBar = state.ifxBar;
     if (state.ifxInternals) layout.ifxInternals = *state.ifxInternals;
     CDockState dock;
@@ -340,6 +342,13 @@ CChartCommandHooks MakeCommandHooks(CTqDoc& doc, std::function<void(bool)> setOp
   hooks.raiseError = [](long number) { CTqError(number, 0, 3); };
   hooks.restartStatusTimer = [&doc] {
     if (doc.IsStatusDisplayOn()) doc.RestartStatusTimer();
+  };
+  hooks.stopStatusRequests = [&doc] {
+    ITqCpuLink* link = doc.GetCpuLink();
+    if (link == nullptr || !link->IsRunning()) return;
+    // Built anew at the status timer's next tick, for what the view shows.
+    link->RestartRequests();
+    link->Stop();
   };
   hooks.setConditionLanguage = [&doc](bool lad) {
     const LONG language = lad ? kLanguageLAD : kLanguageFBD;
@@ -688,6 +697,9 @@ std::vector<CBlockWindowState> ReadFrameLayouts(const std::string& workspaceKey,
       state.placement = layout.placement;
       state.zOrder = static_cast<int>(layout.zOrder);
       state.mainView = layout.mainView.words;
+      // A pane's record that was never written holds no view kind.
+      if (layout.overView.words[0] != 0) state.overView = layout.overView.words;
+      if (layout.chainOverView.words[0] != 0) state.chainOverView = layout.chainOverView.words;
       state.ifxBar = layout.ifxBar;
       if (!layout.ifxInternals.empty()) state.ifxInternals = layout.ifxInternals;
       states.push_back(state);

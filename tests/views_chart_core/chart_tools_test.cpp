@@ -519,4 +519,79 @@ TEST_F(ChartTools, ArmedToolStateAndOtherViews) {
   EXPECT_EQ(other.GetPendingCommand(), nullptr);
 }
 
+// A tool armed in tool mode is pending in every main chart view of the
+// document (not in an overview pane): the other view shows it armed, acts
+// with it and keeps it armed; a jump picked in one view takes its target
+// in the other, and ended there the jump goes again in both. In direct
+// mode a view's tool stays its own.
+TEST_F(ChartTools, ToolsArmedInToolModeAreSharedByTheDocumentsViews) {
+  Chain(false);
+  Open();
+  chartcore::CWindowDouble otherWindow, paneWindow;
+  CChartViewCore other(ITqView::kSingleChain, otherWindow);
+  CChartViewCore pane(ITqView::kOverview, paneWindow, kPaneChainOverview);
+  CChartDrawing drawing;
+  drawing.info = &info;
+  for (CChartViewCore* view : {&other, &pane}) {
+    view->Attach(&doc, drawing, layrender::StandInFigures().GetConditions());
+    view->RecalcLayout();
+  }
+  auto kindIn = [](CChartViewCore& view) {
+    CTqCommand* pending = view.GetPendingCommand();
+    return pending != nullptr ? pending->GetToolKind() : 0;
+  };
+  auto clickIn = [](CChartViewCore& view, const CLObject* object) {
+    CGrObj* f = view.GetGrObjOf(object);
+    const CPoint at = view.Coordinates().LogicalToDevice(
+        CPoint((f->GetLeft() + f->GetRight()) / 2, (f->GetTop() + f->GetBottom()) / 2));
+    view.OnLButtonDown(at, 0);
+    view.OnLButtonUp(at, 0);
+  };
+  CChartViewCore::SetEditingMode(kEditingTool);
+  core->ExecuteCommand(kCmdInsertStepTrans);
+  EXPECT_EQ(kindIn(other), kToolInsertStepTrans);
+  EXPECT_EQ(kindIn(pane), 0);
+  EXPECT_EQ(core->GetPendingHome(), kHomeDocument);
+  EXPECT_GT(otherWindow.toolChanges, 0);
+  CChartCommandState state;
+  ASSERT_TRUE(other.GetCommandState(kCmdInsertStepTrans, state));
+  EXPECT_EQ(state.check, 1);
+  other.RecalcLayout();
+  clickIn(other, t1);
+  EXPECT_EQ(Walk(chain).size(), 6u) << Nodes();
+  EXPECT_EQ(kindIn(*core), kToolInsertStepTrans);
+  EXPECT_EQ(kindIn(other), kToolInsertStepTrans);
+  // The same command in the other view disarms it in both.
+  other.ExecuteCommand(kCmdInsertStepTrans);
+  EXPECT_EQ(kindIn(*core), 0);
+  EXPECT_EQ(kindIn(other), 0);
+
+  core->RecalcLayout();
+  other.RecalcLayout();
+  const std::string before = Nodes();
+  core->ExecuteCommand(kCmdJumpTarget);
+  clickIn(*core, t2);
+  EXPECT_EQ(Nodes(), before + " J");
+  other.RecalcLayout();
+  other.OnKeyDown(kEscape, 0);
+  EXPECT_EQ(Nodes(), before);
+  EXPECT_EQ(kindIn(*core), 0);
+  core->ExecuteCommand(kCmdJumpTarget);
+  clickIn(*core, t2);
+  other.RecalcLayout();
+  clickIn(other, s1);
+  EXPECT_EQ(Nodes(), "D " + before + " J");
+  core->ExecuteCommand(kCmdSelectArrow);
+  EXPECT_EQ(kindIn(other), 0);
+
+  // Direct mode: the jump's first pick waits in its own view.
+  CChartViewCore::SetEditingMode(kEditingDirect);
+  core->RecalcLayout();
+  core->OnLButtonDown(Centre(s2), 0);
+  core->OnLButtonUp(Centre(s2), 0);
+  core->ExecuteCommand(kCmdInsertStepTrans);
+  EXPECT_EQ(kindIn(other), 0);
+  EXPECT_EQ(core->GetPendingHome(), 0);
+}
+
 }  // namespace chart_tools_test

@@ -62,6 +62,7 @@ class CWindowDouble : public IChartWindow {
     return controlCanDo;
   }
   bool CanDoConditionCommand(UINT) override { return controlCanDo; }
+  void ToolFeedbackChanged() override { ++toolChanges; }
   // The property dialogs: the user's answer (none: Cancel) and whether the
   // last one was read-only.
   bool RunStepProperties(CStep&, CStepPropData& data, bool readOnly) override {
@@ -97,6 +98,7 @@ class CWindowDouble : public IChartWindow {
   std::optional<CTextEditor> editor;
   std::string typed;
   int editorOpens = 0, editorFocus = 0;
+  int toolChanges = 0;  // the pending tool changed
   std::vector<CGrObj*> activated;
   std::vector<UINT> conditionCommands;
   bool controlCanDo = true;

@@ -5,7 +5,9 @@
 // the status timer's restarts.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "graphics/figures/gr_obj.h"
@@ -46,7 +48,11 @@ class ViewState : public chartcore::CoreTest {
     };
     core->Attach(&doc, drawing, layrender::StandInFigures().GetConditions());
     CChartCommandHooks hooks;
-    hooks.restartStatusTimer = [this] { ++statusRestarts; };
+    hooks.restartStatusTimer = [this] {
+      ++statusRestarts;
+      status += "restart ";
+    };
+    hooks.stopStatusRequests = [this] { status += "stop "; };
     hooks.setConditionLanguage = [this](bool lad) { languages.push_back(lad); };
     core->SetCommandHooks(hooks);
     core->TakeInitialChain();
@@ -62,6 +68,7 @@ class ViewState : public chartcore::CoreTest {
   chartcore::CWindowDouble window;
   CChartDrawOptions options;
   int optionSets = 0, statusRestarts = 0;
+  std::string status;  // the status requests stopped and the timer restarted, in order
   std::vector<bool> actives, languages;
   CStep *s1 = nullptr, *s2 = nullptr, *s3 = nullptr;
 };
@@ -256,18 +263,67 @@ TEST_F(ViewState, HelpContextsComeFromTheFigureOrTheViewKind) {
 
 // The document's status timer starts again after a zoom that changed, a
 // new size and a scroll to a figure; a zoom to the same value leaves it.
-TEST_F(ViewState, ZoomSizeAndScrollsRestartTheStatusTimer) {
+TEST_F(ViewState, ZoomSizeAndScrollsStopTheStatusRequestsAndRestartTheTimer) {
   Chart();
   Open(ITqView::kSingleChain);
-  statusRestarts = 0;
-  core->ZoomTo(core->Coordinates().GetZoom());
-  EXPECT_EQ(statusRestarts, 0);
-  core->ZoomTo(200);
-  EXPECT_EQ(statusRestarts, 1);
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"the same zoom", [&] { core->ZoomTo(core->Coordinates().GetZoom()); }, ""},
+      {"another zoom", [&] { core->ZoomTo(200); }, "stop restart "},
+      {"a new size", [&] { core->OnSize(); }, "stop restart "},
+      {"a page down", [&] { core->ScrollPage(true); }, "stop restart "},
+      {"a scroll to a figure", [&] { core->ScrollToObject(core->GetGrObjOf(s1), 0, false); },
+       "stop restart "},
+      {"a figure in view", [&] { core->ScrollToObject(core->GetGrObjOf(s1), 0, true); }, ""},
+  };
+  for (const Case& c : cases) {
+    status.clear();
+    c.act();
+    EXPECT_EQ(status, c.expected) << c.what;
+  }
+}
+
+// The block window's record of a view makes a view that shows the same:
+// zoom, the focus object selected, the scroll origin; the record read back
+// from it is the same record. A record with the fit on fits the layout.
+TEST_F(ViewState, AViewMadeWithTheBlockWindowsRecordShowsWhatItsViewShowed) {
+  Chart();
+  Open(ITqView::kSingleChain);
+  core->ZoomTo(150);
+  Select(s2);
+  core->RestoreScroll(CPoint(0, 300));
+  const CViewRecord record = core->GetViewRecord();
+  EXPECT_EQ(record[view_record::kKind], ITqView::kSingleChain);
+  EXPECT_EQ(record[view_record::kZoom], 150);
+  EXPECT_NE(view_record::ScrollY(record[view_record::kScroll]), 0);
+  const CPoint scrolled = window.scroll;
+
+  window.scroll = CPoint();
+  Open(ITqView::kSingleChain);
+  core->ApplyViewState(record);
+  EXPECT_EQ(core->Coordinates().GetZoom(), 150);
+  EXPECT_EQ(core->Selection().GetCurrentObject(), s2);
+  EXPECT_EQ(window.scroll, scrolled);
+  EXPECT_EQ(core->GetViewRecord(), record);
+  // A new size keeps the origin until the view scrolls otherwise.
+  window.scroll = CPoint();
   core->OnSize();
-  EXPECT_EQ(statusRestarts, 2);
-  core->ScrollToObject(core->GetGrObjOf(s2), 0, false);
-  EXPECT_EQ(statusRestarts, 3);
+  EXPECT_EQ(window.scroll, scrolled);
+  core->ScrollPage(true);
+  window.scroll = CPoint();
+  core->OnSize();
+  EXPECT_EQ(window.scroll, CPoint());
+
+  CViewRecord fit = record;
+  fit[view_record::kAutoFit] = 1;
+  Open(ITqView::kSingleChain);
+  core->ApplyViewState(fit);
+  EXPECT_TRUE(core->IsAutoFit());
+  EXPECT_NE(core->Coordinates().GetZoom(), 150);
 }
 
 }  // namespace view_state_test

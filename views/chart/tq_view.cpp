@@ -68,6 +68,12 @@ bool EndsDragDetection(const MSG& msg) {
   }
 }
 
+// Whether a scroll of this code leaves the view where it stays: the end of a
+// scroll, and every step the toolkit makes without telling its end (a
+// line, a page, an end of the bar, the thumb released); only the thumb's
+// moves while it is dragged go on.
+bool ScrollEnds(UINT code) { return code != SB_THUMBTRACK; }
+
 CPoint PointOf(LPARAM lParam) {
   return CPoint(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
 }
@@ -456,15 +462,17 @@ void CTqView::OnSize(UINT type, int cx, int cy) {
 }
 
 void CTqView::OnHScroll(UINT code, UINT pos, CWnd* bar) {
+  m_core.StopStatusRequests();
   CZemView::OnHScroll(code, pos, bar);
   m_core.OnScrolled();
-  if (code == SB_ENDSCROLL) m_core.RestartStatusTimer();
+  if (ScrollEnds(code)) m_core.RestartStatusTimer();
 }
 
 void CTqView::OnVScroll(UINT code, UINT pos, CWnd* bar) {
+  m_core.StopStatusRequests();
   CZemView::OnVScroll(code, pos, bar);
   m_core.OnScrolled();
-  if (code == SB_ENDSCROLL) m_core.RestartStatusTimer();
+  if (ScrollEnds(code)) m_core.RestartStatusTimer();
 }
 
 BOOL CTqView::OnMouseWheel(UINT, short delta, CPoint) {
@@ -891,22 +899,40 @@ bool CTqView::DetectDrag(CPoint device) {
   square.left = std::max<LONG>(square.left, 0);
   square.top = std::max<LONG>(square.top, 0);
   CZemView::SetCapture();
+  // Input reaches the windows also from inside the toolkit's pumping: a
+  // key that takes this view away ends the detection first (EndLocalLoop
+  // takes the capture), so the loop looks at the capture after each pump.
+  const HWND self = GetSafeHwnd();
   MSG msg;
-  while (::GetCapture() == GetSafeHwnd()) {
+  while (::GetCapture() == self) {
     if (!::PeekMessage(&msg, 0, 0, 0, PM_NOREMOVE)) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
       continue;
     }
-    if (EndsDragDetection(msg)) break;
+    if (::GetCapture() != self || EndsDragDetection(msg)) break;
     ::PeekMessage(&msg, 0, 0, 0, PM_REMOVE);
     ::DispatchMessage(&msg);
-    if (msg.message == WM_MOUSEMOVE && msg.hwnd == GetSafeHwnd() && !square.PtInRect(PointOf(msg.lParam))) {
+    if (msg.message == WM_MOUSEMOVE && msg.hwnd == self && !square.PtInRect(PointOf(msg.lParam))) {
+      if (::GetCapture() != self) return false;
       ::ReleaseCapture();
       return true;
     }
   }
-  if (::GetCapture() == GetSafeHwnd()) ::ReleaseCapture();
+  if (::GetCapture() == self) ::ReleaseCapture();
   return false;
+}
+
+bool CTqView::EndLocalLoop(std::function<void()> afterwards) {
+  if (!m_core.InLocalLoop()) return false;
+  m_afterLocalLoop = std::move(afterwards);
+  if (GetSafeHwnd() != 0 && ::GetCapture() == GetSafeHwnd()) ::ReleaseCapture();
+  return true;
+}
+
+void CTqView::LocalLoopEnded() {
+  std::function<void()> afterwards = std::move(m_afterLocalLoop);
+  m_afterLocalLoop = nullptr;
+  if (afterwards) afterwards();
 }
 
 CSize CTqView::GetClientSize() {

@@ -176,6 +176,15 @@ class CTqView : public CZemView,
     return m_core.CreatePlaceholderDelete(condition);
   }
 
+  // While the view waits in a loop of its own for the mouse (the drag
+  // detection, a rubber band): ends it by taking the capture away, keeps
+  // `afterwards` to run once the loop has returned and answers true; the
+  // view must not go before then. Input reaches the windows also from
+  // inside the toolkit's pumping, which runs posted work as well:
+  // `afterwards` posts what takes the view away.
+  bool EndLocalLoop(std::function<void()> afterwards);
+  void LocalLoopEnded() override;
+
  protected:
   // ---- CZemView
   void OnControlFocus() override;
@@ -291,6 +300,7 @@ class CTqView : public CZemView,
   // pixels; empty: none), which the paint draws over the chart.
   class CTrackLoop;
   std::unique_ptr<CTrackLoop> m_trackLoop;
+  std::function<void()> m_afterLocalLoop;
   CRect m_band;
   std::unique_ptr<CTqEdit> m_editor;
   // The tool's feedback line as last drawn (client pixels).

@@ -93,7 +93,10 @@ bool CChartViewCore::CanActivateControl(CGrObj* figure) {
 
 void CChartViewCore::TrackControlRubberBand(CPoint device) {
   if (m_doc == nullptr || IsOnline()) return;
-  if (ITrackWindow* track = m_window.GetTrackWindow()) m_selection->StartTracking(track, device.x, device.y);
+  if (ITrackWindow* track = m_window.GetTrackWindow()) {
+    CLocalLoop loop(*this);
+    m_selection->StartTracking(track, device.x, device.y);
+  }
 }
 
 void CChartViewCore::SyncOperandsLocked() {

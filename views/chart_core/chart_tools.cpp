@@ -148,24 +148,41 @@ void CChartViewCore::StartTool(int kind) {
   if (!EndTextEdit(true, kEditMoveStay)) return;
   const int armed = m_pending != nullptr ? m_pending->GetToolKind() : kToolNone;
   EndToolCommand(true);
-  if (armed != kind) m_pending = CreateToolCommand(kind);
+  // A tool armed in tool mode is pending in every chart view of the
+  // document: it acts where the user clicks next.
+  if (armed != kind) m_pending.Set(CreateToolCommand(kind), ToolHome());
+  ToolChanged(m_pending.Home() == kHomeDocument);
+  SendArmedToolState();
+}
+
+int CChartViewCore::ToolHome() { return GetEditingMode() == kEditingTool ? kHomeDocument : kHomeView; }
+
+void CChartViewCore::ToolChanged(bool shared, const CSelectionState* selection) {
+  m_window.ToolFeedbackChanged();
+  if (shared) m_pending.NotifyOthers(selection);
+}
+
+void CChartViewCore::OnSharedToolChanged(const CSelectionState* selection) {
+  if (selection != nullptr) m_selection->ApplySelectionState(*selection, false);
   m_window.ToolFeedbackChanged();
   SendArmedToolState();
 }
 
 void CChartViewCore::EndToolCommand(bool update) {
   if (m_pending == nullptr || m_editOpen) return;
-  std::unique_ptr<CTqCommand> tool = std::move(m_pending);
+  const bool shared = m_pending.Home() == kHomeDocument;
+  std::unique_ptr<CTqCommand> tool = m_pending.Take();
   const int builds = m_builds;
   // A jump inserted for its first pick goes again.
   const bool halfDone = tool->IsDone() != 0 && tool->HasRun() == 0;
+  CSelectionState after;
   if (halfDone) {
     tool->Undo(nullptr);
-    CSelectionState after;
     m_selection->ApplySelectionState(tool->GetSelectionAfter(after), true);
   }
   if (update && halfDone && m_doc != nullptr) UpdateAfterChange(builds);
-  m_window.ToolFeedbackChanged();
+  // The other views of a shared tool take the selection it left.
+  ToolChanged(shared, halfDone ? &after : nullptr);
   SendArmedToolState();
 }
 
@@ -227,7 +244,7 @@ bool CChartViewCore::ApplyToolAt(CGrObj* figure, CPoint units) {
     if (!second) {
       // The first pick: the tool waits for the other path.
       tool->DrawFeedback(figure);
-      m_window.ToolFeedbackChanged();
+      ToolChanged(m_pending.Home() == kHomeDocument);
       return true;
     }
   } else if (auto* jump = dynamic_cast<CCmdChangeJump*>(tool)) {
@@ -247,7 +264,7 @@ bool CChartViewCore::ApplyToolAt(CGrObj* figure, CPoint units) {
         m_selection->ApplySelectionState(state, true);
       }
       UpdateAfterChange(builds);
-      m_window.ToolFeedbackChanged();
+      ToolChanged(m_pending.Home() == kHomeDocument);
       return true;
     }
   } else if (tool->SetTargetModel(object) == 0) {
@@ -260,7 +277,8 @@ bool CChartViewCore::ApplyToolAt(CGrObj* figure, CPoint units) {
 }
 
 void CChartViewCore::RunPendingTool() {
-  std::unique_ptr<CTqCommand> tool = std::move(m_pending);
+  const int home = m_pending.Home();
+  std::unique_ptr<CTqCommand> tool = m_pending.Take();
   const int kind = tool->GetToolKind();
   m_toolRunning = true;
   try {
@@ -271,8 +289,8 @@ void CChartViewCore::RunPendingTool() {
   }
   m_toolRunning = false;
   // In tool mode the tool stays armed, as long as what it inserts fits.
-  if (GetEditingMode() == kEditingTool) m_pending = CreateToolCommand(kind);
-  m_window.ToolFeedbackChanged();
+  if (GetEditingMode() == kEditingTool) m_pending.Set(CreateToolCommand(kind), home);
+  ToolChanged(home == kHomeDocument);
 }
 
 void CChartViewCore::UndoRedo(bool redo) {

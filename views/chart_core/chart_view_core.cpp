@@ -148,6 +148,11 @@ void CChartViewCore::Attach(CModelDoc* doc, CChartDrawing drawing,
   m_clipboard = std::make_unique<CClipboardManager>(m_window.GetClipboardStore(), m_window.GetDragSource());
   m_coords.MeasureDevice();
   m_layoutDirty = true;
+  // The main panes share the document's tools; the overview panes take none.
+  if (m_pane == kPaneMain) {
+    m_pending.SetListener([this](const CSelectionState* selection) { OnSharedToolChanged(selection); });
+    m_pending.Join(doc);
+  }
 }
 
 // ---- layout and drawing ---------------------------------------------------------------
@@ -306,6 +311,7 @@ void CChartViewCore::OnUpdate(int hint, CLObject* object, bool built) {
 }
 
 void CChartViewCore::OnSize() {
+  if (m_builder != nullptr) StopStatusRequests();
   m_coords.MarkScrollDirty();
   m_placeDirty = true;
   StretchRows();
@@ -314,6 +320,7 @@ void CChartViewCore::OnSize() {
     ZoomToFit();
     m_fitting = false;
   }
+  ApplyStoredScroll();
   if (m_builder != nullptr) RestartStatusTimer();
 }
 
@@ -321,11 +328,14 @@ void CChartViewCore::ScrollPage(bool down) {
   const CSize client = m_window.GetClientSize();
   CPoint pos = m_window.GetScrollPixels();
   pos.y = std::max(0, static_cast<int>(pos.y + (down ? client.cy : -client.cy)));
+  StopStatusRequests();
   m_window.ScrollToPixels(pos);
   OnScrolled();
+  RestartStatusTimer();
 }
 
 void CChartViewCore::OnScrolled() {
+  m_storedScroll.reset();
   m_coords.MarkScrollDirty();
   m_window.Invalidate(nullptr, true);
 }
@@ -345,11 +355,17 @@ void CChartViewCore::ZoomTo(int percent) {
   if (!EndTextEdit(true, 0)) return;
   m_zooming = true;
   const int before = m_coords.GetZoom();
-  m_coords.SetZoomFactor(std::clamp(percent, m_coords.GetMinZoom(), m_coords.GetMaxZoom()));
-  if (m_coords.GetZoom() != before) {
+  const int target = std::clamp(percent, m_coords.GetMinZoom(), m_coords.GetMaxZoom());
+  const bool stopped = target != before;
+  if (stopped) StopStatusRequests();
+  m_coords.SetZoomFactor(target);
+  const bool changed = m_coords.GetZoom() != before;
+  if (changed) {
+    m_storedScroll.reset();
     m_placeDirty = true;
-    RestartStatusTimer();
   }
+  // Also when a limit of the device kept the zoom: the requests stopped.
+  if (changed || stopped) RestartStatusTimer();
   m_window.Invalidate(nullptr, true);
   m_window.ZoomChanged(m_coords.GetZoom(), m_autoFit);
   m_zooming = false;
@@ -870,7 +886,9 @@ bool CChartViewCore::IsRubberBandArea(CGrObj* figure, CPoint device) {
 int CChartViewCore::StartRubberBand(CPoint device) {
   if (m_doc == nullptr || IsOnline()) return 0;
   ITrackWindow* track = m_window.GetTrackWindow();
-  if (track == nullptr || !m_window.DetectDrag(device)) return 0;
+  if (track == nullptr) return 0;
+  CLocalLoop loop(*this);
+  if (!m_window.DetectDrag(device)) return 0;
   return m_selection->StartTracking(track, device.x, device.y);
 }
 
@@ -1113,6 +1131,17 @@ bool CChartViewCore::FollowObject(CLObject* object, bool always) {
 
 int CChartViewCore::OnMouseWheel(int delta) { return m_coords.AddWheelDelta(delta); }
 
+CPoint CChartViewCore::ScrollPixelsOf(CPoint units) const {
+  // Rounded up: the units of a pixel position (rounded down) give that
+  // position back while a unit is less than a pixel.
+  const CSize ppcm = m_coords.GetPixelsPerCm();
+  const long long zoom = m_coords.GetZoom(), extent = CChartCoordinates::kWindowExtent;
+  auto pixels = [&](long long u, long long perCm) {
+    return static_cast<int>(u <= 0 ? 0 : (u * perCm * zoom + extent - 1) / extent);
+  };
+  return CPoint(pixels(units.x, ppcm.cx), pixels(units.y, ppcm.cy));
+}
+
 int CChartViewCore::ScrollToObject(CGrObj* figure, int alignment, bool keepIfVisible) {
   if (figure == nullptr) return 0;
   if (const BOOL editing = figure->IsEditing(nullptr)) return editing;
@@ -1148,11 +1177,9 @@ int CChartViewCore::ScrollToObject(CGrObj* figure, int alignment, bool keepIfVis
   }
   target.x = std::max<int>(target.x, 0);
   target.y = std::max<int>(target.y, 0);
-  const CSize ppcm = m_coords.GetPixelsPerCm();
-  const int zoom = m_coords.GetZoom();
-  const CPoint pixels(static_cast<int>(1LL * target.x * ppcm.cx * zoom / CChartCoordinates::kWindowExtent),
-                      static_cast<int>(1LL * target.y * ppcm.cy * zoom / CChartCoordinates::kWindowExtent));
+  const CPoint pixels = ScrollPixelsOf(target);
   if (pixels != m_window.GetScrollPixels()) {
+    StopStatusRequests();
     m_window.ScrollToPixels(pixels);
     OnScrolled();
   }

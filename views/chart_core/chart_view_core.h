@@ -26,6 +26,7 @@
 #include "graphics/layout/grid_factory.h"
 #include "views/chart_core/chart_coordinates.h"
 #include "views/chart_core/chart_window.h"
+#include "views/chart_core/tool_chain.h"
 #include "views/chart_core/view_state.h"
 
 class CGrDrawInfo;
@@ -134,6 +135,9 @@ struct CChartCommandHooks {
   // While the document's status display runs: its status timer starts
   // again (after a zoom, a scroll, a new size, a scroll to a figure).
   std::function<void()> restartStatusTimer;
+  // Ends the document's running status requests; the next restart of the
+  // status timer builds them anew.
+  std::function<void()> stopStatusRequests;
   // Sets the document's condition language: LAD (true) or FBD.
   std::function<void(bool lad)> setConditionLanguage;
 };
@@ -264,14 +268,27 @@ class CChartViewCore : public IStrategyView, public IGrView {
   // Scrolls to a position (pixels) kept from before: the focus stays
   // where it is (no scroll to it at the next paint).
   void RestoreScroll(CPoint pixels);
+  // The scroll position in pixels of a scroll origin in layout units.
+  CPoint ScrollPixelsOf(CPoint units) const;
+  // The scroll origin of the block window's record, while it stands.
+  void ApplyStoredScroll();
   // The document's status timer starts again while its display runs (a
   // scroll ended).
   void RestartStatusTimer() const {
     if (m_hooks.restartStatusTimer) m_hooks.restartStatusTimer();
   }
+  // The document's running status requests end before the view shows
+  // another part of the chart (a scroll, a zoom, a new size); the status
+  // timer's restart builds them again for what it shows then.
+  void StopStatusRequests() const {
+    if (m_hooks.stopStatusRequests) m_hooks.stopStatusRequests();
+  }
   // The figure at a point (device pixels with `device`, else units); none
   // while the layout is dirty.
   CGrObj* HitTest(CPoint point, bool device);
+  // Whether the view waits in a loop of its own for the mouse (the drag
+  // detection, a rubber band): the view must not go before it ended.
+  bool InLocalLoop() const { return m_localLoops > 0; }
   CGridFactory* GetBuilder() const { return m_builder.get(); }
   // The figures the builders need beyond the model's (the print code
   // numbers the page references through them).
@@ -457,6 +474,12 @@ class CChartViewCore : public IStrategyView, public IGrView {
   // drawing's options, the figures built again and the zoom.
   CViewState GetViewState() const;
   void ApplyViewState(const CViewState& state);
+  // The block window's record of the view (kind, position, scroll, zoom,
+  // fit; not the active flag, which is the window's).
+  CViewRecord GetViewRecord();
+  // The view made with the block window's record: its zoom and fit, the
+  // object of its position shown and selected, its scroll origin.
+  void ApplyViewState(const CViewRecord& record);
   // The display state a view kind starts with: the overview and the chain
   // view fill seven of the nine words (the cross references and the fit
   // stay as given) and answer true; the other kinds have none.
@@ -615,8 +638,15 @@ class CChartViewCore : public IStrategyView, public IGrView {
   // Arms the tool of a kind (the same kind again disarms it).
   void StartTool(int kind);
   // Ends the pending command; one that did half its work (a jump inserted
-  // before its target was picked) takes it back.
+  // before its target was picked) takes it back. A tool shared by the
+  // document's views ends in all of them; they take the selection the
+  // ending leaves.
   void EndToolCommand(bool update);
+  // Where a tool armed now is pending: in tool mode in every chart view of
+  // the document (the main panes), in direct mode in this view alone.
+  static int ToolHome();
+  // The home level of the pending command (0: none).
+  int GetPendingHome() const { return m_pending.Home(); }
   // Ends the open edit (commit) and the pending tool; false when the edit
   // refused to end.
   bool CancelToolAndEdit(bool commit);
@@ -630,6 +660,11 @@ class CChartViewCore : public IStrategyView, public IGrView {
     bool doubled = false;
   };
   CToolFeedback GetToolFeedback(CPoint cursor);
+  // The tool changed: this view's feedback, and with a shared tool the
+  // other views of the document (with the selection an ending left).
+  void ToolChanged(bool shared, const CSelectionState* selection = nullptr);
+  // Another view changed or ended the tool this view shares.
+  void OnSharedToolChanged(const CSelectionState* selection);
 
   // ---- the hosted condition controls (chart_conditions.cpp)
   // The condition element commands (32793 to 32797, 32905 to 32909).
@@ -859,7 +894,21 @@ class CChartViewCore : public IStrategyView, public IGrView {
   std::vector<const CGrObj*> m_whole;
   // The pending command (armed tool or in-place edit), the open editor's
   // figure, and whether the press selected what the release may edit.
-  std::unique_ptr<CTqCommand> m_pending;
+  CToolChain m_pending;
+  // The loops for the mouse running in this view, counted while they run.
+  int m_localLoops = 0;
+  // The scroll origin (layout units) the view was made with, until the
+  // view scrolls or zooms otherwise.
+  std::optional<CPoint> m_storedScroll;
+  struct CLocalLoop {
+    explicit CLocalLoop(CChartViewCore& core) : m_core(core) { ++m_core.m_localLoops; }
+    ~CLocalLoop() {
+      if (--m_core.m_localLoops == 0) m_core.m_window.LocalLoopEnded();
+    }
+    CLocalLoop(const CLocalLoop&) = delete;
+    CLocalLoop& operator=(const CLocalLoop&) = delete;
+    CChartViewCore& m_core;
+  };
   bool m_editOpen = false;
   UINT m_editRefusal = 0;
   bool m_pressOnSelected = false;

@@ -59,6 +59,54 @@ void CChartViewCore::ApplyViewState(const CViewState& state) {
   if (m_autoFit && m_builder != nullptr) ZoomToFit();
 }
 
+CViewRecord CChartViewCore::GetViewRecord() {
+  using namespace view_record;
+  CViewPosition position;
+  SavePosition(position);
+  const CPoint scroll = m_coords.GetScrollUnits();
+  CViewRecord record{};
+  record[kKind] = m_kind;
+  record[kObject] = position.objectNumber;
+  record[kLocation] = position.locationKind;
+  record[kSubIndex] = position.subIndex;
+  record[kScroll] = PackScroll(scroll.x, scroll.y);
+  record[kZoom] = position.zoom;
+  record[kAutoFit] = position.autoFit;
+  return record;
+}
+
+void CChartViewCore::ApplyViewState(const CViewRecord& record) {
+  using namespace view_record;
+  m_autoFit = record[kAutoFit] != 0;
+  if (record[kZoom] > 0) ZoomTo(static_cast<int>(record[kZoom]));
+  CViewPosition position;
+  position.viewKind = m_kind;
+  position.objectNumber = static_cast<int>(record[kObject]);
+  position.locationKind = static_cast<int>(record[kLocation]);
+  position.subIndex = static_cast<int>(record[kSubIndex]);
+  position.zoom = m_coords.GetZoom();
+  position.autoFit = m_autoFit ? 1 : 0;
+  RestorePosition(position);
+  if (m_autoFit) {
+    if (m_builder != nullptr) ZoomToFit();
+    return;
+  }
+  // The part of the chart the view showed, where its object left it. The
+  // window may still change its size (its bars are placed after it): the
+  // scroll comes again with each new size until the view scrolls otherwise.
+  const CPoint units(ScrollX(record[kScroll]), ScrollY(record[kScroll]));
+  if (units == CPoint(0, 0)) return;
+  m_storedScroll = units;
+  ApplyStoredScroll();
+}
+
+void CChartViewCore::ApplyStoredScroll() {
+  if (!m_storedScroll) return;
+  const CPoint units = *m_storedScroll;
+  RestoreScroll(ScrollPixelsOf(units));
+  m_storedScroll = units;
+}
+
 bool CChartViewCore::GetDefaultViewState(CViewState& state) const {
   // active colours, symbols, comments, operand columns, operand lists,
   // editing, zoom

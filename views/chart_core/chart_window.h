@@ -71,6 +71,9 @@ class IChartWindow {
   // without time-out: true when the pointer leaves the square around the
   // press before a button goes up, a key cancels or the capture is lost.
   virtual bool DetectDrag(CPoint device) { return false; }
+  // The view's last loop for the mouse (the drag detection, a rubber band)
+  // has returned.
+  virtual void LocalLoopEnded() {}
   // The window's side of the rubber band's loop; null: the window draws
   // none.
   virtual ITrackWindow* GetTrackWindow() { return nullptr; }

@@ -31,6 +31,24 @@ struct CViewState {
   bool operator==(const CViewState&) const = default;
 };
 
+// The record the block window stores of a view and makes a view with:
+// eight 32-bit words. The view kind, the view's position (the focus
+// object's number, -1 for none, its location kind and sub-index, and the
+// scroll origin in layout units, y in the high half), the zoom, the
+// automatic fit, and whether the view was the window's active view.
+using CViewRecord = std::array<LONG, 8>;
+namespace view_record {
+inline constexpr std::size_t kKind = 0, kObject = 1, kLocation = 2, kSubIndex = 3, kScroll = 4, kZoom = 5,
+                             kAutoFit = 6, kActive = 7;
+// Layout units stay below 32768 in both directions.
+inline LONG PackScroll(LONG x, LONG y) {
+  auto cut = [](LONG v) { return v < 0 ? 0 : v > 0x7FFF ? 0x7FFF : v; };
+  return (cut(y) << 16) | cut(x);
+}
+inline LONG ScrollX(LONG packed) { return packed & 0x7FFF; }
+inline LONG ScrollY(LONG packed) { return (packed >> 16) & 0x7FFF; }
+}  // namespace view_record
+
 // The options of a view's drawing information that its display state and
 // the settings change.
 struct CChartDrawOptions {

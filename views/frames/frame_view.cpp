@@ -157,6 +157,8 @@ void CFrameView::ZoomToFit(bool widthOnly) {
 }
 
 std::array<LONG, 8> CFrameView::SavePosition() const {
+  // A chart view writes its own record: its position and scroll besides.
+  if (m_chart) return m_chart->Core().GetViewRecord();
   std::array<LONG, 8> words{};
   words[0] = m_kind;
   words[5] = m_zoom;
@@ -165,6 +167,13 @@ std::array<LONG, 8> CFrameView::SavePosition() const {
 }
 
 void CFrameView::RestorePosition(const std::array<LONG, 8>& words) {
+  if (m_chart) {
+    CChartViewCore& core = m_chart->Core();
+    core.ApplyViewState(words);
+    m_zoom = core.Coordinates().GetZoom();
+    m_autoFit = core.IsAutoFit();
+    return;
+  }
   if (words[5] > 0) SetZoom(static_cast<int>(words[5]));
   SetAutoFit(words[6] != 0);
 }

@@ -113,10 +113,20 @@ BOOL CTqMDIChildWnd::CreateBlockWindow(const CBlockWindowState* state, int defau
     return FALSE;
   }
   m_singleChain = kind == kViewSingleChain;
-  if (state) m_view->RestorePosition(state->mainView);
   if (state && state->placement.length == sizeof(WINDOWPLACEMENT)) {
     WINDOWPLACEMENT placement = state->placement;
     SetWindowPlacement(&placement);
+    RecalcLayout();
+  }
+  // The views made with the stored records, in the window's own size:
+  // zoom and fit, the object shown and selected, the part shown.
+  if (state) {
+    m_view->RestorePosition(state->mainView);
+    const std::optional<std::array<LONG, 8>>* panes[] = {&state->overView, &state->chainOverView};
+    for (int tab : {0, 1}) {
+      CTqView* pane = m_ifxBar ? m_ifxBar->GetOverview(tab) : nullptr;
+      if (pane != nullptr && panes[tab]->has_value()) pane->Core().ApplyViewState(**panes[tab]);
+    }
   }
   m_caption.Install(
       m_hWnd, m_main.m_hWnd, m_main.m_hWnd,
@@ -226,7 +236,20 @@ void CTqMDIChildWnd::TakeKeptState(CTqView& chart, const std::optional<CViewStat
   if (core.GetDefaultViewState(state) || before) core.ApplyViewState(state);
 }
 
+bool CTqMDIChildWnd::DeferWhileMainViewLoops() {
+  CTqView* chart = m_view ? m_view->GetChartView() : nullptr;
+  if (chart == nullptr) return false;
+  const HWND self = m_hWnd;
+  return chart->EndLocalLoop([self] { ::PostMessage(self, kMsgAfterViewLoop, 0, 0); });
+}
+
 CFrameView* CTqMDIChildWnd::ReplaceMainView(int kind) {
+  // A key can switch the view while it waits for the mouse (the button
+  // held): the view goes once its loop has returned.
+  if (DeferWhileMainViewLoops()) {
+    m_deferredKind = kind;
+    return nullptr;
+  }
   m_switching = true;
   // Whether the focus is in the view or one of its windows.
   bool hadFocus = false;
@@ -351,7 +374,14 @@ CBlockWindowState CTqMDIChildWnd::GetState() const {
     state.ifxInternals = m_ifxBar->GetInterfaceView()->ReadInternals();
   if (m_view) {
     state.mainView = m_view->SavePosition();
-    state.mainView[7] = 1;  // the only pane is the splitter's active one
+    state.mainView[view_record::kActive] = 1;  // the only pane is the splitter's active one
+  }
+  std::optional<std::array<LONG, 8>>* panes[] = {&state.overView, &state.chainOverView};
+  for (int tab : {0, 1}) {
+    CTqView* pane = m_ifxBar ? m_ifxBar->GetOverview(tab) : nullptr;
+    if (pane == nullptr) continue;
+    *panes[tab] = pane->Core().GetViewRecord();
+    (**panes[tab])[view_record::kActive] = GetActiveView() == pane ? 1 : 0;
   }
   return state;
 }
@@ -391,6 +421,19 @@ LRESULT CTqMDIChildWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
          w = w->GetParent())
       inside = w == this;
     if (!inside && m_view && !m_switching && m_main.MDIGetActive() == this) m_view->SetFocus();
+    return 0;
+  }
+  if (message == kMsgAfterViewLoop) {
+    if (std::exchange(m_deferredClose, false)) {
+      m_deferredKind = 0;
+      OnClose();
+      return 0;
+    }
+    const int kind = std::exchange(m_deferredKind, 0);
+    if (IsTextViewKind(kind))
+      CreateTextView(kind);
+    else if (kind != 0)
+      SetMainView(kind);
     return 0;
   }
   if (message == kMsgShowStepDetail) {
@@ -450,7 +493,14 @@ void CTqMDIChildWnd::OnMDIActivate(BOOL activate, CWnd* activated, CWnd* deactiv
   }
 }
 
-void CTqMDIChildWnd::OnClose() { m_main.CloseBlockWindow(this); }
+void CTqMDIChildWnd::OnClose() {
+  // Closed while the main view waits for the mouse: once its loop returned.
+  if (DeferWhileMainViewLoops()) {
+    m_deferredClose = true;
+    return;
+  }
+  m_main.CloseBlockWindow(this);
+}
 
 void CTqMDIChildWnd::OnDestroy() {
   if (m_ifxClient) m_activation.RemoveClient(m_ifxClient.get());

@@ -30,6 +30,9 @@ struct CBlockWindowState {
   WINDOWPLACEMENT placement{};
   int zOrder = 0;
   std::array<LONG, 8> mainView{};  // the view state record of the main view
+  // The records of the interface bar's overview panes (the tree overview,
+  // the chain overview); none: they start as they do in a new window.
+  std::optional<std::array<LONG, 8>> overView, chainOverView;
   std::vector<BYTE> ifxBar;        // the interface bar's record (bar_info.h)
   std::optional<std::vector<BYTE>> ifxInternals;  // the interface editor's own state
 };
@@ -48,6 +51,10 @@ class CTqMDIChildWnd : public CMDIChildWnd {
   static constexpr UINT kMsgFocusInterface = WM_APP + 2;
   // Posted to itself when the window is activated: its main view takes the focus.
   static constexpr UINT kMsgFocusMainView = WM_APP + 3;
+  // Posted to itself when the main view's loop for the mouse (the drag
+  // detection, a rubber band) returned: what would have taken the view
+  // away while it ran (a view switch, closing the window) comes now.
+  static constexpr UINT kMsgAfterViewLoop = WM_APP + 4;
 
   CTqMDIChildWnd(CMainFrame& main, IFrameDocument& doc);
   ~CTqMDIChildWnd() override;
@@ -126,6 +133,11 @@ class CTqMDIChildWnd : public CMDIChildWnd {
 
  private:
   CFrameView* ReplaceMainView(int kind);
+  // Whether the main view waits for the mouse in a loop of its own (the
+  // drag detection, a rubber band): the loop is ended, and what would take
+  // the view away (m_deferredKind, m_deferredClose) comes once it has
+  // returned.
+  bool DeferWhileMainViewLoops();
   // The chart view going keeps its state; the chart view coming takes the
   // state kept of its kind, else its default over the one going.
   void KeepMainView();
@@ -157,6 +169,8 @@ class CTqMDIChildWnd : public CMDIChildWnd {
   int m_zOrder = 0;
   int m_windowNumber = 0;
   std::map<int, CKeptView> m_kept;
+  int m_deferredKind = 0;
+  bool m_deferredClose = false;
   CCaptionPainterEx m_caption;
   CActivateSvr m_activation;
   std::unique_ptr<CActivateClt> m_ifxClient;  // the interface editor's
