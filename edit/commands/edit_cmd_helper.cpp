@@ -54,6 +54,8 @@ int CCmdChangeEditCtrl::Do(CCmdList* list) {
   if (!m_windowTextMode) {
     m_wrapped->SetText(m_newText);
     m_wrapped->Do(list);
+    // A change its command refused is no step of the history.
+    if (m_firstDoPending && !m_wrapped->HasRun()) return 0;
   }
   if (m_firstDoPending) {
     m_firstDoPending = 0;
@@ -171,6 +173,32 @@ void CEditCmdHelper::CloseCommand() {
   CCmdChangeEditCtrl* open = m_open;
   m_open = nullptr;
   open->Close();
+}
+
+std::unique_ptr<CTqCommand> CEditCmdHelper::TakeBackOpen() {
+  if (!m_open || !m_view) return nullptr;
+  CCmdChangeEditCtrl* open = m_open;
+  m_open = nullptr;
+  m_view = nullptr;
+  ICmdDocument* doc = Document();
+  CExtUndoManager* undo = doc ? doc->GetCmdUndoManager() : nullptr;
+  std::unique_ptr<CTqCommand> owned = undo ? undo->ReleaseCommand(open) : nullptr;
+  if (!owned) return nullptr;
+  // The records of its undos (and of theirs) go with it.
+  const auto recordOfOpen = [open](const CTqCommand* entry) {
+    for (auto* record = dynamic_cast<const CCmdUndo*>(entry); record;
+         record = dynamic_cast<const CCmdUndo*>(record->GetTarget()))
+      if (record->GetTarget() == open) return true;
+    return false;
+  };
+  for (size_t i = 0; i < undo->GetHistory().GetCount();) {
+    const CTqCommand* entry = undo->GetHistory().GetAt(i);
+    if (recordOfOpen(entry))
+      undo->ReleaseCommand(entry).reset();
+    else
+      ++i;
+  }
+  return static_cast<CCmdChangeEditCtrl*>(owned.get())->ReleaseWrapped();
 }
 
 void CEditCmdHelper::CloseForCondition(LONG record) {

@@ -89,6 +89,8 @@ class CCmdChangeEditCtrl : public CTqCommand {
   void Close();
 
   int IsWindowTextMode() const { return m_windowTextMode; }
+  // Gives up the wrapped command (this command is then empty and goes).
+  std::unique_ptr<CTqCommand> ReleaseWrapped() { return std::move(m_wrapped); }
   const std::string& GetOldText() const { return m_oldText; }
   const std::string& GetNewText() const { return m_newText; }
   CTqCommand* GetWrapped() const { return m_wrapped.get(); }
@@ -118,6 +120,11 @@ class CEditCmdHelper : public IEditCmdHelper {
   void SetNewText(const std::string& text);
   // The in-place editor window goes.
   void CloseCommand();
+  // The open command of an in-place editor taken back before its editor
+  // closes: it leaves the history with the undo records of it, and its
+  // wrapped command, which never changed the model, is answered (null
+  // without an open command of an editor).
+  std::unique_ptr<CTqCommand> TakeBackOpen();
   // The condition reports the end of an edit with its undo step.
   void CloseForCondition(LONG record);
 

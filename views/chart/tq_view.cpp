@@ -730,6 +730,10 @@ LRESULT CTqView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (m_editor != nullptr) m_core.OnEditKey(static_cast<unsigned>(wParam));
     return 0;
   }
+  // The editor's typing is recorded for undo.
+  if (message == WM_COMMAND && HIWORD(wParam) == EN_CHANGE && m_editor != nullptr &&
+      LOWORD(wParam) == m_editor->GetDlgCtrlID())
+    m_core.OnEditorTextChanged();
   if (message == WM_COMMAND && HIWORD(wParam) == EN_MAXTEXT && m_editor != nullptr &&
       LOWORD(wParam) == m_editor->GetDlgCtrlID()) {
     m_core.OnEditorFull();
@@ -771,6 +775,30 @@ void CTqView::SetEditorText(const std::string& text) {
   m_editor->SetText(text);
   // The caret at the end (positions past the end stop there).
   m_editor->SetSel(1 << 30, 1 << 30);
+}
+
+void CTqView::GetEditorSelection(long& start, long& end) {
+  int from = 0, to = 0;
+  if (m_editor != nullptr) m_editor->GetSel(from, to);
+  start = from;
+  end = to;
+}
+
+void CTqView::SetEditorSelection(long start, long end) {
+  if (m_editor == nullptr) return;
+  if (start < 0)
+    m_editor->SetSel(1 << 30, 1 << 30);
+  else
+    m_editor->SetSel(static_cast<int>(start), static_cast<int>(end));
+}
+
+void CTqView::PlaceEditorCaretAt(CPoint device) {
+  if (m_editor == nullptr) return;
+  CPoint at = device;
+  ClientToScreen(&at);
+  m_editor->ScreenToClient(&at);
+  const int index = m_editor->CharFromPos(at);
+  if (index >= 0) m_editor->SetSel(index, index);
 }
 
 void CTqView::FocusTextEditor() {

@@ -222,6 +222,9 @@ class CTqView : public CZemView,
   bool OpenTextEditor(const CTextEditor& editor) override;
   std::string GetEditorText() override;
   void SetEditorText(const std::string& text) override;
+  void GetEditorSelection(long& start, long& end) override;
+  void SetEditorSelection(long start, long end) override;
+  void PlaceEditorCaretAt(CPoint device) override;
   void FocusTextEditor() override;
   void CloseTextEditor() override;
   void ToolFeedbackChanged() override;

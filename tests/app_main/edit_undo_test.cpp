@@ -1,0 +1,84 @@
+// Undo while typing in place, as the user does it in the running editor:
+// the typing in a step name's editor is undone and redone inside the open
+// editor, the chart changes once the editor closes, and the document's
+// undo takes the rename back in one step; typing cancelled with Escape
+// leaves no step behind (pictures editor_edit_undo_*.png).
+#include <X11/keysym.h>
+
+#include <cstdlib>
+
+#include "tests/app_main/editor_screen.h"
+
+namespace frames_test {
+
+TEST_F(FramesTest, TypingInPlaceIsOneUndoableStep) {
+  if (display_.empty()) GTEST_SKIP() << "no display";
+  Screen screen(display_);
+  Child editor;
+  Window main = 0;
+  ASSERT_NO_FATAL_FAILURE(OpenLinear(screen, editor, main));
+  const XWindowAttributes at = screen.Attributes(main);
+  // S2 of the linear chart at 100 %: its box left of the texts, and its
+  // name "Fill".
+  const int boxX = at.x + 393, boxY = at.y + 426, nameX = at.x + 431, nameY = at.y + 449;
+  auto name = [&] {
+    screen.Move(at.x + 900, at.y + 650);
+    Settle();
+    return screen.DarkPixels(at.x + 385, at.y + 440, 90, 20);
+  };
+  auto key = [&](KeySym modifier, KeySym sym, const char* picture) {
+    if (modifier != 0)
+      screen.KeyWith(modifier, sym);
+    else
+      screen.Key(sym);
+    Settle();
+    const int dark = name();
+    if (picture != nullptr) EXPECT_TRUE(screen.Save(Artifact(picture)));
+    return dark;
+  };
+  const bool clicked = screen.Click(boxX, boxY);
+  Settle();
+  const int before = name();
+  // The name's editor, the caret at the end of "Fill".
+  screen.Click(nameX, nameY);
+  Settle();
+  const int opened = key(0, XK_End, "edit_undo_opened");
+  Type(screen, "MW");
+  Settle();
+  const int typed = name();
+  EXPECT_TRUE(screen.Save(Artifact("edit_undo_typed")));
+  const int undoneInEditor = key(XK_Control_L, XK_z, "edit_undo_in_editor");
+  const int redoneInEditor = key(XK_Control_L, XK_y, "edit_undo_redone_in_editor");
+  // Undone once more, and typing goes on from the text before: "FillZ".
+  key(XK_Control_L, XK_z, nullptr);
+  Type(screen, "Z");
+  Settle();
+  const int retyped = name();
+  const int committed = key(0, XK_Return, "edit_undo_committed");
+  const int undone = key(XK_Control_L, XK_z, "edit_undo_undone");
+  const int redone = key(XK_Control_L, XK_y, "edit_undo_redone");
+  // Typing cancelled with Escape is no step: the next undo takes the rename
+  // back.
+  screen.Click(nameX, nameY);
+  Settle();
+  Type(screen, "Q");
+  Settle();
+  const int cancelled = key(0, XK_Escape, nullptr);
+  const int afterCancel = key(XK_Control_L, XK_z, "edit_undo_after_cancel");
+  CloseEditor(screen, main, editor);
+  if (!clicked) GTEST_SKIP() << "the display server takes no input from a test";
+  // The caret blinks in the open editor: a few pixels either way.
+  constexpr int kCaret = 25;
+  EXPECT_GT(typed, opened + 2 * kCaret) << "the typing did not show";
+  EXPECT_NEAR(undoneInEditor, opened, kCaret) << "undo in the editor did not put the name back";
+  EXPECT_NEAR(redoneInEditor, typed, kCaret) << "redo in the editor did not bring the typing again";
+  EXPECT_GT(retyped, opened + kCaret / 2);
+  EXPECT_LT(retyped, typed - kCaret) << "the typing after the undo did not start from the name";
+  EXPECT_NE(committed, before) << "the name did not change";
+  EXPECT_EQ(undone, before) << "one undo did not take the whole rename back";
+  EXPECT_EQ(redone, committed);
+  EXPECT_EQ(cancelled, committed) << "Escape did not keep the name";
+  EXPECT_EQ(afterCancel, before) << "the cancelled typing left a step behind";
+}
+
+}  // namespace frames_test
