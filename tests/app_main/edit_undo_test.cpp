@@ -65,6 +65,18 @@ TEST_F(FramesTest, TypingInPlaceIsOneUndoableStep) {
   Settle();
   const int cancelled = key(0, XK_Escape, nullptr);
   const int afterCancel = key(XK_Control_L, XK_z, "edit_undo_after_cancel");
+  // A click on the point of S2's operand "A0.1" puts the caret there: a
+  // letter typed goes in before the point (picture only; Escape).
+  const int operandX = at.x + 589, operandY = at.y + 452;
+  screen.Click(operandX, operandY);
+  Settle();
+  screen.Click(operandX, operandY);
+  Settle();
+  Type(screen, "X");
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("edit_undo_caret_at_click")));
+  screen.Key(XK_Escape);
+  Settle();
   CloseEditor(screen, main, editor);
   if (!clicked) GTEST_SKIP() << "the display server takes no input from a test";
   // The caret blinks in the open editor: a few pixels either way.

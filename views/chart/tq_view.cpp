@@ -37,6 +37,8 @@ constexpr UINT kCmdGoTo = 32853;
 constexpr UINT kCmdToggleStatus = 32807;
 // Posted to the view: the windows it retired go.
 constexpr UINT kMsgReleaseRetired = WM_USER + 0x4A3;
+// Posted to place the new editor's caret once the editor is laid out.
+constexpr UINT kMsgPlaceEditorCaret = WM_USER + 0x4B0;
 constexpr LONG kErrGoToNothing = 1102;
 
 // Messages that end a drag detection without a drag; they stay queued for
@@ -726,6 +728,10 @@ LRESULT CTqView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     onHelp(context);
     return TRUE;
   }
+  if (message == kMsgPlaceEditorCaret) {
+    PlaceCaretNow(reinterpret_cast<const CTqEdit*>(wParam), PointOf(lParam));
+    return 0;
+  }
   if (message == kMsgInPlaceEditKey) {
     if (m_editor != nullptr) m_core.OnEditKey(static_cast<unsigned>(wParam));
     return 0;
@@ -794,6 +800,14 @@ void CTqView::SetEditorSelection(long start, long end) {
 
 void CTqView::PlaceEditorCaretAt(CPoint device) {
   if (m_editor == nullptr) return;
+  // The editor just opened knows where its characters lie only once it is
+  // laid out.
+  PostMessage(kMsgPlaceEditorCaret, reinterpret_cast<WPARAM>(m_editor.get()), MAKELPARAM(device.x, device.y));
+}
+
+void CTqView::PlaceCaretNow(const CTqEdit* editor, CPoint device) {
+  // Only the editor it was meant for, while it is open.
+  if (m_editor == nullptr || m_editor.get() != editor) return;
   CPoint at = device;
   ClientToScreen(&at);
   m_editor->ScreenToClient(&at);

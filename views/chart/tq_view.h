@@ -279,6 +279,9 @@ class CTqView : public CZemView,
   std::unique_ptr<CTrackLoop> m_trackLoop;
   CRect m_band;
   std::unique_ptr<CTqEdit> m_editor;
+  // The caret of the open editor on the character at a point (client
+  // pixels of the view).
+  void PlaceCaretNow(const CTqEdit* editor, CPoint device);
   // The tool's feedback line as last drawn (client pixels).
   CChartViewCore::CToolFeedback m_feedback;
   // Drags of the selection out of the view, drops into it. The view keeps
