@@ -176,10 +176,11 @@ void CEditCmdHelper::CloseCommand() {
 }
 
 std::unique_ptr<CTqCommand> CEditCmdHelper::TakeBackOpen() {
-  if (!m_open || !m_view) return nullptr;
+  if (!m_open) return nullptr;
   CCmdChangeEditCtrl* open = m_open;
   m_open = nullptr;
   m_view = nullptr;
+  m_condition = nullptr;
   ICmdDocument* doc = Document();
   CExtUndoManager* undo = doc ? doc->GetCmdUndoManager() : nullptr;
   std::unique_ptr<CTqCommand> owned = undo ? undo->ReleaseCommand(open) : nullptr;
@@ -213,6 +214,8 @@ void CEditCmdHelper::CloseForCondition(LONG record) {
 
 void CEditCmdHelper::TakeConditionChange(CTqCondition* wrapper) {
   if (!m_open || !wrapper) return;
+  // The control's change ends the edit of its operand box.
+  if (m_condition != nullptr) return CloseForCondition(wrapper->GetLastUndoRecord());
   if (auto* change = dynamic_cast<IConditionEditCommand*>(m_open->GetWrapped()))
     change->TakeUndoRecord(wrapper->GetLastUndoRecord());
 }

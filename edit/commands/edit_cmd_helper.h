@@ -120,10 +120,10 @@ class CEditCmdHelper : public IEditCmdHelper {
   void SetNewText(const std::string& text);
   // The in-place editor window goes.
   void CloseCommand();
-  // The open command of an in-place editor taken back before its editor
-  // closes: it leaves the history with the undo records of it, and its
-  // wrapped command, which never changed the model, is answered (null
-  // without an open command of an editor).
+  // The open command taken back before its editor closes (or before the
+  // condition took a change): it leaves the history with the undo records
+  // of it, and its wrapped command, which never changed the model, is
+  // answered (null without an open command).
   std::unique_ptr<CTqCommand> TakeBackOpen();
   // The condition reports the end of an edit with its undo step.
   void CloseForCondition(LONG record);
@@ -145,8 +145,9 @@ class CEditCmdHelper : public IEditCmdHelper {
   void OnEditUndo(ICmdEditorView* view);
   void OnEditRedo(ICmdEditorView* view);
 
-  // What the condition wrapper asks.
-  BOOL HasOpenCommand() const override { return HasCommand(); }
+  // What the condition wrapper asks: whether a condition's edit is open
+  // (a change of the condition then belongs to it and ends it).
+  BOOL HasOpenCommand() const override { return m_open != nullptr && m_condition != nullptr; }
   void TakeConditionChange(CTqCondition* wrapper) override;
 
  private:

@@ -11,6 +11,26 @@
 
 namespace frames_test {
 
+namespace {
+
+// A key (with `modifier` held, 0: none), then what `look` sees, and the
+// screen kept as `picture` (none: not kept).
+int KeyThenLook(Screen& screen, KeySym modifier, KeySym sym, const char* picture,
+                const std::function<int()>& look) {
+  if (modifier != 0)
+    screen.KeyWith(modifier, sym);
+  else
+    screen.Key(sym);
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  const int seen = look();
+  if (picture != nullptr) {
+    EXPECT_TRUE(screen.Save(Artifact(picture)));
+  }
+  return seen;
+}
+
+}  // namespace
+
 TEST_F(FramesTest, TypingInPlaceIsOneUndoableStep) {
   if (display_.empty()) GTEST_SKIP() << "no display";
   Screen screen(display_);
@@ -27,14 +47,7 @@ TEST_F(FramesTest, TypingInPlaceIsOneUndoableStep) {
     return screen.DarkPixels(at.x + 385, at.y + 440, 90, 20);
   };
   auto key = [&](KeySym modifier, KeySym sym, const char* picture) {
-    if (modifier != 0)
-      screen.KeyWith(modifier, sym);
-    else
-      screen.Key(sym);
-    Settle();
-    const int dark = name();
-    if (picture != nullptr) EXPECT_TRUE(screen.Save(Artifact(picture)));
-    return dark;
+    return KeyThenLook(screen, modifier, sym, picture, name);
   };
   const bool clicked = screen.Click(boxX, boxY);
   Settle();
@@ -91,6 +104,66 @@ TEST_F(FramesTest, TypingInPlaceIsOneUndoableStep) {
   EXPECT_EQ(redone, committed);
   EXPECT_EQ(cancelled, committed) << "Escape did not keep the name";
   EXPECT_EQ(afterCancel, before) << "the cancelled typing left a step behind";
+}
+
+// An operand typed into a condition control's operand box: undo and redo
+// inside the open box take the typing back and again, Enter takes the
+// operand as one step of the document, and one undo takes it back
+// (pictures editor_edit_undo_operand_*.png).
+TEST_F(FramesTest, AnOperandTypedInTheConditionsBoxIsUndoneInsideIt) {
+  if (display_.empty()) GTEST_SKIP() << "no display";
+  ASSERT_NO_FATAL_FAILURE(MakeLinear());
+  const Result registered = Ovrin({"register", PELLEGACY_SERVER});
+  ASSERT_EQ(0, registered.code) << registered.err;
+  Screen screen(display_);
+  ASSERT_TRUE(screen.ok());
+  Child editor;
+  const Window main = OpenBlock(screen, editor, "editor1");
+  ASSERT_NE(0u, main);
+  screen.Focus(main);
+  Settle();
+  const XWindowAttributes at = screen.Attributes(main);
+  // T1's condition at 100 %: its contact E0.0, and the operand above it
+  // (its box while it is edited).
+  const int contactX = at.x + 373, contactY = at.y + 378;
+  // The box's caret blinks: the least of a few looks over a second is
+  // the text without it.
+  auto operand = [&] {
+    screen.Move(at.x + 900, at.y + 650);
+    Settle();
+    int least = screen.DarkPixels(at.x + 340, at.y + 348, 75, 20);
+    for (int i = 0; i < 4; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+      least = std::min(least, screen.DarkPixels(at.x + 340, at.y + 348, 75, 20));
+    }
+    return least;
+  };
+  auto key = [&](KeySym modifier, KeySym sym, const char* picture) {
+    return KeyThenLook(screen, modifier, sym, picture, operand);
+  };
+  const int before = operand();
+  // The click selects the contact; typing opens its operand's box.
+  const bool clicked = screen.Click(contactX, contactY);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("edit_undo_operand_selected")));
+  Type(screen, "M127.7");
+  Settle();
+  const int typed = operand();
+  EXPECT_TRUE(screen.Save(Artifact("edit_undo_operand_typed")));
+  const int undoneInBox = key(XK_Control_L, XK_z, "edit_undo_operand_undone_in_box");
+  const int redoneInBox = key(XK_Control_L, XK_y, "edit_undo_operand_redone_in_box");
+  const int committed = key(0, XK_Return, "edit_undo_operand_committed");
+  const int undone = key(XK_Control_L, XK_z, "edit_undo_operand_undone");
+  const int redone = key(XK_Control_L, XK_y, "edit_undo_operand_redone");
+  screen.Key(XK_Escape);
+  Settle();
+  CloseEditor(screen, main, editor);
+  if (!clicked) GTEST_SKIP() << "the display server takes no input from a test";
+  EXPECT_GT(typed, undoneInBox + 10) << "undo in the box did not put the operand back";
+  EXPECT_NEAR(redoneInBox, typed, 3) << "redo in the box did not bring the typing again";
+  EXPECT_NE(committed, before) << "the operand did not change";
+  EXPECT_EQ(undone, before) << "one undo did not take the operand back";
+  EXPECT_EQ(redone, committed);
 }
 
 }  // namespace frames_test

@@ -626,6 +626,13 @@ void CTqView::OnTimer(UINT_PTR id) {
 bool CTqView::OnCmdMsg(UINT id, Query query, CCmdUI* ui) {
   // Switching the status display closes the numbering dialog first.
   if (id == kCmdToggleStatus && query == CCmdTarget::Query::execute && m_numbers) m_numbers->CloseDialog();
+  // Undo and redo in a condition's open operand box act on its typing.
+  if ((id == kCmdUndo || id == kCmdRedo) && m_zemEdit != nullptr && m_zemEdit->IsActive() &&
+      m_zemEdit->CanUndoRedo(id == kCmdRedo)) {
+    if (query == CCmdTarget::Query::execute) return m_zemEdit->UndoRedo(id == kCmdRedo);
+    if (ui != nullptr) ui->Enable(TRUE);
+    return true;
+  }
   if (CZemView::OnCmdMsg(id, query, ui)) return true;
   return documentCommands && documentCommands(id, query, ui);
 }
@@ -736,10 +743,13 @@ LRESULT CTqView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (m_editor != nullptr) m_core.OnEditKey(static_cast<unsigned>(wParam));
     return 0;
   }
-  // The editor's typing is recorded for undo.
+  // The editor's typing is recorded for undo, so is a condition's operand box's.
   if (message == WM_COMMAND && HIWORD(wParam) == EN_CHANGE && m_editor != nullptr &&
       LOWORD(wParam) == m_editor->GetDlgCtrlID())
     m_core.OnEditorTextChanged();
+  if (message == WM_COMMAND && HIWORD(wParam) == EN_CHANGE && m_zemEdit != nullptr &&
+      static_cast<HWND>(lParam) == m_zemEdit->GetHwnd())
+    m_zemEdit->OnChange();
   if (message == WM_COMMAND && HIWORD(wParam) == EN_MAXTEXT && m_editor != nullptr &&
       LOWORD(wParam) == m_editor->GetDlgCtrlID()) {
     m_core.OnEditorFull();

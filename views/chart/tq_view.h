@@ -16,6 +16,7 @@
 #include "platform/draw/gdi_objects.h"
 #include "platform/ui/tooltip.h"
 #include "views/chart/tq_edit.h"
+#include "views/chart/zem_edit_ctrl.h"
 #include "views/chart_core/chart_view_core.h"
 #include "views/clipboard/chart_clipboard.h"
 #include "views/hosting/zem_view.h"
@@ -171,6 +172,7 @@ class CTqView : public CZemView,
  protected:
   // ---- CZemView
   void OnControlFocus() override;
+  void OnOperandEditBegun(CGrCondition* figure, LONG hwnd) override;
   BOOL CanActivateControl(COleControlSiteEx* site) override;
   void TrackRubberBand(CPoint point) override;
   // Escape leaves the active control (its operand editor takes its own).
@@ -279,6 +281,8 @@ class CTqView : public CZemView,
   std::unique_ptr<CTrackLoop> m_trackLoop;
   CRect m_band;
   std::unique_ptr<CTqEdit> m_editor;
+  // The operand edit box of a condition control being typed in.
+  std::unique_ptr<CZemEditCtrl> m_zemEdit;
   // The caret of the open editor on the character at a point (client
   // pixels of the view).
   void PlaceCaretNow(const CTqEdit* editor, CPoint device);
