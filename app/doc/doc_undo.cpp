@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "app/doc/ifc_object_updater.h"
 #include "app/doc/tq_doc.h"
 #include "platform/base/not_built.h"
 
@@ -75,9 +76,18 @@ IViewSelSet* CTqDoc::GetActiveSelSet() {
 }
 
 ICmdEditorView* CTqDoc::GetActiveEditorView() {
-  if (!HasChainView(*this)) return nullptr;
-  NotBuilt("the in-place editor of the active chart view");
+  // The chart view of the active block window, else the first one.
+  ICmdEditorView* first = nullptr;
+  for (ITqDocView* view : GetViews()) {
+    if (!view->IsChainView()) continue;
+    ICmdEditorView* editor = view->GetEditorView();
+    if (editor != nullptr && view->IsActiveView()) return editor;
+    if (first == nullptr) first = editor;
+  }
+  return first;
 }
+
+bool CTqDoc::IsBusyFillingInterface() { return m_ifcUpdater != nullptr && m_ifcUpdater->IsUpdating(); }
 
 CEditCmdHelper* CTqDoc::GetCmdEditHelper() { return m_editHelper.get(); }
 BOOL CTqDoc::UndoCmdStep(bool reselect) { return Undo(reselect); }

@@ -9,6 +9,7 @@ class CLObject;
 struct CStatusParamBlock;
 class ITreeOverView;
 class CSelectionState;
+class ICmdEditorView;
 
 class ITqDocView {
  public:
@@ -21,6 +22,9 @@ class ITqDocView {
   // Ends an in-place text edit (commit or discard, mode); false when the
   // view refuses.
   virtual bool EndTextEdit(bool commit, int mode) = 0;
+  // The view's in-place editing as the document's edit recorder drives
+  // it; null for a view without.
+  virtual ICmdEditorView* GetEditorView() { return nullptr; }
   virtual bool HasFocus() = 0;
   virtual void SetFocus() = 0;
   // The view's window timers (the status display's refresh).

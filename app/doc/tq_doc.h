@@ -348,6 +348,8 @@ class CTqDoc : public CModelDoc,
   void OnEditRedoCmd() override { OnEditRedo(); }
   void ShowUndoneCmdObject(CTqCommand* command) override { ShowUndoneObject(command); }
   ICmdEditorView* GetActiveEditorView() override;
+  // While the interface update brings the interface in line with the chart.
+  bool IsBusyFillingInterface() override;
 
   // ---- views ----
   void AddView(ITqDocView* view);

@@ -109,6 +109,7 @@ class CChartDocView : public ITqDocView {
     m_view.OnUpdate(nullptr, hint, static_cast<CObject*>(hintObject));
   }
   bool EndTextEdit(bool commit, int mode) override { return m_view.Core().EndTextEdit(commit, mode); }
+  ICmdEditorView* GetEditorView() override { return m_view.Core().GetEditorLink(); }
   bool HasFocus() override { return m_view.GetSafeHwnd() != 0 && CWnd::GetFocus() == &m_view; }
   void SetFocus() override { m_view.SetFocus(); }
   void KillTimer(UINT id) override { m_view.KillTimer(id); }

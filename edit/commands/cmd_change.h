@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "edit/commands/cmd_list.h"
+#include "edit/commands/edit_cmd_helper.h"
 #include "edit/commands/node_commands.h"
 #include "model/node.h"
 
@@ -219,9 +220,14 @@ class CCmdChangeCall : public CCmdChangeAttribute {
 
 // One change made inside a hosted condition, undone and redone by the
 // condition's own undo manager.
-class CCmdZem : public CCmdChangeAttribute {
+class CCmdZem : public CCmdChangeAttribute, public IConditionEditCommand {
  public:
   CCmdZem(CModelDoc* doc, CTqCondition* wrapper, long record);
+  // The control's step of an operand edit, which names the command.
+  void TakeUndoRecord(LONG record) override {
+    m_record = record;
+    m_namedByRecord = TRUE;
+  }
   int Do(CCmdList* list) override;
   void Undo(CCmdList* list) override;
   void Redo(CCmdList* list) override;

@@ -65,6 +65,9 @@ class ICmdDocument {
   // The active chart view as the in-place editing uses it; null without
   // one.
   virtual ICmdEditorView* GetActiveEditorView() { return nullptr; }
+  // While the document fills the interface from the chart, an in-place
+  // edit cannot end.
+  virtual bool IsBusyFillingInterface() { return false; }
 };
 
 // The command side of a chart document; null for a document that is none

@@ -54,6 +54,8 @@ int CCmdChangeEditCtrl::Do(CCmdList* list) {
   if (!m_windowTextMode) {
     m_wrapped->SetText(m_newText);
     m_wrapped->Do(list);
+    // A change its command refused is no step of the history.
+    if (m_firstDoPending && !m_wrapped->HasRun()) return 0;
   }
   if (m_firstDoPending) {
     m_firstDoPending = 0;
@@ -173,6 +175,33 @@ void CEditCmdHelper::CloseCommand() {
   open->Close();
 }
 
+std::unique_ptr<CTqCommand> CEditCmdHelper::TakeBackOpen() {
+  if (!m_open) return nullptr;
+  CCmdChangeEditCtrl* open = m_open;
+  m_open = nullptr;
+  m_view = nullptr;
+  m_condition = nullptr;
+  ICmdDocument* doc = Document();
+  CExtUndoManager* undo = doc ? doc->GetCmdUndoManager() : nullptr;
+  std::unique_ptr<CTqCommand> owned = undo ? undo->ReleaseCommand(open) : nullptr;
+  if (!owned) return nullptr;
+  // The records of its undos (and of theirs) go with it.
+  const auto recordOfOpen = [open](const CTqCommand* entry) {
+    for (auto* record = dynamic_cast<const CCmdUndo*>(entry); record;
+         record = dynamic_cast<const CCmdUndo*>(record->GetTarget()))
+      if (record->GetTarget() == open) return true;
+    return false;
+  };
+  for (size_t i = 0; i < undo->GetHistory().GetCount();) {
+    const CTqCommand* entry = undo->GetHistory().GetAt(i);
+    if (recordOfOpen(entry))
+      undo->ReleaseCommand(entry).reset();
+    else
+      ++i;
+  }
+  return static_cast<CCmdChangeEditCtrl*>(owned.get())->ReleaseWrapped();
+}
+
 void CEditCmdHelper::CloseForCondition(LONG record) {
   m_lastClosed = nullptr;
   if (!m_open) return;
@@ -185,6 +214,8 @@ void CEditCmdHelper::CloseForCondition(LONG record) {
 
 void CEditCmdHelper::TakeConditionChange(CTqCondition* wrapper) {
   if (!m_open || !wrapper) return;
+  // The control's change ends the edit of its operand box.
+  if (m_condition != nullptr) return CloseForCondition(wrapper->GetLastUndoRecord());
   if (auto* change = dynamic_cast<IConditionEditCommand*>(m_open->GetWrapped()))
     change->TakeUndoRecord(wrapper->GetLastUndoRecord());
 }

@@ -89,6 +89,8 @@ class CCmdChangeEditCtrl : public CTqCommand {
   void Close();
 
   int IsWindowTextMode() const { return m_windowTextMode; }
+  // Gives up the wrapped command (this command is then empty and goes).
+  std::unique_ptr<CTqCommand> ReleaseWrapped() { return std::move(m_wrapped); }
   const std::string& GetOldText() const { return m_oldText; }
   const std::string& GetNewText() const { return m_newText; }
   CTqCommand* GetWrapped() const { return m_wrapped.get(); }
@@ -118,6 +120,11 @@ class CEditCmdHelper : public IEditCmdHelper {
   void SetNewText(const std::string& text);
   // The in-place editor window goes.
   void CloseCommand();
+  // The open command taken back before its editor closes (or before the
+  // condition took a change): it leaves the history with the undo records
+  // of it, and its wrapped command, which never changed the model, is
+  // answered (null without an open command).
+  std::unique_ptr<CTqCommand> TakeBackOpen();
   // The condition reports the end of an edit with its undo step.
   void CloseForCondition(LONG record);
 
@@ -138,8 +145,9 @@ class CEditCmdHelper : public IEditCmdHelper {
   void OnEditUndo(ICmdEditorView* view);
   void OnEditRedo(ICmdEditorView* view);
 
-  // What the condition wrapper asks.
-  BOOL HasOpenCommand() const override { return HasCommand(); }
+  // What the condition wrapper asks: whether a condition's edit is open
+  // (a change of the condition then belongs to it and ends it).
+  BOOL HasOpenCommand() const override { return m_open != nullptr && m_condition != nullptr; }
   void TakeConditionChange(CTqCondition* wrapper) override;
 
  private:

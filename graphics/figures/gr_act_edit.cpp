@@ -46,7 +46,12 @@ std::unique_ptr<ITqCommand> CGrActItem::EditAt(IGrView* view, CDC* dc, CGrDrawIn
     part = EditablePartAt(dc, info, x, y);
     if (part < 0) return nullptr;
   }
-  return OpenPart(part, view, dc, info);
+  std::unique_ptr<ITqCommand> command = OpenPart(part, view, dc, info);
+  // A click on the one-line operand puts the caret on the character clicked.
+  const bool oneLine =
+      dynamic_cast<CGr2LineActItem*>(this) == nullptr && dynamic_cast<CGrActCall*>(this) == nullptr;
+  if (command && x != -1 && part == 1 && oneLine) view->PlaceCaretAt(x, y);
+  return command;
 }
 
 std::unique_ptr<ITqCommand> CGrActItem::MovePart(int direction, IGrView* view, CDC* dc, CGrDrawInfo* info) {

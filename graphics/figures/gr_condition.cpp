@@ -441,9 +441,10 @@ HRESULT CGrCondition::QueryInterface(REFIID riid, void** ppv) {
 }
 
 HRESULT CGrCondition::BeginEdit(LONG hwnd) {
-  // The edit window's own undo (typing in the operand box) is the edit
-  // layer's; the figure keeps the window for the clipboard operations.
+  // The typing in the operand box is recorded for undo by the view; the
+  // figure keeps the window for the clipboard operations.
   m_editWindow = hwnd;
+  if (m_host != nullptr) m_host->OnOperandEditBegun(this, hwnd);
   return S_OK;
 }
 

@@ -12,6 +12,7 @@
 #include "platform/com/variant.h"
 
 class CDC;
+class CGrCondition;
 class CTqCondition;
 struct IUnknown;
 
@@ -91,6 +92,9 @@ class IConditionControlHost {
   virtual void StartRubberBand(CPoint point) = 0;
   // Sends a message to a window of the view (a control's operand edit box).
   virtual LRESULT SendWindowMessage(LONG hwnd, UINT message, WPARAM wParam, LPARAM lParam) = 0;
+  // The figure's control opened its operand edit box: the view watches
+  // the typing in it for undo.
+  virtual void OnOperandEditBegun(CGrCondition* figure, LONG hwnd) {}
 
  protected:
   ~IConditionControlHost() = default;

@@ -120,6 +120,9 @@ class IGrView {
   // text selected; false when it could not open.
   virtual bool BeginTextEdit(const CRect& rect, const std::string& text, const LOGFONT& font, DWORD style,
                              int maxChars, bool hasBackground, COLORREF background) = 0;
+  // Puts the open editor's caret on the character at a point in logical
+  // units (the character clicked).
+  virtual void PlaceCaretAt(int x, int y) {}
   // Invalidates a rectangle in logical units.
   virtual void InvalidateLogical(const CRect& rect, bool erase) = 0;
   // The document the view shows.

@@ -18,6 +18,7 @@ class CSetTextCmd : public CTqCommand, public IConditionEditCommand {
   CSetTextCmd(CModelDoc* doc, std::string* model) : CTqCommand(doc), m_model(model) { SetName("change text"); }
   using CTqCommand::Do;
   int Do(CCmdList* list) override {
+    if (refuse) return 0;
     m_before = *m_model;
     *m_model = m_text;
     ++runs;
@@ -40,6 +41,7 @@ class CSetTextCmd : public CTqCommand, public IConditionEditCommand {
 
   int runs = 0;
   std::vector<LONG> records;
+  bool refuse = false;
 
  private:
   std::string* m_model;
@@ -257,6 +259,53 @@ TEST_F(EditCtlUndoTest, EndingTheViewsEditClosesItsEditor) {
   view.closeAnswer = 0;
   EXPECT_EQ(0, tool.EndViewEdit(&view));
   EXPECT_EQ(2, view.closes);
+}
+
+// An edit ending before its editor closes is taken back whole: the typing
+// and every undo of it leave the history, the model is untouched, and the
+// change command is as it was before the first change.
+TEST_F(EditCtlUndoTest, ATakenBackEditLeavesNoTraceInTheHistory) {
+  std::string other = "0";
+  RunCommandOwned(std::make_unique<CSetValueCmd>(&doc, &other, "1"), doc.undo.GetCommandList());
+  for (int undos : {0, 1, 2}) {
+    SCOPED_TRACE(undos);
+    CSetTextCmd* wrapped = StartEditing();
+    window.text = "Motor";
+    Type("Pump");
+    for (int i = 0; i < undos; ++i) {
+      helper.OnEditUndo(&view);
+      Type(i == 0 ? "Pumpe" : "Pumpen");
+    }
+    if (undos == 2) helper.OnEditUndo(&view);
+    std::unique_ptr<CTqCommand> back = helper.TakeBackOpen();
+    EXPECT_EQ(wrapped, back.get());
+    EXPECT_FALSE(helper.HasCommand());
+    EXPECT_EQ(nullptr, helper.GetEditorView());
+    EXPECT_EQ(1u, doc.undo.GetHistory().GetCount()) << "only the command before the edit";
+    EXPECT_EQ("Motor", model);
+    EXPECT_EQ(0, wrapped->runs);
+    EXPECT_FALSE(doc.undo.CanRedo());
+  }
+  EXPECT_EQ(nullptr, helper.TakeBackOpen()) << "nothing open";
+}
+
+// A change that its command refuses is no step of the history.
+TEST_F(EditCtlUndoTest, ARefusedChangeIsNotRecorded) {
+  auto wrapped = std::make_unique<CSetTextCmd>(&doc, &model);
+  wrapped->refuse = true;
+  auto edit = std::make_unique<CCmdChangeEditCtrl>(&doc, std::move(wrapped));
+  edit->SetText("Pump");
+  EXPECT_EQ(0, edit->Do(doc.undo.GetCommandList()));
+  EXPECT_EQ(0, edit->HasRun());
+  EXPECT_FALSE(edit->IsHeld());
+  EXPECT_FALSE(doc.undo.CanUndo());
+  static_cast<CSetTextCmd*>(edit->GetWrapped())->refuse = false;
+  EXPECT_EQ(1, edit->Do(doc.undo.GetCommandList()));
+  EXPECT_TRUE(edit->IsHeld()) << "the history took it";
+  (void)edit.release();
+  EXPECT_EQ("Pump", model);
+  doc.undo.Undo(1);
+  EXPECT_EQ("Motor", model);
 }
 
 }  // namespace editctl_undo_test

@@ -309,6 +309,7 @@ TEST_F(UndoDocTest, ChangesInsideAConditionReachTheHistoryOrTheOpenEdit) {
   const size_t entries = zdoc.GetCmdUndoManager()->GetHistory().GetCount();
   EXPECT_EQ(S_OK, wrapper->CommandExecuted(9));
   EXPECT_EQ(entries, zdoc.GetCmdUndoManager()->GetHistory().GetCount()) << "no command of its own";
+  EXPECT_FALSE(helper->HasCommand()) << "the control's change ends the edit of its box";
   helper->CloseForCondition(9);
   EXPECT_EQ("do 9", zdoc.log.back()) << "the edit's command carries the control's step";
   std::vector<std::string> texts;

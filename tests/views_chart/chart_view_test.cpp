@@ -563,6 +563,14 @@ TEST_F(ChartViewInput, AnActionLinesPartsAreEditedInPlace) {
   CTqEdit* editor = view->GetEditCtrl();
   ASSERT_NE(editor, nullptr);
   EXPECT_EQ(editor->GetText(), "M1.0");
+  // The click put the caret on the character clicked (the first one, a
+  // few pixels into the text), not a selection of the whole text.
+  int from = -1, to = -1;
+  EXPECT_TRUE(Until([&] {
+    editor->GetSel(from, to);
+    return from == to;
+  }));
+  EXPECT_LT(from, 2);
   SavePicture(*view, "chart_view_action_editor.png");
   // An editor that takes no more characters says so.
   view->SendMessage(WM_COMMAND, MAKEWPARAM(editor->GetDlgCtrlID(), EN_MAXTEXT), 0);

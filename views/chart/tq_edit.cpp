@@ -77,6 +77,8 @@ BOOL CTqEdit::Open(CWnd* owner, const CRect& rect, const std::string& text, cons
   format.yHeight = (font.lfHeight < 0 ? -font.lfHeight : font.lfHeight) * kTwipsPerPixel;
   std::strncpy(format.szFaceName, font.lfFaceName.c_str(), sizeof(format.szFaceName) - 1);
   SetDefaultCharFormat(format);
+  // The owner records each change of the text for undo.
+  SetEventMask(GetEventMask() | ENM_CHANGE);
   if (maxChars > 0) SendMessage(EM_EXLIMITTEXT, 0, maxChars);
   SetText(text);
   ApplyTabStops(font);

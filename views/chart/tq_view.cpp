@@ -49,6 +49,8 @@ constexpr UINT kMsgFollowMarkedRow = WM_USER + 302;
 int g_dragsRunning = 0;
 // The cross-reference jump of the focus object, posted after a double click.
 constexpr UINT kMsgCrossReferenceJump = 1325;
+// Posted to place the new editor's caret once the editor is laid out.
+constexpr UINT kMsgPlaceEditorCaret = WM_USER + 0x4B0;
 constexpr LONG kErrGoToNothing = 1102;
 
 // Messages that end a drag detection without a drag; they stay queued for
@@ -677,6 +679,13 @@ void CTqView::OnTimer(UINT_PTR id) {
 bool CTqView::OnCmdMsg(UINT id, Query query, CCmdUI* ui) {
   // Switching the status display closes the numbering dialog first.
   if (id == kCmdToggleStatus && query == CCmdTarget::Query::execute && m_numbers) m_numbers->CloseDialog();
+  // Undo and redo in a condition's open operand box act on its typing.
+  if ((id == kCmdUndo || id == kCmdRedo) && m_zemEdit != nullptr && m_zemEdit->IsActive() &&
+      m_zemEdit->CanUndoRedo(id == kCmdRedo)) {
+    if (query == CCmdTarget::Query::execute) return m_zemEdit->UndoRedo(id == kCmdRedo);
+    if (ui != nullptr) ui->Enable(TRUE);
+    return true;
+  }
   if (CZemView::OnCmdMsg(id, query, ui)) return true;
   return documentCommands && documentCommands(id, query, ui);
 }
@@ -796,14 +805,24 @@ LRESULT CTqView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     onHelp(context);
     return TRUE;
   }
+  if (message == kMsgPlaceEditorCaret) {
+    PlaceCaretNow(reinterpret_cast<const CTqEdit*>(wParam), PointOf(lParam));
+    return 0;
+  }
   if (message == kMsgInPlaceEditKey) {
     if (m_editor != nullptr) m_core.OnEditKey(static_cast<unsigned>(wParam));
     return 0;
   }
+  // The editor's typing is recorded for undo, so is a condition's operand
+  // box's; an editor that grows follows its text.
   if (message == WM_COMMAND && HIWORD(wParam) == EN_CHANGE && m_editor != nullptr &&
       LOWORD(wParam) == m_editor->GetDlgCtrlID()) {
+    m_core.OnEditorTextChanged();
     m_core.OnEditorChanged();
   }
+  if (message == WM_COMMAND && HIWORD(wParam) == EN_CHANGE && m_zemEdit != nullptr &&
+      static_cast<HWND>(lParam) == m_zemEdit->GetHwnd())
+    m_zemEdit->OnChange();
   if (message == WM_COMMAND && HIWORD(wParam) == EN_MAXTEXT && m_editor != nullptr &&
       LOWORD(wParam) == m_editor->GetDlgCtrlID()) {
     m_core.OnEditorFull();
@@ -871,6 +890,38 @@ void CTqView::SetEditorText(const std::string& text) {
   m_editor->SetText(text);
   // The caret at the end (positions past the end stop there).
   m_editor->SetSel(1 << 30, 1 << 30);
+}
+
+void CTqView::GetEditorSelection(long& start, long& end) {
+  int from = 0, to = 0;
+  if (m_editor != nullptr) m_editor->GetSel(from, to);
+  start = from;
+  end = to;
+}
+
+void CTqView::SetEditorSelection(long start, long end) {
+  if (m_editor == nullptr) return;
+  if (start < 0)
+    m_editor->SetSel(1 << 30, 1 << 30);
+  else
+    m_editor->SetSel(static_cast<int>(start), static_cast<int>(end));
+}
+
+void CTqView::PlaceEditorCaretAt(CPoint device) {
+  if (m_editor == nullptr) return;
+  // The editor just opened knows where its characters lie only once it is
+  // laid out.
+  PostMessage(kMsgPlaceEditorCaret, reinterpret_cast<WPARAM>(m_editor.get()), MAKELPARAM(device.x, device.y));
+}
+
+void CTqView::PlaceCaretNow(const CTqEdit* editor, CPoint device) {
+  // Only the editor it was meant for, while it is open.
+  if (m_editor == nullptr || m_editor.get() != editor) return;
+  CPoint at = device;
+  ClientToScreen(&at);
+  m_editor->ScreenToClient(&at);
+  const int index = m_editor->CharFromPos(at);
+  if (index >= 0) m_editor->SetSel(index, index);
 }
 
 void CTqView::FocusTextEditor() {

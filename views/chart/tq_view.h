@@ -16,6 +16,7 @@
 #include "platform/draw/gdi_objects.h"
 #include "platform/ui/tooltip.h"
 #include "views/chart/tq_edit.h"
+#include "views/chart/zem_edit_ctrl.h"
 #include "views/chart_core/chart_view_core.h"
 #include "views/clipboard/chart_clipboard.h"
 #include "views/hosting/zem_view.h"
@@ -188,6 +189,7 @@ class CTqView : public CZemView,
  protected:
   // ---- CZemView
   void OnControlFocus() override;
+  void OnOperandEditBegun(CGrCondition* figure, LONG hwnd) override;
   BOOL CanActivateControl(COleControlSiteEx* site) override;
   void TrackRubberBand(CPoint point) override;
   // Escape leaves the active control (its operand editor takes its own).
@@ -242,6 +244,9 @@ class CTqView : public CZemView,
   bool OpenTextEditor(const CTextEditor& editor) override;
   std::string GetEditorText() override;
   void SetEditorText(const std::string& text) override;
+  void GetEditorSelection(long& start, long& end) override;
+  void SetEditorSelection(long start, long end) override;
+  void PlaceEditorCaretAt(CPoint device) override;
   void FocusTextEditor() override;
   void CloseTextEditor() override;
   void MoveTextEditor(const CRect& rect) override;
@@ -303,6 +308,11 @@ class CTqView : public CZemView,
   std::function<void()> m_afterLocalLoop;
   CRect m_band;
   std::unique_ptr<CTqEdit> m_editor;
+  // The operand edit box of a condition control being typed in.
+  std::unique_ptr<CZemEditCtrl> m_zemEdit;
+  // The caret of the open editor on the character at a point (client
+  // pixels of the view).
+  void PlaceCaretNow(const CTqEdit* editor, CPoint device);
   // The tool's feedback line as last drawn (client pixels).
   CChartViewCore::CToolFeedback m_feedback;
   // Drags of the selection out of the view, drops into it. The view keeps

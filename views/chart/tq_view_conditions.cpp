@@ -62,6 +62,11 @@ bool CTqView::DoConditionCommand(UINT id) {
 
 bool CTqView::CanDoConditionCommand(UINT id) { return CanDoControlCommand(MapToControlCommand(id)) != FALSE; }
 
+void CTqView::OnOperandEditBegun(CGrCondition* figure, LONG hwnd) {
+  m_zemEdit.reset();
+  m_zemEdit = std::make_unique<CZemEditCtrl>(figure, static_cast<HWND>(hwnd), m_core.GetDocument());
+}
+
 void CTqView::OnControlFocus() { m_core.OnControlFocus(GetFocusConditionFigure(), IsActivatingControl()); }
 
 BOOL CTqView::CanActivateControl(COleControlSiteEx* site) {

@@ -78,6 +78,7 @@ bool CChartViewCore::BeginTextEdit(const CRect& rect, const std::string& text, c
   }
   m_editOpen = true;
   m_editOriginal = text;
+  m_editLast = text;
   m_editUndone.reset();
   m_editRefusal = 0;
   return true;
@@ -219,7 +220,8 @@ bool CChartViewCore::OpenEdit(CGrObj* figure, int mode, CPoint units) {
     return false;
   }
   command.release();
-  m_pending.reset(change);
+  // The typing is recorded for undo through the edit command around it.
+  m_pending = std::make_unique<CCmdChangeEditCtrl>(m_doc, std::unique_ptr<CTqCommand>(change));
   if (!m_editOpen) {
     // A command without an editor has nothing to take.
     m_pending.reset();
@@ -236,6 +238,44 @@ bool CChartViewCore::BeginEditByTyping() {
   SelectFigure(focus, kSelectPlain);
   focus = GetFocusFigure();
   return focus != nullptr && OpenEdit(focus, 0, CPoint(-1, 0)) && m_editOpen;
+}
+
+CEditCmdHelper* CChartViewCore::EditHelper() const {
+  ICmdDocument* cmdDoc = CmdDocumentOf(m_doc);
+  return cmdDoc != nullptr ? cmdDoc->GetCmdEditHelper() : nullptr;
+}
+
+CCmdChangeEditCtrl* CChartViewCore::GetRecordedEdit() const {
+  CEditCmdHelper* helper = EditHelper();
+  if (helper == nullptr || helper->GetEditorView() != &m_editLink) return nullptr;
+  return helper->GetOpenCommand();
+}
+
+void CChartViewCore::OnEditorTextChanged() {
+  if (!m_editOpen) return;
+  const std::string text = m_window.GetEditorText();
+  if (text == m_editLast) return;
+  if (CEditCmdHelper* helper = EditHelper(); helper != nullptr && !IsReadOnly()) {
+    if (GetRecordedEdit() != nullptr)
+      helper->SetNewText(text);
+    else if (!helper->HasCommand() && dynamic_cast<CCmdChangeEditCtrl*>(m_pending.get()) != nullptr)
+      helper->OpenForEditor(&m_editLink, m_editOriginal, text, &m_editLink);
+  }
+  m_editLast = text;
+}
+
+void CChartViewCore::TakeBackRecordedEdit() {
+  if (GetRecordedEdit() == nullptr) return;
+  std::unique_ptr<CTqCommand> change = EditHelper()->TakeBackOpen();
+  if (change != nullptr) m_pending = std::make_unique<CCmdChangeEditCtrl>(m_doc, std::move(change));
+  // Typing from here on is recorded afresh.
+  m_editLast = m_editOriginal;
+}
+
+void CChartViewCore::CEditLink::SetWindowText(const std::string& text) {
+  // What the editor is given is no typing.
+  m_core.m_editLast = text;
+  m_core.m_window.SetEditorText(text);
 }
 
 void CChartViewCore::UndoRedoTyping(bool redo) {
@@ -293,6 +333,8 @@ void CChartViewCore::OnEditorFull() {
 
 void CChartViewCore::CloseTextEditor() {
   if (!m_editOpen) return;
+  // A recorded edit not taken back by its end goes with the editor.
+  if (GetRecordedEdit() != nullptr) EditHelper()->TakeBackOpen();
   m_editOpen = false;
   m_window.CloseTextEditor();
   if (CGrObj* focus = GetFocusFigure()) RedrawFigures({focus}, true);
@@ -300,6 +342,13 @@ void CChartViewCore::CloseTextEditor() {
 
 bool CChartViewCore::EndTextEdit(bool commit, int move) {
   if (!m_editOpen) return true;
+  // The document fills its interface meanwhile: the edit waits.
+  if (ICmdDocument* cmdDoc = CmdDocumentOf(m_doc); cmdDoc != nullptr && cmdDoc->IsBusyFillingInterface())
+    return false;
+  // The typing's record leaves the history: the change command below makes
+  // the one step of the edit, or none.
+  OnEditorTextChanged();
+  TakeBackRecordedEdit();
   if (m_pending == nullptr) {
     CloseTextEditor();
     return true;

@@ -294,12 +294,34 @@ void CChartViewCore::RunPendingTool() {
 }
 
 void CChartViewCore::UndoRedo(bool redo) {
-  // Inside an open edit the typing is undone and redone.
-  if (m_editOpen) {
-    UndoRedoTyping(redo);
-    return;
-  }
   ICmdDocument* cmdDoc = CmdDocumentOf(m_doc);
+  if (m_editOpen) {
+    // Without the document's recorder the typing since the editor opened
+    // is one step of the view's own.
+    if (EditHelper() == nullptr) {
+      UndoRedoTyping(redo);
+      return;
+    }
+    // Inside the open edit its recorded typing goes back and again.
+    OnEditorTextChanged();
+    if (CCmdChangeEditCtrl* typing = GetRecordedEdit();
+        typing != nullptr && (redo ? typing->CanRedo() : typing->IsDone()) != 0) {
+      if (redo)
+        cmdDoc->RedoCmdStep(false);
+      else
+        cmdDoc->UndoCmdStep(false);
+      m_window.FocusTextEditor();
+      return;
+    }
+    // Nothing typed to take back: the edit ends as Escape ends it, and the
+    // document's step runs; without one the typing stays.
+    CExtUndoManager* history = cmdDoc != nullptr ? cmdDoc->GetCmdUndoManager() : nullptr;
+    if (history == nullptr || (redo ? history->CanRedo() : history->CanUndo()) == 0) {
+      m_window.Beep(kBeepRefused);
+      return;
+    }
+    if (!EndTextEdit(false, kEditMoveStay)) return;
+  }
   CExtUndoManager* undo = cmdDoc != nullptr ? cmdDoc->GetCmdUndoManager() : nullptr;
   if (undo == nullptr || IsOnline()) return;
   EndToolCommand(true);
@@ -388,7 +410,7 @@ bool CChartViewCore::GetToolCommandState(UINT id, CChartCommandState& state) con
   switch (id) {
     case kCmdUndo:
     case kCmdRedo: {
-      if (m_editOpen) {
+      if (m_editOpen && EditHelper() == nullptr) {
         state.enabled = CanUndoRedoTyping(id == kCmdRedo);
         return true;
       }
@@ -396,6 +418,9 @@ bool CChartViewCore::GetToolCommandState(UINT id, CChartCommandState& state) con
       CExtUndoManager* undo = cmdDoc != nullptr ? cmdDoc->GetCmdUndoManager() : nullptr;
       state.enabled =
           undo != nullptr && !IsOnline() && (id == kCmdUndo ? undo->CanUndo() : undo->CanRedo()) != 0;
+      // Typing not recorded yet is undone too.
+      if (m_editOpen && id == kCmdUndo && !IsOnline() && m_window.GetEditorText() != m_editLast)
+        state.enabled = true;
       return true;
     }
     case kCmdSelectArrow:

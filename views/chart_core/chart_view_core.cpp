@@ -124,6 +124,8 @@ CChartViewCore::CChartViewCore(int viewKind, IChartWindow& window, int pane)
 }
 
 CChartViewCore::~CChartViewCore() {
+  // The document's history keeps no edit recorded through this view.
+  if (m_editOpen) TakeBackRecordedEdit();
   if (m_tree) m_tree->ClearRows();
   m_selection->SetStrategy(nullptr);
   m_strategy.reset();

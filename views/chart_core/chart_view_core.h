@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "edit/clipboard/clip_manager.h"
+#include "edit/commands/edit_cmd_helper.h"
 #include "edit/commands/tq_command.h"
 #include "edit/selection/sel_strategy.h"
 #include "edit/selection/sel_view.h"
@@ -599,6 +600,9 @@ class CChartViewCore : public IStrategyView, public IGrView {
   bool BeginTextEdit(const CRect& rect, const std::string& text, const LOGFONT& font, DWORD style,
                      int maxChars, bool hasBackground, COLORREF background) override;
   void InvalidateLogical(const CRect& rect, bool erase) override;
+  void PlaceCaretAt(int x, int y) override {
+    if (m_editOpen) m_window.PlaceEditorCaretAt(m_coords.LogicalToDevice(CPoint(x, y)));
+  }
   CModelDoc* GetModelDocument() const override { return m_doc; }
   std::unique_ptr<CDC> CreateClientDC() override;
   CGrDrawInfo* GetGrDrawInfo() override { return m_drawing.info; }
@@ -745,6 +749,15 @@ class CChartViewCore : public IStrategyView, public IGrView {
   void OnEditorChanged();
   // The draw info's characters of an operand line (24 without one).
   int OperandCharsPerLine() const;
+  // The editor's text changed (typing, a paste, a completion): the first
+  // change records the edit as the document's open edit command, later
+  // ones give it the text, so that undo and redo act on the typing while
+  // the editor is open.
+  void OnEditorTextChanged();
+  // The view as the document's edit recorder drives it.
+  ICmdEditorView* GetEditorLink() { return &m_editLink; }
+  // The recorded edit of the open editor; null before the first change.
+  CCmdChangeEditCtrl* GetRecordedEdit() const;
 
  private:
   // ---- view kinds (chart_view_kinds.cpp)
@@ -804,6 +817,32 @@ class CChartViewCore : public IStrategyView, public IGrView {
   std::unique_ptr<CTqCommand> CreateConditionToolCommand(int kind) const;
   void SetActiveControl(CGrObj* figure);
   void CloseTextEditor();
+  // The document's edit recorder; null when the document has none.
+  CEditCmdHelper* EditHelper() const;
+  // The recorded edit leaves the history: its change command becomes the
+  // pending one again, as before the first change.
+  void TakeBackRecordedEdit();
+  // The view's editor and its window as the edit recorder drives them.
+  class CEditLink : public ICmdEditorView, public ICmdEditWindow {
+   public:
+    explicit CEditLink(CChartViewCore& core) : m_core(core) {}
+    CTqCommand* GetPendingToolCommand() override { return m_core.m_pending.get(); }
+    std::unique_ptr<CTqCommand> ReleasePendingToolCommand() override { return std::move(m_core.m_pending); }
+    void CancelInPlaceEdit() override {
+      if (m_core.m_editOpen) m_core.EndTextEdit(false, kEditMoveStay);
+    }
+    int CloseTextEditor() override {
+      m_core.CloseTextEditor();
+      return 1;
+    }
+    void EndToolCommand() override { m_core.EndToolCommand(true); }
+    void SetWindowText(const std::string& text) override;
+    void GetSelection(long& start, long& end) override { m_core.m_window.GetEditorSelection(start, end); }
+    void SetSelection(long start, long end) override { m_core.m_window.SetEditorSelection(start, end); }
+
+   private:
+    CChartViewCore& m_core;
+  };
   // One undo or redo step of the document, the view showing what it did.
   void UndoRedo(bool redo);
   // A rubber band from a press at a point when the pointer is dragged:
@@ -921,8 +960,12 @@ class CChartViewCore : public IStrategyView, public IGrView {
   // Whether the pending edit's command refuses invalid texts (numbers and
   // names), else it only finds unchanged ones invalid.
   bool m_editRefusesInvalid = true;
-  // The typing an undo inside the open edit took back, for its redo.
+  // The typing an undo inside the open edit took back, for its redo
+  // (a document without an edit recorder).
   std::optional<std::string> m_editUndone;
+  // The editor's text as last recorded.
+  std::string m_editLast;
+  CEditLink m_editLink{*this};
   // The device context a figure opens its editor with, while it does.
   CDC* m_editDC = nullptr;
   // The open editor's growth: its rectangle (client pixels), the height of

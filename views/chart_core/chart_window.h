@@ -96,6 +96,13 @@ class IChartWindow {
   virtual bool OpenTextEditor(const CTextEditor& editor) { return false; }
   virtual std::string GetEditorText() { return std::string(); }
   virtual void SetEditorText(const std::string& text) {}
+  // The editor's selection in characters; a start of -1 puts the caret at
+  // the end without a selection.
+  virtual void GetEditorSelection(long& start, long& end) { start = end = 0; }
+  virtual void SetEditorSelection(long start, long end) {}
+  // Puts the editor's caret on the character at a point (client pixels of
+  // the view).
+  virtual void PlaceEditorCaretAt(CPoint device) {}
   virtual void FocusTextEditor() {}
   virtual void CloseTextEditor() {}
   // The open editor takes another rectangle (client pixels), its text and
