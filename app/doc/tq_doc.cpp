@@ -19,8 +19,12 @@
 #include "edit/commands/cmd_change.h"
 #include "edit/commands/cmd_delete.h"
 #include "edit/commands/cmd_numbers.h"
+#include "edit/commands/tq_command.h"
+#include "front/compile_session.h"
 #include "front/compiler_front.h"
 #include "front/tq_error.h"
+#include "model/act_list.h"
+#include "model/block_source.h"
 #include "model/net_iterator.h"
 #include "model/operand_table.h"
 #include "model/step.h"
@@ -266,10 +270,16 @@ BOOL CTqDoc::Redo(bool reselect) {
   return result;
 }
 
-void CTqDoc::ShowUndoneObject(ITqCommand*) {
-  // Without a chart view there is no selection to show the object in.
-  for (ITqDocView* view : GetViews())
-    if (view->IsChainView()) NotBuilt("showing an undone command's object in the views");
+void CTqDoc::ShowUndoneObject(ITqCommand* command) {
+  // The selection the command leaves is brought into the active chain
+  // view, around an update of every view.
+  auto* done = dynamic_cast<CTqCommand*>(command);
+  if (done == nullptr) return;
+  CSelectionState state;
+  done->GetSelectionAfter(state);
+  ShowModelObject(state, true);
+  UpdateAllViewsAndObservers(nullptr, kHintNewModel, nullptr);
+  ShowModelObject(state, false);
 }
 
 void CTqDoc::RunCommand(ITqCommand& command) {
@@ -842,6 +852,24 @@ BOOL CTqDoc::GetInterfaceText(std::string& text, DWORD& number) {
   text = m_block ? m_block->GetInterfaceSource() : std::string();
   number = m_block ? m_block->GetInitVarStat() : 0;
   return TRUE;
+}
+
+BOOL CTqDoc::UsesExtendedActions() {
+  if (!m_compiler || !m_compiler->HasSession() || !m_block) return FALSE;
+  const CCompilerSettings& settings = m_block->GetSettings();
+  if (settings.fbInterface == source_settings::kUserDefined || settings.modeSwitchLock) return TRUE;
+  CNetIterator steps(m_block.get(), kFilterSteps, kModeColumnFirst, nullptr);
+  for (CNode* node : steps) {
+    CActList* list = static_cast<CStep*>(node)->GetActList();
+    for (int i = 0; list && i < list->GetCount(); ++i) {
+      CActItem* item = list->GetItem(i);
+      if (item == nullptr || item->IsCall()) continue;
+      if (tk::online::IsExtendedActionEvent(item->GetOperator().GetText()) ||
+          tk::online::HasAssignment(item->GetOperand1().GetText()))
+        return TRUE;
+    }
+  }
+  return FALSE;
 }
 
 void CTqDoc::SetInterfaceRecord(const std::string& linkList, uint32_t inputPresence, uint32_t outputPresence,

@@ -663,6 +663,11 @@ class CTqDoc : public CModelDoc,
   // The block interface as declaration text and its InitVarStat number: the
   // compiler front's while it has a session, else what the block brought.
   BOOL GetInterfaceText(std::string& text, DWORD& number) override;
+  // Whether the block needs settings version 5000: a user-defined
+  // interface, the mode-switch lock, or a simple action of the extended
+  // set (an event beginning with T or C, an assignment); FALSE without a
+  // compile session.
+  BOOL UsesExtendedActions() override;
 
  protected:
   void SetCompiler(std::unique_ptr<CCompiler> compiler);

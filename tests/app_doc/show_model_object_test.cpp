@@ -8,6 +8,7 @@
 
 #include "app/doc/doc_view.h"
 #include "app/doc/tq_doc.h"
+#include "edit/commands/tq_command.h"
 #include "edit/selection/selection_state.h"
 #include "model/block.h"
 #include "model/takro_net.h"
@@ -72,6 +73,36 @@ TEST_F(ShowModelObjectTest, TheTargetGoesToTheActiveChainViewAfterItsBlockWindow
   doc->ShowModelObject(target, true);
   EXPECT_EQ(1u, first.shown.size());
   EXPECT_EQ(2u, second.shown.size());
+}
+
+// A command whose selection afterwards is one object.
+class CLeavesObject : public CTqCommand {
+ public:
+  explicit CLeavesObject(CLObject* object) : object(object) {}
+  CSelectionState& GetSelectionAfter(CSelectionState& state) override {
+    state = CSelectionState(object, 0);
+    return state;
+  }
+  CLObject* object;
+};
+
+TEST_F(ShowModelObjectTest, AnUndoneCommandShowsWhatItLeftInTheActiveChainView) {
+  doc->AddView(&first);
+  doc->AddView(&second);
+  CLObject* step = doc->GetBlock()->GetChain(0)->GetHead();
+  CLeavesObject command(step);
+  doc->ShowUndoneObject(&command);
+  ASSERT_FALSE(second.shown.empty());
+  EXPECT_EQ(step, second.shown.back());
+  // Not a command of the editing layer: nothing to show.
+  const size_t before = second.shown.size();
+  struct CBare : ITqCommand {
+    BOOL SetTargetModel(CLObject*) override { return TRUE; }
+    CLObject* GetTargetModel() const override { return nullptr; }
+    void Do() override {}
+  } bare;
+  doc->ShowUndoneObject(&bare);
+  EXPECT_EQ(before, second.shown.size());
 }
 
 }  // namespace show_model_object_test

@@ -874,13 +874,11 @@ void CTqView::MoveTextEditor(const CRect& rect) {
 }
 
 void CTqView::OnLButtonUpCall() {
-  // Opening the block a call names is not built: the double click is refused.
-  try {
-    NotBuilt("CTqView::OnLButtonUpCall (the called block)");
-  } catch (const CNotBuiltError& error) {
-    std::fprintf(stderr, "%s\n", error.what());
-    ::MessageBeep(kBeepQuestion);
-  }
+  // The editor sits over the selected object's text: the block that object
+  // calls opens; an object that calls none is refused.
+  const std::vector<CGrObj*>& selected = m_core.Selection().GetFigures();
+  CLObject* object = selected.size() == 1 ? selected.front()->GetModelObject() : nullptr;
+  if (object == nullptr || !openCalledBlock || !openCalledBlock(object)) ::MessageBeep(kBeepQuestion);
 }
 
 std::string CTqView::GetEditorText() { return m_editor != nullptr ? m_editor->GetText() : std::string(); }

@@ -827,7 +827,7 @@ class CChartViewCore : public IStrategyView, public IGrView {
    public:
     explicit CEditLink(CChartViewCore& core) : m_core(core) {}
     CTqCommand* GetPendingToolCommand() override { return m_core.m_pending.get(); }
-    std::unique_ptr<CTqCommand> ReleasePendingToolCommand() override { return std::move(m_core.m_pending); }
+    std::unique_ptr<CTqCommand> ReleasePendingToolCommand() override { return m_core.m_pending.Take(); }
     void CancelInPlaceEdit() override {
       if (m_core.m_editOpen) m_core.EndTextEdit(false, kEditMoveStay);
     }
