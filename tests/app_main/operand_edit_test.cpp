@@ -70,9 +70,13 @@ TEST_F(FramesTest, TheOperandEditorGrowsGoesBackAndHasItsMenu) {
 
   // The right button in the editor: the editing menu; its delete ("L")
   // empties the selected operand.
-  // The operand opens selected: its highlight takes the white away.
+  // The click puts the caret at the clicked character; the operand is
+  // selected by the keys, its highlight takes the white away.
   auto white = [&] { return screen.CountColour(0xFFFFFF, operandCellX, cellY, operandCellW, cellH); };
   openOperand();
+  screen.Key(XK_End);
+  screen.KeyWith(XK_Shift_L, XK_Home);
+  Settle();
   const int operandOpen = white();
   screen.Click(operandX, lineY, 3);
   Settle();
