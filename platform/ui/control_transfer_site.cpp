@@ -120,13 +120,12 @@ class CWindowDragSource final : public com::ComObject<IControlDragSource> {
   HRESULT DoDragDrop(IDataObject* data, DWORD allowed, DWORD* used) override {
     if (data == nullptr || used == nullptr) return E_POINTER;
     *used = DROPEFFECT_NONE;
+    // A target is handed one format: the drag carries the first listed
+    // one the data hold.
+    const std::vector<std::pair<UINT, std::string>> held = BytesOf(data, formats_);
+    if (held.empty()) return DV_E_FORMATETC;
     COleDataSource source;
-    bool any = false;
-    for (auto& [format, bytes] : BytesOf(data, formats_)) {
-      source.CacheData(format, std::vector<BYTE>(bytes.begin(), bytes.end()));
-      any = true;
-    }
-    if (!any) return DV_E_FORMATETC;
+    source.CacheData(held.front().first, std::vector<BYTE>(held.front().second.begin(), held.front().second.end()));
     *used = source.DoDragDrop(allowed);
     return S_OK;
   }

@@ -26,8 +26,9 @@ tk::com::ComPtr<IDataObject> MakeBytesDataObject(std::vector<std::pair<UINT, std
 // with the clipboard's bytes of those formats (E_FAIL when it holds none).
 tk::com::ComPtr<IControlClipboard> MakeDesktopClipboard(HWND owner, std::vector<UINT> formats);
 
-// The window layer's drag of the data's bytes of `formats` from the
-// current mouse press (DV_E_FORMATETC when the data hold none of them).
+// The window layer's drag, from the current mouse press, of the data's
+// bytes of the first of `formats` they hold (a target is handed one
+// format); DV_E_FORMATETC when the data hold none of them.
 tk::com::ComPtr<IControlDragSource> MakeWindowDragSource(std::vector<UINT> formats);
 
 }  // namespace tk::ui

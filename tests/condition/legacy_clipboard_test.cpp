@@ -161,7 +161,9 @@ TEST_F(LegacyClipboard, ElementsDecideDropsAndNameTheirTargetInTheFamily) {
   VARIANT_BOOL can = VARIANT_FALSE;
   ASSERT_EQ(target->CanDrop(XmlFormat(), xml, VARIANT_FALSE, kMove, &to, &can), S_OK);
   EXPECT_EQ(can, VARIANT_TRUE);
-  if (to) EXPECT_GT(TypeOf(to.Get()), 0);
+  if (to) {
+    EXPECT_GT(TypeOf(to.Get()), 0);
+  }
   EXPECT_TRUE(b.records->made.empty());  // asking changes nothing
   ASSERT_EQ(target->Drop(XmlFormat(), xml, VARIANT_FALSE, kMove), S_OK) << zem::test::LastErrorText();
   EXPECT_EQ(b.Read(), "M2.0 (=) := E2.0 AND E1.0");
