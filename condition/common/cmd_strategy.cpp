@@ -94,26 +94,7 @@ HRESULT ReadClipboardData(IControlClipboard* clipboard, LONG maxOperandLength, V
 
 FormatReader DataObjectReader(IDataObject* object) {
   return [object](CLIPFORMAT f, std::string& bytes) -> HRESULT {
-    if (object == nullptr) return E_INVALIDARG;
-    FORMATETC format;
-    format.cfFormat = f;
-    format.tymed = TYMED_HGLOBAL;
-    STGMEDIUM medium;
-    HRESULT hr = object->GetData(&format, &medium);
-    if (FAILED(hr)) return hr;
-    hr = E_UNEXPECTED;
-    if (medium.tymed == TYMED_HGLOBAL && medium.hGlobal != nullptr) {
-      const std::size_t size = GlobalSize(medium.hGlobal);
-      if (const auto* block = static_cast<const char*>(GlobalLock(medium.hGlobal))) {
-        if (size <= kMaxConditionData) {
-          bytes.assign(block, size);
-          hr = S_OK;
-        }
-        GlobalUnlock(medium.hGlobal);
-      }
-    }
-    ReleaseStgMedium(&medium);
-    return hr;
+    return ReadGlobalData(object, f, bytes, kMaxConditionData);
   };
 }
 

@@ -16,6 +16,7 @@
 #include "platform/com/com_ptr.h"
 #include "platform/com/data_object.h"
 #include "platform/com/variant.h"
+#include "platform/ui/control_transfer.h"
 
 struct IDropData;  // the data of a drag, as the container hands it over
 
@@ -55,25 +56,9 @@ DWORD ChooseDropEffect(DWORD keys, DWORD source, DWORD target, std::span<const D
 // Copy, then move, then link: the order of the version-1/2 control.
 inline constexpr std::array<DWORD, 3> kCopyFirstEffects{kDropCopy, kDropMove, kDropLink};
 
-// The container's clipboard. A control asks its client site for it by
-// QueryInterface; a container that has none answers E_NOINTERFACE.
-struct IControlClipboard : IUnknown {
-  TK_COM_INTERFACE(IControlClipboard, IUnknown, "{5C0D9A41-7E2B-4F63-9A18-3B6E2D71C4A5}")
-  // The data on the clipboard (a reference for the caller).
-  virtual HRESULT GetData(IDataObject** data) = 0;
-  // Puts the data on the clipboard.
-  virtual HRESULT SetData(IDataObject* data) = 0;
-};
-
-// The container's drag source: a control hands it the data of a drag that
-// starts in the control. A control asks its client site for it by
-// QueryInterface; a container that has none answers E_NOINTERFACE.
-struct IControlDragSource : IUnknown {
-  TK_COM_INTERFACE(IControlDragSource, IUnknown, "{8E2F6A17-3C5B-4D90-B7A4-61D0E93F2C58}")
-  // Runs the drag of `data` allowing `allowed` (DROPEFFECT_ bits) until the
-  // drop or a cancel; `used` is the effect the drop took (0: none).
-  virtual HRESULT DoDragDrop(IDataObject* data, DWORD allowed, DWORD* used) = 0;
-};
+// The container's clipboard and drag source (asked of the client site).
+using ::IControlClipboard;
+using ::IControlDragSource;
 
 // Condition data read from a data object or a drag. Only data formats are
 // read, never an interface reference: the condition XML (as a BSTR), then

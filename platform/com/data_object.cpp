@@ -50,3 +50,27 @@ void ReleaseStgMedium(STGMEDIUM* medium) {
   medium->hGlobal = nullptr;
   medium->pUnkForRelease = nullptr;
 }
+
+HRESULT ReadGlobalData(IDataObject* data, CLIPFORMAT format, std::string& bytes, std::size_t limit) {
+  bytes.clear();
+  if (data == nullptr) return E_INVALIDARG;
+  FORMATETC wanted;
+  wanted.cfFormat = format;
+  wanted.tymed = TYMED_HGLOBAL;
+  STGMEDIUM medium;
+  HRESULT hr = data->GetData(&wanted, &medium);
+  if (FAILED(hr)) return hr;
+  hr = E_UNEXPECTED;
+  if (medium.tymed == TYMED_HGLOBAL && medium.hGlobal != nullptr) {
+    const std::size_t size = GlobalSize(medium.hGlobal);
+    if (const auto* block = static_cast<const char*>(GlobalLock(medium.hGlobal))) {
+      if (size <= limit) {
+        bytes.assign(block, size);
+        hr = S_OK;
+      }
+      GlobalUnlock(medium.hGlobal);
+    }
+  }
+  ReleaseStgMedium(&medium);
+  return hr;
+}

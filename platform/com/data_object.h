@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "platform/base/types.h"
 #include "platform/com/data_formats.h"
@@ -139,3 +140,8 @@ struct IDataObject : IUnknown {
   virtual HRESULT DUnadvise(DWORD connection) = 0;
   virtual HRESULT EnumDAdvise(IEnumSTATDATA** out) = 0;
 };
+
+// The bytes of `format` that `data` holds in global memory (content
+// aspect); E_UNEXPECTED for a medium of another kind, a block that cannot
+// be locked or one larger than `limit`, else the data object's failure.
+HRESULT ReadGlobalData(IDataObject* data, CLIPFORMAT format, std::string& bytes, std::size_t limit);

@@ -860,6 +860,11 @@ BOOL CControlContainer::RegisterControlDrops() {
   return TRUE;
 }
 
+COleDropTarget* CControlContainer::GetControlDropRouter() {
+  if (!drops_ && host_->m_hWnd != 0) drops_ = std::make_unique<tk::ui::CControlDrops>(this);
+  return drops_.get();
+}
+
 void CControlContainer::Close(CControlSite* site) {
   if (site->eventPoint) {
     site->eventPoint->Unadvise(site->cookie);

@@ -131,6 +131,10 @@ class CControlContainer : private CWnd::IWindowHook {
   // one control to another leaves the first. The target is the container's.
   BOOL RegisterControlDrops();
   COleDropTarget* GetControlDropTarget() const { return drops_.get(); }
+  // The same routing without registering it with the window, for a host
+  // whose window has a drop target of its own that hands it the drags for
+  // its controls (made on first use; null without a window).
+  COleDropTarget* GetControlDropRouter();
 
   // ---- ambient properties ---------------------------------------------------------
   // Each setter tells every control (OnAmbientPropertyChange).

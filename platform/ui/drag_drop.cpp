@@ -97,6 +97,16 @@ std::unique_ptr<wxDataObject> COleDataSource::MakeDataObject() const {
   return all;
 }
 
+namespace {
+// The data of the drag this process runs (null: none). The toolkit tells a
+// target only the format of a drag until the drop; a drag of our own has
+// its bytes here all the time.
+const std::map<UINT, std::vector<BYTE>>*& LocalDrag() {
+  static const std::map<UINT, std::vector<BYTE>>* data = nullptr;
+  return data;
+}
+}  // namespace
+
 DROPEFFECT COleDataSource::DoDragDrop(DROPEFFECT allowed) {
   std::unique_ptr<wxDataObject> obj = MakeDataObject();
   if (!obj || (allowed & (DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK)) == 0) return DROPEFFECT_NONE;
@@ -107,7 +117,11 @@ DROPEFFECT COleDataSource::DoDragDrop(DROPEFFECT allowed) {
   int flags = wxDrag_CopyOnly;
   if (allowed & DROPEFFECT_MOVE) flags = wxDrag_AllowMove;
   if ((allowed & DROPEFFECT_MOVE) && !(allowed & DROPEFFECT_COPY)) flags = wxDrag_DefaultMove;
-  return effectOf(source.DoDragDrop(flags)) & allowed;
+  const auto* outer = LocalDrag();
+  LocalDrag() = &data_;
+  const wxDragResult result = source.DoDragDrop(flags);
+  LocalDrag() = outer;
+  return effectOf(result) & allowed;
 }
 
 // ---- target -----------------------------------------------------------------------------------
@@ -125,9 +139,18 @@ struct COleDropTarget::Bridge : wxDropTarget {
   COleDataObject Offered() {
     COleDataObject d;
     const wxDataFormat f = GetMatchingPair();
-    for (UINT id : knownFormats())
-      if (formatOf(id) == f) d.SetOffered(id);
+    for (UINT id : knownFormats()) {
+      if (formatOf(id) != f) continue;
+      d.SetOffered(id);
+      // A drag of this process: the bytes of that format are known before the drop.
+      if (const auto* local = LocalDrag(); local != nullptr && local->count(id) != 0)
+        d.SetData(id, id == CF_TEXT ? WithZero(local->at(id)) : local->at(id));
+    }
     return d;
+  }
+  static std::vector<BYTE> WithZero(std::vector<BYTE> bytes) {
+    bytes.push_back(0);
+    return bytes;
   }
 
   wxDragResult Answer(DROPEFFECT e, wxDragResult def) {

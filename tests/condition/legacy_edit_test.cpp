@@ -84,17 +84,7 @@ class LegacyEdit : public ::testing::Test {
     return Text(text);
   }
   // The n-th element right of the LAD start (0: the start).
-  ComPtr<pel2::ICondElement> Nth(int n) {
-    ComPtr<pel2::ICondElement> start;
-    EXPECT_EQ(condition->get_StartElement(&start), S_OK);
-    ComPtr<pel2::ICondKopNavigator> e = As<pel2::ICondKopNavigator>(start.Get());
-    for (int i = 0; i < n && e; ++i) {
-      ComPtr<pel2::ICondKopNavigator> right;
-      EXPECT_TRUE(SUCCEEDED(e->GetRight(&right)));
-      e = right;
-    }
-    return As<pel2::ICondElement>(e.Get());
-  }
+  ComPtr<pel2::ICondElement> Nth(int n) { return legacy_test_support::NthRight(condition.Get(), n); }
   ComPtr<pel2::ICondElement> ContactOperand(pel2::ICondElement* contact) {
     ComPtr<pel2::ICondContact> c = As<pel2::ICondContact>(contact);
     ComPtr<pel2::ICondElement> operand;

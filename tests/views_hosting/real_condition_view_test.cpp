@@ -12,14 +12,18 @@
 #include <string>
 #include <vector>
 
+#include "condition/model/include/cond_legacy_interfaces.h"
 #include "graphics/figures/gr_condition.h"
 #include "model/tq_condition.h"
 #include "platform/draw/targets.h"
+#include "platform/ui/clipboard.h"
+#include "platform/ui/control_transfer_site.h"
 #include "tests/graphics/fig_support.h"
 #include "tests/model/fixture.h"
 #include "tests/model/kop_support.h"
 #include "tests/views_hosting/hosting_support.h"
 #include "tests/views_hosting/real_control.h"
+#include "views/hosting/condition_drops.h"
 
 namespace real_condition_view_test {
 
@@ -113,6 +117,16 @@ class RealConditionView : public WithFrame {
     // A transition's condition has no target of its own; shown with one,
     // the network ends in its coil or assignment.
     ASSERT_EQ(object->put_NoExplicitTarget(explicitTarget ? VARIANT_FALSE : VARIANT_TRUE), S_OK);
+  }
+
+  // T1 "E1.0 AND E1.1" and T2 "E2.0" shown, each in its control.
+  void ShowTwo() {
+    Load(transitions[0], "M1.0 (=) := E1.0 AND E1.1", condserver::condKop, false);
+    Load(transitions[1], "M2.0 (=) := E2.0", condserver::condKop, false);
+    for (int i = 0; i < 2; ++i) view.kops.push_back(transitions[i]->GetCondition());
+    view.OnInitialUpdate();
+    Pump();
+    ASSERT_EQ(view.figures.size(), 2u);
   }
 
   CServeRealControl serve;
@@ -241,6 +255,134 @@ TEST_F(RealConditionView, TheControlsSiteConvertsTheViewsUnitsAndTheLineWidthFol
   for (const DrawRecord& r : dc.Records())
     if (r.op == "pen" && r.args.size() >= 2 && r.args[1] == 3) wide = true;
   EXPECT_TRUE(wide) << dc.Dump();
+}
+
+// The n-th element right of the LAD start of a transition's condition
+// object (0: the start), as the earlier family hands it out.
+tk::com::ComPtr<pel2::ICondElement> NthElement(CTransition* t, int n) {
+  tk::com::ComPtr<pel2::ICondition2> condition;
+  t->GetCondition()->GetTqCondition()->ConditionObject()->QueryInterface(pel2::ICondition2::iid,
+                                                                         condition.PutVoid());
+  tk::com::ComPtr<pel2::ICondElement> start;
+  if (!condition || FAILED(condition->get_StartElement(&start))) return {};
+  tk::com::ComPtr<pel2::ICondKopNavigator> e;
+  start.As(&e);
+  for (int i = 0; i < n && e; ++i) {
+    tk::com::ComPtr<pel2::ICondKopNavigator> right;
+    e->GetRight(&right);
+    e = right;
+  }
+  tk::com::ComPtr<pel2::ICondElement> out;
+  if (e) e.As(&out);
+  return out;
+}
+
+std::string TextOf(CTransition* t) {
+  tk::com::Bstr text;
+  EXPECT_EQ(t->GetCondition()->GetTqCondition()->ConditionObject()->GetText(0, &text), S_OK);
+  return tk::com::BstrToUtf8(text);
+}
+
+// A drop target that takes nothing and counts what reaches it.
+class OwnTarget : public COleDropTarget {
+ public:
+  DROPEFFECT OnDragOver(CWnd*, COleDataObject*, DWORD, CPoint) override {
+    ++overs;
+    return DROPEFFECT_NONE;
+  }
+  BOOL OnDrop(CWnd*, COleDataObject*, DROPEFFECT, CPoint) override {
+    ++drops;
+    return FALSE;
+  }
+  int overs = 0;
+  int drops = 0;
+};
+
+TEST_F(RealConditionView, CopyInOneControlPastesInAnotherThroughTheDesktopClipboard) {
+  ASSERT_NO_FATAL_FAILURE(ShowTwo());
+  IConditionControl* a = view.figures[0]->GetControl();
+  IConditionControl* b = view.figures[1]->GetControl();
+  ASSERT_TRUE(a != nullptr && b != nullptr);
+
+  // Something else on the clipboard first: the paste takes the copy, not it.
+  ASSERT_TRUE(OpenClipboard(0));
+  EmptyClipboard();
+  SetClipboardData(CF_TEXT, {'x', 0});
+  CloseClipboard();
+
+  ASSERT_EQ(a->SelectElement(tk::com::Variant(static_cast<IDispatch*>(NthElement(transitions[0], 2).Get()))),
+            S_OK);
+  VARIANT_BOOL can = VARIANT_FALSE;
+  ASSERT_EQ(a->CanDoCommand(49, &can), S_OK);
+  EXPECT_EQ(can, VARIANT_TRUE);
+  ASSERT_EQ(a->DoCommand(49), S_OK);
+  EXPECT_EQ(TextOf(transitions[0]), "M1.0 (=) := E1.0 AND E1.1");
+  // The clipboard holds the condition XML and no reference to an object.
+  ASSERT_TRUE(OpenClipboard(0));
+  std::vector<BYTE> xml;
+  EXPECT_TRUE(GetClipboardData(COleControlContainerEx::ConditionTransferFormats().front(), xml));
+  CloseClipboard();
+  EXPECT_NE(std::string(xml.begin(), xml.end()).find("E1.1"), std::string::npos);
+
+  ASSERT_EQ(b->SelectElement(tk::com::Variant(static_cast<IDispatch*>(NthElement(transitions[1], 1).Get()))),
+            S_OK);
+  ASSERT_EQ(b->CanDoCommand(50, &can), S_OK);
+  EXPECT_EQ(can, VARIANT_TRUE);
+  ASSERT_EQ(b->DoCommand(50), S_OK);
+  EXPECT_EQ(TextOf(transitions[1]), "M2.0 (=) := E2.0 AND E1.1");
+  EXPECT_EQ(TextOf(transitions[0]), "M1.0 (=) := E1.0 AND E1.1");
+
+  // A cut of the whole condition (its start selected) empties it.
+  ASSERT_EQ(a->SelectElement(tk::com::Variant(static_cast<IDispatch*>(NthElement(transitions[0], 0).Get()))),
+            S_OK);
+  ASSERT_EQ(a->DoCommand(48), S_OK);
+  EXPECT_EQ(TextOf(transitions[0]).find("E1."), std::string::npos) << TextOf(transitions[0]);
+}
+
+TEST_F(RealConditionView, ConditionDataDraggedOverAControlDropThere) {
+  ASSERT_NO_FATAL_FAILURE(ShowTwo());
+  auto* target = dynamic_cast<CZemOcxEx*>(view.figures[1]->GetControl());
+  ASSERT_NE(target, nullptr);
+  const CRect rect = target->GetControlSite()->GetRect();
+
+  // The drag's data as the window layer hands them over: condition XML of
+  // a contact, as a copy in the other control makes it.
+  tk::com::ComPtr<IDataObject> copied;
+  {
+    tk::com::ComPtr<IUnknown> object(transitions[0]->GetCondition()->GetTqCondition()->ConditionObject());
+    tk::com::ComPtr<pel2::IClipboardActions> actions;
+    ASSERT_EQ(object->QueryInterface(pel2::IClipboardActions::iid, actions.PutVoid()), S_OK);
+    ASSERT_EQ(actions->Copy(tk::com::Variant(static_cast<IDispatch*>(NthElement(transitions[0], 1).Get())),
+                            &copied),
+              S_OK);
+  }
+  const UINT xmlFormat = COleControlContainerEx::ConditionTransferFormats().front();
+  std::string bytes;
+  ASSERT_EQ(ReadGlobalData(copied.Get(), static_cast<CLIPFORMAT>(xmlFormat), bytes, 1 << 20), S_OK);
+  COleDataObject data;
+  data.SetOffered(xmlFormat);
+  data.SetData(xmlFormat, std::vector<BYTE>(bytes.begin(), bytes.end()));
+
+  OwnTarget own;
+  CConditionDropRouter router(*view.GetControlContainer(), own);
+  // Beside the controls the view's own target decides.
+  EXPECT_EQ(router.OnDragEnter(&view, &data, 0, CPoint(rect.right + 40, rect.top)), DROPEFFECT_NONE);
+  EXPECT_EQ(own.overs, 1);
+  // Over the control the element under the pointer does; hovering changes nothing.
+  CPoint at;
+  DROPEFFECT effect = DROPEFFECT_NONE;
+  for (int y = rect.top + 2; y < rect.bottom && effect == DROPEFFECT_NONE; y += 4)
+    for (int x = rect.left + 2; x < rect.right && effect == DROPEFFECT_NONE; x += 4) {
+      at = CPoint(x, y);
+      effect = router.OnDragOver(&view, &data, 0, at);
+    }
+  ASSERT_NE(effect, DROPEFFECT_NONE);
+  EXPECT_EQ(TextOf(transitions[1]), "M2.0 (=) := E2.0");
+  EXPECT_EQ(own.overs, 1);
+  ASSERT_TRUE(router.OnDrop(&view, &data, effect, at));
+  EXPECT_EQ(own.drops, 0);
+  EXPECT_NE(TextOf(transitions[1]).find("E1.0"), std::string::npos) << TextOf(transitions[1]);
+  EXPECT_EQ(TextOf(transitions[0]), "M1.0 (=) := E1.0 AND E1.1");  // a drop alone moves nothing
 }
 
 }  // namespace real_condition_view_test

@@ -315,7 +315,7 @@ void CTqView::OnInitialUpdate() {
   // The drop target takes the formats known when it is registered.
   if (GetSafeHwnd() != 0) {
     for (int format = 0; format < kClipFormatCount; ++format) ChartClipFormatId(format);
-    m_dropTarget.Register(this);
+    RegisterDropTarget(m_dropTarget);
   }
   if (!m_hasTooltip && GetSafeHwnd() != 0 && m_tooltip.Create(this))
     m_hasTooltip = m_tooltip.AddTool(this, LPSTR_TEXTCALLBACK) != FALSE;

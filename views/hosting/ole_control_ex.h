@@ -138,8 +138,14 @@ class COleControlContainerEx : public CControlContainer {
   COleControlSiteEx* FindSite(UINT id) const;
   std::vector<COleControlSiteEx*> GetSites() const;
 
+  // The formats in which condition data travel between the controls and
+  // the clipboard or a drag: condition XML first, then plain text.
+  static std::vector<UINT> ConditionTransferFormats();
+
  protected:
-  // The sites offer the window layer's dialog service (control_dialogs.h).
+  // The sites offer the window layer's dialog service (control_dialogs.h),
+  // and the desktop's clipboard and the window layer's drag for condition
+  // data (control_transfer.h).
   HRESULT QuerySiteService(UINT id, REFIID riid, void** ppv) override;
   void OnControlFocus(UINT id, BOOL gotFocus) override;
   BOOL CanActivateControl(UINT id) override;

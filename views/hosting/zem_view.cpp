@@ -12,6 +12,7 @@ constexpr DISPID kDispidInsertMode = 10;
 CZemView::CZemView() : m_cache(this) {}
 
 CZemView::~CZemView() {
+  m_dropRouter.reset();
   m_cache.Clear();
   m_container.reset();
 }
@@ -22,7 +23,16 @@ void CZemView::OnInitialUpdate() {
   CScrollView::OnInitialUpdate();
 }
 
+BOOL CZemView::RegisterDropTarget(COleDropTarget& own) {
+  if (!m_container || GetSafeHwnd() == 0) return FALSE;
+  // The target takes the formats known when it is registered.
+  COleControlContainerEx::ConditionTransferFormats();
+  m_dropRouter = std::make_unique<CConditionDropRouter>(*m_container, own);
+  return m_dropRouter->Register(this);
+}
+
 void CZemView::OnDestroy() {
+  if (m_dropRouter) m_dropRouter->Revoke();
   m_cache.ReleaseAll();
   m_activeSite = nullptr;
   CScrollView::OnDestroy();

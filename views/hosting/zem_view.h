@@ -10,6 +10,7 @@
 
 #include "graphics/figures/gr_condition.h"
 #include "platform/ui/scroll_view.h"
+#include "views/hosting/condition_drops.h"
 #include "views/hosting/zem_ocx.h"
 
 class CZemView : public CScrollView,
@@ -62,6 +63,10 @@ class CZemView : public CScrollView,
   // Whether the focused control can run a control command now (asked with
   // the insert mode as above); FALSE without one or when the call fails.
   BOOL CanDoControlCommand(LONG command);
+  // Registers the window's drop target: condition data dragged over a
+  // condition control go to the control, everything else to `own`. After
+  // the initial update; FALSE without a window.
+  BOOL RegisterDropTarget(COleDropTarget& own);
   // While non-zero, a control's request for a new layout does not refresh the view.
   void SetRefreshSuppression(int value) { m_suppressRefresh = value; }
   int GetRefreshSuppression() const { return m_suppressRefresh; }
@@ -104,6 +109,7 @@ class CZemView : public CScrollView,
 
  private:
   std::unique_ptr<COleControlContainerEx> m_container;
+  std::unique_ptr<CConditionDropRouter> m_dropRouter;
   CZemOcxCache m_cache;
   COleControlSiteEx* m_activeSite = nullptr;
   int m_suppressRefresh = 0;

@@ -85,6 +85,11 @@ HRESULT CCondServer::RemoveMany(VARIANT selection, pel2::ICondElement** select) 
   });
 }
 
+HRESULT CCondServer::QueryOtherInterface(REFIID riid, void** ppv) {
+  if (riid != pel2::IClipboardActions::iid) return E_NOINTERFACE;
+  return HandLegacyClipboard(GetUnknown(), inner_.Get(), legacy_, ppv);
+}
+
 // Entries of the table whose meaning this server does not know.
 HRESULT CCondServer::Unused12() { return NotOffered(); }
 HRESULT CCondServer::Unused15() { return NotOffered(); }

@@ -457,6 +457,12 @@ class CLegacyElement final
     });
   }
 
+  // The family's clipboard actions, over the element's own.
+  HRESULT QueryOtherInterface(REFIID riid, void** ppv) override {
+    if (riid != pel2::IClipboardActions::iid || element_->IsDeleted()) return E_NOINTERFACE;
+    return HandLegacyClipboard(GetUnknown(), element_->Unknown(), owner_, ppv);
+  }
+
   // ---- entries the family keeps but this server does not offer ----
   HRESULT Unused11() override { return NotOffered(); }
   HRESULT Unused12() override { return NotOffered(); }

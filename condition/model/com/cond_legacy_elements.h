@@ -69,4 +69,13 @@ LONG LegacyTypeOf(CElement* element);
 // element's insert operations; -1 for types that cannot be inserted.
 LONG InsertCommandOf(LONG legacyType);
 
+// The family's clipboard actions (pel2::IClipboardActions) of `owner`, an
+// object of the family, over the Condition3 clipboard actions of `inner`
+// (the condition or element behind it): a tear-off that answers every
+// other interface through `owner`. Selections and elements go both ways
+// through `table`; data and data objects pass unchanged. E_NOINTERFACE
+// when `inner` has no clipboard actions.
+HRESULT HandLegacyClipboard(IUnknown* owner, IUnknown* inner, std::shared_ptr<CLegacyElements> table,
+                            void** out);
+
 }  // namespace zem

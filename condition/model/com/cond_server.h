@@ -113,6 +113,8 @@ class CCondServer final
   HRESULT EnumConnectionPoints(IEnumConnectionPoints** pp) override;
   HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** pp) override;
   HRESULT InterfaceSupportsErrorInfo(REFIID riid) override;
+  // The family's clipboard actions, over the inner condition's.
+  HRESULT QueryOtherInterface(REFIID riid, void** ppv) override;
 
   // ---- from the Condition3 inside (through the sink) ----
   void OnContentChanged();

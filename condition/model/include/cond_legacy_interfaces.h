@@ -22,6 +22,7 @@
 
 #include "platform/base/types.h"
 #include "platform/com/bstr.h"
+#include "platform/com/data_object.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/guid.h"
 #include "platform/com/unknown.h"
@@ -237,6 +238,32 @@ struct ICondInputs : IDispatch {
   TK_COM_INTERFACE(ICondInputs, IDispatch, "{FEAB2016-19B2-477F-A8DD-2D488DBFF4AD}")
   virtual HRESULT get_Count(LONG* count) = 0;                     // 7
   virtual HRESULT get_Item(LONG index, ICondElement** input) = 0;  // 8: counted from 1
+};
+
+// Cut, copy, paste, drag and drop as the condition and its elements offer
+// them (the layout and IID of Condition3's clipboard actions, with this
+// family's elements). A selection is a VARIANT of the family's elements
+// (VT_DISPATCH or VT_UNKNOWN of one, or an array of them); an empty one
+// stands for the element asked. Insert modes: 1 append, 2 replace.
+struct IClipboardActions : IUnknown {
+  TK_COM_INTERFACE(IClipboardActions, IUnknown, "{12CEC9E7-A212-402A-A9DC-4D07969D8EAC}")
+  virtual HRESULT CanCopy(VARIANT selection, VARIANT_BOOL* can) = 0;  // 3
+  virtual HRESULT Copy(VARIANT selection, IDataObject** data) = 0;    // 4
+  virtual HRESULT CanCut(VARIANT selection, VARIANT_BOOL* can) = 0;   // 5
+  virtual HRESULT Cut(VARIANT* selection, IDataObject** data) = 0;    // 6
+  virtual HRESULT CanPaste(VARIANT selection, LONG format, VARIANT data, LONG insertMode,
+                           VARIANT_BOOL* can) = 0;                                            // 7
+  virtual HRESULT Paste(VARIANT* selection, LONG format, VARIANT data, LONG insertMode) = 0;  // 8
+  virtual HRESULT get_AllowedDragEffects(VARIANT selection, LONG* effects) = 0;               // 9
+  virtual HRESULT get_AllowedDropEffects(LONG* effects) = 0;                                  // 10
+  virtual HRESULT get_DragDropData(VARIANT selection, IDataObject** data) = 0;                // 11
+  virtual HRESULT CanDrop(LONG format, VARIANT data, VARIANT_BOOL internal, LONG effect,
+                          ICondElement** element,
+                          VARIANT_BOOL* can) = 0;                                           // 12
+  virtual HRESULT Drop(LONG format, VARIANT data, VARIANT_BOOL internal, LONG effect) = 0;  // 13
+  // 14: the end of a drag of `selection`; out the element to select afterwards.
+  virtual HRESULT Dropped(LONG effectUsed, VARIANT selection, ICondElement** element) = 0;
+  virtual HRESULT Close() = 0;  // 15
 };
 
 }  // namespace pel2

@@ -2,13 +2,10 @@
 // library, shared by the server and its clients.
 #pragma once
 
+#include "condition/model/include/zem_formats.h"
 #include "platform/base/types.h"
 #include "platform/com/bstr.h"
 #include "platform/com/guid.h"
-
-// The clipboard format of condition XML (8-bit text with a terminating
-// zero), registered by name in the process.
-inline constexpr const char* kZemXmlFormatName = "CF_ZEM_XML";
 
 // ---- library and classes ---------------------------------------------------
 

@@ -1,0 +1,30 @@
+// The container's clipboard and drag source as an embedded control reaches
+// them: the contract between a control module (which never links the
+// window layer) and its container.
+//
+// A control asks its client site for either service by QueryInterface; a
+// site without it answers E_NOINTERFACE. Data travel as data objects in
+// the formats both sides register by name; the container hands on only
+// formats that hold data, never one that holds a reference to an object.
+#pragma once
+
+#include "platform/com/com.h"
+#include "platform/com/data_object.h"
+
+// The container's clipboard.
+struct IControlClipboard : IUnknown {
+  TK_COM_INTERFACE(IControlClipboard, IUnknown, "{5C0D9A41-7E2B-4F63-9A18-3B6E2D71C4A5}")
+  // The data on the clipboard (a reference for the caller).
+  virtual HRESULT GetData(IDataObject** data) = 0;
+  // Puts the data on the clipboard.
+  virtual HRESULT SetData(IDataObject* data) = 0;
+};
+
+// The container's drag source: a control hands it the data of a drag that
+// starts in the control.
+struct IControlDragSource : IUnknown {
+  TK_COM_INTERFACE(IControlDragSource, IUnknown, "{8E2F6A17-3C5B-4D90-B7A4-61D0E93F2C58}")
+  // Runs the drag of `data` allowing `allowed` (DROPEFFECT_ bits) until the
+  // drop or a cancel; `used` is the effect the drop took (0: none).
+  virtual HRESULT DoDragDrop(IDataObject* data, DWORD allowed, DWORD* used) = 0;
+};
