@@ -818,10 +818,10 @@ TEST_F(MainFrameTest, ThePaletteHidesOnEscapeOnlyWhileUnpinned) {
 
 // The undo and redo buttons' arrows open the list of the steps; the steps
 // from the first to the one chosen run, by keys or by dragging the mouse.
-// Off for now: after the other windowed tests of a full run the list loses
-// the keyboard at its first key (docs/status.md, "Known problems"); it
-// passes on a display of its own.
-TEST_F(MainFrameTest, DISABLED_TheUndoAndRedoArrowsListTheStepsAndRunAsManyAsChosen) {
+// The keys go to the list as its messages: a key through the display would
+// first have to move the focus into the list, which takes the list's
+// activation away.
+TEST_F(MainFrameTest, TheUndoAndRedoArrowsListTheStepsAndRunAsManyAsChosen) {
   CCmdTestDoc commands;
   std::string value = "0";
   for (const char* v : {"a", "b", "c", "d"})
@@ -837,6 +837,11 @@ TEST_F(MainFrameTest, DISABLED_TheUndoAndRedoArrowsListTheStepsAndRunAsManyAsCho
     for (int i = 0; i < box.GetCount(); ++i) out.push_back(box.GetText(i));
     return out;
   };
+  auto key = [&](UINT vk) {
+    box.SendMessage(WM_KEYDOWN, vk, 1);
+    box.SendMessage(WM_KEYUP, vk, 1);
+    Pump();
+  };
 
   ASSERT_TRUE(tk::ui::testing::PressDropDownArrow(standard, kCmdEditUndo));
   ASSERT_TRUE(tk::ui::testing::PumpUntil([&] { return drop->IsWindowVisible() != FALSE; }));
@@ -849,13 +854,13 @@ TEST_F(MainFrameTest, DISABLED_TheUndoAndRedoArrowsListTheStepsAndRunAsManyAsCho
   // With the focus the first step is chosen; Down twice: three steps.
   tk::ui::testing::PumpUntil([&] { return box.ChosenCount() == 1; });
   EXPECT_EQ(1, box.ChosenCount());
-  ASSERT_TRUE(tk::ui::testing::PressKey(box, VK_DOWN));
-  ASSERT_TRUE(tk::ui::testing::PressKey(box, VK_DOWN));
+  key(VK_DOWN);
+  key(VK_DOWN);
   tk::ui::testing::PumpUntil([&] { return box.ChosenCount() == 3; });
   EXPECT_EQ(3, box.ChosenCount());
   EXPECT_TRUE(box.GetSel(2) && !box.GetSel(3));
   EXPECT_TRUE(SaveWindowImage(drop, Artifact("undo_list")));
-  ASSERT_TRUE(tk::ui::testing::PressKey(box, VK_RETURN));
+  key(VK_RETURN);
   tk::ui::testing::PumpUntil([&] { return value == "a"; });
   EXPECT_EQ("a", value) << "three steps undone";
   EXPECT_FALSE(drop->IsWindowVisible());
@@ -882,7 +887,7 @@ TEST_F(MainFrameTest, DISABLED_TheUndoAndRedoArrowsListTheStepsAndRunAsManyAsCho
   // Escape closes the list without a step; without a document nothing opens.
   ASSERT_TRUE(tk::ui::testing::PressDropDownArrow(standard, kCmdEditUndo));
   ASSERT_TRUE(tk::ui::testing::PumpUntil([&] { return drop->IsWindowVisible() != FALSE; }));
-  ASSERT_TRUE(tk::ui::testing::PressKey(box, VK_ESCAPE));
+  key(VK_ESCAPE);
   tk::ui::testing::PumpUntil([&] { return drop->IsWindowVisible() == FALSE; });
   EXPECT_FALSE(drop->IsWindowVisible());
   EXPECT_EQ("c", value);
