@@ -66,9 +66,11 @@ void Setup() {
   AUTSetActiveTraceBuffer(AUTCreateTraceBuffer(0, 0));
 }
 
-// Each input starts from an empty store (in memory).
+// One empty store in memory for all inputs: each input runs in a batch that
+// is taken back at its end, so the next one finds the store empty again
+// (the store and its prepared statements stay).
 void StartEmpty() {
-  tkfuzz::EmptyMemoryStore();
+  [[maybe_unused]] static const bool made = (tkfuzz::EmptyMemoryStore(), true);
   AUTResetTraceBuffer(AUTGetActiveTraceBuffer());
 }
 
@@ -187,8 +189,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 #endif
   Setup();
   StartEmpty();
+  tk::registry::WriteBatch scratch;  // never committed
   tkfuzz::Input in(data, size);
-  WriteFromInput(in);
+  {
+    // The input's values land as one change, as an import would write them.
+    tk::registry::WriteBatch batch;
+    WriteFromInput(in);
+    Require(batch.Commit() == ERROR_SUCCESS, "write the input's values");
+  }
 
   Fonts fonts;
   CTqApp app(kApp);

@@ -20,6 +20,7 @@
 #include <set>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/base/codepage.h"
@@ -366,6 +367,22 @@ struct Store::Impl {
   // The folded name of the last lookup; kept so that lookups reuse its room.
   mutable std::string fold_buffer;
 
+  // While a batch is open nobody else changes the store, so what it read is
+  // kept until the batch writes: the keys found alive and each key's values
+  // by folded name (a key whose values are larger than kCachedValueBytes is
+  // read value by value). Readers of many settings of one key read it once.
+  static constexpr std::size_t kCachedValueBytes = 64 * 1024;
+  struct KeyValues {
+    bool whole = false;  // false: too large, read value by value
+    std::unordered_map<std::string, Value> byFold;
+  };
+  mutable std::unordered_set<std::int64_t> alive_cache;
+  mutable std::unordered_map<std::int64_t, KeyValues> value_cache;
+  void ForgetReads() const {
+    alive_cache.clear();
+    value_cache.clear();
+  }
+
   // The changes a transaction has recorded: one serial and one time for all
   // of them (they commit together), and each key and kind once. Readers of
   // the serials only ask whether a key's serial moved past the one they saw.
@@ -384,6 +401,7 @@ struct Store::Impl {
       if (!m.serial) serial.reset();
     }
     void Clear() { Back({}); }
+    bool Has(std::int64_t key, DWORD kind) const { return recorded.count({key, kind}) != 0; }
     // False when the key's change of this kind is recorded already.
     bool Add(std::int64_t key, DWORD kind) {
       if (!recorded.emplace(key, kind).second) return false;
@@ -413,6 +431,7 @@ struct Store::Impl {
         impl.single.Clear();
         own_.emplace(impl.Statements(), kind);
       } else if (kind == Transaction::kWrite) {
+        impl.ForgetReads();
         mark_ = impl.batch->log.Here();
         Stmt(impl.Statements(), "SAVEPOINT call").Run();
         saved_ = true;
@@ -443,6 +462,7 @@ struct Store::Impl {
 
   // Takes back the changes since the savepoint `name` and ends it.
   void Undo(std::string_view name) noexcept {
+    ForgetReads();
     for (const char* verb : {"ROLLBACK TO ", "RELEASE "}) {
       tk::sqlite::detail::Handle h(Statements(), std::string(verb).append(name));
       if (h.prepared() == SQLITE_OK) sqlite3_step(h.get());
@@ -487,9 +507,12 @@ struct Store::Impl {
   }
 
   bool Alive(std::int64_t id) const {
+    if (batch && alive_cache.count(id)) return true;
     Stmt s(Statements(), "SELECT 1 FROM keys WHERE id = ?");
     s.Bind(1, id);
-    return s.Step();
+    if (!s.Step()) return false;
+    if (batch) alive_cache.insert(id);
+    return true;
   }
 
   // Resolves the handle, checks that its key still exists and that the
@@ -602,8 +625,37 @@ struct Store::Impl {
     return s.Int(0);
   }
 
+  // The values of `key` as the open batch keeps them.
+  const KeyValues& BatchValues(std::int64_t key) const {
+    auto found = value_cache.find(key);
+    if (found != value_cache.end()) return found->second;
+    KeyValues kept;
+    kept.whole = true;
+    std::size_t bytes = 0;
+    Stmt s(Statements(), "SELECT name, type, data, fold FROM vals WHERE key = ?");
+    s.Bind(1, key);
+    while (s.Step()) {
+      Value v{s.Text(0), static_cast<DWORD>(s.Int(1)), s.Blob(2)};
+      bytes += v.name.size() + v.data.size();
+      if (bytes > kCachedValueBytes) {
+        kept = KeyValues{};
+        break;
+      }
+      kept.byFold.emplace(s.Blob(3), std::move(v));
+    }
+    return value_cache.emplace(key, std::move(kept)).first->second;
+  }
+
   std::optional<Value> FindValue(std::int64_t key, LPCSTR name) const {
     FoldInto(name ? std::string_view(name) : std::string_view(), fold_buffer);
+    if (batch) {
+      const KeyValues& kept = BatchValues(key);
+      if (kept.whole) {
+        auto v = kept.byFold.find(fold_buffer);
+        if (v == kept.byFold.end()) return std::nullopt;
+        return v->second;
+      }
+    }
     Stmt s(Statements(), "SELECT name, type, data FROM vals WHERE key = ? AND fold = ?");
     s.Bind(1, key).BindBlob(2, fold_buffer.data(), fold_buffer.size());
     if (!s.Step()) return std::nullopt;
@@ -706,6 +758,7 @@ std::size_t Store::OpenHandleCount() const {
 
 LONG Store::BeginBatch() {
   return impl_->Run([&](auto&) -> LONG {
+    impl_->ForgetReads();
     if (!impl_->batch) {
       Stmt(impl_->Statements(), "BEGIN IMMEDIATE").Run();
       Impl::Batch batch;
@@ -722,6 +775,7 @@ LONG Store::BeginBatch() {
 LONG Store::EndBatch(bool commit) {
   return impl_->Run([&](auto&) -> LONG {
     if (!impl_->batch) return ERROR_INVALID_FUNCTION;
+    impl_->ForgetReads();
     Impl::Batch& b = *impl_->batch;
     // Keeps the changes with `keep`; without commit, or when that fails,
     // takes them back with `undo`.
@@ -1325,10 +1379,23 @@ LONG Store::SetValueEx(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const
   if (!lpData && cbData) return ERROR_INVALID_PARAMETER;
   if (cbData > kMaxValueSize) return ERROR_FILE_TOO_LARGE;
   return impl_->Run([&](auto&) -> LONG {
+    std::string data = cbData ? std::string(reinterpret_cast<const char*>(lpData), cbData) : std::string();
+    if (impl_->batch) {
+      // In a batch that recorded this key's change already the write is one
+      // statement, whole or not at all: it needs no savepoint of its own.
+      Handle h;
+      if (LONG rc = impl_->Use(hKey, KEY_SET_VALUE, h); rc != ERROR_SUCCESS) return rc;
+      if (impl_->batch->log.Has(h.key, REG_NOTIFY_CHANGE_LAST_SET)) {
+        impl_->value_cache.erase(h.key);
+        Stmt ins(impl_->Statements(), kInsertValue);
+        InsertValues(ins, h.key, {Value{Text(lpValueName), dwType, std::move(data)}});
+        impl_->Committed();
+        return ERROR_SUCCESS;
+      }
+    }
     Impl::Tx t(*impl_, Transaction::kWrite);
     Handle h;
     if (LONG rc = impl_->Use(hKey, KEY_SET_VALUE, h); rc != ERROR_SUCCESS) return rc;
-    std::string data = cbData ? std::string(reinterpret_cast<const char*>(lpData), cbData) : std::string();
     Stmt ins(impl_->Statements(), kInsertValue);
     InsertValues(ins, h.key, {Value{Text(lpValueName), dwType, std::move(data)}});
     impl_->Touch(h.key, REG_NOTIFY_CHANGE_LAST_SET);

@@ -128,6 +128,56 @@ TEST_F(BatchTest, InnerFailuresTakeBackOnlyTheirOwnChanges) {
   EXPECT_EQ(rows, (std::vector<std::string>{"1/0 earlier", "1/1 earlier", "4/0 latest", "4/1 latest"}));
 }
 
+// A batch keeps what it read until it writes: every read after a write, a
+// deletion or an inner batch taken back sees the store as it is then.
+TEST_F(BatchTest, ReadsInABatchFollowItsOwnChanges) {
+  HKEY key = Create("Settings");
+  SetDword(key, "A", 1);
+  SetDword(key, "B", 1);
+  HKEY sub = Create("Settings\\Sub");
+  SetDword(sub, "X", 1);
+  // A key whose values are too large to keep is read value by value.
+  HKEY large = Create("Settings\\Large");
+  const std::string big(40 * 1024, 'x');
+  for (const char* name : {"P", "Q"})
+    ASSERT_EQ(RegSetValueEx(large, name, 0, REG_BINARY, reinterpret_cast<const BYTE*>(big.data()),
+                            static_cast<DWORD>(big.size())),
+              ERROR_SUCCESS);
+  SetDword(large, "R", 5);
+  {
+    WriteBatch batch;
+    EXPECT_EQ(GetDword(key, "a"), 1u);  // names without regard to case
+    SetDword(key, "A", 2);
+    EXPECT_EQ(GetDword(key, "A"), 2u);
+    SetDword(key, "A", 3);  // the key's change is recorded already
+    EXPECT_EQ(GetDword(key, "A"), 3u);
+    EXPECT_EQ(RegDeleteValue(key, "B"), ERROR_SUCCESS);
+    DWORD v = 0, size = 4;
+    EXPECT_EQ(RegQueryValueEx(key, "B", nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size),
+              ERROR_FILE_NOT_FOUND);
+    {
+      WriteBatch inner;
+      SetDword(key, "A", 4);
+      EXPECT_EQ(GetDword(key, "A"), 4u);
+    }
+    EXPECT_EQ(GetDword(key, "A"), 3u) << "the inner batch was taken back";
+    EXPECT_EQ(GetDword(sub, "X"), 1u);
+    EXPECT_EQ(RegDeleteKey(key, "Sub"), ERROR_SUCCESS);
+    EXPECT_EQ(RegQueryValueEx(sub, "X", nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size),
+              ERROR_KEY_DELETED);
+    EXPECT_EQ(GetDword(large, "R"), 5u);
+    SetDword(large, "R", 6);
+    EXPECT_EQ(GetDword(large, "R"), 6u);
+    EXPECT_EQ(batch.Commit(), ERROR_SUCCESS);
+  }
+  EXPECT_EQ(GetDword(key, "A"), 3u);
+  EXPECT_EQ(CommittedDword(store_path_, "Settings", "A"), 3u);
+  EXPECT_EQ(GetDword(large, "R"), 6u);
+  RegCloseKey(sub);
+  RegCloseKey(large);
+  RegCloseKey(key);
+}
+
 TEST_F(BatchTest, OtherThreadsWaitForTheEndAndSeeItsChanges) {
   HKEY key = Create("Settings");
   SetDword(key, "A", 1);
