@@ -220,10 +220,15 @@ class CZemOcx final : public CZemOcxBase3,
   HRESULT OnlineStateChanged() override;
   HRESULT SyntaxCheckFinished() override;
   HRESULT ReportProblem(ProblemType, BSTR, LONG) override { return S_OK; }
-  HRESULT BeforeCmdExecution() override { return S_OK; }
-  HRESULT AfterCmdExecution() override { return S_OK; }
+  // Nothing scrolls while a command of the condition runs: the drawing it
+  // rebuilds in between shows a selection the command has not set yet.
+  HRESULT BeforeCmdExecution() override {
+    ++commandsRunning_;
+    return S_OK;
+  }
+  HRESULT AfterCmdExecution() override { return CommandEnded(); }
   HRESULT ObjectDeleted(LONG) override { return S_OK; }
-  HRESULT CanceledCmdExecution() override { return S_OK; }
+  HRESULT CanceledCmdExecution() override { return CommandEnded(); }
 
   // ---- IDropTarget (through the command strategy)
   HRESULT DragEnter(::IDropData* data, DWORD keyState, POINT pt, DWORD* effect) override;
@@ -264,6 +269,10 @@ class CZemOcx final : public CZemOcxBase3,
   void Unbind();
   bool ReadOnline();
   HRESULT FireSelectionChanged();
+  HRESULT CommandEnded() {
+    if (commandsRunning_ > 0) --commandsRunning_;
+    return S_OK;
+  }
   // ---- command host
   bool RefusesChanges() override { return IsLocked() || online_; }
   LONG CurrentInsertMode() override { return Value(dispid3InsertMode); }
@@ -303,6 +312,7 @@ class CZemOcx final : public CZemOcxBase3,
   bool online_ = false;
   bool autoScroll_ = true;    // off while nothing may scroll
   bool takingFocus_ = false;  // inside the control-focus step
+  int commandsRunning_ = 0;   // commands of the condition under way
   VARIANT_BOOL selectedControl_ = VARIANT_FALSE;
   tk::com::ConnectionPoint<IDispatch> dispEvents_;
   tk::com::ConnectionPoint<_IZemOcxEvents3> vtEvents_;

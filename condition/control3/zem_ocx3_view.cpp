@@ -225,7 +225,8 @@ void CZemOcx::BuildGraphic(CDC* dc, std::optional<CPoint> origin) {
 }
 
 void CZemOcx::ScrollSelectionIntoView() {
-  if (autoScroll_ && graphic_ && Interactor()) ScrollFocusIntoView(Interactor()->GetFocusRect());
+  if (autoScroll_ && commandsRunning_ == 0 && graphic_ && Interactor())
+    ScrollFocusIntoView(Interactor()->GetFocusRect());
 }
 
 void CZemOcx::RequestRedraw() {

@@ -177,6 +177,9 @@ class FocusView : public CScrollView {
   class Controls : public CControlContainer {
    public:
     using CControlContainer::CControlContainer;
+    // Scrolls are counted, not made: the control keeps asking.
+    void OnControlScroll(UINT, CSize) override { ++scrolls; }
+    int scrolls = 0;
     void OnControlFocus(UINT id, BOOL got) override {
       focus.push_back(got ? +static_cast<int>(id) : -static_cast<int>(id));
     }
@@ -189,11 +192,12 @@ class FocusView : public CScrollView {
 
 class Shell3 : public WithFrame {
  protected:
-  void Create(bool windowless) {
+  void Create(bool windowless, const CRect& viewRect = CRect(0, 0, 480, 360),
+              const CRect& controlRect = CRect(10, 10, 470, 340)) {
     view.controls.SetWindowlessAllowed(windowless ? TRUE : FALSE);
-    ASSERT_TRUE(view.Create(&frame, CRect(0, 0, 480, 360), WS_CHILD | WS_VISIBLE, AFX_IDW_PANE_FIRST));
+    ASSERT_TRUE(view.Create(&frame, viewRect, WS_CHILD | WS_VISIBLE, AFX_IDW_PANE_FIRST));
     Pump();
-    ASSERT_EQ(view.controls.CreateControl(CLSID_ZemOcx3, CRect(10, 10, 470, 340), 1), S_OK);
+    ASSERT_EQ(view.controls.CreateControl(CLSID_ZemOcx3, controlRect, 1), S_OK);
     control = view.controls.GetControlInterface<IZemOcx3>(1);
     ASSERT_TRUE(control);
   }
@@ -321,6 +325,39 @@ TEST_F(Shell3, TheWindowsFocusActivatesTheControlAndSelectsItsDefault) {
   ASSERT_EQ(inPlace->UIDeactivate(), S_OK);
   ASSERT_EQ(control->get_SelectedControl(&selectedControl), S_OK);
   EXPECT_EQ(selectedControl, VARIANT_FALSE);
+}
+
+// A UI-active control scrolls its selection into view after a redraw, but
+// not while a command of its condition runs (the rebuild in between shows
+// a selection the command has not set yet).
+TEST_F(Shell3, NothingScrollsWhileACommandOfTheConditionRuns) {
+  if (IsSkipped()) return;
+  // The coil lies right of what the small view shows.
+  Create(true, CRect(0, 0, 200, 120), CRect(10, 10, 1400, 300));
+  const ComPtr<ICondition3> condition = LadCondition("A1 := E1 AND E2 AND E3");
+  ASSERT_EQ(control->putref_Condition(condition.Get()), S_OK);
+  ComPtr<IOleInPlaceObjectWindowless> inPlace;
+  ASSERT_EQ(control->QueryInterface(IOleInPlaceObjectWindowless::iid, inPlace.PutVoid()), S_OK);
+  LRESULT result = 0;
+  ASSERT_EQ(inPlace->OnWindowMessage(WM_SETFOCUS, 0, 0, &result), S_OK);
+  ASSERT_EQ(Selected(), 1u);  // the coil
+  auto* model = static_cast<zem::CCondition*>(condition.Get());
+
+  view.controls.scrolls = 0;
+  model->FireBeforeCmdExecution();
+  model->FireContentChanged();
+  ASSERT_EQ(control->put_SelectionColor(0x00FF00), S_OK);
+  EXPECT_EQ(view.controls.scrolls, 0);
+  model->FireAfterCmdExecution();
+  ASSERT_EQ(control->put_SelectionColor(0x0000FF), S_OK);
+  EXPECT_GT(view.controls.scrolls, 0);
+
+  // A cancelled command ends the pause as well.
+  model->FireBeforeCmdExecution();
+  model->FireCanceledCmdExecution();
+  view.controls.scrolls = 0;
+  model->FireContentChanged();
+  EXPECT_GT(view.controls.scrolls, 0);
 }
 
 }  // namespace control_shell3_test
