@@ -77,8 +77,16 @@ CGrOperand::CGrOperand(int x, int y, IUnknown* element, CGraphicCreationInfo& in
   height_ = std::max(height_, tools.GetOperandLineHeight());
   width_ += 20;
   height_ += 20;
-  if (IOperandHost* operands = Operands(); registerIfEditable && operands && IsEditable())
+  if (registerIfEditable) RegisterEditable();
+}
+
+void CGrOperand::RegisterEditable() {
+  if (IOperandHost* operands = Operands(); operands && IsEditable())
     operands->RegisterEditableOperand(Element());
+}
+
+void CGrOperand::SetMinimumLines(int lines, const CDrawTools& tools) {
+  if (lines > 1) height_ = std::max(height_, lines * tools.GetOperandLineHeight() + 20);
 }
 
 const IElementAccess* CGrOperand::Access() const { return Host() ? &Host()->Elements() : nullptr; }

@@ -55,6 +55,12 @@ class CGrOperand : public CGrOperandBase {
   int TextMiddle() const;
   bool IsNoWrap() const { return noWrap_; }
 
+  // Makes the figure at least `lines` operand lines high (a pin name
+  // beside it may be taller than the text). Before SetOnlinePosition.
+  void SetMinimumLines(int lines, const CDrawTools& tools);
+  // Hands an editable operand to the control's list of editable operands,
+  // for figures made without registering.
+  void RegisterEditable();
   // Makes room for the online value at position (the LAD or FBD position
   // bits of the operand's parameter: right, up-left or up-right; 0 for
   // none): the figure grows by the tools' online string extent beside or

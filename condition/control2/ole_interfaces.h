@@ -2,6 +2,7 @@
 // beside its own (property categories and pages, class information, safety).
 #pragma once
 
+#include "condition/common/property_categories.h"
 #include "condition/control2/include/zem_ocx_interfaces.h"
 #include "platform/base/types.h"
 #include "platform/com/bstr.h"
@@ -9,18 +10,6 @@
 #include "platform/com/property_pages.h"
 #include "platform/com/type_info.h"
 #include "platform/com/unknown.h"
-
-// Property categories for property browsers.
-using PROPCAT = LONG;
-inline constexpr PROPCAT PROPCAT_Font = -3;
-inline constexpr PROPCAT PROPCAT_Appearance = -5;
-inline constexpr PROPCAT PROPCAT_Behavior = -6;
-
-struct ICategorizeProperties : IUnknown {
-  TK_COM_INTERFACE(ICategorizeProperties, IUnknown, "{4D07FC10-F931-11CE-B001-00AA006884E5}")
-  virtual HRESULT MapPropertyToCategory(DISPID dispid, PROPCAT* ppropcat) = 0;
-  virtual HRESULT GetCategoryName(PROPCAT propcat, LCID lcid, BSTR* pbstrName) = 0;
-};
 
 struct IObjectSafety : IUnknown {
   TK_COM_INTERFACE(IObjectSafety, IUnknown, "{CB5BDC81-93C1-11CF-8F20-00805F2CD064}")

@@ -103,11 +103,7 @@ constexpr NamedProperty kNames[] = {
     {dispidLineBreakSigns, "LineBreakSigns"},
 };
 
-struct Category {
-  DISPID id;
-  PROPCAT category;
-};
-constexpr Category kCategories[] = {
+constexpr pel::CategoryRow kCategories[] = {
     {kDispidForeColor, PROPCAT_Appearance},
     {kDispidBackColor, PROPCAT_Appearance},
     {kDispidFillColor, PROPCAT_Appearance},
@@ -187,24 +183,9 @@ const pel::ControlVersion* VersionRecord(int version) {
   return nullptr;
 }
 
-PROPCAT CategoryOf(DISPID id) {
-  for (const auto& c : kCategories)
-    if (c.id == id) return c.category;
-  return 0;
-}
+PROPCAT CategoryOf(DISPID id) { return pel::CategoryIn(kCategories, id); }
 
-std::string CategoryName(PROPCAT category) {
-  switch (category) {
-    case 1:
-      return "ZEM-Behavior";
-    case 2:
-      return "ZEM-Presentation";
-    case 3:
-      return "ZEM-Operands";
-    default:
-      return {};
-  }
-}
+std::string CategoryName(PROPCAT category) { return pel::CategoryName(category); }
 
 // ---- creation -------------------------------------------------------------------------------
 
@@ -794,12 +775,7 @@ HRESULT CZemOcx::MapPropertyToCategory(DISPID dispid, PROPCAT* ppropcat) {
 }
 
 HRESULT CZemOcx::GetCategoryName(PROPCAT propcat, LCID, BSTR* pbstrName) {
-  if (pbstrName == nullptr) return E_POINTER;
-  *pbstrName = nullptr;
-  const std::string name = CategoryName(propcat);
-  if (name.empty()) return E_FAIL;
-  *pbstrName = tk::com::Utf8ToBstr(name);
-  return S_OK;
+  return pel::CategoryNameAnswer(propcat, pbstrName);
 }
 
 HRESULT CZemOcx::GetPages(CAUUID* pPages) {

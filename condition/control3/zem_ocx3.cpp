@@ -8,6 +8,7 @@
 #include "condition/common/about_box.h"
 #include "platform/com/activation.h"
 #include "platform/com/bstr.h"
+#include "platform/control/class_info.h"
 #include "platform/draw/gdi.h"
 
 namespace pelctl {
@@ -42,6 +43,49 @@ using Row = PropertyRow;
 constexpr int kNone = -1;
 
 }  // namespace
+
+std::span<const pel::CategoryRow> PropertyCategories() {
+  static constexpr pel::CategoryRow kCategories[] = {
+      {kDispid3ForeColor, PROPCAT_Appearance},
+      {kDispid3BackColor, PROPCAT_Appearance},
+      {kDispid3FillColor, PROPCAT_Appearance},
+      {kDispid3BorderStyle, PROPCAT_Appearance},
+      {kDispid3Appearance, PROPCAT_Appearance},
+      {kDispid3Enabled, PROPCAT_Behavior},
+      {kDispid3Font, PROPCAT_Font},
+      {dispid3InsertMode, pel::kCategoryBehavior},
+      {dispid3Locked, pel::kCategoryBehavior},
+      {dispid3HandleOperandCursor, pel::kCategoryBehavior},
+      {dispid3EnableDragDrop, pel::kCategoryBehavior},
+      {dispid3EnableMultiselection, pel::kCategoryBehavior},
+      {dispid3DefaultDragDropAction, pel::kCategoryBehavior},
+      {dispid3ActiveBackColor, pel::kCategoryPresentation},
+      {dispid3SelectionColor, pel::kCategoryPresentation},
+      {dispid3OnlineActiveColor, pel::kCategoryPresentation},
+      {dispid3OnlineInactiveColor, pel::kCategoryPresentation},
+      {dispid3OnlineUnknownColor, pel::kCategoryPresentation},
+      {dispid3ActivatedColor, pel::kCategoryPresentation},
+      {dispid3LineWidth, pel::kCategoryPresentation},
+      {dispid3ZoomFactor, pel::kCategoryPresentation},
+      {dispid3GraphicSettings, pel::kCategoryPresentation},
+      {dispid3ResetSelectionOnActivate, pel::kCategoryPresentation},
+      {dispid3EnableNullSelectionBorder, pel::kCategoryPresentation},
+      {dispid3OnlineStringBackColor, pel::kCategoryPresentation},
+      {dispid3OnlineStringMaxChars, pel::kCategoryPresentation},
+      {dispid3LineWidthOnlineActive, pel::kCategoryPresentation},
+      {dispid3LineWidthOnlineInactive, pel::kCategoryPresentation},
+      {dispid3LineWidthOnlineUnknown, pel::kCategoryPresentation},
+      {dispid3ShowRequiredOnly, pel::kCategoryPresentation},
+      {dispid3ErrorColor, pel::kCategoryPresentation},
+      {dispid3InvalidColor, pel::kCategoryPresentation},
+      {dispid3OperandCharsPerLine, pel::kCategoryOperands},
+      {dispid3OperandMaxLines, pel::kCategoryOperands},
+      {dispid3ShowSymbols, pel::kCategoryOperands},
+      {dispid3OperandsLocked, pel::kCategoryOperands},
+      {dispid3LineBreakSigns, pel::kCategoryOperands},
+  };
+  return kCategories;
+}
 
 const std::vector<pel::PageRange>& PresentationPageRanges() {
   static const std::vector<pel::PageRange>& ranges = *new std::vector<pel::PageRange>{
@@ -420,12 +464,30 @@ HRESULT CZemOcx::get_EditBox(LONG* pVal) {
 
 // ---- input -----------------------------------------------------------------------------------
 
-bool CZemOcx::ActivateForInput() {
-  if (uiActive_) return true;
-  if (!RequestUIActivation()) return false;
-  if (const ComPtr<IOleInPlaceSiteWindowless> site = WindowlessSite()) site->SetFocus(TRUE);
-  RequestRedraw();
-  return true;
+bool CZemOcx::SetControlFocus(bool wanted, bool autoScroll, bool notify) {
+  if (takingFocus_) return uiActive_;
+  takingFocus_ = true;
+  const bool keepScroll = autoScroll_;
+  if (!autoScroll) autoScroll_ = false;
+  const bool wasActive = uiActive_;
+  const bool ok = !wanted || uiActive_ || RequestUIActivation();
+  CUserInteractor* const interactor = Interactor();
+  if (ok && wanted && !(interactor && interactor->IsEditing())) {
+    if (IsWindowless()) {
+      if (const ComPtr<IOleInPlaceSiteWindowless> site = WindowlessSite()) site->SetFocus(TRUE);
+    } else {
+      TakeFocus();
+    }
+  }
+  if (ok && !wasActive && uiActive_) {
+    const bool reset = Value(dispid3ResetSelectionOnActivate) != VARIANT_FALSE;
+    if (notify && interactor && (interactor->SelectionEmpty() || reset))
+      Guarded([&] { interactor->SelectDefault(true); });
+    RequestRedraw();
+  }
+  autoScroll_ = keepScroll;
+  takingFocus_ = false;
+  return ok;
 }
 
 HRESULT CZemOcx::UIDeactivate() {
@@ -434,6 +496,7 @@ HRESULT CZemOcx::UIDeactivate() {
     uiActive_ = false;
     if (const ComPtr<IOleInPlaceSiteWindowless> site = WindowlessSite()) site->OnUIDeactivate(FALSE);
   }
+  SelectControl(VARIANT_FALSE);
   return Guarded([&] { RequestUpdate(pel::kUpdateRepaint); });
 }
 
@@ -475,12 +538,90 @@ HRESULT CZemOcx::OnAmbientPropertyChange(DISPID id) {
   return Guarded([&] { RequestUpdate(pel::kUpdateRepaint); });
 }
 
-bool CZemOcx::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
-  if (message == WM_GETDLGCODE) {
-    result = 0x87;  // arrows, tab, all keys, characters
-    return true;
+// ---- pages and class information -----------------------------------------------------------
+
+HRESULT CZemOcx::GetPages(CAUUID* pPages) {
+  static constexpr GUID kPages[] = {CLSID_Z9ZEMOCX3PPG, CLSID_Z9ZEMOCX3PPG2, CLSID_StockColorPage,
+                                    CLSID_StockFontPage};
+  return tk::com::NamePropertyPages(pPages, kPages);
+}
+
+namespace {
+
+// The types of the control's type library that its class names.
+struct ZemTypes3 {
+  using T = tk::control::TypeDescription;
+  T iZemOcx{IZemOcx3::iid, TKIND_DISPATCH, "IZemOcx3", 1, 0, {}};
+  T dEvents{DIID__DIZemOcxEvents3, TKIND_DISPATCH, "_DIZemOcxEvents3", 1, 0, {}};
+  T vEvents{_IZemOcxEvents3::iid, TKIND_INTERFACE, "_IZemOcxEvents3", 1, 0, {}};
+  T zemOcx{CLSID_ZemOcx3,
+           TKIND_COCLASS,
+           "ZemOcx3",
+           1,
+           0,
+           {{&iZemOcx, IMPLTYPEFLAG_FDEFAULT},
+            {&dEvents, IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE},
+            {&vEvents, IMPLTYPEFLAG_FSOURCE}}};
+};
+
+// Made once and kept for the process: the type information objects refer to it.
+const ZemTypes3& Types3() {
+  static const ZemTypes3& types = *new ZemTypes3;
+  return types;
+}
+
+}  // namespace
+
+HRESULT CZemOcx::GetClassInfo(ITypeInfo** ppTI) {
+  if (ppTI == nullptr) return E_POINTER;
+  *ppTI = nullptr;
+  try {
+    return tk::control::CreateTypeInfo(Types3().zemOcx, ppTI);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
   }
+}
+
+HRESULT CZemOcx::GetGUID(DWORD dwGuidKind, GUID* pGUID) {
+  if (pGUID == nullptr) return E_POINTER;
+  if (dwGuidKind != GUIDKIND_DEFAULT_SOURCE_DISP_IID) return E_FAIL;
+  *pGUID = DIID__DIZemOcxEvents3;
+  return S_OK;
+}
+
+bool CZemOcx::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
   CUserInteractor* const interactor = Interactor();
+  switch (message) {
+    case WM_GETDLGCODE:
+      result = 0x87;  // arrows, tab, all keys, characters
+      return true;
+    case WM_SETFOCUS: {
+      if (!IsActive()) return false;
+      if (!uiActive_) SetControlFocus(true, true, true);
+      if (ComPtr<IOleControlSite> site;
+          Site() && SUCCEEDED(Site()->QueryInterface(IOleControlSite::iid, site.PutVoid())))
+        site->OnFocus(TRUE);
+      // An open in-place editor keeps the keyboard.
+      if (interactor && interactor->IsEditing())
+        if (const ComPtr<IControlEditSite> edit = EditSite())
+          edit->SetWindowFocus(interactor->EditorWindow());
+      result = 1;
+      return true;
+    }
+    case WM_KILLFOCUS: {
+      if (!IsActive()) return false;
+      // While the in-place editor is open the focus stays with the control
+      // as far as the site is concerned.
+      if (!(interactor && interactor->IsEditing()))
+        if (ComPtr<IOleControlSite> site;
+            Site() && SUCCEEDED(Site()->QueryInterface(IOleControlSite::iid, site.PutVoid())))
+          site->OnFocus(FALSE);
+      result = 1;
+      return true;
+    }
+    default:
+      break;
+  }
   if (!interactor || !UserModeNow()) return false;
   bool handled = false;
   Guarded([&] { handled = interactor->OnMessage(message, wParam, lParam, result); });

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,11 +18,14 @@
 #include "condition/common/control_pages.h"
 #include "condition/common/draw_tools.h"
 #include "condition/common/graphic_factory.h"
+#include "condition/common/property_categories.h"
 #include "condition/control3/cmd_strategy3.h"
 #include "condition/control3/include/zem_ocx3_interfaces.h"
 #include "condition/control3/layout/kop_figures3.h"
 #include "condition/control3/user_interactor.h"
 #include "condition/model/include/zem_interfaces.h"
+#include "platform/com/property_pages.h"
+#include "platform/com/type_info.h"
 
 namespace pelctl {
 
@@ -53,10 +57,13 @@ const char* PropertyNameOf(DISPID id);
 const pel::ControlVersion& Version3Record();
 // The presentation page's fields with the ranges the properties accept.
 const std::vector<pel::PageRange>& PresentationPageRanges();
+// The category of each property for property browsers.
+std::span<const pel::CategoryRow> PropertyCategories();
 
 class CZemOcx;
 using CZemOcxBase3 = pel::CCondControlBase<CZemOcx, IZemControl3, IZemOcx3, _IConditionEvents3,
-                                           IViewObjectFreeze, IPersistPropertyBag, IDataObject, IDropTarget>;
+                                           IViewObjectFreeze, IPersistPropertyBag, IDataObject, IDropTarget,
+                                           ICategorizeProperties, ISpecifyPropertyPages, IProvideClassInfo2>;
 
 class CZemOcx final : public CZemOcxBase3,
                       public IInteractorHost,
@@ -105,7 +112,18 @@ class CZemOcx final : public CZemOcxBase3,
   void RequestRedraw() override;
   void BeginEditEvent(LONG hwnd) override;
   void RequestTrackerEvent(LONG x, LONG y) override;
-  bool ActivateForInput() override;
+  // A press or key of the behaviours: the control-focus step with the
+  // focus wanted and scrolling. The press or key selects what it meets
+  // itself, so activating here leaves the selection as the container set
+  // it (the window's focus resets it, see OnMessage).
+  bool ActivateForInput() override { return SetControlFocus(true, true, false); }
+  // The control-focus step: UI-activates the control when the focus is
+  // wanted and it is not UI-active yet (false when the container refuses)
+  // and takes the keyboard focus unless its in-place editor holds it.
+  // Without autoScroll nothing scrolls meanwhile. With notify, a control
+  // that became UI-active here selects its default element when nothing is
+  // selected or ResetSelectionOnActivate is set.
+  bool SetControlFocus(bool wanted, bool autoScroll, bool notify);
   bool InputReadOnly() override { return IsLocked() || online_; }
   // A locked control still lets its elements be copied by dragging.
   bool InputMayDrag() override { return !online_; }
@@ -202,10 +220,15 @@ class CZemOcx final : public CZemOcxBase3,
   HRESULT OnlineStateChanged() override;
   HRESULT SyntaxCheckFinished() override;
   HRESULT ReportProblem(ProblemType, BSTR, LONG) override { return S_OK; }
-  HRESULT BeforeCmdExecution() override { return S_OK; }
-  HRESULT AfterCmdExecution() override { return S_OK; }
+  // Nothing scrolls while a command of the condition runs: the drawing it
+  // rebuilds in between shows a selection the command has not set yet.
+  HRESULT BeforeCmdExecution() override {
+    ++commandsRunning_;
+    return S_OK;
+  }
+  HRESULT AfterCmdExecution() override { return CommandEnded(); }
   HRESULT ObjectDeleted(LONG) override { return S_OK; }
-  HRESULT CanceledCmdExecution() override { return S_OK; }
+  HRESULT CanceledCmdExecution() override { return CommandEnded(); }
 
   // ---- IDropTarget (through the command strategy)
   HRESULT DragEnter(::IDropData* data, DWORD keyState, POINT pt, DWORD* effect) override;
@@ -213,11 +236,27 @@ class CZemOcx final : public CZemOcxBase3,
   HRESULT DragLeave() override;
   HRESULT Drop(::IDropData* data, DWORD keyState, POINT pt, DWORD* effect) override;
 
+  // ---- ICategorizeProperties
+  HRESULT MapPropertyToCategory(DISPID dispid, PROPCAT* ppropcat) override {
+    return pel::MapCategory(PropertyCategories(), dispid, ppropcat);
+  }
+  HRESULT GetCategoryName(PROPCAT propcat, LCID, BSTR* pbstrName) override {
+    return pel::CategoryNameAnswer(propcat, pbstrName);
+  }
+  // ---- ISpecifyPropertyPages: the control's two pages, the stock colour and font pages
+  HRESULT GetPages(CAUUID* pPages) override;
+  // ---- IProvideClassInfo2: the coclass with its interfaces, the dispatch events
+  HRESULT GetClassInfo(ITypeInfo** ppTI) override;
+  HRESULT GetGUID(DWORD dwGuidKind, GUID* pGUID) override;
+
   // ---- platform overrides
   HRESULT GetDropTarget(IDropTarget** target) override;
   HRESULT EnumConnectionPoints(IEnumConnectionPoints** out) override;
   HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** out) override;
   HRESULT OnAmbientPropertyChange(DISPID id) override;
+  // WM_SETFOCUS UI-activates an in-place active control and tells the
+  // site; WM_KILLFOCUS tells the site unless the focus went to the
+  // control's in-place editor.
   bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
   // Ends an open edit, keeping its text.
   HRESULT UIDeactivate() override;
@@ -230,6 +269,10 @@ class CZemOcx final : public CZemOcxBase3,
   void Unbind();
   bool ReadOnline();
   HRESULT FireSelectionChanged();
+  HRESULT CommandEnded() {
+    if (commandsRunning_ > 0) --commandsRunning_;
+    return S_OK;
+  }
   // ---- command host
   bool RefusesChanges() override { return IsLocked() || online_; }
   LONG CurrentInsertMode() override { return Value(dispid3InsertMode); }
@@ -267,6 +310,9 @@ class CZemOcx final : public CZemOcxBase3,
   std::unique_ptr<CCmdStrategy3> strategy_;
   std::string lineBreakSigns_ = "_";
   bool online_ = false;
+  bool autoScroll_ = true;    // off while nothing may scroll
+  bool takingFocus_ = false;  // inside the control-focus step
+  int commandsRunning_ = 0;   // commands of the condition under way
   VARIANT_BOOL selectedControl_ = VARIANT_FALSE;
   tk::com::ConnectionPoint<IDispatch> dispEvents_;
   tk::com::ConnectionPoint<_IZemOcxEvents3> vtEvents_;

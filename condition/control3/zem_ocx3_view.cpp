@@ -124,7 +124,14 @@ HRESULT CZemOcx::ContentChanged() {
 HRESULT CZemOcx::OnlineStateChanged() {
   if (!condition_) return S_FALSE;
   ReadOnline();
-  return Guarded([&] { RequestUpdate(pel::kUpdateRepaint); });
+  // Going online redraws where the drawing is; nothing scrolls.
+  WorkModeConstants mode{};
+  const bool online = SUCCEEDED(condition_->get_WorkMode(&mode)) && mode == zemOnline;
+  const bool keepScroll = autoScroll_;
+  if (online) autoScroll_ = false;
+  const HRESULT hr = Guarded([&] { RequestUpdate(pel::kUpdateRepaint); });
+  autoScroll_ = keepScroll;
+  return hr;
 }
 
 HRESULT CZemOcx::SyntaxCheckFinished() {
@@ -218,7 +225,8 @@ void CZemOcx::BuildGraphic(CDC* dc, std::optional<CPoint> origin) {
 }
 
 void CZemOcx::ScrollSelectionIntoView() {
-  if (graphic_ && Interactor()) ScrollFocusIntoView(Interactor()->GetFocusRect());
+  if (autoScroll_ && commandsRunning_ == 0 && graphic_ && Interactor())
+    ScrollFocusIntoView(Interactor()->GetFocusRect());
 }
 
 void CZemOcx::RequestRedraw() {

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "condition/common/element_access.h"
@@ -47,6 +49,29 @@ inline ComPtr<ICondition3> LadNetwork(const std::string& network, bool ids = fal
   return c;
 }
 
+// The same as an FBD condition.
+inline ComPtr<ICondition3> FbdCondition(const char* text) {
+  ComPtr<ICondition3> c = LadCondition(text);
+  EXPECT_EQ(c->put_Language(zemFUP), S_OK) << text;
+  return c;
+}
+
+// Pumps until a control in a window of its own has built its drawing at
+// its window's first paint (which comes when the display server has shown
+// the window); true when it has one.
+template <class Pump>
+bool WaitForGraphic(pelctl::IZemOcx3* control, Pump&& pump) {
+  VARIANT_BOOL available = VARIANT_FALSE;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  do {
+    pump();
+    if (FAILED(control->get_GraphicAvailable(&available))) return false;
+    if (available == VARIANT_TRUE) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  } while (std::chrono::steady_clock::now() < deadline);
+  return false;
+}
+
 inline ComPtr<IUnknown> StartOf(ICondition3* condition) {
   ComPtr<IConditionElement> start;
   EXPECT_EQ(condition->get_StartElement(&start), S_OK);
@@ -59,6 +84,7 @@ class LayoutHost final : public pelctl::IZemControl3 {
   ICondition3* condition = nullptr;
   LONG graphicSettings = 0;
   bool online = false;  // draws as the control of a condition in online mode
+  bool uiActive = false;  // draws selections and outlines
   CRecordingDC dc;
 
   void UpdateControl(int) override {}
@@ -74,12 +100,15 @@ class LayoutHost final : public pelctl::IZemControl3 {
     s.operandMaxLines = 2;
     s.lineBreakSigns = "_";
     s.online = online;
+    s.uiActive = uiActive;
     return s;
   }
   std::string LineBreakSigns() override { return "_"; }
   bool IsLocked() override { return false; }
   bool OperandsLocked() override { return false; }
-  void RegisterEditableOperand(IUnknown*) override {}
+  // The operands handed to the keyboard navigator, in the order of their registering.
+  void RegisterEditableOperand(IUnknown* operand) override { registered.emplace_back(operand); }
+  std::vector<ComPtr<IUnknown>> registered;
 
   // The LAD drawing of the element network from start; null when the
   // builder refuses it.

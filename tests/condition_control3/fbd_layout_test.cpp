@@ -13,11 +13,7 @@ using control3_support::FigureTable;
 using control3_support::LayoutHost;
 using control3_support::StartOf;
 
-ComPtr<ICondition3> FbdCondition(const char* text) {
-  ComPtr<ICondition3> c = control3_support::LadCondition(text);
-  EXPECT_EQ(c->put_Language(zemFUP), S_OK) << text;
-  return c;
-}
+using control3_support::FbdCondition;
 
 struct Golden {
   const char* name;

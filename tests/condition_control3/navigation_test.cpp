@@ -384,12 +384,12 @@ TEST_F(Navigation3, FbdMovesFollowPinsAndBoxes) {
         {"and#1", VK_HOME, "S", "E2"},
         {"and#0", VK_TAB, "", "E1"},
         {"target#0", VK_TAB, "", "A1"},
-        // The operand order runs from the inputs to the output (the
-        // target's operand is not editable here).
+        // The operand order runs from the inputs over the boxes' operators
+        // to the assignment's (the target's operand is not editable here).
         {"E1", VK_TAB, "", "E2"},
         {"E2", VK_TAB, "", "E3"},
-        {"E3", VK_TAB, "", "E1"},
-        {"E1", VK_TAB, "S", "E3"}}},
+        {"E3", VK_TAB, "", ">=1"},
+        {"E1", VK_TAB, "S", "?"}}},
       {kCompare, {{"fcmp#0", VK_HOME, "", "MW1"}, {"pin MW2", VK_UP, "", "pin MW1"}}},
   };
   for (const auto& [text, moves] : fixtures) {

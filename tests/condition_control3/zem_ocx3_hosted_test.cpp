@@ -346,15 +346,7 @@ TEST_F(WithFrame, ZemOcx3RunsInAWindowOfItsOwnWhereTheContainerWantsOne) {
   VARIANT_BOOL available = VARIANT_TRUE;
   ASSERT_EQ(control->get_GraphicAvailable(&available), S_OK);
   EXPECT_EQ(available, VARIANT_FALSE);
-  // The window's first paint comes when the display server has shown it.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  do {
-    Pump();
-    ASSERT_EQ(control->get_GraphicAvailable(&available), S_OK);
-    if (available == VARIANT_TRUE) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  } while (std::chrono::steady_clock::now() < deadline);
-  EXPECT_EQ(available, VARIANT_TRUE);
+  EXPECT_TRUE(control3_support::WaitForGraphic(control.Get(), [] { Pump(); }));
 
   const std::string folder = std::string(TK_ARTIFACTS_DIR) + "/condition_control3";
   std::filesystem::create_directories(folder);

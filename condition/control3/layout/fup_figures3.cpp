@@ -53,11 +53,14 @@ LONG PinCount(IUnknown* box, bool inputs) {
 }
 
 CGrOperand* AddFupOperand(IUnknown* operand, int x, int y, UINT format, bool minimumWidth, bool registerIt,
-                          CGraphicCreationInfo& info, IKopHost* host, LONG online = 0) {
+                          CGraphicCreationInfo& info, IKopHost* host, LONG online = 0, int minimumLines = 1) {
   if (!operand || !info.graphic) return nullptr;
   auto figure =
       std::make_unique<CGrOperand>(x, y, operand, info, host, format, minimumWidth, false, registerIt);
-  if (info.tools) figure->SetOnlinePosition(online, *info.tools);
+  if (info.tools) {
+    figure->SetMinimumLines(minimumLines, *info.tools);
+    figure->SetOnlinePosition(online, *info.tools);
+  }
   return static_cast<CGrOperand*>(info.graphic->Add(std::move(figure)));
 }
 
@@ -377,6 +380,12 @@ CGrFupBox3::CGrFupBox3(Kind kind, int x, int y, IUnknown* element, CGraphicCreat
   if (pinsHidden_) height_ += 40;
   width_ = boxWidth_;
 
+  // 8. The keyboard navigator meets the outputs, then the operator and the
+  // instance (the input operands register as the factory makes them).
+  for (CGrOperand* operand : outputOperands_) operand->RegisterEditable();
+  if (operator_) operator_->RegisterEditable();
+  if (instance_) instance_->RegisterEditable();
+
   // 9.-10. Position.
   x_ = x - (boxWidth_ + outputOperandWidth);
   y_ = y - height_;
@@ -443,8 +452,11 @@ void CGrFupBox3::LayOutOutputs(CGraphicCreationInfo& info, int& areaHeight) {
     }
     const ComPtr<IFupConnect> pin = FupPin(Element(), false, index);
     const LONG online = described < outputOnline_.size() ? outputOnline_[described] : 0;
+    // The operand takes as many lines as its pin's name.
+    const int lineHeight = info.tools ? info.tools->GetOperandLineHeight() : 0;
+    const int lines = lineHeight > 0 ? nameHeight / lineHeight : 1;
     CGrOperand* operand = AddFupOperand(OperandOf(pin.Get(), &IFupConnect::get_Operand).Get(), 0, 0, 0, true,
-                                        false, info, FupHost(), online);
+                                        false, info, FupHost(), online, lines);
     // The operand is added to the graphic here and moved with the box.
     if (!operand) continue;
     areaHeight += operand->Height() + 3;

@@ -327,40 +327,26 @@ void CGrKopBox3::Paint(const CDrawInfo& info, CDrawTools& tools) {
   if (operator_) operator_->Draw(info, tools);
 }
 
-void CGrKopBox3::DrawSelectionFrame(const CDrawInfo& info, CDrawTools& tools) {
-  const CRect body = Body();
-  info.dc->SelectObject(tools.GetPen(pel::kPenSelection));
-  for (const CRect& rc :
-       {pel::RailBand(x_, body.left, GetRailY()), body, pel::RailBand(body.right, Right(), GetRailY())})
-    info.dc->Rectangle(rc.left, rc.top, rc.right, rc.bottom);
-  info.dc->SelectObject(tools.GetPen(pel::kPenFore));
-}
-
-void CGrKopBox3::DrawOutline(const CDrawInfo& info, CDrawTools& tools) {
-  CDC& dc = *info.dc;
-  dc.SelectObject(tools.GetPen(pel::kPenActivated));
+std::vector<CPoint> CGrKopBox3::Contour() const {
   const int rail = GetRailY();
   const int bodyL = GetBodyLeft();
   const int bodyR = BodyRight();
   const int t = (instance_ ? instance_->Bottom() : y_) - 2;
   const int dl = inputPins_.empty() ? 0 : pinLength_;
   const int dr = outputPins_.empty() ? 0 : pinLength_;
-  const CPoint contour[] = {{x_, rail - 25},
-                            {bodyL - 1, rail - 25},
-                            {bodyL - 1, t},
-                            {bodyR - 1, t},
-                            {bodyR - 1, rail - 25},
-                            {Right(), rail - 25},
-                            {Right(), rail + 25},
-                            {bodyR - 1 + dr, rail + 25},
-                            {bodyR - 1 + dr, Bottom() - 11},
-                            {bodyL - dl, Bottom() - 11},
-                            {bodyL - dl, rail + 25},
-                            {x_, rail + 25},
-                            {x_, rail - 25}};
-  dc.MoveTo(contour[0].x, contour[0].y);
-  for (const CPoint& p : contour) dc.LineTo(p.x, p.y);
-  dc.SelectObject(tools.GetPen(pel::kPenFore));
+  return {{x_, rail - 25},
+          {bodyL - 1, rail - 25},
+          {bodyL - 1, t},
+          {bodyR - 1, t},
+          {bodyR - 1, rail - 25},
+          {Right(), rail - 25},
+          {Right(), rail + 25},
+          {bodyR - 1 + dr, rail + 25},
+          {bodyR - 1 + dr, Bottom() - 11},
+          {bodyL - dl, Bottom() - 11},
+          {bodyL - dl, rail + 25},
+          {x_, rail + 25},
+          {x_, rail - 25}};
 }
 
 bool CGrKopBox3::HitTest(const CPoint& pt, bool alreadyFound) const {

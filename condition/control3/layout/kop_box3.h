@@ -22,8 +22,6 @@ class CGrKopBox3 final : public CGrKopPinOwner3 {
   int GetRailY() const override { return y_ + railOffset_ + 25; }
   void MoveRailTo(int y) override { Offset(0, y - GetRailY(), true); }
   void Paint(const CDrawInfo& info, CDrawTools& tools) override;
-  void DrawSelectionFrame(const CDrawInfo& info, CDrawTools& tools) override;
-  void DrawOutline(const CDrawInfo& info, CDrawTools& tools) override;
   bool HitTest(const CPoint& pt, bool alreadyFound) const override;
   bool IntersectsRect(const CRect& rc) const override;
   std::string GetToolTipText(const CPoint& pt) const override;
@@ -54,6 +52,7 @@ class CGrKopBox3 final : public CGrKopPinOwner3 {
 
  private:
   CRect Body() const override;
+  std::vector<CPoint> Contour() const override;
   int BodyRight() const { return GetBodyLeft() + bodyWidth_; }
   int InstanceBottom() const;
   // Height from the lowest pin bottom a (0 without pins).

@@ -81,6 +81,7 @@ int EmptyExpressionGap(IKopHost* host) {
 // ---- the band figures ----------------------------------------------------------------------
 
 void CGrKopFigure3::DrawSelectionFrame(const CDrawInfo& info, CDrawTools& tools) {
+  MarkFrameDrawn();
   const auto [a, b] = BandSpan();
   info.dc->SelectObject(tools.GetPen(pel::kPenSelection));
   const CRect band = pel::RailBand(a, b, GetRailY());
@@ -89,7 +90,7 @@ void CGrKopFigure3::DrawSelectionFrame(const CDrawInfo& info, CDrawTools& tools)
 }
 
 void CGrKopFigure3::DrawOutline(const CDrawInfo& info, CDrawTools& tools) {
-  const auto [a, b] = BandSpan();
+  const auto [a, b] = TakeFrameDrawn() ? BandSpan() : OutlineSpan();
   info.dc->SelectObject(tools.GetPen(pel::kPenActivated));
   pel::ClosedLine(*info.dc, pel::RailBand(a, b, GetRailY()));
   info.dc->SelectObject(tools.GetPen(pel::kPenFore));
@@ -329,6 +330,11 @@ CGrKopTarget3::CGrKopTarget3(int x, int y, IUnknown* element, CGraphicCreationIn
     operator_->MoveTo(x_ + coilWidth_ / 2 - operator_->Width() / 2, rail - operator_->Height() / 2);
   if (instance_) instance_->MoveTo(x_ + coilWidth_ / 2 - instance_->TextWidth() / 2, y_);
   if (second_) second_->MoveTo(x_ + coilWidth_ / 2 - second_->TextWidth() / 2, rail + 35);
+}
+
+std::pair<int, int> CGrKopTarget3::OutlineSpan() const {
+  const int operatorWidth = operator_ ? operator_->Width() : 60;
+  return {x_, x_ + width_ / 2 - operatorWidth / 2 - 20};
 }
 
 int CGrKopTarget3::GetRailY() const { return instance_ ? y_ + instance_->Height() + 25 : y_ + height_ / 2; }

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "condition/common/gr_operand.h"
 #include "condition/model/include/zem_interfaces.h"
@@ -42,7 +43,9 @@ LONG KopTypeOf(IUnknown* element);
 ComPtr<IUnknown> ElementOf(IUnknown* any);
 
 // Common part: the selection frame, outline and hit area is the band
-// around the rail between two x positions the figure names.
+// around the rail between two x positions the figure names. An outline
+// drawn right after the selection frame marks the whole figure; on its own
+// it marks the span the figure names for it (by default the whole band).
 class CGrKopFigure3 : public CGrKopObj {
  public:
   CGrKopFigure3(IUnknown* element, IKopHost* host, int x, int y)
@@ -55,6 +58,11 @@ class CGrKopFigure3 : public CGrKopObj {
  protected:
   // The band (x range at the rail) that frame, outline and hit test use.
   virtual std::pair<int, int> BandSpan() const { return {x_, Right()}; }
+  // The band an outline marks when no selection frame came before it.
+  virtual std::pair<int, int> OutlineSpan() const { return BandSpan(); }
+  // The selection frame was drawn; the next outline reads and clears it.
+  void MarkFrameDrawn() { frameDrawn_ = true; }
+  bool TakeFrameDrawn() { return std::exchange(frameDrawn_, false); }
   IKopHost* KopHost() const { return host_; }
   // Whether the element's left neighbour exists and is not an open, the
   // right one exists and is not a close.
@@ -68,6 +76,7 @@ class CGrKopFigure3 : public CGrKopObj {
 
  private:
   IKopHost* host_;
+  bool frameDrawn_ = false;
 };
 
 // Type 5: the power rail.
@@ -105,6 +114,10 @@ class CGrKopContact3 final : public CGrKopFigure3 {
   void SetBottomRight(int right, int bottom) override;
   void Paint(const CDrawInfo& info, CDrawTools& tools) override;
   bool HitTest(const CPoint& pt, bool alreadyFound) const override;
+
+ protected:
+  // After the contact's bars.
+  std::pair<int, int> OutlineSpan() const override { return {x_ + symbolOffset_ + 20, Right()}; }
 
  private:
   CGrOperand* operand_ = nullptr;
@@ -153,6 +166,8 @@ class CGrKopTarget3 final : public CGrKopFigure3 {
 
  protected:
   std::pair<int, int> BandSpan() const override { return {x_, x_ + coilWidth_}; }
+  // The place before the coil.
+  std::pair<int, int> OutlineSpan() const override;
 
  private:
   CGrOperand* operator_ = nullptr;

@@ -109,12 +109,31 @@ void CGrKopPinOwner3::MoveTo(int x, int y) {
 }
 
 void CGrKopPinOwner3::DrawSelectionFrame(const CDrawInfo& info, CDrawTools& tools) {
+  MarkFrameDrawn();
   const CRect body = Body();
   info.dc->SelectObject(tools.GetPen(pel::kPenSelection));
   for (const CRect& rc :
        {pel::RailBand(x_, body.left, GetRailY()), body, pel::RailBand(body.right, Right(), GetRailY())})
     FrameRect(*info.dc, rc);
   info.dc->SelectObject(tools.GetPen(pel::kPenFore));
+}
+
+void CGrKopPinOwner3::DrawOutline(const CDrawInfo& info, CDrawTools& tools) {
+  if (!TakeFrameDrawn()) {
+    // Marks the band right of the body only; the frame flag is spent.
+    const CRect body = Body();
+    info.dc->SelectObject(tools.GetPen(pel::kPenActivated));
+    pel::ClosedLine(*info.dc, pel::RailBand(body.right + 10, Right(), GetRailY()));
+    info.dc->SelectObject(tools.GetPen(pel::kPenFore));
+    return;
+  }
+  const std::vector<CPoint> contour = Contour();
+  if (contour.empty()) return;
+  CDC& dc = *info.dc;
+  dc.SelectObject(tools.GetPen(pel::kPenActivated));
+  dc.MoveTo(contour.front().x, contour.front().y);
+  for (std::size_t i = 1; i < contour.size(); ++i) dc.LineTo(contour[i].x, contour[i].y);
+  dc.SelectObject(tools.GetPen(pel::kPenFore));
 }
 
 bool CGrKopPinOwner3::IntersectsRect(const CRect& rc) const {
@@ -171,6 +190,16 @@ void CGrKopCmp3::Paint(const CDrawInfo& info, CDrawTools& tools) {
   dc.DrawText("Cmp", &title, DT_NOPREFIX | DT_SINGLELINE | DT_CENTER);
   Line(dc, OutPen(), body.right, rail, Right(), rail);
   if (operator_) operator_->Draw(info, tools);
+}
+
+std::vector<CPoint> CGrKopCmp3::Contour() const {
+  const CRect body = Body();
+  const int rail = GetRailY();
+  const int bottom = Bottom() - 11;
+  const int pins = body.left - pinLength_;
+  return {{x_, rail - 25},          {Right(), rail - 25}, {Right(), rail + 25}, {body.right - 1, rail + 25},
+          {body.right - 1, bottom}, {pins, bottom},       {pins, rail + 25},    {x_, rail + 25},
+          {x_, rail - 25}};
 }
 
 bool CGrKopCmp3::HitTest(const CPoint& pt, bool alreadyFound) const {
@@ -236,6 +265,19 @@ void CGrKopEdge3::Paint(const CDrawInfo& info, CDrawTools& tools) {
   if (operator_) operator_->Draw(info, tools);
 }
 
+std::vector<CPoint> CGrKopEdge3::Contour() const {
+  const CRect body = Body();
+  const int rail = GetRailY();
+  const int top = body.top - 2;
+  const int l = body.left - 1;
+  const int r = body.right - 1;
+  const int bottom = Bottom() - 11;
+  const int pins = body.left - pinLength_;
+  return {{x_, rail - 25},      {l, rail - 25},       {l, top},       {r, top},    {r, rail - 25},
+          {Right(), rail - 25}, {Right(), rail + 25}, {r, rail + 25}, {r, bottom}, {pins, bottom},
+          {pins, rail + 25},    {x_, rail + 25},      {x_, rail - 25}};
+}
+
 bool CGrKopEdge3::HitTest(const CPoint& pt, bool alreadyFound) const {
   if (alreadyFound) return false;
   const int left = operator_ ? operator_->X() : x_ + bodyLeft_;
@@ -271,6 +313,10 @@ void CGrKopNegation3::Paint(const CDrawInfo& info, CDrawTools&) {
   Line(dc, nullptr, cx + a, rail - 25, cx + a, rail + 25);
   CRect text(cx - a, rail - 25, cx + a, rail + 25);
   dc.DrawText(tk::Cp1252ToUtf8(identifier_), &text, DT_NOPREFIX | DT_SINGLELINE | DT_CENTER | DT_VCENTER);
+}
+
+std::pair<int, int> CGrKopNegation3::OutlineSpan() const {
+  return {x_ + symbolOffset_ + textWidth_ / 2 + 20, Right()};
 }
 
 bool CGrKopNegation3::HitTest(const CPoint& pt, bool alreadyFound) const {
@@ -322,6 +368,11 @@ void CGrKopMidline3::Paint(const CDrawInfo& info, CDrawTools& tools) {
   Line(dc, OutPen(), r + 20, rail, Right(), rail);
   if (operator_) operator_->Draw(info, tools);
   if (instance_) instance_->Draw(info, tools);
+}
+
+std::pair<int, int> CGrKopMidline3::OutlineSpan() const {
+  const int operatorWidth = operator_ ? operator_->Width() : 0;
+  return {x_ + symbolOffset_ + operatorWidth / 2 + 30, Right()};
 }
 
 bool CGrKopMidline3::HitTest(const CPoint& pt, bool alreadyFound) const {

@@ -27,10 +27,15 @@ class CGrKopPinOwner3 : public CGrKopFigure3 {
   void MoveTo(int x, int y) override;
   // The bands left and right of the body and the body.
   void DrawSelectionFrame(const CDrawInfo& info, CDrawTools& tools) override;
+  // After the selection frame the contour around band, body and pins;
+  // on its own the band right of the body.
+  void DrawOutline(const CDrawInfo& info, CDrawTools& tools) override;
   bool IntersectsRect(const CRect& rc) const override;
 
  protected:
   virtual CRect Body() const = 0;
+  // The closed contour of band, body and pins, first point repeated last.
+  virtual std::vector<CPoint> Contour() const = 0;
   // The operands that move with the figure.
   std::vector<CGrOperand*> parts_;
 };
@@ -47,6 +52,7 @@ class CGrKopCmp3 final : public CGrKopPinOwner3 {
 
  private:
   CRect Body() const override;
+  std::vector<CPoint> Contour() const override;
   CGrOperand* first_ = nullptr;
   CGrOperand* second_ = nullptr;
   CGrOperand* operator_ = nullptr;
@@ -67,6 +73,7 @@ class CGrKopEdge3 final : public CGrKopPinOwner3 {
 
  private:
   CRect Body() const override;
+  std::vector<CPoint> Contour() const override;
   CGrOperand* instance_ = nullptr;
   CGrOperand* operator_ = nullptr;
   CGrOperand* input_ = nullptr;
@@ -86,6 +93,10 @@ class CGrKopNegation3 final : public CGrKopFigure3 {
   void Paint(const CDrawInfo& info, CDrawTools& tools) override;
   bool HitTest(const CPoint& pt, bool alreadyFound) const override;
 
+ protected:
+  // After the right bar.
+  std::pair<int, int> OutlineSpan() const override;
+
  private:
   std::string identifier_;
   int textWidth_ = 0;
@@ -103,6 +114,10 @@ class CGrKopMidline3 final : public CGrKopFigure3 {
   void MoveTo(int x, int y) override { Offset(x - x_, y - y_, true); }
   void Paint(const CDrawInfo& info, CDrawTools& tools) override;
   bool HitTest(const CPoint& pt, bool alreadyFound) const override;
+
+ protected:
+  // After the coil.
+  std::pair<int, int> OutlineSpan() const override;
 
  private:
   int InstanceHeight() const;
