@@ -177,16 +177,31 @@ class CChartDocView : public ITqDocView {
   ITqDocView* ShowObjectAs(int kind, CLObject* openFor, CLObject* object) override {
     auto* window = dynamic_cast<CTqMDIChildWnd*>(BlockWindow(&m_view));
     CTqView* view = &m_view;
-    CBlock* block = m_doc.GetBlock();
     if (kind != 0 && kind != m_view.GetViewKind()) {
       if (!window) return nullptr;
       // This view goes when the window's main view is replaced.
       CFrameView* made = window->SetMainView(kind);
       view = made ? made->GetChartView() : nullptr;
+      if (!view && window->IsSwitchDeferred()) {
+        // The main view waits for the mouse: the object is shown in the
+        // view that comes once its loop has returned.
+        CTqDoc& doc = m_doc;
+        window->AfterDeferredSwitch([&doc, kind, openFor, object](CFrameView* switched) {
+          if (CTqView* chart = switched->GetChartView()) ShowIn(*chart, doc, kind, openFor, object);
+        });
+        return nullptr;
+      }
       if (!view) return nullptr;
     }
     if (window) window->MDIActivate();
-    CChartViewCore& core = view->Core();
+    ShowIn(*view, m_doc, kind, openFor, object);
+    return static_cast<CChartDocView*>(view->attachment.get());
+  }
+  // Shows the object in a view of the kind (its chain or step, or its
+  // permanent list, first).
+  static void ShowIn(CTqView& view, CTqDoc& doc, int kind, CLObject* openFor, CLObject* object) {
+    CBlock* block = doc.GetBlock();
+    CChartViewCore& core = view.Core();
     BOOL atBegin = TRUE;
     int index = 0;
     if (kind == kViewPermanent && block && block->FindPermanentOp(object, atBegin, index))
@@ -194,7 +209,6 @@ class CChartDocView : public ITqDocView {
     else if (openFor)
       core.SetCurrentObject(openFor);
     if (!core.FollowObject(object, true)) core.ShowModelObject(object, 0);
-    return static_cast<CChartDocView*>(view->attachment.get());
   }
   bool RefreshConditionControl(CLObject* condition, int element) override {
     auto* figure = dynamic_cast<CGrCondition*>(m_view.Core().GetGrObjOf(condition));
@@ -351,6 +365,7 @@ CChartCommandHooks MakeCommandHooks(CTqDoc& doc, std::function<void(bool)> setOp
     link->RestartRequests();
     link->Stop();
   };
+  hooks.backgroundCheckRunning = [&doc] { return doc.GetCheck().IsRunning(); };
   hooks.setConditionLanguage = [&doc](bool lad) {
     const LONG language = lad ? kLanguageLAD : kLanguageFBD;
     if (doc.GetConditionLanguage() != language) doc.SetConditionLanguage(static_cast<int>(language));

@@ -141,6 +141,15 @@ class Screen {
     XFlush(dpy_);
     return sent;
   }
+  // The left button pressed or released where the pointer is (held between
+  // the two); false without the test extension.
+  bool LeftButton(bool down) {
+    const auto [motion, press] = Pointer();
+    if (!press) return false;
+    const bool sent = press(dpy_, 1, down ? True : False, 0) != 0;
+    XFlush(dpy_);
+    return sent;
+  }
   // Moves the pointer to a point of the screen.
   bool Move(int x, int y) {
     const auto [motion, press] = Pointer();

@@ -4,27 +4,10 @@
 // tool armed in one block window of a block that is armed in the other
 // (pictures editor_view_rest_*.png).
 #include <X11/keysym.h>
-#include <dlfcn.h>
 
 #include "tests/app_main/editor_screen.h"
 
 namespace frames_test {
-
-namespace {
-
-// The left button pressed or released where the pointer is; false without
-// the display's test extension.
-bool LeftButton(Display* display, bool down) {
-  using FakeButton = int (*)(Display*, unsigned, Bool, unsigned long);
-  static void* xtst = ::dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
-  auto press = xtst ? reinterpret_cast<FakeButton>(::dlsym(xtst, "XTestFakeButtonEvent")) : nullptr;
-  if (press == nullptr) return false;
-  const bool sent = press(display, 1, down ? True : False, 0) != 0;
-  XFlush(display);
-  return sent;
-}
-
-}  // namespace
 
 class ViewRestTest : public FramesTest {
  protected:
@@ -49,26 +32,23 @@ TEST_F(ViewRestTest, AViewSwitchedAwayUnderAHeldButtonEndsItsDragDetection) {
   Window main = 0;
   ASSERT_NO_FATAL_FAILURE(OpenLinear(screen, editor, main));
   const XWindowAttributes at = screen.Attributes(main);
-  Display* display = XOpenDisplay(display_.c_str());
-  ASSERT_NE(display, nullptr);
   bool sent = true;
   int round = 0;
   for (const auto& [x, y] : {std::pair{kS2X, kS2Y}, std::pair{kEmptyX, kEmptyY}}) {
     screen.Move(at.x + x, at.y + y);
     Settle();
-    sent = LeftButton(display, true) && sent;
+    sent = screen.LeftButton(true) && sent;
     Settle();
     screen.Key(XK_F7);
     Settle();
     EXPECT_TRUE(screen.Save(Artifact("view_rest_held_detail_" + std::to_string(round))));
     screen.Key(XK_F6);
     Settle();
-    sent = LeftButton(display, false) && sent;
+    sent = screen.LeftButton(false) && sent;
     Settle();
     EXPECT_TRUE(screen.Save(Artifact("view_rest_held_back_" + std::to_string(round))));
     ++round;
   }
-  XCloseDisplay(display);
   // The editor still answers: its window is there and it ends normally.
   EXPECT_NE(0u, screen.FindTopLevel("Z9-TAKRO")) << "the editor's window went";
   CloseEditor(screen, main, editor);

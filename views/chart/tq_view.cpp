@@ -365,16 +365,24 @@ void CTqView::BringToTop() {
 
 CLObject* CTqView::GoTo(const std::string& text) {
   CLObject* object = m_core.FindGoToObject(text, this);
+  return ShowGoToObject(object) ? object : nullptr;
+}
+
+bool CTqView::ShowGoToObject(CLObject* object) {
   if (object == nullptr || !m_core.GoToObject(object)) {
     CTqError(kErrGoToNothing, 0, 3);
-    return nullptr;
+    return false;
   }
-  return object;
+  return true;
 }
 
 void CTqView::OnGoTo() {
   CGotoDlg dialog;
-  if (dialog.DoModal(this) == IDOK) GoTo(dialog.GetText());
+  if (dialog.DoModal(this) != IDOK) return;
+  if (onGoTo)
+    onGoTo(dialog.GetText());
+  else
+    GoTo(dialog.GetText());
 }
 
 void CTqView::SetSearchMatch(CLObject* object, const CSearchPos& match) {
@@ -563,7 +571,7 @@ void CTqView::OnKeyDown(UINT vk, UINT repeat, UINT flags) {
     if (insertMode && setInsertMode) setInsertMode(!insertMode());
     return;
   }
-  m_core.OnKeyDown(vk, Modifiers());
+  m_core.OnKeyDown(vk, Modifiers(), repeat, flags);
   // The tree overview's main pane follows the focus the key moved.
   if (m_core.GetPane() == kPaneTreeOverview)
     if (CGrObj* focus = m_core.GetFocusFigure(); focus != nullptr && focus->GetModelObject() != nullptr)
@@ -638,6 +646,9 @@ BOOL CTqView::OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) {
       ::SetCursor(::LoadCursor(IDC_IBEAM));
       return TRUE;
     case kCursorKept:
+      return TRUE;
+    case kCursorAppStarting:
+      ::SetCursor(::LoadCursor(IDC_APPSTARTING));
       return TRUE;
     case kCursorToolAllowed:
     case kCursorToolRefused: {
@@ -973,7 +984,14 @@ bool CTqView::DetectDrag(CPoint device) {
 
 bool CTqView::EndLocalLoop(std::function<void()> afterwards) {
   if (!m_core.InLocalLoop()) return false;
-  m_afterLocalLoop = std::move(afterwards);
+  // What came earlier while the loop ran comes first.
+  if (m_afterLocalLoop)
+    m_afterLocalLoop = [first = std::move(m_afterLocalLoop), next = std::move(afterwards)] {
+      first();
+      next();
+    };
+  else
+    m_afterLocalLoop = std::move(afterwards);
   if (GetSafeHwnd() != 0 && ::GetCapture() == GetSafeHwnd()) ::ReleaseCapture();
   return true;
 }

@@ -150,8 +150,16 @@ class CTqView : public CZemView,
   // The go-to entry: the object it names shown and selected; none (and
   // the error reported) when nothing matches.
   CLObject* GoTo(const std::string& text);
-  // Command 32853: the go-to dialog, and the go-to of what it was given.
+  // An object a go-to found, shown and selected in this view; false (and
+  // the error reported) without it or its figure.
+  bool ShowGoToObject(CLObject* object);
+  // Command 32853: the go-to dialog, and the go-to of what it was given:
+  // through the block window (`onGoTo`) when it takes it, else here.
   void OnGoTo();
+  // The block window's go-to of an entry: the object is shown in its main
+  // pane, switched to a kind that shows it, once the command has returned
+  // (the view may go with the switch).
+  std::function<void(const std::string& text)> onGoTo;
   // The tooltip text of the figure under the mouse.
   const std::string& GetToolTipText() const { return m_tipText; }
   void OnKillFocus(CWnd* newWnd) override;

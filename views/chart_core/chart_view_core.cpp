@@ -742,7 +742,7 @@ void CChartViewCore::MoveByKey(unsigned key, int mode) {
     ShowAndSelect(found->GetModelObject(), alignment, mode);
 }
 
-void CChartViewCore::OnKeyDown(unsigned key, unsigned modifiers) {
+void CChartViewCore::OnKeyDown(unsigned key, unsigned modifiers, unsigned repeat, unsigned flags) {
   m_window.SetIdleText(0);
   if (PaneSwallowsKey(key)) return;
   const bool shift = (modifiers & kModShift) != 0, ctrl = (modifiers & kModCtrl) != 0;
@@ -770,11 +770,9 @@ void CChartViewCore::OnKeyDown(unsigned key, unsigned modifiers) {
       return;
     }
     case kVkEscapeKey:
+      // One press ends an armed tool and clears the selection.
       m_drag = CDragWatch();
-      if (m_pending != nullptr && !m_editOpen) {
-        EndToolCommand(true);
-        return;
-      }
+      if (m_pending != nullptr && !m_editOpen) EndToolCommand(true);
       SelectFigure(nullptr, kSelectPlain);
       m_zoomRectMode = m_zoomRectTracking = false;
       return;
@@ -819,9 +817,32 @@ void CChartViewCore::OnKeyDown(unsigned key, unsigned modifiers) {
       return;
     }
     default:
-      if (key != kVkControlKey && key != kVkShiftKey && !HasSingleSelection()) m_window.Beep(kBeepRefused);
+      RunKeyCommand(key, modifiers, repeat, flags);
       return;
   }
+}
+
+void CChartViewCore::RunKeyCommand(unsigned key, unsigned modifiers, unsigned repeat, unsigned flags) {
+  const bool modifierKey = key == kVkControlKey || key == kVkShiftKey;
+  if (!HasSingleSelection()) {
+    if (!modifierKey) m_window.Beep(kBeepRefused);
+    return;
+  }
+  if (m_doc == nullptr || IsReadOnly()) {
+    if (key != kVkControlKey) m_window.Beep(kBeepRefused);
+    return;
+  }
+  const std::vector<CGrObj*>& figures = m_selection->GetFigures();
+  CGrObj* figure = figures.empty() ? nullptr : figures.front();
+  if (figure == nullptr) return;
+  std::unique_ptr<ITqCommand> made = figure->CreateKeyCommand(m_doc, this, key, repeat, flags);
+  auto* command = dynamic_cast<CTqCommand*>(made.get());
+  if (command == nullptr) return;
+  made.release();
+  (void)modifiers;
+  const int builds = m_builds;
+  m_selection->ExecuteCommand(std::unique_ptr<CTqCommand>(command), m_doc, false, true);
+  UpdateAfterChange(builds);
 }
 
 void CChartViewCore::OnLButtonDown(CPoint device, unsigned modifiers) {
@@ -1045,7 +1066,9 @@ ChartCursor CChartViewCore::CursorAt(CPoint device) {
     const bool allowed = figure != nullptr && m_pending->CanApplyToGrObj(figure) != 0;
     return allowed ? kCursorToolAllowed : kCursorToolRefused;
   }
-  if (figure == nullptr || m_drawing.info == nullptr) return kCursorDefault;
+  if (m_hooks.backgroundCheckRunning && m_hooks.backgroundCheckRunning()) return kCursorAppStarting;
+  if (figure == nullptr || m_drawing.info == nullptr || m_contextMenuOpen || IsOnline())
+    return kCursorDefault;
   const CLObject* object = figure->GetModelObject();
   if (object != nullptr && object->GetType() == kTypeCondition) return kCursorKept;
   const CPoint units = m_coords.DeviceToLogical(device);

@@ -141,6 +141,9 @@ struct CChartCommandHooks {
   std::function<void()> stopStatusRequests;
   // Sets the document's condition language: LAD (true) or FBD.
   std::function<void(bool lad)> setConditionLanguage;
+  // Whether the document's background check runs (the pointer then shows
+  // the arrow with the hourglass).
+  std::function<bool()> backgroundCheckRunning;
 };
 
 // The editing mode of the application: in direct mode an insert command
@@ -166,6 +169,7 @@ enum ChartCursor : int {
   kCursorKept,         // a condition: its control sets its own
   kCursorToolAllowed,  // an armed tool accepts the figure
   kCursorToolRefused,  // an armed tool refuses the figure
+  kCursorAppStarting,  // the document's background check runs
 };
 
 // Modifier bits of keys and buttons.
@@ -347,7 +351,9 @@ class CChartViewCore : public IStrategyView, public IGrView {
   int GetLastSelectMode() const { return m_lastMode; }
   // How many requests the view sent so far.
   int GetSelectCount() const { return m_selects; }
-  void OnKeyDown(unsigned virtualKey, unsigned modifiers);
+  // `repeat` and `flags` go with any other key to the command the single
+  // selected figure makes for it.
+  void OnKeyDown(unsigned virtualKey, unsigned modifiers, unsigned repeat = 1, unsigned flags = 0);
   // The left button: a press on a figure selects it or defers its
   // selection to the release; a drag from empty space draws a rubber band
   // that selects what it catches, a click there clears the selection.
@@ -791,6 +797,9 @@ class CChartViewCore : public IStrategyView, public IGrView {
   unsigned KeyModifiers();
   void ShowAndSelect(CLObject* object, int alignment, int mode);
   bool MoveToNeighbour(unsigned key, int mode);
+  // A key of no command of the view's own: the single selected figure's
+  // command for it runs (refused on a write-protected or online document).
+  void RunKeyCommand(unsigned key, unsigned modifiers, unsigned repeat, unsigned flags);
   bool StructuralJump(unsigned key, int mode);
   void MoveByKey(unsigned key, int mode);
   CNode* FocusNode();

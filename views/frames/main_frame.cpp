@@ -385,7 +385,16 @@ void CMainFrame::NextBlockWindow(bool previous) {
   BlockWindowActivated(target);
 }
 
+bool CMainFrame::EndViewLoops(const std::vector<CTqMDIChildWnd*>& windows, UINT message, WPARAM wParam,
+                              LPARAM lParam) {
+  const HWND self = m_hWnd;
+  for (CTqMDIChildWnd* window : windows)
+    if (window->EndViewLoop([=] { ::PostMessage(self, message, wParam, lParam); })) return true;
+  return false;
+}
+
 void CMainFrame::CloseAllBlocks() {
+  if (EndViewLoops(BlockWindows(), WM_COMMAND, ID_CLOSE_ALL_BLOCKS, 0)) return;
   std::vector<IFrameDocument*> docs;
   for (const auto& b : m_blocks)
     if (std::find(docs.begin(), docs.end(), &b->Document()) == docs.end()) docs.push_back(&b->Document());
@@ -509,6 +518,10 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     auto it = std::find_if(m_blocks.begin(), m_blocks.end(), [wnd](const auto& b) { return b.get() == wnd; });
     if (it == m_blocks.end()) return 0;
     IFrameDocument& doc = (*it)->Document();
+    // The windows go once a view waiting for the mouse has left its loop.
+    if (EndViewLoops(wParam == 0 ? std::vector<CTqMDIChildWnd*>{it->get()} : BlockWindows(&doc), message,
+                     wParam, lParam))
+      return 0;
     if (wParam == 0) {
       m_blocks.erase(it);
       RenumberWindows(doc);
@@ -696,6 +709,7 @@ void CMainFrame::OnUpdateCmdUI() {
 }
 
 void CMainFrame::OnClose() {
+  if (EndViewLoops(BlockWindows(), WM_CLOSE, 0, 0)) return;
   if (onSaveWorkspace) onSaveWorkspace();
   WriteToolBarLayout();
   CMDIFrameWnd::OnClose();

@@ -166,6 +166,10 @@ class CMainFrame : public CMDIFrameWnd, public IMainFrame {
   void OnZoomDialog();
   void NextBlockWindow(bool previous);
   void CloseAllBlocks();
+  // Whether a chart view of one of the windows waits for the mouse in a
+  // loop of its own: the loop is ended and the message posted to this
+  // window again once it returned (the views must not go before).
+  bool EndViewLoops(const std::vector<CTqMDIChildWnd*>& windows, UINT message, WPARAM wParam, LPARAM lParam);
   void ShowToolbarsDialog();
   void ReadToolBarLayout();
   void WriteToolBarLayout();

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "model/node.h"
+#include "model/object.h"
 #include "platform/ui/key_state.h"
 #include "platform/ui/registered_names.h"
 #include "views/chart/tq_view.h"
@@ -119,13 +120,22 @@ BOOL CTqMDIChildWnd::CreateBlockWindow(const CBlockWindowState* state, int defau
     RecalcLayout();
   }
   // The views made with the stored records, in the window's own size:
-  // zoom and fit, the object shown and selected, the part shown.
+  // zoom and fit, the object shown and selected, the part shown. An
+  // overview pane that was the window's active view becomes it again (its
+  // tab shown), which leaves the main view inactive.
   if (state) {
     m_view->RestorePosition(state->mainView);
     const std::optional<std::array<LONG, 8>>* panes[] = {&state->overView, &state->chainOverView};
+    int activeTab = -1;
     for (int tab : {0, 1}) {
       CTqView* pane = m_ifxBar ? m_ifxBar->GetOverview(tab) : nullptr;
-      if (pane != nullptr && panes[tab]->has_value()) pane->Core().ApplyViewState(**panes[tab]);
+      if (pane == nullptr || !panes[tab]->has_value()) continue;
+      pane->Core().ApplyViewState(**panes[tab]);
+      if ((**panes[tab])[view_record::kActive] != 0 && activeTab < 0) activeTab = tab;
+    }
+    if (activeTab >= 0) {
+      m_ifxBar->SelectTab(activeTab);
+      SetActiveView(m_ifxBar->GetOverview(activeTab));
     }
   }
   m_caption.Install(
@@ -236,6 +246,16 @@ void CTqMDIChildWnd::TakeKeptState(CTqView& chart, const std::optional<CViewStat
   if (core.GetDefaultViewState(state) || before) core.ApplyViewState(state);
 }
 
+bool CTqMDIChildWnd::EndViewLoop(std::function<void()> afterwards) {
+  CFrameView* main = m_view.get();
+  CTqView* views[] = {main != nullptr ? main->GetChartView() : nullptr,
+                      m_ifxBar ? m_ifxBar->GetOverview(0) : nullptr,
+                      m_ifxBar ? m_ifxBar->GetOverview(1) : nullptr};
+  for (CTqView* view : views)
+    if (view != nullptr && view->EndLocalLoop(afterwards)) return true;
+  return false;
+}
+
 bool CTqMDIChildWnd::DeferWhileMainViewLoops() {
   CTqView* chart = m_view ? m_view->GetChartView() : nullptr;
   if (chart == nullptr) return false;
@@ -271,6 +291,7 @@ CFrameView* CTqMDIChildWnd::ReplaceMainView(int kind) {
   m_splitter->SetPane(0, 0, view.get());
   m_splitter->RecalcLayout();
   if (!view->CreateChartView(m_doc)) view->CreateTextView(m_doc);
+  ConnectGoTo(view->GetChartView());
   // The window's first view starts as its settings say.
   if (CTqView* chart = view->GetChartView(); chart != nullptr && replacing) TakeKeptState(*chart, before);
   m_view = std::move(view);
@@ -283,8 +304,17 @@ CFrameView* CTqMDIChildWnd::ReplaceMainView(int kind) {
   return m_view.get();
 }
 
+void CTqMDIChildWnd::ConnectGoTo(CTqView* chart) {
+  if (chart == nullptr) return;
+  chart->onGoTo = [this](const std::string& text) {
+    m_goToText = text;
+    PostMessage(kMsgGoTo, 0, 0);
+  };
+}
+
 void CTqMDIChildWnd::ConnectOverview(CTqView* pane) {
   if (pane == nullptr) return;
+  ConnectGoTo(pane);
   pane->mainPaneKind = [this] { return GetMainViewKind(); };
   pane->chainViewFlag = [this] { return m_singleChain; };
   pane->onSwitchMainPane = [this](int kind, CLObject* object) { ShowInMainPane(kind, object); };
@@ -374,7 +404,9 @@ CBlockWindowState CTqMDIChildWnd::GetState() const {
     state.ifxInternals = m_ifxBar->GetInterfaceView()->ReadInternals();
   if (m_view) {
     state.mainView = m_view->SavePosition();
-    state.mainView[view_record::kActive] = 1;  // the only pane is the splitter's active one
+    // The splitter's only pane is its active one while it is the window's
+    // active view.
+    state.mainView[view_record::kActive] = GetActiveView() == m_view.get() ? 1 : 0;
   }
   std::optional<std::array<LONG, 8>>* panes[] = {&state.overView, &state.chainOverView};
   for (int tab : {0, 1}) {
@@ -420,20 +452,38 @@ LRESULT CTqMDIChildWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     for (CWnd* w = focus != nullptr ? focus->GetParent() : nullptr; w != nullptr && !inside;
          w = w->GetParent())
       inside = w == this;
-    if (!inside && m_view && !m_switching && m_main.MDIGetActive() == this) m_view->SetFocus();
+    if (inside || m_switching || m_main.MDIGetActive() != this) return 0;
+    // An overview pane that is the active view takes the keys back; a
+    // hidden one leaves the active view to the main view.
+    CTqView* pane = GetActiveOverviewPane();
+    if (pane != nullptr && !pane->IsWindowVisible()) {
+      pane = nullptr;
+      if (m_view) SetActiveView(m_view.get());
+    }
+    if (pane != nullptr)
+      pane->SetFocus();
+    else if (m_view)
+      m_view->SetFocus();
+    return 0;
+  }
+  if (message == kMsgGoTo) {
+    GoToEntry(std::exchange(m_goToText, std::string()));
     return 0;
   }
   if (message == kMsgAfterViewLoop) {
+    std::function<void(CFrameView*)> then = std::exchange(m_afterSwitch, nullptr);
     if (std::exchange(m_deferredClose, false)) {
       m_deferredKind = 0;
       OnClose();
       return 0;
     }
     const int kind = std::exchange(m_deferredKind, 0);
+    CFrameView* made = nullptr;
     if (IsTextViewKind(kind))
-      CreateTextView(kind);
+      made = CreateTextView(kind);
     else if (kind != 0)
-      SetMainView(kind);
+      made = SetMainView(kind);
+    if (made != nullptr && then) then(made);
     return 0;
   }
   if (message == kMsgShowStepDetail) {
@@ -469,8 +519,44 @@ CWnd* CTqMDIChildWnd::ViewHolding(HWND wnd) const {
   for (CWnd* w = CWnd::FromHandle(wnd); w != nullptr && w != this; w = w->GetParent()) {
     if (w == ifx) return ifx;
     if (w == main) return main;
+    for (int tab : {0, 1})
+      if (CTqView* pane = m_ifxBar ? m_ifxBar->GetOverview(tab) : nullptr; pane != nullptr && w == pane)
+        return pane;
   }
   return nullptr;
+}
+
+CTqView* CTqMDIChildWnd::GetActiveOverviewPane() const {
+  CWnd* active = GetActiveView();
+  for (int tab : {0, 1})
+    if (CTqView* pane = m_ifxBar ? m_ifxBar->GetOverview(tab) : nullptr; pane != nullptr && pane == active)
+      return pane;
+  return nullptr;
+}
+
+void CTqMDIChildWnd::GoToEntry(const std::string& text) {
+  // The search starts from the active object of the main pane's chart
+  // view, else of the tree overview (the main pane shows a text).
+  CFrameView* main = GetMainView();
+  CTqView* chart = main != nullptr ? main->GetChartView() : nullptr;
+  if (chart == nullptr && m_ifxBar) chart = m_ifxBar->GetOverview(0);
+  if (chart == nullptr) return;
+  CLObject* object = chart->Core().FindGoToObject(text, chart);
+  if (object != nullptr) {
+    CSearchPos pos;
+    object->GetSearchPos(pos);
+    CFrameView* view = GoToPosition(pos.kind);
+    if (view == nullptr && IsSwitchDeferred()) {
+      // The main view waits for the mouse: shown in the view switched to.
+      AfterDeferredSwitch([object](CFrameView* switched) {
+        if (CTqView* shown = switched->GetChartView()) shown->ShowGoToObject(object);
+      });
+      return;
+    }
+    chart = view != nullptr ? view->GetChartView() : nullptr;
+    if (chart == nullptr) return;
+  }
+  chart->ShowGoToObject(object);
 }
 
 bool CTqMDIChildWnd::IsInterfaceViewActive() const {
@@ -494,8 +580,9 @@ void CTqMDIChildWnd::OnMDIActivate(BOOL activate, CWnd* activated, CWnd* deactiv
 }
 
 void CTqMDIChildWnd::OnClose() {
-  // Closed while the main view waits for the mouse: once its loop returned.
-  if (DeferWhileMainViewLoops()) {
+  // Closed while a view waits for the mouse: once its loop returned.
+  const HWND self = m_hWnd;
+  if (EndViewLoop([self] { ::PostMessage(self, kMsgAfterViewLoop, 0, 0); })) {
     m_deferredClose = true;
     return;
   }
@@ -532,7 +619,8 @@ bool CTqMDIChildWnd::OnCmdMsg(UINT id, Query query, CCmdUI* ui) {
   // The interface editor's view shows the same document: what it leaves
   // (undo, save, the document's commands) goes the main view's way.
   CFrameView* main = GetMainView();
-  return IsInterfaceViewActive() && main != nullptr && main->OnCmdMsg(id, query, ui);
+  return (IsInterfaceViewActive() || GetActiveOverviewPane() != nullptr) && main != nullptr &&
+         main->OnCmdMsg(id, query, ui);
 }
 
 bool CTqMDIChildWnd::UpdateDocumentPane(CStatusCmdUI& pane) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -55,6 +56,9 @@ class CTqMDIChildWnd : public CMDIChildWnd {
   // detection, a rubber band) returned: what would have taken the view
   // away while it ran (a view switch, closing the window) comes now.
   static constexpr UINT kMsgAfterViewLoop = WM_APP + 4;
+  // Posted to itself by a go-to of one of its chart views: the entry kept
+  // in m_goToText is shown in the main pane.
+  static constexpr UINT kMsgGoTo = WM_APP + 5;
 
   CTqMDIChildWnd(CMainFrame& main, IFrameDocument& doc);
   ~CTqMDIChildWnd() override;
@@ -70,6 +74,14 @@ class CTqMDIChildWnd : public CMDIChildWnd {
   // first time takes the display state of the view it replaces with its
   // kind's default display state over it.
   CFrameView* SetMainView(int kind);
+  // Whether a switch of the main view waits for the main view's loop for
+  // the mouse; `then` runs with the view switched to once it came (not when
+  // the switch failed or the window closed meanwhile).
+  bool IsSwitchDeferred() const { return m_deferredKind != 0; }
+  void AfterDeferredSwitch(std::function<void(CFrameView*)> then) { m_afterSwitch = std::move(then); }
+  // Whether one of the window's chart views waits for the mouse in a loop
+  // of its own: the loop is ended and `afterwards` runs once it returned.
+  bool EndViewLoop(std::function<void()> afterwards);
   // What the window keeps of a chart view kind while another view is
   // shown; null for a kind not shown yet.
   struct CKeptView {
@@ -115,6 +127,13 @@ class CTqMDIChildWnd : public CMDIChildWnd {
   // active view; activated again, the window gives the keyboard focus back
   // to the interface editor when its view is the active one.
   bool IsInterfaceViewActive() const;
+  // The overview pane of the interface bar that is the window's active
+  // view (a click into it makes it one); null when none is.
+  CTqView* GetActiveOverviewPane() const;
+  // The object a go-to entry names (see CTqView::GoTo), shown and selected
+  // in the main pane, which switches to a kind that shows it; the error is
+  // reported when nothing matches.
+  void GoToEntry(const std::string& text);
   CIfxBar* GetInterfaceBar() const { return m_ifxBar.get(); }
   // The last of the commands 32968..32971 that placed the interface bar
   // (-1: none yet).
@@ -145,6 +164,8 @@ class CTqMDIChildWnd : public CMDIChildWnd {
   // The interface bar's overview panes switch the main pane (ShowInMainPane:
   // kind 0 keeps the main view's kind) and show the object there.
   void ConnectOverview(CTqView* pane);
+  // A go-to of the chart view goes through the window (kMsgGoTo).
+  void ConnectGoTo(CTqView* chart);
   void ShowInMainPane(int kind, CLObject* object);
   BOOL CreateInterfaceBar(const CBlockWindowState* state);
   // Docks the interface bar at the side of command 32968..32971.
@@ -169,7 +190,9 @@ class CTqMDIChildWnd : public CMDIChildWnd {
   int m_zOrder = 0;
   int m_windowNumber = 0;
   std::map<int, CKeptView> m_kept;
+  std::string m_goToText;
   int m_deferredKind = 0;
+  std::function<void(CFrameView*)> m_afterSwitch;
   bool m_deferredClose = false;
   CCaptionPainterEx m_caption;
   CActivateSvr m_activation;
