@@ -28,6 +28,7 @@ constexpr UINT kCmdGotoXRef = 32854;
 constexpr UINT kCmdAssignSymbols = 32956;
 constexpr UINT kCmdJumpToHmi = 32957;
 constexpr UINT kCmdCalledBlockXRef = 32952;
+constexpr UINT kCmdOperandXRef = 32884;
 // The views show a changed selection or marks.
 constexpr LPARAM kHintSelectionChanged = 1;
 
@@ -256,11 +257,41 @@ bool OnCalledBlockXRefCommand(CTqView& view, CTqDoc& doc, CCmdTarget::Query quer
   return true;
 }
 
+// The cross references of the operand the user points at (at the caret of
+// the open editor, selected in a condition's control): its writers for an
+// operand read here, its readers for one written here.
+bool OnOperandXRefCommand(CTqView& view, CTqDoc& doc, CCmdTarget::Query query, CCmdUI* ui) {
+  CChartXRefView lookup(view, doc);
+  CLObject* focus = lookup.GetFocusObject();
+  std::string operand;
+  char filter = 0;
+  if (focus != nullptr && lookup.GetSelectionCount() == 1) {
+    CXRefInfoVisitor visitor(lookup);
+    focus->Accept(&visitor);
+    if (visitor.IsFound()) {
+      operand = visitor.GetOperandText();
+      filter = visitor.GetRecord().access == 1 ? 'w' : 'r';
+    }
+  }
+  if (query == CCmdTarget::Query::update) {
+    if (ui != nullptr) ui->Enable(operand.empty() ? FALSE : TRUE);
+    return true;
+  }
+  if (query != CCmdTarget::Query::execute || operand.empty()) return true;
+  try {
+    doc.ShowCrossReferences(std::string(1, filter), focus, operand, false, true);
+  } catch (const CNotBuiltError& e) {
+    std::fprintf(stderr, "tkeditor: %s\n", e.what());
+  }
+  return true;
+}
+
 }  // namespace
 
 bool OnChartXRefCommand(CTqView& view, CTqDoc& doc, UINT id, CCmdTarget::Query query, CCmdUI* ui) {
   if (id == kCmdAssignSymbols) return OnSymbolsCommand(view, doc, query, ui);
   if (id == kCmdCalledBlockXRef) return OnCalledBlockXRefCommand(view, doc, query, ui);
+  if (id == kCmdOperandXRef) return OnOperandXRefCommand(view, doc, query, ui);
   if (id == kCmdJumpToHmi) return OnHmiJumpCommand(view, doc, query, ui);
   if (id != kCmdGotoXRef) return false;
   CChartXRefView lookup(view, doc);
