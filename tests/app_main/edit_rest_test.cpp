@@ -101,4 +101,41 @@ TEST_F(FramesTest, TheContextMenuEmptiesAStep) {
   EXPECT_EQ(undone, shown) << "the undo did not bring the line back";
 }
 
+// The insert menu's supervision time T on the selected transition T2: the
+// comparison joins its condition, and its control shows it selected
+// (_supervision.png).
+TEST_F(FramesTest, AnAddedSupervisionTimeIsSelectedInTheCondition) {
+  if (display_.empty()) GTEST_SKIP() << "no display";
+  ASSERT_NO_FATAL_FAILURE(MakeLinear());
+  const Result registered = Ovrin({"register", PELLEGACY_SERVER});
+  ASSERT_EQ(0, registered.code) << registered.err;
+  Screen screen(display_);
+  ASSERT_TRUE(screen.ok());
+  Child editor;
+  const Window main = OpenBlock(screen, editor, "editor1");
+  ASSERT_NE(0u, main);
+  screen.Focus(main);
+  Settle();
+  const XWindowAttributes at = screen.Attributes(main);
+  EXPECT_TRUE(screen.Save(Artifact("edit_rest_supervision_before")));
+  // T2's bar, and its condition to the left of it.
+  const int barX = at.x + 569, barY = at.y + 522;
+  const int conditionX = at.x + 300, conditionY = at.y + 470, conditionW = 180, conditionH = 95;
+  auto condition = [&] { return screen.DarkPixels(conditionX, conditionY, conditionW, conditionH); };
+  const bool clicked = screen.Click(barX, barY);
+  screen.Move(at.x + 1000, at.y + 500);
+  Settle();
+  const int before = condition();
+  screen.KeyWith(XK_Alt_L, XK_e);
+  Settle();
+  screen.Key(XK_t);
+  screen.Move(at.x + 1000, at.y + 500);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("edit_rest_supervision")));
+  const int after = condition();
+  CloseEditor(screen, main, editor);
+  if (!clicked) GTEST_SKIP() << "the display server takes no input from a test";
+  EXPECT_NE(after, before) << "the condition did not take the supervision time";
+}
+
 }  // namespace frames_test

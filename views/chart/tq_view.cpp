@@ -413,6 +413,7 @@ void CTqView::OnUpdate(CView* sender, LPARAM hint, CObject* hintObject) {
   } else {
     m_core.OnUpdate(code, object, false);
   }
+  if (m_elementCondition != nullptr) ApplyPendingElement();
 }
 
 void CTqView::OnPrepareDC(CDC* dc, CPrintInfo*) { m_core.PrepareDC(*dc); }
