@@ -27,6 +27,8 @@ namespace {
 constexpr UINT kCmdGotoXRef = 32854;
 constexpr UINT kCmdAssignSymbols = 32956;
 constexpr UINT kCmdJumpToHmi = 32957;
+constexpr UINT kCmdCalledBlockXRef = 32952;
+constexpr UINT kCmdOperandXRef = 32884;
 // The views show a changed selection or marks.
 constexpr LPARAM kHintSelectionChanged = 1;
 
@@ -229,8 +231,67 @@ bool OnHmiJumpCommand(CTqView& view, CTqDoc& doc, CCmdTarget::Query query, CCmdU
 
 }  // namespace
 
+namespace {
+
+// The cross references of the block that the one selected call calls.
+bool OnCalledBlockXRefCommand(CTqView& view, CTqDoc& doc, CCmdTarget::Query query, CCmdUI* ui) {
+  const std::vector<CGrObj*>& figures = view.Core().Selection().GetFigures();
+  CLObject* object = figures.size() == 1 && figures.front() ? figures.front()->GetModelObject() : nullptr;
+  std::string name;
+  if (object != nullptr && (object->GetType() == kTypeAction || object->GetType() == kTypeCall)) {
+    CChartXRefView lookup(view, doc);
+    CCallBlockVisitor called(lookup, false, 0);
+    object->Accept(&called);
+    if (called.IsFound()) name = called.GetBlockName();
+  }
+  if (query == CCmdTarget::Query::update) {
+    if (ui != nullptr) ui->Enable(name.empty() ? FALSE : TRUE);
+    return true;
+  }
+  if (query != CCmdTarget::Query::execute || name.empty()) return true;
+  try {
+    doc.ShowCrossReferences({}, object, name, false, true);
+  } catch (const CNotBuiltError& e) {
+    std::fprintf(stderr, "tkeditor: %s\n", e.what());
+  }
+  return true;
+}
+
+// The cross references of the operand the user points at (at the caret of
+// the open editor, selected in a condition's control): its writers for an
+// operand read here, its readers for one written here.
+bool OnOperandXRefCommand(CTqView& view, CTqDoc& doc, CCmdTarget::Query query, CCmdUI* ui) {
+  CChartXRefView lookup(view, doc);
+  CLObject* focus = lookup.GetFocusObject();
+  std::string operand;
+  char filter = 0;
+  if (focus != nullptr && lookup.GetSelectionCount() == 1) {
+    CXRefInfoVisitor visitor(lookup);
+    focus->Accept(&visitor);
+    if (visitor.IsFound()) {
+      operand = visitor.GetOperandText();
+      filter = visitor.GetRecord().access == 1 ? 'w' : 'r';
+    }
+  }
+  if (query == CCmdTarget::Query::update) {
+    if (ui != nullptr) ui->Enable(operand.empty() ? FALSE : TRUE);
+    return true;
+  }
+  if (query != CCmdTarget::Query::execute || operand.empty()) return true;
+  try {
+    doc.ShowCrossReferences(std::string(1, filter), focus, operand, false, true);
+  } catch (const CNotBuiltError& e) {
+    std::fprintf(stderr, "tkeditor: %s\n", e.what());
+  }
+  return true;
+}
+
+}  // namespace
+
 bool OnChartXRefCommand(CTqView& view, CTqDoc& doc, UINT id, CCmdTarget::Query query, CCmdUI* ui) {
   if (id == kCmdAssignSymbols) return OnSymbolsCommand(view, doc, query, ui);
+  if (id == kCmdCalledBlockXRef) return OnCalledBlockXRefCommand(view, doc, query, ui);
+  if (id == kCmdOperandXRef) return OnOperandXRefCommand(view, doc, query, ui);
   if (id == kCmdJumpToHmi) return OnHmiJumpCommand(view, doc, query, ui);
   if (id != kCmdGotoXRef) return false;
   CChartXRefView lookup(view, doc);

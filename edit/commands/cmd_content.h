@@ -151,6 +151,9 @@ class IConditionControlView {
   // Runs the control command on the focused condition control (setting the
   // insert mode for the append and replace commands).
   virtual HRESULT DoControlCommand(LONG command) = 0;
+  // Selects an element, by its number, in the control of a condition that
+  // the view shows; a view without controls selects nothing.
+  virtual void SelectConditionElement(CLObject* condition, LONG element) {}
 };
 
 // The document's way to the active chart view's condition controls: the

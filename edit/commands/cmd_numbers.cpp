@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "edit/commands/cmd_content.h"
 #include "edit/commands/cmd_node_rules.h"
 #include "front/compiler_front.h"
 #include "model/block.h"
@@ -296,9 +297,21 @@ int CCmdInsertSupervisionTime::Do(CCmdList* list) {
   m_kop->ComposeText(text, whole);
   if (!m_kop->SetConditionText(whole)) return 0;
   m_text = old;
+  SelectComparison();
   SetHasRun(1);
   Count(1);
   return CCmdModifyNode::Do(list);
+}
+
+void CCmdInsertSupervisionTime::SelectComparison() const {
+  // The comparison just added is element 99 of the condition.
+  constexpr LONG kAddedComparison = 99;
+  try {
+    if (IConditionControlView* view = ActiveConditionControlView(GetDocument()))
+      view->SelectConditionElement(m_kop, kAddedComparison);
+  } catch (const CNotBuiltError&) {
+    // A document without chart views has no control to select in.
+  }
 }
 
 void CCmdInsertSupervisionTime::SwapText(int delta) {
@@ -320,6 +333,7 @@ void CCmdInsertSupervisionTime::Undo(CCmdList* list) {
 void CCmdInsertSupervisionTime::Redo(CCmdList* list) {
   if (!CanRedo()) return;
   SwapText(1);
+  SelectComparison();
   CCmdModifyNode::Redo(list);
 }
 

@@ -152,6 +152,8 @@ class CCmdInsertSupervisionTime : public CCmdModifyNode {
   void Count(int delta);
   // Swaps the stored condition text with the condition's.
   void SwapText(int delta);
+  // Selects the added comparison in the condition's control.
+  void SelectComparison() const;
   int m_kind;
   ISupervisionTimeSettings* m_settings;
   CStep* m_step = nullptr;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "edit/commands/cmd_numbers.h"
 #include "graphics/figures/gr_obj.h"
 #include "model/act_list.h"
 #include "model/block.h"
@@ -202,6 +203,9 @@ class CControlView : public IConditionControlView {
     run.push_back(command);
     return S_OK;
   }
+  void SelectConditionElement(CLObject* condition, LONG element) override {
+    selected.push_back({condition, element});
+  }
   struct Ask {
     LONG command, mode, x, y;
   };
@@ -209,6 +213,7 @@ class CControlView : public IConditionControlView {
   LONG mode = 7;
   std::vector<Ask> asked;
   std::vector<LONG> run;
+  std::vector<std::pair<CLObject*, LONG>> selected;
 };
 
 class CControlDoc : public CContentDoc, public IConditionControlSource {
@@ -284,6 +289,32 @@ TEST_F(ContentInsert, ConditionElementWithoutChartViewsFailsLoudly) {
   tool.SetControlCommand(19);
   EXPECT_THROW(tool.CanApplyTo(&hosting, 0, 0), CNotBuiltError);
   EXPECT_THROW(tool.Do(nullptr), CNotBuiltError);
+}
+
+// An added supervision time is element 99 of its condition: the view's
+// control selects it after the insert and after a redo.
+TEST_F(ContentInsert, TheAddedSupervisionTimeIsSelectedInItsControl) {
+  CControlDoc doc;
+  Build("linear", doc);
+  CStep* step = StepOf(doc, 2);
+  CCmdInsertSupervisionTime command(&doc, 34, nullptr);
+  ASSERT_TRUE(command.SetTargetModel(step));
+  ASSERT_TRUE(command.Do(nullptr));
+  const std::pair<CLObject*, LONG> added{step->GetSupervision(), 99};
+  ASSERT_EQ(doc.view.selected.size(), 1u);
+  EXPECT_EQ(doc.view.selected.front(), added);
+  command.Undo(nullptr);
+  EXPECT_EQ(doc.view.selected.size(), 1u);
+  command.Redo(nullptr);
+  ASSERT_EQ(doc.view.selected.size(), 2u);
+  EXPECT_EQ(doc.view.selected.back(), added);
+  // Without an active chart view nothing is selected, and the time is
+  // still added.
+  doc.active = false;
+  CCmdInsertSupervisionTime another(&doc, 35, nullptr);
+  ASSERT_TRUE(another.SetTargetModel(step));
+  EXPECT_TRUE(another.Do(nullptr));
+  EXPECT_EQ(doc.view.selected.size(), 2u);
 }
 
 }  // namespace content_insert_test

@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/draw/targets.h"
@@ -49,6 +50,11 @@ class CWindowDouble : public IChartWindow {
     return true;
   }
   std::string GetEditorText() override { return typed; }
+  void GetEditorSelection(long& start, long& end) override {
+    start = selection.first;
+    end = selection.second;
+  }
+  void SetEditorSelection(long start, long end) override { selection = {start, end}; }
   void FocusTextEditor() override { ++editorFocus; }
   void CloseTextEditor() override { editor.reset(); }
   IChartDragSource* GetDragSource() override { return dragSource; }
@@ -97,6 +103,7 @@ class CWindowDouble : public IChartWindow {
   std::set<unsigned> keys;
   std::optional<CTextEditor> editor;
   std::string typed;
+  std::pair<long, long> selection{0, 0};
   int editorOpens = 0, editorFocus = 0;
   int toolChanges = 0;  // the pending tool changed
   std::vector<CGrObj*> activated;

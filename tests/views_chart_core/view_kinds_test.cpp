@@ -291,9 +291,10 @@ TEST_F(ViewKinds, TheStepDetailViewStepsThroughTheBlock) {
   EXPECT_EQ(Focus(), s8);
   core->ExecuteCommand(32842);
   EXPECT_NE(core->GetCurrentStep(), s8);
-  // Another kind leaves the two commands alone.
+  // In the chain views the two commands go from chain to chain.
   Open(ITqView::kSingleChain);
-  EXPECT_FALSE(core->GetCommandState(32840, state));
+  ASSERT_TRUE(core->GetCommandState(32840, state));
+  EXPECT_TRUE(state.enabled);
 }
 
 TEST_F(ViewKinds, TitlesNameTheChainTheStepOrTheKind) {

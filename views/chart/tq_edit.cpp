@@ -225,7 +225,38 @@ void CTqEdit::MarkOperand(int start, int end, bool select) {
   m_marked = true;
   m_markStart = start;
   m_markEnd = end;
+  // A marked text is selected; an empty operand has nothing to select and
+  // gets the line.
+  if (start != end || GetSafeHwnd() == 0) return;
+  const int height = m_lineHeight > 0 ? m_lineHeight : 16;
+  CPoint top = PosFromChar(static_cast<UINT>(start));
+  if (top.x < 0 || top.y < 0) {
+    // A one-line field does not tell where a character is, only which one
+    // lies at a point: the first point of the line that reaches the place.
+    CRect area;
+    GetClientRect(&area);
+    const LONG middle = area.Height() / 2;
+    LONG low = 0, high = area.Width();
+    if (CharFromPos(CPoint(high - 1, middle)) < start) return;
+    while (low < high) {
+      const LONG x = (low + high) / 2;
+      if (CharFromPos(CPoint(x, middle)) >= start)
+        high = x;
+      else
+        low = x + 1;
+    }
+    top = CPoint(low, std::max<LONG>(0, middle - height / 2));
+  }
+  if (!m_marker) m_marker = tk::ui::MakeWnd<COperandMarker>();
+  m_marker->Show(*this, top, CPoint(top.x, top.y + height));
 }
+
+void CTqEdit::ClearMark() {
+  m_marked = false;
+  if (m_marker) m_marker->Hide();
+}
+
+bool CTqEdit::IsMarkerShown() const { return m_marker && m_marker->IsShown(); }
 
 // ---- the control's callback, its limit, menu and double click ----------------------------------
 
@@ -372,6 +403,7 @@ void CTqEdit::ApplyTabStops(const LOGFONT& font) {
   CFont* old = dc.SelectObject(&made);
   CRect tab(0, 0, 0, 0);
   dc.DrawText("\t", &tab, DT_CALCRECT | DT_EXPANDTABS | DT_SINGLELINE);
+  m_lineHeight = static_cast<int>(dc.GetTextExtent("W").cy);
   dc.SelectObject(old);
   const int dpi = std::max(1, dc.GetDeviceCaps(LOGPIXELSX));
   const LONG step = static_cast<LONG>(tab.Width() / 2) * 1440 / dpi;

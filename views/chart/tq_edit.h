@@ -13,6 +13,7 @@
 
 #include "model/edit_window.h"
 #include "platform/ui/edit.h"
+#include "views/chart/operand_marker.h"
 
 // The message the view receives with the key in wParam.
 inline constexpr UINT kMsgInPlaceEditKey = WM_USER + 0x4A1;
@@ -54,8 +55,12 @@ class CTqEdit : public CRichEditCtrl {
   void ReplaceText(const std::string& text, int start, int end);
   // Marks the operand [start, end), optionally selecting it.
   void MarkOperand(int start, int end, bool select);
-  void ClearMark() { m_marked = false; }
+  // An empty operand shows a dotted line of the caret's height at its
+  // place while it is marked (the marker window).
+  void ClearMark();
   bool IsOperandMarked() const { return m_marked; }
+  bool IsMarkerShown() const;
+  COperandMarker* GetMarkerWindow() const { return m_marker.get(); }
   // Overwrite mode: a typed character takes the place of the one after the
   // caret (not of a line end). The Insert key switches it and tells
   // `onOverwriteChanged`.
@@ -118,6 +123,10 @@ class CTqEdit : public CRichEditCtrl {
   bool m_marked = false;
   int m_markStart = 0;
   int m_markEnd = 0;
+  // The height of a line of the editor's font ("W"), measured with its tab
+  // stops; the window that draws the marker of an empty operand.
+  int m_lineHeight = 0;
+  tk::ui::WndPtr<COperandMarker> m_marker;
 };
 
 // A rich edit as the operand analysis reads it.

@@ -37,6 +37,7 @@ constexpr int kVkMenuDown = 0x12;
 constexpr int kDragSquare = 12;
 // The go-to command and the message of an entry that names nothing.
 constexpr UINT kCmdGoTo = 32853;
+constexpr UINT kCmdContextMenuKey = 32838;
 // The status display's switch (the document's command).
 constexpr UINT kCmdToggleStatus = 32807;
 // Posted to the view: the windows it retired go.
@@ -391,6 +392,14 @@ void CTqView::SetSearchMatch(CLObject* object, const CSearchPos& match) {
 }
 
 void CTqView::DescribeSelection(CLObject* object, CSearchPos& pos, BOOL, int) {
+  // The open editor's selection is the view's text selection.
+  if (m_core.HasTextEdit()) {
+    CGrObj* focus = m_core.GetFocusFigure();
+    if (focus != nullptr && focus->GetModelObject() == object) {
+      m_core.ExecuteOnObject(object, pos);
+      return;
+    }
+  }
   const bool marked = object != nullptr && object == m_searchMatchObject && !m_searchInvalid &&
                       m_searchMatch.length > 0 && GetSelectedModelObject() == object;
   if (!marked) {
@@ -412,6 +421,7 @@ void CTqView::OnUpdate(CView* sender, LPARAM hint, CObject* hintObject) {
   } else {
     m_core.OnUpdate(code, object, false);
   }
+  if (m_elementCondition != nullptr) ApplyPendingElement();
 }
 
 void CTqView::OnPrepareDC(CDC* dc, CPrintInfo*) { m_core.PrepareDC(*dc); }
@@ -705,7 +715,8 @@ void CTqView::MapMoreCommands() {
   for (UINT id :
        {UINT{kCmdInsertChain}, UINT{kCmdInsertPermCondition}, UINT{kCmdInsertPermCall}, UINT{kCmdDeleteChain},
         UINT{kCmdActivateMarked}, UINT{kCmdMarkTool}, UINT{kCmdAutoCompletion}, UINT{kCmdSupervisionU},
-        UINT{kCmdSupervisionT}, UINT{kCmdCompareCall}}) {
+        UINT{kCmdSupervisionT}, UINT{kCmdCompareCall}, UINT{kCmdDeleteContents}, UINT{kCmdNextChain},
+        UINT{kCmdPreviousChain}}) {
     MapCommand(id, [this, id] { m_core.ExecuteCommand(id); });
     MapUpdateCommandUI(id, [this, id](CCmdUI* ui) {
       CChartCommandState state;
@@ -714,6 +725,9 @@ void CTqView::MapMoreCommands() {
       ui->SetCheck(state.check);
     });
   }
+  // The context menu at the keyboard's place.
+  MapCommand(kCmdContextMenuKey, [this] { OnContextMenu(this, CPoint(-1, -1)); });
+  MapUpdateCommandUI(kCmdContextMenuKey, [](CCmdUI* ui) { ui->Enable(TRUE); });
   MapCommand(kCmdNumbering, [this] { OpenNumbering(); });
   MapUpdateCommandUI(kCmdNumbering,
                      [this](CCmdUI* ui) { ui->Enable(m_core.CanOpenNumbering() ? TRUE : FALSE); });

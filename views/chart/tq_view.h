@@ -177,6 +177,9 @@ class CTqView : public CZemView,
   LONG GetControlInsertMode(void* conditionObject) override;
   void SetControlInsertMode(void* conditionObject, LONG mode) override;
   HRESULT DoControlCommand(LONG command) override { return CZemView::DoControlCommand(command); }
+  // Selects the element now and once more after the next update, which
+  // gives the control the condition's new elements.
+  void SelectConditionElement(CLObject* condition, LONG element) override;
   // ---- IConditionDeleteCommands
   std::unique_ptr<ITqCommand> CreateDeletePermanent(CModelDoc* doc, CLObject* condition) override {
     return m_core.CreateDeletePermanent(doc, condition);
@@ -306,6 +309,10 @@ class CTqView : public CZemView,
   CToolTipCtrl m_tooltip;
   bool m_hasTooltip = false;
   bool m_searchInvalid = false;
+  // The element to select in a condition's control after the next update.
+  CLObject* m_elementCondition = nullptr;
+  LONG m_pendingElement = 0;
+  void ApplyPendingElement();
   CLObject* m_searchMatchObject = nullptr;
   CSearchPos m_searchMatch;
   std::string m_tipText;

@@ -131,3 +131,19 @@ void CTqView::SetControlInsertMode(void* conditionObject, LONG mode) {
     tk::com::InvokeDispatch(dispatch.Get(), kDispidInsertMode, DISPATCH_PROPERTYPUT,
                             {tk::com::Variant(static_cast<int>(mode))});
 }
+
+void CTqView::SelectConditionElement(CLObject* condition, LONG element) {
+  m_elementCondition = condition;
+  m_pendingElement = element;
+  auto* figure = dynamic_cast<CGrCondition*>(m_core.GetGrObjOf(condition));
+  if (IConditionControl* control = figure != nullptr ? figure->GetControl() : nullptr)
+    control->SelectElement(tk::com::Variant(static_cast<int>(element)));
+}
+
+void CTqView::ApplyPendingElement() {
+  CLObject* condition = m_elementCondition;
+  m_elementCondition = nullptr;
+  auto* figure = condition != nullptr ? dynamic_cast<CGrCondition*>(m_core.GetGrObjOf(condition)) : nullptr;
+  if (IConditionControl* control = figure != nullptr ? figure->GetControl() : nullptr)
+    control->SelectElement(tk::com::Variant(static_cast<int>(m_pendingElement)));
+}

@@ -181,7 +181,7 @@ bool CChartViewCore::ExecuteMoreCommand(UINT id) {
       SetAutoCompletion(!GetAutoCompletion());
       return true;
     default:
-      return false;
+      return ExecuteRestCommand(id);
   }
 }
 
@@ -215,6 +215,6 @@ bool CChartViewCore::GetMoreCommandState(UINT id, CChartCommandState& state) con
       state.enabled = CanCompleteOperand();
       return true;
     default:
-      return false;
+      return GetRestCommandState(id, state);
   }
 }

@@ -193,8 +193,15 @@ bool CChartViewCore::ReplacePartText(CLObject* target, int fields, int param, co
 }
 
 bool CChartViewCore::OpenEdit(CGrObj* figure, int mode, CPoint units) {
-  if (figure == nullptr || !m_editEnabled || m_drawing.info == nullptr || m_doc == nullptr || m_editOpen)
-    return false;
+  if (figure == nullptr) return false;
+  return OpenEditWith(
+      [&](CDC& dc) { return figure->BeginInPlaceEdit(mode, this, &dc, m_drawing.info, units.x, units.y); },
+      mode == 0 && units.x == -1);
+}
+
+bool CChartViewCore::OpenEditWith(const std::function<std::unique_ptr<ITqCommand>(CDC&)>& begin,
+                                  bool beepOnRefusal) {
+  if (!m_editEnabled || m_drawing.info == nullptr || m_doc == nullptr || m_editOpen) return false;
   std::unique_ptr<ITqCommand> command;
   m_window.WithMeasureDC([&](CDC& dc) {
     CDCStateGuard keep(dc);
@@ -202,7 +209,7 @@ bool CChartViewCore::OpenEdit(CGrObj* figure, int mode, CPoint units) {
     CGrPushDC pushed(*m_drawing.info, &dc);
     m_editDC = &dc;
     try {
-      command = figure->BeginInPlaceEdit(mode, this, &dc, m_drawing.info, units.x, units.y);
+      command = begin(dc);
     } catch (const CNotBuiltError& error) {
       // Figures whose editing is not built yet refuse with a beep.
       std::fprintf(stderr, "%s\n", error.what());
@@ -216,7 +223,7 @@ bool CChartViewCore::OpenEdit(CGrObj* figure, int mode, CPoint units) {
   auto* change = dynamic_cast<CTqCommand*>(command.get());
   if (change == nullptr) {
     CloseTextEditor();
-    if (mode == 0 && units.x == -1) m_window.Beep(kBeepQuestion);
+    if (beepOnRefusal) m_window.Beep(kBeepQuestion);
     return false;
   }
   command.release();

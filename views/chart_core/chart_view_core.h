@@ -37,6 +37,7 @@ class COpList;
 class CStep;
 class ITqView;
 struct IUnknown;
+struct CSearchPos;
 struct CStatusReqContext;
 
 // The update hints of the document's view updates.
@@ -107,6 +108,9 @@ enum ChartMoreCommand : UINT {
   kCmdSupervisionT = 32915,
   kCmdCompleteOperand = 32928,
   kCmdNumbering = 32901,
+  kCmdDeleteContents = 32936,
+  kCmdNextChain = 32840,
+  kCmdPreviousChain = 32842,
 };
 
 // What the further commands ask of the program beyond the document. Every
@@ -334,6 +338,10 @@ class CChartViewCore : public IStrategyView, public IGrView {
   // The selection's delete command, run and every view updated; refused
   // (a beep and the status text) when the selection cannot be deleted.
   bool DeleteSelection();
+  // Empties what the selection holds (its strategy's content delete); the
+  // next or previous chain of the block shown with its first node selected.
+  bool DeleteSelectionContents();
+  bool ShowNeighbourChain(bool next);
   // Copy, cut and paste of the selection through the window's clipboard.
   // Copy does nothing while online; a refused cut or paste beeps and
   // shows its status text.
@@ -733,6 +741,16 @@ class CChartViewCore : public IStrategyView, public IGrView {
   // field y), or of its next (mode 1) or previous (mode 2) field; false
   // when the figure has no text there.
   bool OpenEdit(CGrObj* figure, int mode, CPoint units);
+  // An object's text edited where a search or a script finds it: the edit
+  // at a point of its figure (units; x -1: the figure's text field y); its
+  // search field opened with the characters from start selected (start -1:
+  // none); the view's text selection in it as a search position (the
+  // editor's selection, else the object's own place with nothing selected).
+  bool BeginEditAt(CLObject* object, int x, int y);
+  bool ActivateObject(CLObject* object, int field, int start, int length);
+  void ExecuteOnObject(CLObject* object, CSearchPos& pos);
+  // The search field of a figure's edited part.
+  static int SearchFieldOfPart(const CGrObj* figure, int part);
   // Typing on the focus figure: its editor opens at its first text while
   // no tool is armed and no editor is open; whether one opened.
   bool BeginEditByTyping();
@@ -811,6 +829,8 @@ class CChartViewCore : public IStrategyView, public IGrView {
   bool GetToolCommandState(UINT id, CChartCommandState& state) const;
   bool ExecuteMoreCommand(UINT id);
   bool GetMoreCommandState(UINT id, CChartCommandState& state) const;
+  bool ExecuteRestCommand(UINT id);
+  bool GetRestCommandState(UINT id, CChartCommandState& state) const;
   bool ApplyMarkTool(CLObject* object);
   void InsertChain();
   void DeleteChain();
@@ -826,6 +846,9 @@ class CChartViewCore : public IStrategyView, public IGrView {
   std::unique_ptr<CTqCommand> CreateConditionToolCommand(int kind) const;
   void SetActiveControl(CGrObj* figure);
   void CloseTextEditor();
+  // Opens the editor through a figure's begin operation; the command it
+  // gives becomes the pending edit.
+  bool OpenEditWith(const std::function<std::unique_ptr<ITqCommand>(CDC&)>& begin, bool beepOnRefusal);
   // The document's edit recorder; null when the document has none.
   CEditCmdHelper* EditHelper() const;
   // The recorded edit leaves the history: its change command becomes the

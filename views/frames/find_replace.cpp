@@ -425,9 +425,11 @@ void CFindReplace::ShowHit(bool activate) {
       if (shown) shown->Core().GoToObject(pos.object ? pos.object : m_cursor);
       break;
     }
-    (void)activate;  // the matched text is marked once the view edits texts in place
     if (shown) {
       m_boundView = m_lastView = shown;
+      // The match opens in the view's in-place editor, its text selected.
+      if (activate && pos.length > 0)
+        shown->Core().ActivateObject(m_cursor, pos.field, pos.character, pos.length);
       shown->SetSearchInvalid(false);
       shown->SetSearchMatch(m_cursor, pos);
     }
@@ -447,6 +449,8 @@ void CFindReplace::ShowHit(bool activate) {
 
 void CFindReplace::Replace(bool all) {
   if (m_boundView == nullptr) return;
+  // What was typed at the match is kept before its text is replaced.
+  if (m_boundView->Core().HasTextEdit() && !m_boundView->Core().EndTextEdit(true, 2)) return;
   CCursorSwitch wait;
   CModelDoc* doc = m_boundView->GetDocument();
   ICmdDocument* cmdDoc = CmdDocumentOf(doc);
