@@ -5,8 +5,11 @@
 #include <utility>
 #include <vector>
 
+#include "app/tkeditor/help_viewer.h"
 #include "hostext/hostext_app.h"
 #include "platform/base/codepage.h"
+#include "platform/com/activation.h"
+#include "platform/com/bstr.h"
 #include "platform/ui/messages.h"
 
 namespace tk::hostext {
@@ -193,6 +196,11 @@ BOOL CLamvexDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
         EnableDlgItem(kIdListText, true);
         FocusDlgItem(kIdListText);
         return TRUE;
+      case kLamvexHelpButton: {
+        std::string error;
+        if (!ShowHelp(&error)) AfxMessageBox(error);
+        return TRUE;
+      }
       default:
         break;
     }
@@ -214,15 +222,83 @@ LRESULT CLamvexDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   return CDialog::WindowProc(message, wParam, lParam);
 }
 
+void CLamvexDlg::OnOK() {
+  CDialog::OnOK();
+  Ended();
+}
+
+void CLamvexDlg::OnCancel() {
+  CDialog::OnCancel();
+  Ended();
+}
+
+void CLamvexDlg::OnDestroy() { Ended(); }
+
+void CLamvexDlg::Ended() {
+  if (!ended_) return;
+  std::function<void()> ended = std::move(ended_);
+  ended_ = nullptr;
+  ended();
+}
+
+bool CLamvexDlg::ShowHelp(std::string* error) {
+  const std::string& file = app_.HelpFile();
+  if (file.empty()) {
+    *error = "No help file: no language is loaded.";
+    return false;
+  }
+  CLSID clsid{};
+  IHelpViewer* viewer = nullptr;
+  HRESULT hr = tk::com::ClsidFromString(kHelpViewerClsid, &clsid);
+  if (SUCCEEDED(hr))
+    hr = tk::com::CreateInstance(clsid, &viewer,
+                                 CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER);
+  if (FAILED(hr) || viewer == nullptr) {
+    *error = "The help viewer is not available, so the help on this page cannot be shown.";
+    return false;
+  }
+  BSTR path = tk::com::Utf8ToBstr(file);
+  hr = viewer->ShowContext(path, kLamvexHelpContext);
+  SysFreeString(path);
+  viewer->Release();
+  if (FAILED(hr)) {
+    *error = "The help viewer did not show the help on this page.";
+    return false;
+  }
+  return true;
+}
+
+namespace {
+// Posted to the releaser: the page that had the handle wParam has ended.
+constexpr UINT kMsgPageEnded = WM_USER + 1;
+}  // namespace
+
+CLamvexPages::CLamvexPages() = default;
+CLamvexPages::~CLamvexPages() = default;
+
+LRESULT CLamvexPages::CReleaser::WindowProc(UINT message, WPARAM wParam, LPARAM) {
+  if (message == kMsgPageEnded) pages_.Close(static_cast<HWND>(wParam));
+  return 0;
+}
+
 int CLamvexPages::Edit(CTkhostextApp& app, HWND* windows, const int* count, const std::string& description) {
   if (windows == nullptr || count == nullptr || *count <= 0) return -1;
   if (!app.LoadHostLanguage()) return -2;
   const std::optional<resources::DialogTemplate> layout = app.Dialog(kLamvexDialogId);
-  if (!layout) return -1;
+  if (!layout || !releaser_.CreateHandle()) return -1;
+  if (!holder_) {
+    auto holder = tk::ui::MakeWnd<CFrameWnd>();
+    if (!holder->Create(layout->caption)) return -1;
+    holder_ = std::move(holder);
+  }
   auto page = tk::ui::MakeWnd<CLamvexDlg>(app, *layout, description);
-  if (!page->CreateModeless(nullptr)) return -1;  // released here
+  if (!page->CreateChild(holder_.get())) {  // released here
+    if (pages_.empty()) holder_.reset();
+    return -1;
+  }
   const HWND handle = page->GetSafeHwnd();
-  pages_.push_back(std::move(page));
+  page->SetEndHandler([this, handle] { ::PostMessage(releaser_.Handle(), kMsgPageEnded, handle, 0); });
+  pages_.push_back(Page{handle, std::move(page)});
   for (int i = 0; i < *count; ++i) {
     if (windows[i] == 0) {
       windows[i] = handle;
@@ -233,18 +309,22 @@ int CLamvexPages::Edit(CTkhostextApp& app, HWND* windows, const int* count, cons
 }
 
 CLamvexDlg* CLamvexPages::Find(HWND window) const {
-  for (const auto& page : pages_)
-    if (page->GetSafeHwnd() == window) return page.get();
+  for (const Page& page : pages_)
+    if (page.handle == window && page.dlg->GetSafeHwnd() == window) return page.dlg.get();
   return nullptr;
 }
 
 void CLamvexPages::Close(HWND window) {
   for (auto it = pages_.begin(); it != pages_.end(); ++it) {
-    if ((*it)->GetSafeHwnd() == window) {
-      pages_.erase(it);  // destroys the window first
-      return;
+    if (it->handle == window) {
+      tk::ui::WndPtr<CLamvexDlg> page = std::move(it->dlg);
+      pages_.erase(it);
+      page->SetEndHandler(nullptr);
+      page.reset();  // destroys the window first
+      break;
     }
   }
+  if (pages_.empty()) holder_.reset();
 }
 
 }  // namespace tk::hostext

@@ -1,6 +1,8 @@
 // The message queue of the UI thread: posted messages, messages sent from
 // other threads, timers and the quit request. One queue serves the process
-// (ThreadQueue()); tests may run their own with a clock of their own.
+// (ThreadQueue(), in tk_ui_rt with the window table, so that the modules of
+// the process post into it too); tests may run their own with a clock of
+// their own.
 //
 // Order of retrieval, as window code expects it: messages sent from other
 // threads are delivered first, then posted messages in posting order, then
@@ -23,7 +25,7 @@
 
 namespace tk::ui {
 
-class CMessageQueue {
+class TK_UI_RT_API CMessageQueue {
  public:
   using Clock = std::function<std::uint64_t()>;  // milliseconds, monotonic
   // The queue belongs to the constructing thread; no clock: steady clock.
@@ -87,7 +89,7 @@ class CMessageQueue {
   std::function<void()> wake_;
 };
 
-CMessageQueue& ThreadQueue();
+TK_UI_RT_API CMessageQueue& ThreadQueue();
 
 // The idle rule of the message loop: after messages were handled the idle
 // count starts again at 0; the idle handler is called with rising counts as
@@ -105,7 +107,7 @@ class CIdleCounter {
 
 // A window without a display: a handle in the window table through which
 // posted messages and timers of this thread's queue reach WindowProc.
-class CMessageWindow : public IMessageTarget {
+class TK_UI_RT_API CMessageWindow : public IMessageTarget {
  public:
   CMessageWindow() = default;
   ~CMessageWindow() override { DestroyHandle(); }
@@ -124,8 +126,8 @@ class CMessageWindow : public IMessageTarget {
 
 }  // namespace tk::ui
 
-BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-void PostQuitMessage(int exitCode);
-UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs);
-BOOL KillTimer(HWND hwnd, UINT_PTR id);
+TK_UI_RT_API BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+TK_UI_RT_API LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+TK_UI_RT_API void PostQuitMessage(int exitCode);
+TK_UI_RT_API UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs);
+TK_UI_RT_API BOOL KillTimer(HWND hwnd, UINT_PTR id);

@@ -229,6 +229,49 @@ void tk::ui::CWndDeleter::operator()(CWnd* wnd) const {
 
 CWnd* CWnd::FromHandle(HWND hwnd) { return dynamic_cast<CWnd*>(tk::ui::LookupWindowHandle(hwnd)); }
 
+void* CWnd::NativeWindow() const { return wx_; }
+
+namespace {
+// The toolkit window of a handle, also of another module's window.
+wxWindow* NativeOf(HWND hwnd) {
+  IMessageTarget* target = tk::ui::LookupWindowHandle(hwnd);
+  return target != nullptr ? static_cast<wxWindow*>(target->NativeWindow()) : nullptr;
+}
+}  // namespace
+
+BOOL SetParent(HWND child, HWND parent) {
+  wxWindow* c = NativeOf(child);
+  wxWindow* p = NativeOf(parent);
+  if (c == nullptr || p == nullptr || c == p || c->IsTopLevel()) return FALSE;
+  if (!c->Reparent(p)) return FALSE;
+  c->Move(0, 0);
+  return TRUE;
+}
+
+BOOL MoveWindow(HWND hwnd, int x, int y, int cx, int cy, BOOL repaint) {
+  wxWindow* w = NativeOf(hwnd);
+  if (w == nullptr) return FALSE;
+  w->SetSize(x, y, cx, cy);
+  if (repaint) w->Refresh();
+  return TRUE;
+}
+
+BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
+  wxWindow* w = NativeOf(hwnd);
+  if (w == nullptr || rect == nullptr) return FALSE;
+  const wxRect r = w->GetScreenRect();
+  *rect = RECT{r.x, r.y, r.x + r.width, r.y + r.height};
+  return TRUE;
+}
+
+BOOL ShowWindow(HWND hwnd, int cmd) {
+  wxWindow* w = NativeOf(hwnd);
+  if (w == nullptr) return FALSE;
+  const BOOL was = w->IsShown() ? TRUE : FALSE;
+  w->Show(cmd != static_cast<int>(SW_HIDE));
+  return was;
+}
+
 BOOL CWnd::Create(CWnd* parent, const CRect& rect, DWORD style, UINT id) {
   if (wx_ != nullptr || parent == nullptr || parent->wx_ == nullptr) return FALSE;
   long wxStyle = wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE;

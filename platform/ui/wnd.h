@@ -88,6 +88,7 @@ class CWnd : public CCmdTarget, public IMessageTarget {
   // The object of a live window handle, else null: links to windows whose
   // lifetimes are not the holder's are kept as handles and looked up here.
   static CWnd* FromHandle(HWND hwnd);
+  void* NativeWindow() const override;
 
   // A plain child window (for views and custom controls).
   virtual BOOL Create(CWnd* parent, const CRect& rect, DWORD style, UINT id);
@@ -314,3 +315,14 @@ HCURSOR SetCursor(HCURSOR cursor);
 HWND SetCapture(HWND hwnd);
 BOOL ReleaseCapture();
 HWND GetCapture();
+
+// Windows by handle, whichever module's copy of the window layer made them
+// (the host's sheet places the page a loaded module made). Each answers
+// FALSE for a handle without a window on the display.
+// Makes `child` a child window of `parent`, at the top left corner of its
+// client area; FALSE also for a top-level child.
+BOOL SetParent(HWND child, HWND parent);
+BOOL MoveWindow(HWND hwnd, int x, int y, int cx, int cy, BOOL repaint = TRUE);
+BOOL GetWindowRect(HWND hwnd, LPRECT rect);  // screen coordinates
+// TRUE when the window was visible before.
+BOOL ShowWindow(HWND hwnd, int cmd);

@@ -64,4 +64,37 @@ class HostInstallation : public ::testing::Test {
   std::filesystem::path editor_;
 };
 
+// One host installation for every test that loads tkhostext: the library
+// keeps the folders it found at its first use for as long as it is loaded.
+// Each test sets the host's language values again.
+class LoadedHost : public ::testing::Test {
+ protected:
+  static const std::filesystem::path& Host() {
+    static const std::filesystem::path& host = *new std::filesystem::path([] {
+      std::string pattern = (std::filesystem::temp_directory_path() / "tk_hostext_XXXXXX").string();
+      if (::mkdtemp(pattern.data()) == nullptr) return std::string();
+      ::testing::AddGlobalTestEnvironment(new Remover(pattern));  // gtest owns it
+      InstallHost(pattern);
+      return pattern;
+    }());
+    return host;
+  }
+  void SetUp() override {
+    ASSERT_FALSE(Host().empty());
+    SetHostValue("General\\Paths", "Ovrin_Dir", Host().string());
+    SetHostValue("General\\Languages", "Current", "English");
+    SetHostValue("General\\LangExtensions", "English", "b");
+  }
+
+ private:
+  struct Remover : ::testing::Environment {
+    explicit Remover(std::filesystem::path path) : path_(std::move(path)) {}
+    void TearDown() override {
+      std::error_code ec;
+      std::filesystem::remove_all(path_, ec);
+    }
+    std::filesystem::path path_;
+  };
+};
+
 }  // namespace tk::testing

@@ -11,6 +11,7 @@
 #include "platform/ui/testing/ui_testing.h"
 #include "platform/ui/window_table.h"
 #include "tests/hostext/hostext_fixture.h"
+#include "tests/hostext/page_screenshot.h"
 #include "tests/hostext/print_descriptions.h"
 #include "tests/ui/gui_lsan.h"
 
@@ -48,24 +49,6 @@ class LamvexWindow : public tk::testing::HostInstallation {
   CTkhostextApp app_;
 };
 
-// Writes what the window shows to <artifacts>/hostext/<name>.png.
-void Screenshot(const CWnd& wnd, const std::string& name) {
-  const uit::Image image = uit::WindowPixels(wnd);
-  ASSERT_GT(image.width, 0);
-  CImageDC dc(image.width, image.height);
-  for (int y = 0; y < image.height; ++y) {
-    for (int x = 0; x < image.width;) {
-      int end = x + 1;
-      while (end < image.width && image.At(end, y) == image.At(x, y)) ++end;
-      dc.FillSolidRect(CRect(x, y, end, y + 1), image.At(x, y));
-      x = end;
-    }
-  }
-  const std::filesystem::path dir = std::filesystem::path(TK_ARTIFACTS_DIR) / "hostext";
-  std::filesystem::create_directories(dir);
-  EXPECT_TRUE(dc.WritePng((dir / (name + ".png")).string()));
-}
-
 TEST_F(LamvexWindow, DescriptionsPassThroughThePageUnchanged) {
   for (const std::string_view description : tk::testing::kPrintDescriptions) {
     SCOPED_TRACE(description);
@@ -92,7 +75,7 @@ TEST_F(LamvexWindow, EditsADescription) {
   page->SetComboSel(1185, 4);                    // 120%
   ASSERT_TRUE(uit::ClickCheckBox(*page, 1169));  // no cover sheet
   uit::PumpUntil([] { return false; }, 300);     // let the controls repaint
-  Screenshot(*page, "print_description_page");
+  tk::testing::Screenshot(*page, "print_description_page");
 
   EXPECT_EQ(Answer(*page, kMsgGetDescription), "TKR_51_ODP_1_1_1_1_0_0_0_150_120_0_0_1_2;4-6");
   EXPECT_EQ(Answer(*page, kMsgGetSummary), "Overview Detail Permanent instructions .");
@@ -111,6 +94,14 @@ TEST_F(LamvexWindow, EditsADescription) {
   EXPECT_FALSE(page->CheckListText());
   EXPECT_NE(page->ListError(), "");
   EXPECT_EQ(page->GetDlgItemText(1160), "1;");
+  Close(page);
+}
+
+TEST_F(LamvexWindow, HelpWithoutAViewerFailsWithItsReason) {
+  auto page = Open("");
+  std::string error;
+  EXPECT_FALSE(page->ShowHelp(&error));
+  EXPECT_NE(error.find("help viewer is not available"), std::string::npos) << error;
   Close(page);
 }
 

@@ -104,7 +104,7 @@ TEST(XrefPatterns, OneNumberAndNothingElse) {
 }
 
 // The library as the editor's cross-reference provider reaches it.
-using HostextLibrary = tk::testing::HostInstallation;
+using HostextLibrary = tk::testing::LoadedHost;
 
 TEST_F(HostextLibrary, XrefUlongToCharBoundByName) {
   void* library = ::dlopen(TK_HOSTEXT_MODULE, RTLD_NOW | RTLD_LOCAL);

@@ -414,6 +414,16 @@ CSize ClientSize(const CWnd& wnd) {
   return CSize(s.x, s.y);
 }
 
+bool DialogItemScreenRect(HWND dialog, int id, RECT* rect) {
+  IMessageTarget* target = LookupWindowHandle(dialog);
+  auto* window = target != nullptr ? static_cast<wxWindow*>(target->NativeWindow()) : nullptr;
+  wxWindow* item = window != nullptr ? window->FindWindow(id) : nullptr;
+  if (item == nullptr || rect == nullptr) return false;
+  const wxRect r = item->GetScreenRect();
+  *rect = RECT{r.x, r.y, r.x + r.width, r.y + r.height};
+  return true;
+}
+
 bool DialogItem(const CDialogControls& dialog, int id, DialogItemInfo& info) {
   wxWindow* w = WxAccess::DlgItem(dialog, id);
   if (w == nullptr) return false;

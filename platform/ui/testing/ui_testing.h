@@ -122,6 +122,9 @@ struct DialogItemInfo {
 };
 // False when the dialog has no item `id`.
 bool DialogItem(const CDialogControls& dialog, int id, DialogItemInfo& info);
+// The screen rectangle of item `id` of the dialog window `dialog`, also of
+// a window another module's copy of the window layer made (false: none).
+bool DialogItemScreenRect(HWND dialog, int id, RECT* rect);
 // The user picks entry `index` of list or combo box `id` (false: no such list or entry).
 bool ChooseListEntry(CDialogControls& dialog, int id, int index);
 // The user clicks an arrow of spin control `id` (false: no such control).
