@@ -21,6 +21,7 @@ constexpr const char* kUnknownCommand = "Unknown command received!";
 constexpr const char* kDataLost = "Data object lost!";
 constexpr LONG kOpenBranchType = 9;  // an open branch waiting for its close
 constexpr LONG kKopOpenType = 6;     // a branch opening
+constexpr LONG kLadConnectionType = 21;
 // A drop falls back to moving, then copying, then linking.
 constexpr std::array<DWORD, 3> kEffectOrder{pel::kDropMove, pel::kDropCopy, pel::kDropLink};
 
@@ -247,9 +248,47 @@ HRESULT CCmdStrategy3::ReadClipboard(VARIANT* data, LONG* format) {
 // during that call: the data are read once when the drag enters and kept
 // (as data) for the evaluations while it moves.
 
-HRESULT CCmdStrategy3::StartDrag() {
-  // Asked before the condition marks anything as dragged.
-  NotBuilt("the container's drag source for condition controls");
+HRESULT CCmdStrategy3::StartDrag(const VARIANT& selection) {
+  ICondition3* condition = host_.Condition3();
+  if (condition == nullptr) return host_.CommandFailure(kNoSupport, E_UNEXPECTED);
+  const ComPtr<IClipboardActions> actions = Query<IClipboardActions>(condition);
+  if (!actions || selection.vt == VT_EMPTY) return host_.CommandFailure(kNoSupport, E_UNEXPECTED);
+  LONG effects = 0;
+  if (actions->get_AllowedDragEffects(selection, &effects) != S_OK || effects == 0) return S_FALSE;
+  // Asked before the condition hands out data and marks what is dragged.
+  const ComPtr<pel::IControlDragSource> source = host_.DragSource();
+  if (!source) NotBuilt("the container's drag source for condition controls");
+  ComPtr<IDataObject> data;
+  HRESULT result = actions->get_DragDropData(selection, &data);
+  if (FAILED(result)) return result;
+  if (!data) return E_FAIL;
+  // A drag that starts on a LAD connection shows the element the condition
+  // took for it as the branch feedback.
+  if (pel::CGraphic* graphic = host_.CurrentGraphic();
+      graphic != nullptr && ConcreteTypeOf(graphic->FeedbackElement()) == kLadConnectionType) {
+    IConditionElement* dragged = nullptr;  // the condition keeps the reference
+    if (SUCCEEDED(condition->GetDragElement(&dragged))) graphic->SetFeedbackElement(dragged);
+  }
+  // Handing out the data may have changed what may be done with them.
+  actions->get_AllowedDragEffects(selection, &effects);
+  host_.DragEvent(true);
+  DWORD used = pel::kDropNone;
+  draggingFromHere_ = true;
+  result = source->DoDragDrop(data.Get(), static_cast<DWORD>(effects), &used);
+  draggingFromHere_ = false;
+  if (FAILED(result)) used = pel::kDropNone;
+  // A locked control gives its elements away only as copies.
+  if (host_.LockedForChanges()) used &= pel::kDropCopy;
+  ComPtr<IConditionElement> next;
+  const HRESULT dropped = actions->Dropped(static_cast<LONG>(used), selection, &next);
+  if (SUCCEEDED(result)) {
+    // The drop may have rebuilt the drawing.
+    if (pel::CGraphic* graphic = host_.CurrentGraphic()) graphic->SetFeedbackElement(nullptr);
+    host_.DragEvent(false);
+  }
+  if (SUCCEEDED(dropped) && next)
+    if (CUserInteractor* interactor = host_.Interactor()) interactor->Select(next.Get(), true, true, true);
+  return FAILED(result) ? result : dropped;
 }
 
 HRESULT CCmdStrategy3::DragEnter(::IDropData* data, DWORD keys, POINT pt, DWORD* effect) {

@@ -27,8 +27,13 @@ class ICommandHost3 : public pel::IDropHost {
   std::unique_ptr<pel::IDropActions> DropActions(IUnknown* element) override {
     return pel::MakeDropActions<IClipboardActions, IConditionElement>(element);
   }
-  // The container's clipboard; null when it offers none.
+  // The container's clipboard and drag source; null when it offers none.
   virtual tk::com::ComPtr<pel::IControlClipboard> Clipboard() = 0;
+  virtual tk::com::ComPtr<pel::IControlDragSource> DragSource() = 0;
+  // The Locked property (online aside).
+  virtual bool LockedForChanges() = 0;
+  // Raises DoDragBegin (true) or DoDropEnd (false).
+  virtual void DragEvent(bool begin) = 0;
   virtual pel::IRepaintTarget& RepaintTarget() = 0;
   // Sets the control's error object for the command interface; answers code.
   virtual HRESULT CommandFailure(const char* text, HRESULT code) = 0;
@@ -48,10 +53,13 @@ class CCmdStrategy3 {
   HRESULT DragLeave();
   HRESULT Drop(::IDropData* data, DWORD keys, POINT pt, DWORD* effect);
 
-  // Starts dragging the selection; the drag start detection calls it once
-  // the pointer moved far enough with the button down. The drag goes
-  // through the container's drag source, which no container offers yet.
-  HRESULT StartDrag();
+  // Drags the selection (the selection VARIANT) through the container's
+  // drag source; the drag start detection calls it once the pointer moved
+  // far enough with the button down. The condition hands out the data and
+  // finishes the drag (a move takes the dragged elements out); the element
+  // it names then is selected. S_FALSE when the selection may not be
+  // dragged.
+  HRESULT StartDrag(const VARIANT& selection);
   // Whether the drag in progress started in this control.
   bool DraggingFromHere() const { return draggingFromHere_; }
 

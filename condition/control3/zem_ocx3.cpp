@@ -415,6 +415,12 @@ tk::com::ComPtr<pel::IControlClipboard> CZemOcx::Clipboard() {
   return clipboard;
 }
 
+tk::com::ComPtr<pel::IControlDragSource> CZemOcx::DragSource() {
+  tk::com::ComPtr<pel::IControlDragSource> source;
+  if (Site() != nullptr) Site()->QueryInterface(pel::IControlDragSource::iid, source.PutVoid());
+  return source;
+}
+
 HRESULT CZemOcx::Edit() {
   CUserInteractor* const interactor = Interactor();
   if (!interactor) return Fail("Internal error!", E_FAIL);
@@ -512,6 +518,12 @@ void CZemOcx::RequestTrackerEvent(LONG x, LONG y) {
   constexpr DISPID kRequestTracker = 2;
   vtEvents_.ForEachSink([&](_IZemOcxEvents3* sink) { sink->RequestTracker(x, y); });
   dispEvents_.FireDispatch(kRequestTracker, {Variant(static_cast<int>(x)), Variant(static_cast<int>(y))});
+}
+
+void CZemOcx::DragEvent(bool begin) {
+  constexpr DISPID kDoDragBegin = 4, kDoDropEnd = 5;
+  vtEvents_.ForEachSink([&](_IZemOcxEvents3* sink) { begin ? sink->DoDragBegin() : sink->DoDropEnd(); });
+  dispEvents_.FireDispatch(begin ? kDoDragBegin : kDoDropEnd, {});
 }
 
 HRESULT CZemOcx::FireSelectionChanged() {

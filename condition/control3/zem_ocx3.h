@@ -279,12 +279,15 @@ class CZemOcx final : public CZemOcxBase3,
   LONG DefaultDropEffect() override { return Value(dispid3DefaultDragDropAction); }
   bool DragStartedHere() override { return strategy_ && strategy_->DraggingFromHere(); }
   // A drag of the selection that the input half detected starts here.
-  void DragElements(const VARIANT&) override {
-    if (strategy_) strategy_->StartDrag();
+  void DragElements(const VARIANT& selection) override {
+    if (strategy_) strategy_->StartDrag(selection);
   }
   LONG MaxOperandLength() override;
   CPoint ToLogical(POINT point) override;
   tk::com::ComPtr<pel::IControlClipboard> Clipboard() override;
+  tk::com::ComPtr<pel::IControlDragSource> DragSource() override;
+  bool LockedForChanges() override { return IsLocked(); }
+  void DragEvent(bool begin) override;
   pel::IRepaintTarget& RepaintTarget() override { return *this; }
   HRESULT CommandFailure(const char* text, HRESULT code) override { return Fail(text, code); }
   HRESULT DropFailure(const char* text, HRESULT code) override { return Fail(text, code, IDropTarget::iid); }

@@ -1,14 +1,16 @@
 #include "platform/ui/drag_drop.h"
-#include "platform/ui/wx_access.h"
 
 #include <wx/dataobj.h>
 #include <wx/dnd.h>
 #include <wx/wx.h>
 
+#include <memory>
 #include <optional>
+#include <utility>
 
 #include "platform/base/codepage.h"
 #include "platform/ui/registered_names.h"
+#include "platform/ui/wx_access.h"
 
 namespace {
 
@@ -160,6 +162,8 @@ struct COleDropTarget::Bridge : wxDropTarget {
   }
 
   wxDragResult OnEnter(wxCoord x, wxCoord y, wxDragResult def) override {
+    dropping_ = false;
+    TellLeave();  // a leave still on its way comes first
     COleDataObject d = Offered();
     return last_ = Answer(owner_->OnDragEnter(wnd_, &d, DragKeyState(), CPoint(x, y)), def);
   }
@@ -167,10 +171,37 @@ struct COleDropTarget::Bridge : wxDropTarget {
     COleDataObject d = Offered();
     return last_ = Answer(owner_->OnDragOver(wnd_, &d, DragKeyState(), CPoint(x, y)), def);
   }
-  void OnLeave() override { owner_->OnDragLeave(wnd_); }
-  bool OnDrop(wxCoord, wxCoord) override { return last_ != wxDragNone; }
+  // The toolkit tells a target that the drag left it before it tells the
+  // drop: the leave reaches the owner a moment later, and not at all when
+  // a drop came in between (the drop ends the drag for the owner).
+  void OnLeave() override {
+    leavePending_ = true;
+    wxWindow* window = tk::ui::WxOf(wnd_);
+    if (window == nullptr) return TellLeave();
+    window->CallAfter([this, alive = std::weak_ptr<bool>(alive_)] {
+      if (!alive.expired() && !dropping_) TellLeave();
+    });
+  }
+  void TellLeave() {
+    if (!std::exchange(leavePending_, false)) return;
+    owner_->OnDragLeave(wnd_);
+  }
+  bool OnDrop(wxCoord, wxCoord) override {
+    if (last_ == wxDragNone) {
+      TellLeave();
+      return false;
+    }
+    leavePending_ = false;
+    dropping_ = true;  // until the data arrive
+    return true;
+  }
   wxDragResult OnData(wxCoord x, wxCoord y, wxDragResult def) override {
-    if (!GetData()) return wxDragNone;
+    dropping_ = false;
+    if (!GetData()) {
+      leavePending_ = true;
+      TellLeave();
+      return wxDragNone;
+    }
     auto* all = static_cast<wxDataObjectComposite*>(GetDataObject());
     const wxDataFormat got = all->GetReceivedFormat();
     COleDataObject d;
@@ -192,6 +223,10 @@ struct COleDropTarget::Bridge : wxDropTarget {
   COleDropTarget* owner_;
   CWnd* wnd_;
   wxDragResult last_ = wxDragNone;
+  bool leavePending_ = false;
+  bool dropping_ = false;
+  // Gone with the bridge: a leave told later finds it expired.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 COleDropTarget::COleDropTarget() = default;

@@ -3,69 +3,30 @@
 // and copied with Ctrl+C goes into T2's condition with Ctrl+V after the
 // contact selected there, and one Ctrl+Z takes it out again (pictures
 // editor_clip_*.png).
+#include "tests/app_main/condition_screen.h"
 #include "tests/app_main/editor_screen.h"
 
 namespace condition_clip_test {
 
 using app_main_fixture::Child;
-using app_main_fixture::Result;
+using condition_screen::ConditionScreenTest;
+using condition_screen::TwoConditions;
 using frames_test::Artifact;
-using frames_test::FramesTest;
 using frames_test::Screen;
 
-// Where the dark runs of screen row `y` begin between x0 and x1: across
-// the bars of a LAD network these are its left rail and the two bars of
-// each contact.
-std::vector<int> DarkRuns(Screen& screen, const std::string& shot, int x0, int x1, int y) {
-  std::vector<int> runs;
-  if (!screen.Save(shot)) return runs;
-  cairo_surface_t* image = cairo_image_surface_create_from_png(shot.c_str());
-  if (cairo_surface_status(image) == CAIRO_STATUS_SUCCESS && y >= 0 && y < cairo_image_surface_get_height(image)) {
-    cairo_surface_flush(image);
-    const unsigned char* row = cairo_image_surface_get_data(image) + y * cairo_image_surface_get_stride(image);
-    bool dark = false;
-    for (int x = std::max(0, x0); x < std::min(x1, cairo_image_surface_get_width(image)); ++x) {
-      std::uint32_t argb = 0;
-      std::memcpy(&argb, row + x * 4, 4);
-      const int grey = (((argb >> 16) & 0xFF) + ((argb >> 8) & 0xFF) + (argb & 0xFF)) / 3;
-      if (grey < 128 && !dark) runs.push_back(x);
-      dark = grey < 128;
-    }
-  }
-  cairo_surface_destroy(image);
-  return runs;
-}
-
-TEST_F(FramesTest, AContactIsCopiedFromOneTransitionsConditionIntoAnother) {
+TEST_F(ConditionScreenTest, AContactIsCopiedFromOneTransitionsConditionIntoAnother) {
   if (display_.empty()) GTEST_SKIP() << "no display";
-  // The condition control registered first, so the editor shows it.
-  const Result registered = Ovrin({"register", PELLEGACY_SERVER});
-  ASSERT_EQ(0, registered.code) << registered.err;
   Screen screen(display_);
   Child editor;
   Window main = 0;
-  ASSERT_NO_FATAL_FAILURE(OpenLinear(screen, editor, main));
+  ASSERT_NO_FATAL_FAILURE(OpenWithConditionControl(screen, editor, main));
   const XWindowAttributes at = screen.Attributes(main);
-  // At 100 %: the rows of the contacts E0.0 of T1 and E0.1 of T2; the chart
-  // moves sideways as its conditions grow, so the contacts are looked for.
-  const int t1Y = at.y + 378, t2Y = at.y + 525, barRow = -6;
-  const int areaX = at.x + 200, areaW = 420;
-  const std::string shot = Artifact("clip_search");
-  // The pointer away from the conditions, so that no tip covers them.
-  auto away = [&] {
-    screen.Move(at.x + 950, at.y + 200);
-    Settle();
-  };
-  auto runs = [&](int y) { return DarkRuns(screen, shot, areaX, areaX + areaW, y + barRow); };
-  // The contacts a network shows: two bars each right of the rail.
-  auto t1 = [&] { return (static_cast<int>(runs(t1Y).size()) - 1) / 2; };
-  auto t2 = [&] { return (static_cast<int>(runs(t2Y).size()) - 1) / 2; };
-  // The middle of a network's first contact.
-  auto contact = [&](int y) -> std::optional<int> {
-    const std::vector<int> r = runs(y);
-    if (r.size() < 3) return std::nullopt;
-    return (r[1] + r[2]) / 2;
-  };
+  TwoConditions lad(screen, at, Artifact("clip_search"));
+  const int t1Y = lad.T1Row(), t2Y = lad.T2Row();
+  auto away = [&] { lad.Away(Settle); };
+  auto t1 = [&] { return lad.Contacts(t1Y); };
+  auto t2 = [&] { return lad.Contacts(t2Y); };
+  auto contact = [&](int y) { return lad.Contact(y); };
   away();
   EXPECT_TRUE(screen.Save(Artifact("clip_before")));
   const int t1Before = t1(), t2Before = t2();
@@ -92,7 +53,6 @@ TEST_F(FramesTest, AContactIsCopiedFromOneTransitionsConditionIntoAnother) {
   EXPECT_TRUE(screen.Save(Artifact("clip_undone")));
   const int t2Undone = t2();
 
-  std::filesystem::remove(shot);
   CloseEditor(screen, main, editor);
   if (!clicked) GTEST_SKIP() << "the display server takes no input from a test";
 

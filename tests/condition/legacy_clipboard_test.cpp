@@ -155,8 +155,10 @@ TEST_F(LegacyClipboard, ElementsDecideDropsAndNameTheirTargetInTheFamily) {
   ComPtr<IDataObject> data;
   ASSERT_EQ(a.Actions()->get_DragDropData(One(a.Nth(1).Get()), &data), S_OK) << zem::test::LastErrorText();
   const Variant xml = XmlOf(data.Get());
+  // A contact takes drops (copy, move and link): a drag over it is offered there.
   LONG effects = 0;
-  ASSERT_TRUE(SUCCEEDED(target->get_AllowedDropEffects(&effects)));
+  EXPECT_EQ(target->get_AllowedDropEffects(&effects), S_OK);
+  EXPECT_EQ(effects, 7);
   ComPtr<pel2::ICondElement> to;
   VARIANT_BOOL can = VARIANT_FALSE;
   ASSERT_EQ(target->CanDrop(XmlFormat(), xml, VARIANT_FALSE, kMove, &to, &can), S_OK);

@@ -2,6 +2,7 @@
 // reaches them: controls of the registered module hosted windowless in a
 // view whose sites offer a clipboard, given scripted drags.
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -52,16 +53,31 @@ class DragData final : public tk::com::ComObject<IDropData> {
   }
 };
 
+// The container's drag source: it hands the drag to `onDrag`, which
+// answers the effect used.
+class DragSource final : public tk::com::ComObject<pel::IControlDragSource> {
+ public:
+  std::vector<DWORD> allowed;
+  std::function<DWORD(IDataObject*)> onDrag;
+  HRESULT DoDragDrop(IDataObject* data, DWORD effects, DWORD* used) override {
+    allowed.push_back(effects);
+    *used = onDrag ? onDrag(data) : 0;
+    return S_OK;
+  }
+};
+
 class ClipboardView : public CScrollView {
  public:
   class Controls : public CControlContainer {
    public:
     using CControlContainer::CControlContainer;
     HRESULT QuerySiteService(UINT, REFIID riid, void** ppv) override {
+      if (riid == pel::IControlDragSource::iid && drags) return drags->QueryInterface(riid, ppv);
       if (riid != pel::IControlClipboard::iid || !clipboard) return E_NOINTERFACE;
       return clipboard->QueryInterface(riid, ppv);
     }
     ComPtr<Clipboard> clipboard;
+    ComPtr<DragSource> drags;
   };
   ClipboardView() : controls(this) {}
   void OnDraw(CDC* dc) override { controls.DrawControls(dc); }
@@ -140,6 +156,21 @@ class CmdStrategy3 : public WithFrame {
       EXPECT_EQ(controls[which]->SelectElement(Variant(element.Get())), S_OK);
     }
     return element;
+  }
+  // A point of the view where control `which` shows `element`.
+  CPoint PointOf(int which, IUnknown* element) {
+    const CRect rect = Rect(static_cast<UINT>(which + 1));
+    std::vector<CPoint> hits;
+    for (int y = rect.top; y < rect.bottom; y += 2)
+      for (int x = rect.left; x < rect.right; x += 2) {
+        ComPtr<IUnknown> at, mine, theirs;
+        if (controls[which]->get_ElementAt(x, y, &at) != S_OK || !at) continue;
+        at->QueryInterface(IUnknown::iid, mine.PutVoid());
+        element->QueryInterface(IUnknown::iid, theirs.PutVoid());
+        if (mine.Get() == theirs.Get()) hits.emplace_back(x, y);
+      }
+    EXPECT_FALSE(hits.empty());
+    return hits.empty() ? CPoint(-1, -1) : hits[hits.size() / 2];
   }
   ComPtr<IUnknown> Selected(int which) {
     Variant v;
@@ -282,6 +313,73 @@ TEST_F(CmdStrategy3, ADragHighlightsItsTargetAndOnlyTheDropChangesTheCondition) 
   ASSERT_EQ(target->Drop(drag.Get(), 0, found, &effect), S_OK);
   EXPECT_EQ(effect, pel::kDropCopy);
   EXPECT_NE(Text(conditions[0].Get()).find("E3"), std::string::npos) << Text(conditions[0].Get());
+}
+
+// Pulling a selected contact out of one control drags it through the
+// container's drag source; dropped on the other control's contact it goes
+// into that condition, and the condition finishes the drag: a move takes
+// the contact out of its own condition, a copy leaves it, and a locked
+// control gives its contact away as a copy whatever the drop did.
+TEST_F(CmdStrategy3, PullingASelectedContactDragsItOntoTheOtherControl) {
+  view.controls.drags = tk::com::MakeComObject<DragSource>();
+  struct Case {
+    const char* name;
+    DWORD keys;  // held at the drop: Control copies, Shift moves
+    bool lockSource;
+    bool sourceKeepsE1;
+  };
+  const Case cases[] = {{"copy", MK_CONTROL, false, true},
+                        {"move", MK_SHIFT, false, false},
+                        {"move out of a locked control", MK_SHIFT, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(conditions[0]->SetBoolString(Bstr("A1 := E1 AND E2")), S_OK);
+    ASSERT_EQ(conditions[1]->SetBoolString(Bstr("A2 := E3 OR E4")), S_OK);
+    ASSERT_EQ(controls[0]->put_Locked(c.lockSource ? VARIANT_TRUE : VARIANT_FALSE), S_OK);
+    ASSERT_EQ(controls[0]->put_EnableMultiselection(VARIANT_TRUE), S_OK);
+    for (UINT id : {1u, 2u}) {
+      CRecordingDC dc;
+      ASSERT_EQ(view.controls.DrawControlTo(id, &dc, Rect(id)), S_OK);
+    }
+    const ComPtr<IUnknown> contact = SelectFirst(0, zemKOPContactElement);
+    const ComPtr<IUnknown> target = FirstOfType(conditions[1].Get(), zemKOPContactElement);
+    const CPoint from = PointOf(0, contact.Get()), to = PointOf(1, target.Get());
+    const LONG targetSteps = UndoSteps(1);
+    view.controls.drags->allowed.clear();
+    DWORD dropped = pel::kDropNone;
+    HRESULT dropResult = E_FAIL;
+    // The container's drag loop: the data go to the other control's drop target.
+    view.controls.drags->onDrag = [&](IDataObject* data) -> DWORD {
+      std::string xml;
+      EXPECT_EQ(pel::DataObjectReader(data)(pel::ConditionXmlFormat(), xml), S_OK);
+      const auto drag = tk::com::MakeComObject<DragData>(xml.c_str(), pel::ConditionXmlFormat());
+      ComPtr<IDropTarget> other;
+      EXPECT_EQ(controls[1].As(&other), S_OK);
+      DWORD effect = pel::kDropCopy | pel::kDropMove;
+      EXPECT_EQ(other->DragEnter(drag.Get(), c.keys, to, &effect), S_OK);
+      effect = pel::kDropCopy | pel::kDropMove;
+      dropResult = other->Drop(drag.Get(), c.keys, to, &effect);
+      dropped = effect;
+      return effect;
+    };
+    view.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.x, from.y));
+    view.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(from.x, from.y + 30));
+    view.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(from.x, from.y + 30));
+
+    ASSERT_EQ(view.controls.drags->allowed.size(), 1u) << "no drag ran";
+    EXPECT_EQ(view.controls.drags->allowed.front() & (pel::kDropCopy | pel::kDropMove),
+              pel::kDropCopy | pel::kDropMove);
+    EXPECT_EQ(dropResult, S_OK);
+    EXPECT_EQ(dropped, c.keys == MK_CONTROL ? pel::kDropCopy : pel::kDropMove);
+    // The other condition took E1, as one step of its undo.
+    const std::string other = Text(conditions[1].Get());
+    EXPECT_NE(other.find("E1"), std::string::npos) << other;
+    EXPECT_EQ(UndoSteps(1), targetSteps + 1);
+    const std::string source = Text(conditions[0].Get());
+    EXPECT_EQ(source.find("E1") != std::string::npos, c.sourceKeepsE1) << source;
+    EXPECT_NE(source.find("E2"), std::string::npos) << source;
+  }
+  ASSERT_EQ(controls[0]->put_Locked(VARIANT_FALSE), S_OK);
 }
 
 // A command that does nothing leaves the selection; one that makes an

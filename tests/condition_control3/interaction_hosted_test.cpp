@@ -217,8 +217,8 @@ TEST_F(ControlInput, ClicksSelectAndTheModifiersExtendTheSelectionInMultiSelecti
       EXPECT_EQ(args, (std::vector<LONG>{empty.x, empty.y}));
     }
 
-  // Dragging a selected element reaches the drag, which is not there yet:
-  // the control says so and changes nothing.
+  // Dragging a selected element in a container without a drag source: the
+  // control says so and changes nothing.
   Click(PointOf(e2.Get()));
   const CPoint from = PointOf(e2.Get());
   view.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.x, from.y));

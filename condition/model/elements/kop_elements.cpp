@@ -189,6 +189,11 @@ bool CSimpleObject::InitFromType(LONG elementId) {
   return true;
 }
 
+LONG CSimpleObject::DropEffects() {
+  constexpr LONG kCopyMoveLink = 7;
+  return kCopyMoveLink;
+}
+
 void CSimpleObject::SetDeleted(bool deleted) {
   if (!deleted || deleted_) return;
   // std::addressof: the smart pointer's own & would release it.

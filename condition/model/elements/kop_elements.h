@@ -111,6 +111,9 @@ class CSimpleObject : public KopObject<ISimpleObject> {
   }
 
   void SetDeleted(bool deleted) override;
+  // Condition data dropped on a contact, edge, midline, negation or coil
+  // go into the network there: copied, moved or linked.
+  LONG DropEffects() override;
   void SetOnlineStateSelf(LONG s) override;
   LONG UpdateOnlineState(LONG in) override;
   CElement* WriteOwnText(std::string& out, CElement*& next) override;
