@@ -1,9 +1,12 @@
 #include "platform/ui/drag_drop.h"
 
+#include <wx/aui/auibook.h>
 #include <wx/dataobj.h>
 #include <wx/dnd.h>
+#include <wx/timer.h>
 #include <wx/wx.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -109,6 +112,9 @@ const std::map<UINT, std::vector<BYTE>>*& LocalDrag() {
 }
 }  // namespace
 
+// The tabs' drop targets take the formats registered by now.
+static void RefreshTabTargets();
+
 DROPEFFECT COleDataSource::DoDragDrop(DROPEFFECT allowed) {
   std::unique_ptr<wxDataObject> obj = MakeDataObject();
   if (!obj || (allowed & (DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK)) == 0) return DROPEFFECT_NONE;
@@ -119,6 +125,7 @@ DROPEFFECT COleDataSource::DoDragDrop(DROPEFFECT allowed) {
   int flags = wxDrag_CopyOnly;
   if (allowed & DROPEFFECT_MOVE) flags = wxDrag_AllowMove;
   if ((allowed & DROPEFFECT_MOVE) && !(allowed & DROPEFFECT_COPY)) flags = wxDrag_DefaultMove;
+  RefreshTabTargets();
   const auto* outer = LocalDrag();
   LocalDrag() = &data_;
   const wxDragResult result = source.DoDragDrop(flags);
@@ -126,16 +133,23 @@ DROPEFFECT COleDataSource::DoDragDrop(DROPEFFECT allowed) {
   return effectOf(result) & allowed;
 }
 
+// A data object that takes every format the program knows.
+static wxDataObjectComposite* ReceiverOfKnownFormats() {
+  auto* all = new wxDataObjectComposite();
+  for (UINT id : knownFormats()) {
+    if (id == CF_TEXT)
+      all->Add(new wxTextDataObject());
+    else
+      all->Add(new wxCustomDataObject(*formatOf(id)));
+  }
+  return all;
+}
+
 // ---- target -----------------------------------------------------------------------------------
 
 struct COleDropTarget::Bridge : wxDropTarget {
   Bridge(COleDropTarget* owner, CWnd* wnd) : owner_(owner), wnd_(wnd) {
-    auto* all = new wxDataObjectComposite();  // the drop target owns it
-    for (UINT id : knownFormats()) {
-      if (id == CF_TEXT) all->Add(new wxTextDataObject());
-      else all->Add(new wxCustomDataObject(*formatOf(id)));
-    }
-    SetDataObject(all);
+    SetDataObject(ReceiverOfKnownFormats());  // the drop target owns it
   }
 
   COleDataObject Offered() {
@@ -228,6 +242,85 @@ struct COleDropTarget::Bridge : wxDropTarget {
   // Gone with the bridge: a leave told later finds it expired.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
+
+namespace {
+
+// The drop target of the tabs: it follows the drag from tab to tab and, once
+// the drag has stayed on one tab for kRestMs, selects it.
+class TabRaiseTarget : public wxDropTarget {
+ public:
+  static constexpr int kRestMs = 400;
+
+  explicit TabRaiseTarget(wxAuiNotebook* tabs) : tabs_(tabs), timer_(*this) {
+    Refresh();
+    Live().push_back(this);
+  }
+  ~TabRaiseTarget() override { Live().erase(std::find(Live().begin(), Live().end(), this)); }
+  TabRaiseTarget(const TabRaiseTarget&) = delete;
+  TabRaiseTarget& operator=(const TabRaiseTarget&) = delete;
+
+  static std::vector<TabRaiseTarget*>& Live() {
+    static std::vector<TabRaiseTarget*>& live = *new std::vector<TabRaiseTarget*>();
+    return live;
+  }
+  // A drag of a format registered after the target was made would pass it by.
+  void Refresh() {
+    const std::size_t known = knownFormats().size();
+    if (known == formats_) return;
+    formats_ = known;
+    SetDataObject(ReceiverOfKnownFormats());  // the drop target owns it
+  }
+
+  wxDragResult OnEnter(wxCoord x, wxCoord y, wxDragResult def) override { return OnDragOver(x, y, def); }
+  wxDragResult OnDragOver(wxCoord x, wxCoord y, wxDragResult) override {
+    long flags = 0;
+    const int page = tabs_->HitTest(wxPoint(x, y), &flags);
+    const int tab = page != wxNOT_FOUND && (flags & wxBK_HITTEST_ONITEM) != 0 ? page : wxNOT_FOUND;
+    if (tab != resting_) {
+      resting_ = tab;
+      timer_.Stop();
+      if (tab != wxNOT_FOUND && tab != tabs_->GetSelection()) timer_.StartOnce(kRestMs);
+    }
+    return wxDragNone;
+  }
+  void OnLeave() override {
+    resting_ = wxNOT_FOUND;
+    timer_.Stop();
+  }
+  bool OnDrop(wxCoord, wxCoord) override { return false; }
+  wxDragResult OnData(wxCoord, wxCoord, wxDragResult) override { return wxDragNone; }
+
+ private:
+  struct RestTimer : wxTimer {
+    explicit RestTimer(TabRaiseTarget& owner) : owner_(owner) {}
+    void Notify() override { owner_.Rested(); }
+    TabRaiseTarget& owner_;
+  };
+  void Rested() {
+    if (resting_ != wxNOT_FOUND && resting_ < static_cast<int>(tabs_->GetPageCount()))
+      tabs_->SetSelection(static_cast<size_t>(resting_));
+  }
+
+  wxAuiNotebook* tabs_;
+  std::size_t formats_ = 0;
+  RestTimer timer_;
+  int resting_ = wxNOT_FOUND;
+};
+
+}  // namespace
+
+static void RefreshTabTargets() {
+  for (TabRaiseTarget* target : TabRaiseTarget::Live()) target->Refresh();
+}
+
+namespace tk::ui {
+
+void RaiseTabsUnderDrags(wxAuiNotebook* tabs) {
+  if (tabs != nullptr && tabs->GetDropTarget() == nullptr)
+    tabs->SetDropTarget(new TabRaiseTarget(tabs));  // the window owns it
+}
+
+}  // namespace tk::ui
 
 COleDropTarget::COleDropTarget() = default;
 

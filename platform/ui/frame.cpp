@@ -774,6 +774,8 @@ BOOL CMDIChildWnd::Create(const std::string& title, CMDIFrameWnd* parent) {
   parent_ = parent->m_hWnd;
   auto* f = new wxAuiMDIChildFrame(pf, wxID_ANY, wxString::FromUTF8(title));  // owned by the MDI client
   tk::ui::WxAccess::AttachFrame(*this, f);
+  // With the first child the program's data formats are registered.
+  tk::ui::RaiseTabsUnderDrags(pf->GetClientWindow());
   // The tabs tell the frame losing the activation first; the notices go out
   // when the one gaining it is known.
   tk::ui::EventsOf(this)->Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& e) {

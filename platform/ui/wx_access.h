@@ -17,6 +17,7 @@
 #include "platform/ui/wnd.h"
 
 class wxArrayString;
+class wxAuiNotebook;
 class wxColourData;
 class wxComboBox;
 class wxCursor;
@@ -92,6 +93,9 @@ wxCursor CursorOf(HCURSOR cursor);
 bool QueueLocalInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // Lets GetAsyncKeyState ask the display (once the toolkit is up).
 void InstallPhysicalKeyQuery();
+// A drag resting on the tab of a child frame that is not shown brings that
+// frame to the front (the tabs take no drop themselves).
+void RaiseTabsUnderDrags(wxAuiNotebook* tabs);
 
 }  // namespace tk::ui
 
