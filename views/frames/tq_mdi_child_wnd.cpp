@@ -125,7 +125,10 @@ BOOL CTqMDIChildWnd::CreateBlockWindow(const CBlockWindowState* state, int defau
     const std::optional<std::array<LONG, 8>>* panes[] = {&state->overView, &state->chainOverView};
     for (int tab : {0, 1}) {
       CTqView* pane = m_ifxBar ? m_ifxBar->GetOverview(tab) : nullptr;
-      if (pane != nullptr && panes[tab]->has_value()) pane->Core().ApplyViewState(**panes[tab]);
+      if (pane == nullptr || !panes[tab]->has_value()) continue;
+      pane->Core().ApplyViewState(**panes[tab]);
+      // The pane that was the window's active view is it again.
+      if ((**panes[tab])[view_record::kActive] != 0) SetActiveView(pane);
     }
   }
   m_caption.Install(
@@ -275,6 +278,7 @@ CFrameView* CTqMDIChildWnd::ReplaceMainView(int kind) {
   if (CTqView* chart = view->GetChartView(); chart != nullptr && replacing) TakeKeptState(*chart, before);
   m_view = std::move(view);
   m_switching = false;
+  if (CTqView* chart = m_view->GetChartView()) chart->Core().Selection().SetManager(&m_selManager);
   SetActiveView(m_view.get());
   if (hadFocus) m_view->SetFocus();
   m_doc.NumberWindows();
@@ -287,7 +291,11 @@ void CTqMDIChildWnd::ConnectOverview(CTqView* pane) {
   if (pane == nullptr) return;
   pane->mainPaneKind = [this] { return GetMainViewKind(); };
   pane->chainViewFlag = [this] { return m_singleChain; };
-  pane->onSwitchMainPane = [this](int kind, CLObject* object) { ShowInMainPane(kind, object); };
+  pane->onSwitchMainPane = [this, pane](int kind, CLObject* object) {
+    ShowInMainPane(kind, object);
+    // The pane clicked or walked in becomes the window's active view.
+    if (pane->GetSafeHwnd()) SetActiveView(pane);
+  };
 }
 
 void CTqMDIChildWnd::ShowInMainPane(int kind, CLObject* object) {
@@ -466,9 +474,13 @@ BOOL CTqMDIChildWnd::PreTranslateMessage(MSG* msg) {
 CWnd* CTqMDIChildWnd::ViewHolding(HWND wnd) const {
   CViewIfx* ifx = m_ifxBar ? m_ifxBar->GetInterfaceView() : nullptr;
   CFrameView* main = GetMainView();
+  CTqView* panes[] = {m_ifxBar ? m_ifxBar->GetOverview(0) : nullptr,
+                      m_ifxBar ? m_ifxBar->GetOverview(1) : nullptr};
   for (CWnd* w = CWnd::FromHandle(wnd); w != nullptr && w != this; w = w->GetParent()) {
     if (w == ifx) return ifx;
     if (w == main) return main;
+    for (CTqView* pane : panes)
+      if (pane != nullptr && w == pane) return pane;
   }
   return nullptr;
 }
