@@ -96,7 +96,17 @@ std::unique_ptr<IGrObj> CChartFigureFactory::CreateFunctionCallFigure(CFunctionC
   return std::make_unique<CGrFunctionCall>(call, x, y, InfoOf(ctx));
 }
 std::unique_ptr<IGrObj> CChartFigureFactory::CreateOpListFigure(COpList* list, int x, int y, CLayoutContext* ctx) {
-  const BOOL frame = ctx ? ctx->IsPermanentView() : FALSE;
+  return MakeOpListFigure(list, x, y, ctx, ctx ? ctx->IsPermanentView() : FALSE);
+}
+std::unique_ptr<IGrObj> CChartFigureFactory::CreateOpListFigureUnder(COpList* list, IGrObj* parent, int x,
+                                                                     int y, CLayoutContext* ctx) {
+  if (!list) return nullptr;
+  auto figure = MakeOpListFigure(list, x, y, ctx, FALSE);
+  static_cast<CGrObj*>(figure.get())->SetParent(dynamic_cast<CGrContainer*>(parent));
+  return figure;
+}
+std::unique_ptr<IGrObj> CChartFigureFactory::MakeOpListFigure(COpList* list, int x, int y,
+                                                              CLayoutContext* ctx, BOOL frame) {
   // The conditions of the list get their figures as every condition does,
   // hosted by the same view.
   auto conditions = [ctx](CLObject* entry, int cx, int cy, CGrDrawInfo* info) -> std::unique_ptr<CGrObj> {

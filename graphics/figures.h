@@ -26,7 +26,13 @@ class CChartFigureFactory : public IFigureFactory {
   std::unique_ptr<IGrObj> CreateOpListItem(COpList* list, int x, int y, CLayoutContext* ctx,
                                            CWnd* window) override;
   std::unique_ptr<IGrObj> CreateOpListFigure(COpList* list, int x, int y, CLayoutContext* ctx) override;
+  std::unique_ptr<IGrObj> CreateOpListFigureUnder(COpList* list, IGrObj* parent, int x, int y,
+                                                  CLayoutContext* ctx) override;
   std::unique_ptr<IGrObj> CreateConditionFigure(CKop* condition, int x, int y, CLayoutContext* ctx) override;
   std::unique_ptr<IGrObj> CreateLocalReferencesFigure(CLocalReferences* refs, BOOL flag, int x, int y,
                                                       CLayoutContext* ctx) override;
+
+ private:
+  static std::unique_ptr<IGrObj> MakeOpListFigure(COpList* list, int x, int y, CLayoutContext* ctx,
+                                                  BOOL frame);
 };

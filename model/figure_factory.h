@@ -89,6 +89,10 @@ class IFigureFactory {
                                                            CLayoutContext* ctx) = 0;
   // CGrOpList with the figures of its operations.
   virtual std::unique_ptr<IGrObj> CreateOpListFigure(COpList* list, int x, int y, CLayoutContext* ctx) = 0;
+  // CGrOpList without frame whose parent link is the given figure (a row
+  // of the tree overview); the parent adds it to its children itself.
+  virtual std::unique_ptr<IGrObj> CreateOpListFigureUnder(COpList* list, IGrObj* parent, int x, int y,
+                                                          CLayoutContext* ctx);
   // CGrOpListItem: the row of a permanent list in the tree overview the
   // context names.
   virtual std::unique_ptr<IGrObj> CreateOpListItem(COpList* list, int x, int y, CLayoutContext* ctx,

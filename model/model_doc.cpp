@@ -5,6 +5,7 @@
 
 #include "model/block.h"
 #include "model/chart_xml.h"
+#include "model/figure_factory.h"
 #include "model/net_iterator.h"
 #include "model/step.h"
 
@@ -135,3 +136,8 @@ IDocChartXml& CModelDocServices::ChartXml() const { return Or(chartXml); }
 IDocSourceWriter& CModelDocServices::SourceWriter() const { return Or(sourceWriter); }
 IDocSourceImport& CModelDocServices::SourceImport() const { return Or(sourceImport); }
 IDocCrossReferences& CModelDocServices::CrossReferences() const { return Or(crossReferences); }
+
+std::unique_ptr<IGrObj> IFigureFactory::CreateOpListFigureUnder(COpList*, IGrObj*, int, int,
+                                                                CLayoutContext*) {
+  NotBuilt("the permanent list figure under a parent");
+}

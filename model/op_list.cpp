@@ -35,8 +35,8 @@ void COpList::GetSearchPos(CSearchPos& pos) { pos = {kSearchPermanent, this, nul
 std::unique_ptr<IGrObj> COpList::CreateGrObj(int x, int y, CLayoutContext* ctx) {
   return FiguresOf(GetDocument()).CreateOpListFigure(this, x, y, ctx);
 }
-std::unique_ptr<IGrObj> COpList::CreateGrListWithParent(IGrObj*, int, int, CLayoutContext*) {
-  NotBuilt("the permanent list figures");
+std::unique_ptr<IGrObj> COpList::CreateGrListWithParent(IGrObj* parent, int x, int y, CLayoutContext* ctx) {
+  return FiguresOf(GetDocument()).CreateOpListFigureUnder(this, parent, x, y, ctx);
 }
 std::unique_ptr<IGrObj> COpList::CreateGrListItem(void* window, int x, int y, CLayoutContext* ctx) {
   return FiguresOf(GetDocument()).CreateOpListItem(this, x, y, ctx, static_cast<CWnd*>(window));

@@ -31,8 +31,8 @@ class COpList : public CLObject {
   void Accept(CModelVisitor* visitor) override;
   // The figure of the list without parent figure.
   std::unique_ptr<IGrObj> CreateGrObj(int x, int y, CLayoutContext* ctx) override;
-  // The list's figure under a parent figure, and the figure of the list as
-  // an item of a window; not built yet: throw CNotBuiltError.
+  // The list's figure under a parent figure (its parent link set, without
+  // frame), and the figure of the list as an item of a window.
   virtual std::unique_ptr<IGrObj> CreateGrListWithParent(IGrObj* parent, int x, int y, CLayoutContext* ctx);
   virtual std::unique_ptr<IGrObj> CreateGrListItem(void* window, int x, int y, CLayoutContext* ctx);
 

@@ -92,6 +92,8 @@ struct CDocAppState {
   // command.
   std::function<void(UINT)> setErrorTitle;
   std::function<void()> showMessageBar;
+  // The message bar is shown with its third tab (the operand list) in front.
+  std::function<bool()> messageBarOnThirdTab;
   std::function<void()> pumpMessages;
   // A progress text of the status bar (0 ends the progress) and the idle
   // text of a document.

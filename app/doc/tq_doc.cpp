@@ -88,7 +88,7 @@ CTqDoc::~CTqDoc() {
   m_check.Wait();
   CTqDoc* previous = g_openingDoc.exchange(this);
   if (CModelDoc* active = GetActiveModelDoc(); active == this) SetActiveModelDoc(nullptr);
-  m_pendingFills.clear();
+  m_opUpdates.Clear();
   // The sequencer control and the CPU link end their jobs and status
   // requests on the chart and the front.
   m_sync.reset();
@@ -603,59 +603,14 @@ BOOL CTqDoc::SuspendStatus() {
 
 // ---- operand update -------------------------------------------------------------------------
 
-void CTqDoc::BeginOperandUpdate() { ++m_operandUpdateNesting; }
+void CTqDoc::BeginOperandUpdate() { m_opUpdates.Begin(); }
 
 void CTqDoc::DeferOperandFill(const COperandFillRequest& request) {
-  if (!IsOperandUpdatePending()) NotBuilt("a refill handed to a document without an operand update");
-  auto same = [&](const COperandFillRequest& r) {
-    return r.table == request.table && r.kind == request.kind;
-  };
-  if (std::none_of(m_pendingFills.begin(), m_pendingFills.end(), same)) m_pendingFills.push_back(request);
+  if (!m_opUpdates.IsPending()) NotBuilt("a refill handed to a document without an operand update");
+  m_opUpdates.Defer(request);
 }
 
-void CTqDoc::EndOperandUpdate() {
-  if (m_operandUpdateNesting == 0 || --m_operandUpdateNesting > 0) return;
-  // Steps first, then the block's tables, then the transitions.
-  std::vector<COperandFillRequest> fills = std::move(m_pendingFills);
-  m_pendingFills.clear();
-  auto rank = [](COperandFillKind kind) {
-    switch (kind) {
-      case kFillStep:
-        return 0;
-      case kFillPreList:
-      case kFillPostList:
-        return 1;
-      case kFillBlock:
-        return 2;
-      default:
-        return 3;
-    }
-  };
-  std::stable_sort(fills.begin(), fills.end(),
-                   [&](const COperandFillRequest& a, const COperandFillRequest& b) {
-                     return rank(a.kind) < rank(b.kind);
-                   });
-  for (const COperandFillRequest& r : fills) {
-    if (!r.table) continue;
-    switch (r.kind) {
-      case kFillPreList:
-        r.table->FillFromPreList(r.block, this);
-        break;
-      case kFillPostList:
-        r.table->FillFromPostList(r.block, this);
-        break;
-      case kFillBlock:
-        r.table->FillFromBlock(r.block, this);
-        break;
-      case kFillStep:
-        r.table->FillFromStep(r.step, this);
-        break;
-      case kFillTransition:
-        r.table->FillFromTransition(r.transition, this);
-        break;
-    }
-  }
-}
+void CTqDoc::EndOperandUpdate() { m_opUpdates.End(); }
 
 // ---- conditions ---------------------------------------------------------------------------
 
@@ -665,6 +620,11 @@ LONG CTqDoc::GetConditionLanguage() {
 
 COnlineDisplayFlags CTqDoc::GetOnlineDisplayFlags() {
   return m_cpuLink ? m_cpuLink->GetOnlineDisplayFlags() : COnlineDisplayFlags{};
+}
+
+BOOL CTqDoc::IsMessageBarOnThirdTab() {
+  auto& ask = DocApp().messageBarOnThirdTab;
+  return ask && ask() ? TRUE : FALSE;
 }
 
 BOOL CTqDoc::SetConditionLanguage(int language) {

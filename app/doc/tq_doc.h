@@ -33,6 +33,7 @@
 #include "front/compile_session.h"
 #include "model/block.h"
 #include "model/model_doc.h"
+#include "model/op_update_cache.h"
 #include "model/view_hints.h"
 #include "online/compile_messages.h"
 #include "online/cpu_mode.h"
@@ -501,6 +502,8 @@ class CTqDoc : public CModelDoc,
   LONG GetConditionLanguage() override;
   // The CPU link's flags while its status requests run.
   COnlineDisplayFlags GetOnlineDisplayFlags() override;
+  // The program's message bar shows its third tab (the operand list).
+  BOOL IsMessageBarOnThirdTab() override;
   // 1 (FBD) or 2 (LAD); other values are refused (FALSE).
   BOOL SetConditionLanguage(int language);
 
@@ -642,7 +645,7 @@ class CTqDoc : public CModelDoc,
   std::unique_ptr<INumberDlg> NewNumberDlg(ITqView* view, CNumbers* numbers) override;
   std::unique_ptr<ITqCommand> NewCmdZem(CTqCondition* wrapper, LONG record, BOOL withRecord) override;
   std::unique_ptr<IExtendStructure> NewExtendStructure(std::vector<CLObject*>& created, CTqNameTable& names) override;
-  BOOL IsOperandUpdatePending() override { return m_operandUpdateNesting > 0; }
+  BOOL IsOperandUpdatePending() override { return m_opUpdates.IsPending() ? TRUE : FALSE; }
   void DeferOperandFill(const COperandFillRequest& request) override;
   BOOL StopCpuLink() override;
   BOOL SuspendStatus() override;
@@ -736,8 +739,7 @@ class CTqDoc : public CModelDoc,
   uint32_t m_outputPresence = 0;
   uint32_t m_switchDefaults = 0;
   CDocViewList m_views;
-  int m_operandUpdateNesting = 0;
-  std::vector<COperandFillRequest> m_pendingFills;
+  COpUpdateCache m_opUpdates{this};
   // Opening, saving and closing.
   BOOL m_idle = TRUE;
   BOOL m_busySaving = FALSE;

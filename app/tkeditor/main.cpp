@@ -242,6 +242,10 @@ class CWindows : public IAppWindows {
     DocApp().showMessageBar = [this] {
       if (frame_ && frame_->GetOutputBar()) frame_->GetOutputBar()->ShowBar(1);
     };
+    DocApp().messageBarOnThirdTab = [this] {
+      CErrorBar* bar = frame_ ? frame_->GetOutputBar() : nullptr;
+      return bar != nullptr && bar->IsVisible() && bar->GetCurrentTab() == 2;
+    };
     DocApp().idleText = [this](CTqDoc& doc, const std::string& text) {
       if (frame_) frame_->SetIdleTextFor(text, Find(doc));
     };

@@ -147,7 +147,7 @@ bool CEditorPrintRun::PrintLetters(const std::string& letters) {
     if (!printed) m_error = !job->GetError().empty() ? job->GetError() : "Der Drucker hat nicht gedruckt.";
   }
   EndPrintRun();
-  if (!printed) Report(m_error);
+  if (!printed && !job->IsErrorReported()) Report(m_error);
   return printed;
 }
 

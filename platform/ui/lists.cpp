@@ -1,12 +1,13 @@
 #include "platform/ui/lists.h"
-#include "platform/ui/wx_access.h"
 
 #include <cairo.h>
+#include <wx/app.h>
 #include <wx/dcclient.h>
 #include <wx/graphics.h>
 #include <wx/imaglist.h>
 #include <wx/listbox.h>
 #include <wx/listctrl.h>
+#include <wx/timer.h>
 #include <wx/treectrl.h>
 #include <wx/wx.h>
 
@@ -14,8 +15,10 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "platform/draw/gdi_objects.h"
+#include "platform/ui/wx_access.h"
 
 namespace {
 
@@ -239,6 +242,39 @@ BOOL CListCtrl::Create(DWORD style, const CRect& rect, CWnd* parent, UINT id) {
     nm.iSubItem = e.GetColumn();
     Notify(nm.hdr);
   });
+  // The toolkit's header reports no divider double clicks itself. Its
+  // own sizing takes the presses for a drag that settles the width it
+  // tracked after the button comes up: the parent is told a moment later.
+  if (wxWindow* header = HeaderWindow()) {
+    header->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) {
+      pendingDivider_ = -1;
+      e.Skip();
+    });
+    header->Bind(wxEVT_LEFT_DCLICK, [this](wxMouseEvent& e) {
+      pendingDivider_ = DividerAt(e.GetX());
+      if (pendingDivider_ < 0) e.Skip();
+    });
+    header->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& e) {
+      e.Skip();
+      const int column = std::exchange(pendingDivider_, -1);
+      if (column < 0) return;
+      const HWND self = m_hWnd;
+      // A moment later: the toolkit's own sizing may still settle the
+      // width it tracked.
+      auto timer = std::make_shared<wxTimer>();
+      timer->Bind(wxEVT_TIMER, [this, self, column, timer](wxTimerEvent&) mutable {
+        wxTheApp->CallAfter([done = std::move(timer)] {});
+        if (CWnd::FromHandle(self) != this) return;
+        NMHEADER nm;
+        nm.hdr.code = HDN_DIVIDERDBLCLICK;
+        nm.iItem = column;
+        Notify(nm.hdr);
+        List()->Refresh();
+        if (wxWindow* h = HeaderWindow()) h->Refresh();
+      });
+      timer->StartOnce(150);
+    });
+  }
   tk::ui::EventsOf(this)->Bind(wxEVT_LIST_ITEM_ACTIVATED, item(NM_DBLCLK));
   tk::ui::EventsOf(this)->Bind(wxEVT_LIST_ITEM_RIGHT_CLICK, item(NM_RCLICK));
   tk::ui::EventsOf(this)->Bind(wxEVT_LIST_DELETE_ITEM, item(LVN_DELETEITEM));
@@ -261,6 +297,23 @@ BOOL CListCtrl::Create(DWORD style, const CRect& rect, CWnd* parent, UINT id) {
     e.Skip();
   });
   return TRUE;
+}
+
+wxWindow* CListCtrl::HeaderWindow() const {
+  const wxWindowList& children = List()->GetChildren();
+  return children.size() > 1 ? children[1] : nullptr;
+}
+
+int CListCtrl::DividerAt(int x) const {
+  constexpr int kGrip = 4;
+  int unscrolled = x, y = 0;
+  List()->CalcUnscrolledPosition(x, 0, &unscrolled, &y);
+  int right = 0;
+  for (int col = 0; col < GetColumnCount(); ++col) {
+    right += GetColumnWidth(col);
+    if (unscrolled >= right - kGrip && unscrolled <= right + kGrip) return col;
+  }
+  return -1;
 }
 
 wxWindow* CListCtrl::RowsWindow() const {

@@ -105,6 +105,15 @@ struct NMLISTVIEW {
   LPARAM lParam = 0;
 };
 using NMITEMACTIVATE = NMLISTVIEW;
+// A double click of the left button on a divider of the report list's
+// header: the list tells its parent with the column left of the divider.
+constexpr UINT HDN_FIRST = static_cast<UINT>(-300);
+constexpr UINT HDN_DIVIDERDBLCLICK = HDN_FIRST - 5;
+struct NMHEADER {
+  NMHDR hdr;
+  int iItem = -1;
+  int iButton = 0;  // 0 left
+};
 struct NMLVKEYDOWN {
   NMHDR hdr;
   WORD wVKey = 0;
@@ -193,6 +202,10 @@ class CListCtrl : public CWnd {
   BOOL GetSubItemRect(int item, int subItem, UINT code, CRect& rect) const;
   int GetTopIndex() const;
   int GetCountPerPage() const;
+  // The column whose right divider lies within a few pixels of `x` in the
+  // header's client coordinates (the columns scrolled with the rows); -1
+  // for none.
+  int DividerAt(int x) const;
 
   // Paints one row of an owner-drawn list. Default: WM_DRAWITEM to the
   // parent (wParam the control id, lParam the record).
@@ -206,7 +219,10 @@ class CListCtrl : public CWnd {
   LRESULT Notify(NMHDR& hdr);
   void PaintRows(wxWindow* rows);
   wxWindow* RowsWindow() const;
+  wxWindow* HeaderWindow() const;
   DWORD exStyle_ = 0;
+  // The divider of a double click, told once the button is up again.
+  int pendingDivider_ = -1;
 };
 
 // ---- tree control ----------------------------------------------------------------------

@@ -383,6 +383,18 @@ TEST_F(TqDocTest, TheStatusTimerRestartsInTheFirstChainViewOnly) {
   for (CFakeView* view : {&messages, &first, &second}) doc.RemoveView(view);
 }
 
+TEST_F(TqDocTest, TheMessageBarsThirdTabIsAskedOfTheProgram) {
+  CTestTqDoc doc;
+  IDocConditions& conditions = doc.Services().Conditions();
+  EXPECT_FALSE(conditions.IsMessageBarOnThirdTab()) << "no program to ask";
+  bool third = true;
+  DocApp().messageBarOnThirdTab = [&] { return third; };
+  EXPECT_TRUE(conditions.IsMessageBarOnThirdTab());
+  third = false;
+  EXPECT_FALSE(conditions.IsMessageBarOnThirdTab());
+  DocApp().messageBarOnThirdTab = nullptr;
+}
+
 TEST_F(TqDocTest, ViewsUpdateAndCloseTheDocument) {
   CTestTqDoc doc;
   CFakeView chain(true, false), overview(true, false), messages(false, true);

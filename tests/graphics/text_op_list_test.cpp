@@ -2,8 +2,10 @@
 // numbers, the drop marker between operations and the arrow-key links.
 #include <gtest/gtest.h>
 
+#include "graphics/figures.h"
 #include "graphics/figures/gr_function_call.h"
 #include "graphics/figures/gr_op_list.h"
+#include "graphics/figures/layout_context.h"
 #include "model/function_call.h"
 #include "model/op_list.h"
 #include "tests/graphics/act_support.h"
@@ -129,6 +131,27 @@ TEST_F(OpListFigureTest, AConditionNeedsItsFigureMaker) {
   ASSERT_EQ(made.size(), 1u);
   EXPECT_EQ(made[0], Pre()->GetAt(1));
   EXPECT_EQ(list.GetOperations()[1]->GetTop(), list.GetOperations()[0]->GetBottom() + 20);
+}
+
+TEST_F(OpListFigureTest, AListUnderAParentHasNoFrameAndLinksUpToItsParent) {
+  AddCall(Post(), "FC7");
+  CChartFigureFactory factory;
+  CGrOpList parent(Pre(), 0, 0, &info, TRUE);
+  CLayoutContext ctx(&info);
+  ctx.SetPermanentView(TRUE);
+  std::unique_ptr<IGrObj> made = factory.CreateOpListFigureUnder(Post(), &parent, 40, 60, &ctx);
+  auto* list = dynamic_cast<CGrOpList*>(made.get());
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->GetModelObject(), Post());
+  EXPECT_FALSE(list->HasFrame());
+  EXPECT_EQ(list->GetParent(), &parent);
+  EXPECT_TRUE(parent.Children().empty()) << "the parent adds the list to its children itself";
+  EXPECT_EQ(list->GetLeft(), 40);
+  EXPECT_EQ(list->GetOperations().size(), 1u);
+  EXPECT_EQ(factory.CreateOpListFigureUnder(nullptr, &parent, 0, 0, &ctx), nullptr);
+  // Without a parent the list stands alone.
+  auto alone = factory.CreateOpListFigureUnder(Pre(), nullptr, 0, 0, &ctx);
+  EXPECT_EQ(dynamic_cast<CGrOpList*>(alone.get())->GetParent(), nullptr);
 }
 
 }  // namespace text_op_list_test

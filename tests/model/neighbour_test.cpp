@@ -478,7 +478,11 @@ TEST_F(NeighbourTest, TheEditorsUnbuiltFiguresThrow) {
   EXPECT_NE(s2->CreateGrStepComment(0, 0, nullptr), nullptr);
   EXPECT_NE(s2->CreateGrActList(nullptr, 0, 0, nullptr), nullptr);
   EXPECT_NE(s2->CreateGrLocalReferences(FALSE, 0, 0, nullptr), nullptr);
+  COpList* pre = doc.GetBlock()->GetPermanentList(TRUE);
+  EXPECT_NE(pre->CreateGrListWithParent(nullptr, 0, 0, nullptr), nullptr);
   doc.figures = &figures;
+  EXPECT_THROW(pre->CreateGrListWithParent(nullptr, 0, 0, nullptr), CNotBuiltError)
+      << "a factory without lists";
 
   // The online test's request list takes the step's request as its item.
   CStatusReqList requests;

@@ -1,6 +1,8 @@
 // Operand tables: entering, deduplicating, finding and sorting operands,
 // the refill protocol with the document, and the lookup through the real
 // compiler library.
+#include "model/operand_table.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -9,7 +11,7 @@
 #include <vector>
 
 #include "model/model_doc.h"
-#include "model/operand_table.h"
+#include "model/op_update_cache.h"
 #include "tests/model/compiler_fixture.h"
 #include "tests/model/fixture.h"
 
@@ -331,6 +333,95 @@ TEST_F(OperandTableTest, FillStopsTheCpuLinkAroundTheClearAndDefersWhileAnUpdate
   CTestDoc plain;
   EXPECT_FALSE(plain.Services().OperandTables().IsOperandUpdatePending());
   EXPECT_THROW(plain.Services().OperandTables().DeferOperandFill(COperandFillRequest{}), CNotBuiltError);
+}
+
+// A document whose operand update is its cache.
+class CCachingDoc : public CTestDoc, public IDocCompileFront, public IDocOperandTables {
+ public:
+  CCachingDoc() {
+    ServicesToFill().compileFront = this;
+    ServicesToFill().operandTables = this;
+  }
+  ~CCachingDoc() override {
+    ServicesToFill().compileFront = nullptr;
+    ServicesToFill().operandTables = nullptr;
+  }
+  CCompiler* GetCompiler() override { return compiler; }
+  BOOL IsOperandUpdatePending() override { return cache.IsPending() ? TRUE : FALSE; }
+  void DeferOperandFill(const COperandFillRequest& r) override { cache.Defer(r); }
+  CCompiler* compiler = nullptr;
+  COpUpdateCache cache{this};
+};
+
+// Records which table was refilled, in order.
+class COrderObserver : public Observer<COperandTable> {
+ public:
+  explicit COrderObserver(std::vector<std::string>& log, std::string name)
+      : m_log(log), m_name(std::move(name)) {}
+  void OnSubjectUpdate(COperandTable*) override { m_log.push_back(m_name); }
+  void OnSubjectGone(COperandTable*) override {}
+
+ private:
+  std::vector<std::string>& m_log;
+  std::string m_name;
+};
+
+TEST_F(OperandTableTest, TheUpdateCacheKeepsOneRefillPerTableUntilTheOutermostUpdateEnds) {
+  CCachingDoc doc;
+  doc.compiler = &front;
+  CBlock* block = doc.GetBlock();
+  CStep* step = block->Create<CStep>(&doc, nullptr, nullptr, 1);
+  block->AddChain(step);
+  CTransition* trans = block->Create<CTransition>(&doc, nullptr, nullptr, 1);
+
+  EXPECT_EQ(nullptr, doc.cache.DeferFillFromStep(step, nullptr))
+      << "no update open: the table refills at once";
+  COperandTable stepTable, transTable, blockTable, preTable, postTable;
+  stepTable.Add("M1.0", &front);
+  std::vector<std::string> log;
+  COrderObserver s(log, "step"), t(log, "transition"), b(log, "block"), pre(log, "pre"), post(log, "post");
+  stepTable.Attach(&s);
+  transTable.Attach(&t);
+  blockTable.Attach(&b);
+  preTable.Attach(&pre);
+  postTable.Attach(&post);
+
+  doc.cache.Begin();
+  doc.cache.Begin();
+  // Asked in an order the delivery does not keep, the step's table twice.
+  EXPECT_EQ(0, transTable.FillFromTransition(trans, &doc));
+  EXPECT_EQ(0, blockTable.FillFromBlock(block, &doc));
+  EXPECT_EQ(0, postTable.FillFromPostList(block, &doc));
+  EXPECT_EQ(0, stepTable.FillFromStep(step, &doc));
+  EXPECT_EQ(0, preTable.FillFromPreList(block, &doc));
+  const COperandFillRequest* first = doc.cache.DeferFillFromStep(step, &stepTable);
+  ASSERT_NE(nullptr, first);
+  EXPECT_EQ(first, doc.cache.DeferFillFromStep(nullptr, &stepTable)) << "a table kept keeps its first entry";
+  EXPECT_EQ(step, first->step);
+  EXPECT_EQ(1u, doc.cache.Kept(kFillStep).size());
+  EXPECT_EQ(1, stepTable.GetCount()) << "nothing refilled while the update is open";
+  EXPECT_TRUE(log.empty());
+
+  doc.cache.End();
+  EXPECT_TRUE(log.empty()) << "an inner end delivers nothing";
+  EXPECT_TRUE(doc.cache.IsPending());
+  doc.cache.End();
+  EXPECT_FALSE(doc.cache.IsPending());
+  EXPECT_EQ((std::vector<std::string>{"step", "pre", "post", "block", "transition"}), log);
+  EXPECT_EQ(0, stepTable.GetCount()) << "the step without operands refilled its table";
+  for (COperandFillKind kind : {kFillPreList, kFillPostList, kFillBlock, kFillStep, kFillTransition})
+    EXPECT_TRUE(doc.cache.Kept(kind).empty());
+
+  doc.cache.End();  // an end without a begin changes nothing
+  EXPECT_EQ(0, doc.cache.GetNesting());
+  log.clear();
+  EXPECT_EQ(1, stepTable.FillFromStep(step, &doc));
+  EXPECT_EQ((std::vector<std::string>{"step"}), log);
+  stepTable.Detach(&s);
+  transTable.Detach(&t);
+  blockTable.Detach(&b);
+  preTable.Detach(&pre);
+  postTable.Detach(&post);
 }
 
 class OperandLibraryTest : public CompilerTest {};

@@ -31,6 +31,8 @@ class Parent : public CWnd {
       n.treeItem = tv->itemNew.hItem;
       n.data = tv->itemNew.lParam;
       n.action = tv->action;
+    } else if (hdr->code == HDN_DIVIDERDBLCLICK) {
+      n.item = reinterpret_cast<const NMHEADER*>(lParam)->iItem;
     } else if (hdr->code == LVN_ITEMCHANGED) {
       const auto* lv = reinterpret_cast<const NMLISTVIEW*>(lParam);
       n.item = lv->iItem;
@@ -334,4 +336,33 @@ TEST_F(Lists, HeaderShowsImagesOfItsList) {
   EXPECT_EQ(list.GetColumnImage(1), -1);
   list.SetHeaderImageList(nullptr);
   EXPECT_EQ(list.GetHeaderImageCount(), 0);
+}
+
+TEST_F(Lists, ADoubleClickOnAHeaderDividerTellsTheParentTheColumnLeftOfIt) {
+  CListCtrl list;
+  ASSERT_TRUE(list.Create(WS_VISIBLE | LVS_REPORT, CRect(0, 0, 400, 200), &parent, 1001));
+  list.InsertColumn(0, "Operand", LVCFMT_LEFT, 100);
+  list.InsertColumn(1, "Kommentar", LVCFMT_LEFT, 150);
+  list.InsertItem(0, "M 1.0");
+  Pump();
+  EXPECT_EQ(list.DividerAt(100), 0);
+  EXPECT_EQ(list.DividerAt(97), 0);
+  EXPECT_EQ(list.DividerAt(252), 1);
+  EXPECT_EQ(list.DividerAt(50), -1) << "inside a column";
+  EXPECT_EQ(list.DividerAt(320), -1) << "right of the last column";
+
+  const auto doubleClick = [&](int x) {
+    parent.notes.clear();
+    EXPECT_TRUE(tk::ui::testing::DoubleClickListHeader(list, x));
+    const auto told = [&] {
+      return std::find_if(parent.notes.begin(), parent.notes.end(),
+                          [](const auto& n) { return n.code == HDN_DIVIDERDBLCLICK; });
+    };
+    // The parent is told a moment after the button came up.
+    tk::ui::testing::PumpUntil([&] { return told() != parent.notes.end(); }, 600);
+    return told() == parent.notes.end() ? -2 : told()->item;
+  };
+  EXPECT_EQ(doubleClick(101), 0);
+  EXPECT_EQ(doubleClick(249), 1);
+  EXPECT_EQ(doubleClick(40), -2) << "a double click on a heading is no divider's";
 }

@@ -56,6 +56,8 @@ class CContext : public IBarContext {
   bool StatusDisplayOn() override { return false; }
   DWORD ChangeMask() override { return mask; }
   void ShowHelp(DWORD context) override { help.push_back(context); }
+  CSelManager* SelectionManager() override { return manager; }
+  CSelManager* manager = nullptr;
   CModelDoc* doc = nullptr;
   int kind = 1;
   DWORD mask = 0;
@@ -190,6 +192,61 @@ TEST(BarCommands, TheOperandListSelectsItsRowsSymbolsInTheInterface) {
   Settle();
   frame.DestroyWindow();
   Settle();
+}
+
+// A bar view that notes what it was asked to show.
+class CNotingBarView : public CBarView {
+ public:
+  using CBarView::CBarView;
+  void Rebuild(CLObject* object) override { shown.push_back(object); }
+  std::vector<CLObject*> shown;
+};
+
+// A selection set of a block window's pane that broadcasts its current object.
+class CPaneSet : public CSelectionSet {
+ public:
+  void SetHotObject(CLObject*, bool) override {}
+  void SetCurrentObject(CLObject* object, bool broadcast, bool, bool) override {
+    if (broadcast && m_manager != nullptr) m_manager->BroadcastCurrent(this, object, false);
+  }
+  void AddObject(CLObject*, bool, bool) override {}
+  void RemoveObject(CLObject*, bool, bool) override {}
+  void ClearSelection(bool, bool) override {}
+};
+
+TEST(BarCommands, TheBarsFollowTheCurrentObjectOfTheActiveBlockWindowsMainView) {
+  CContext context;
+  CNotingBarView bar(context);
+  CLObject* const first = reinterpret_cast<CLObject*>(0x10);
+  CLObject* const second = reinterpret_cast<CLObject*>(0x20);
+  auto window = std::make_unique<CSelManager>();
+  CSelManager other;
+  CPaneSet main, elsewhere;
+  main.SetManager(window.get());
+  elsewhere.SetManager(&other);
+  // Without an active block window the bar's set stays alone.
+  bar.OnBarNotify(kBarShown);
+  main.SetCurrentObject(first, true, false, false);
+  EXPECT_TRUE(bar.shown.empty());
+  // The window activated: the bar joins its manager and follows its main view.
+  context.manager = window.get();
+  bar.OnBarNotify(kBarShown);
+  EXPECT_EQ(bar.Selection().GetManager(), window.get());
+  main.SetCurrentObject(first, true, false, false);
+  EXPECT_EQ(bar.shown, std::vector<CLObject*>{first});
+  // Another window activated: the bar leaves the first one.
+  context.manager = &other;
+  bar.OnBarNotify(kBarMainViewSwitched);
+  main.SetCurrentObject(second, true, false, false);
+  elsewhere.SetCurrentObject(second, true, false, false);
+  EXPECT_EQ(bar.shown, (std::vector<CLObject*>{first, second}));
+  // A window that goes takes its manager along: the bar's set is let go.
+  context.manager = window.get();
+  bar.OnBarNotify(kBarShown);
+  main.DetachManager();
+  window.reset();
+  EXPECT_EQ(bar.Selection().GetManager(), nullptr);
+  elsewhere.DetachManager();
 }
 
 }  // namespace bar_commands_test

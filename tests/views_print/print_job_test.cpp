@@ -81,9 +81,13 @@ TEST_F(PrintJob, EveryReferenceChartPrintsTheExampleDescription) {
       }
       EXPECT_EQ(p.letter, 'D');
       EXPECT_FALSE(permanent) << "D before P";
-      std::smatch m;
-      ASSERT_TRUE(std::regex_search(p.header, m, std::regex(" S([0-9]+)$"))) << p.header;
-      printed.insert(std::stoi(m[1]));
+      // The header names every step of the page.
+      const std::regex step(" S([0-9]+)");
+      int named = 0;
+      for (auto it = std::sregex_iterator(p.header.begin(), p.header.end(), step);
+           it != std::sregex_iterator(); ++it, ++named)
+        printed.insert(std::stoi((*it)[1]));
+      EXPECT_GT(named, 0) << p.header;
     }
     std::set<int> expected;
     for (int n : {2, 3, 4, 6})
@@ -137,6 +141,87 @@ TEST_F(PrintJob, ChainViewsOperandTableAndAPageRangeOfTheLargestChart) {
                                   nullptr, &error));
   EXPECT_NE(error.find("text"), std::string::npos) << error;
   EXPECT_FALSE(std::filesystem::exists(Dir() / "largest_OB.pdf"));
+}
+
+TEST_F(PrintJob, StepsThatFitAPageShareItWhileTheyFitBelowEachOther) {
+  layrender::ChartDoc doc;
+  tk::reference::BuildReferenceChart(*tk::reference::FindReferenceChart(tk::reference::kLargestChart), doc);
+  SetActiveModelDoc(&doc);
+  printtest::CSettingsDouble settings;
+  // Small enough that a step fits the page's width and two its height.
+  settings.zooms[IPrinterSettings::kDetailZoom] = 70;
+  CPrintManager manager(settings);
+  std::vector<Record> pages;
+  ASSERT_TRUE(PrintDocumentToPdf(manager, Source(doc, "largest"), "D",
+                                 (Dir() / "largest_D_groups.pdf").string(), &pages));
+  CheckPages(pages);
+  // Every step once, in chain order; pages with several steps.
+  std::vector<int> named;
+  std::size_t shared = 0;
+  int sharedPage = 0;
+  for (const Record& p : pages) {
+    const std::regex step(" S([0-9]+)");
+    int onPage = 0;
+    for (auto it = std::sregex_iterator(p.header.begin(), p.header.end(), step); it != std::sregex_iterator();
+         ++it, ++onPage)
+      named.push_back(std::stoi((*it)[1]));
+    if (onPage > 1 && ++shared == 1) sharedPage = p.number;
+  }
+  std::vector<int> steps;
+  const CNetIterator all(doc.GetBlock(), kFilterSteps, kModeColumnFirst, nullptr);
+  for (CNode* node : all) steps.push_back(static_cast<CStep*>(node)->GetNumber());
+  EXPECT_EQ(named, steps);
+  EXPECT_GT(shared, 0u) << "no two steps share a page";
+  EXPECT_LT(pages.size(), steps.size());
+  // The first shared page as a picture, the steps below each other.
+  CPrintJobPages again(manager, Source(doc, "largest"), "D");
+  EXPECT_EQ(RenderPng(again, "largest_D_groups", {sharedPage}), 1);
+}
+
+TEST_F(PrintJob, AFirstPageBeyondTheLayoutPrintsNothingAndRaises7654) {
+  layrender::ChartDoc doc;
+  tk::reference::BuildReferenceChart(*tk::reference::FindReferenceChart(tk::reference::kLargestChart), doc);
+  SetActiveModelDoc(&doc);
+  printtest::CSettingsDouble settings;
+  settings.zooms = {100, -1, 0};
+  CPrintManager manager(settings);
+  HAUTTRACE trace = AUTCreateTraceBuffer(20, 0);
+  AUTSetActiveTraceBuffer(trace);
+  const std::filesystem::path pdf = Dir() / "largest_O_beyond.pdf";
+
+  CPrintJobPages probe(manager, Source(doc, "largest"), "O");
+  CPrintInfo counted;
+  ASSERT_TRUE(probe.OnPreparePrinting(&counted));
+  CRecordingDC dc(DeviceInfo{100, 100, 827, 1169, DT_RASPRINTER, true});
+  probe.OnBeginPrinting(&dc, &counted);
+  const int pages = probe.GetPageCount();
+  probe.OnEndPrinting(&dc, &counted);
+  ASSERT_GT(pages, 0);
+  EXPECT_FALSE(probe.IsErrorReported());
+  EXPECT_EQ(0, AUTGetNumberOfTraceEntries(trace));
+
+  // The range starts past the last page: nothing prints and the user is told.
+  for (const auto& [from, to] : {std::pair{pages + 1, pages + 3}, std::pair{pages + 2, 0}}) {
+    CPrintJobPages job(manager, Source(doc, "largest"), "O");
+    job.SetPageRange(from, to);
+    EXPECT_FALSE(PrintToPdf(job, pdf.string(), PageSetup{})) << from;
+    EXPECT_TRUE(job.IsErrorReported());
+    EXPECT_FALSE(job.GetError().empty()) << "the run has a reason to show";
+    EXPECT_FALSE(std::filesystem::exists(pdf));
+    HAUTENTRY entry = AUTGetLastTraceEntry(trace);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(AUTGetTraceErrorID(entry), CPrintJobPages::kErrFewerPages);
+    AUTReleaseTraceEntry(entry);
+  }
+  // The last page alone still prints.
+  const int before = AUTGetNumberOfTraceEntries(trace);
+  CPrintJobPages last(manager, Source(doc, "largest"), "O");
+  last.SetPageRange(pages, pages);
+  EXPECT_TRUE(PrintToPdf(last, pdf.string(), PageSetup{}));
+  EXPECT_FALSE(last.IsErrorReported());
+  EXPECT_EQ(before, AUTGetNumberOfTraceEntries(trace));
+  AUTSetActiveTraceBuffer(nullptr);
+  AUTDeleteTraceBuffer(trace);
 }
 
 // The document as the text views read it.

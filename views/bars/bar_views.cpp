@@ -142,6 +142,12 @@ BOOL CBarListView::OnNotify(WPARAM, LPARAM lParam, LRESULT* result) {
     if (result) *result = 0;
     return TRUE;
   }
+  if (hdr->code == HDN_DIVIDERDBLCLICK) {
+    const auto* header = reinterpret_cast<const NMHEADER*>(lParam);
+    if (header->iButton == 0) m_list.OnDividerDoubleClick(header->iItem);
+    if (result) *result = 0;
+    return TRUE;
+  }
   return FALSE;
 }
 

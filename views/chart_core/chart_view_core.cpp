@@ -218,7 +218,12 @@ bool CChartViewCore::RecalcLayout() {
   if (activeCondition != nullptr && m_activeControl == nullptr) m_activeControl = GetGrObjOf(activeCondition);
   StretchRows();
   m_selection->Reselect();
+  ReapplyFocus();
   return true;
+}
+
+void CChartViewCore::ReapplyFocus() {
+  if (m_tree) m_tree->MarkCurrentRow();
 }
 
 void CChartViewCore::Place() {
@@ -245,7 +250,7 @@ void CChartViewCore::Draw(CDC& dc) {
     if (CGrObj* focus = GetFocusFigure()) ScrollToObject(focus, 0, true);
   }
   Place();
-  if (m_tree) m_tree->MarkCurrentRow();
+  ReapplyFocus();
   CGrDrawInfo* info = m_drawing.info;
   if (info == nullptr) return;
   const CRect client = m_coords.GetClientUnits();

@@ -262,6 +262,10 @@ class CChartViewCore : public IStrategyView, public IGrView {
   // ---- layout and drawing
   // Builds every figure again with the view's margins (false: no document).
   bool RecalcLayout();
+  // The focus shown again on the figures of a new layout: the tree
+  // overview's rows refresh their state (the row holding the focus object is
+  // the marked one, else the one marked before); other views keep theirs.
+  void ReapplyFocus();
   // Draws the displayed figures into a DC prepared by PrepareDC, placing
   // them first when the layout or the client area changed.
   void Draw(CDC& dc);

@@ -168,6 +168,11 @@ CModelDoc* CErrorBar::ActiveDocument() {
   return chart ? chart->GetDocument() : nullptr;
 }
 
+CSelManager* CErrorBar::SelectionManager() {
+  CTqMDIChildWnd* window = m_doc ? ActiveBlockWindow(GetDockingFrame()) : nullptr;
+  return window ? &window->SelectionManager() : nullptr;
+}
+
 int CErrorBar::MainViewKind() {
   CTqMDIChildWnd* window = m_doc ? ActiveBlockWindow(GetDockingFrame()) : nullptr;
   return window ? window->GetMainViewKind() : 0;

@@ -81,6 +81,7 @@ class CErrorBar : public CControlBar, private IBarContext {
   int PermanentSelector() override;
   bool StatusDisplayOn() override;
   DWORD ChangeMask() override;
+  CSelManager* SelectionManager() override;
   void ShowHelp(DWORD context) override;
 };
 

@@ -296,6 +296,7 @@ CFrameView* CTqMDIChildWnd::ReplaceMainView(int kind) {
   if (CTqView* chart = view->GetChartView(); chart != nullptr && replacing) TakeKeptState(*chart, before);
   m_view = std::move(view);
   m_switching = false;
+  if (CTqView* chart = m_view->GetChartView()) chart->Core().Selection().SetManager(&m_selManager);
   SetActiveView(m_view.get());
   if (hadFocus) m_view->SetFocus();
   m_doc.NumberWindows();
@@ -317,7 +318,11 @@ void CTqMDIChildWnd::ConnectOverview(CTqView* pane) {
   ConnectGoTo(pane);
   pane->mainPaneKind = [this] { return GetMainViewKind(); };
   pane->chainViewFlag = [this] { return m_singleChain; };
-  pane->onSwitchMainPane = [this](int kind, CLObject* object) { ShowInMainPane(kind, object); };
+  pane->onSwitchMainPane = [this, pane](int kind, CLObject* object) {
+    ShowInMainPane(kind, object);
+    // The pane clicked or walked in becomes the window's active view.
+    if (pane->GetSafeHwnd()) SetActiveView(pane);
+  };
 }
 
 void CTqMDIChildWnd::ShowInMainPane(int kind, CLObject* object) {
@@ -516,12 +521,13 @@ BOOL CTqMDIChildWnd::PreTranslateMessage(MSG* msg) {
 CWnd* CTqMDIChildWnd::ViewHolding(HWND wnd) const {
   CViewIfx* ifx = m_ifxBar ? m_ifxBar->GetInterfaceView() : nullptr;
   CFrameView* main = GetMainView();
+  CTqView* panes[] = {m_ifxBar ? m_ifxBar->GetOverview(0) : nullptr,
+                      m_ifxBar ? m_ifxBar->GetOverview(1) : nullptr};
   for (CWnd* w = CWnd::FromHandle(wnd); w != nullptr && w != this; w = w->GetParent()) {
     if (w == ifx) return ifx;
     if (w == main) return main;
-    for (int tab : {0, 1})
-      if (CTqView* pane = m_ifxBar ? m_ifxBar->GetOverview(tab) : nullptr; pane != nullptr && w == pane)
-        return pane;
+    for (CTqView* pane : panes)
+      if (pane != nullptr && w == pane) return pane;
   }
   return nullptr;
 }

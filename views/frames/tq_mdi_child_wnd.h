@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "edit/selection/selection_set.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/splitter.h"
 #include "views/chart/tq_view.h"
@@ -122,9 +123,10 @@ class CTqMDIChildWnd : public CMDIChildWnd {
   // display runs, the window number and the view's title behind.
   void UpdateTitle();
   CActivateSvr& ActivationList() { return m_activation; }
-  // The window's active view: the main view or the interface editor's view
-  // (the frame's GetActiveView). A click into one of them makes it the
-  // active view; activated again, the window gives the keyboard focus back
+  // The window's active view: the main view, the interface editor's view
+  // or an overview pane of the interface bar (the frame's GetActiveView). A
+  // click into one of them makes it the active view, as does a pane that
+  // switches the main pane; activated again, the window gives the keyboard focus back
   // to the interface editor when its view is the active one.
   bool IsInterfaceViewActive() const;
   // The overview pane of the interface bar that is the window's active
@@ -135,6 +137,10 @@ class CTqMDIChildWnd : public CMDIChildWnd {
   // reported when nothing matches.
   void GoToEntry(const std::string& text);
   CIfxBar* GetInterfaceBar() const { return m_ifxBar.get(); }
+  // The window's selection manager: the main view's selection set and the
+  // output bar's views register with it, so that the bars follow what the
+  // main view shows and selects.
+  CSelManager& SelectionManager() { return m_selManager; }
   // The last of the commands 32968..32971 that placed the interface bar
   // (-1: none yet).
   int GetInterfaceBarSide() const { return m_ifxSide; }
@@ -175,12 +181,15 @@ class CTqMDIChildWnd : public CMDIChildWnd {
   // The view toolbar's button of the interface bar is enabled.
   bool InterfaceBarButtonEnabled() const;
   bool UpdateDocumentPane(CStatusCmdUI& pane);
-  // The view (main view or interface editor view) that holds `wnd`; null
+  // The view (main view, interface editor view or overview pane) that holds `wnd`; null
   // for any other window.
   CWnd* ViewHolding(HWND wnd) const;
 
   CMainFrame& m_main;
   IFrameDocument& m_doc;
+  // Before the views: it outlives their selection sets (each detaches
+  // itself; the manager detaches those left when it goes).
+  CSelManager m_selManager;
   tk::ui::WndPtr<CSplitterWnd> m_splitter;
   tk::ui::WndPtr<CFrameView> m_view;
   tk::ui::WndPtr<CIfxBar> m_ifxBar;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "front/tq_error.h"
 #include "graphics/figures/gr_draw_info.h"
 #include "graphics/figures/gr_list.h"
 #include "graphics/layout/chain_layout.h"
@@ -185,6 +186,7 @@ void CPrintJobPages::OnBeginPrinting(CDC* dc, CPrintInfo* info) {
   m_sections.clear();
   m_printed.clear();
   m_laidOut = nullptr;
+  m_beyondLayout = false;
   m_manager.ResetPageSkip();
   CBlock* block = m_source.doc->GetBlock();
   IPrinterSettings& settings = m_manager.GetPrinterSettings();
@@ -240,6 +242,10 @@ void CPrintJobPages::OnBeginPrinting(CDC* dc, CPrintInfo* info) {
       CSection& added = m_sections.back();
       m_offset = added.firstPage - 1;
       LayOut(added, true);
+      if (kind == ITqView::kStepDetail && StackOnPrevious(added)) {
+        m_sections.pop_back();
+        continue;
+      }
       offset += static_cast<int>(added.pages.size());
     }
   }
@@ -252,6 +258,15 @@ void CPrintJobPages::OnBeginPrinting(CDC* dc, CPrintInfo* info) {
     shown = PagesOf(m_only);
   }
   info->SetMaxPage(static_cast<UINT>(std::max(shown, 1)));
+  // A first page asked for beyond the layout's last one prints nothing: the
+  // user is told, not handed an empty job.
+  const int first = m_to > 0 ? std::min(std::max(m_from, 1), m_to) : std::max(m_from, 1);
+  if ((m_from > 0 || m_to > 0) && first > shown) {
+    m_beyondLayout = true;
+    CTqError(kErrFewerPages, 0, 3);
+    m_error = tk::online::GetHostMessageText(kErrFewerPages);
+    if (m_error.empty()) m_error = "The layout has fewer pages than the first page to print.";
+  }
 }
 
 int CPrintJobPages::FirstPageOf(char letter) const {
@@ -482,10 +497,32 @@ void CPrintJobPages::LayOut(CSection& section, bool count) {
   }
 }
 
+bool CPrintJobPages::StackOnPrevious(CSection& step) {
+  constexpr int kStepGap = 250;
+  CGridFactory* builder = m_core != nullptr ? m_core->GetBuilder() : nullptr;
+  if (builder == nullptr || step.pages.size() != 1 || builder->GetPagesAcross() != 1 ||
+      builder->GetPagesDown() != 1)
+    return false;
+  const CRect page = builder->GetPageRect(step.pages.front());
+  const int height = std::min(std::max(builder->GetTotalHeight() - page.top, 0), page.Height());
+  step.stackable = true;
+  step.usedHeight = height;
+  if (m_sections.size() < 2) return false;
+  CSection& previous = m_sections[m_sections.size() - 2];
+  if (!previous.stackable || previous.letter != step.letter || previous.kind != step.kind ||
+      previous.zoom != step.zoom || previous.landscape != step.landscape ||
+      previous.usedHeight + kStepGap + height > page.Height())
+    return false;
+  previous.stacked.emplace_back(step.object, previous.usedHeight + kStepGap);
+  previous.usedHeight += kStepGap + height;
+  m_laidOut = nullptr;
+  return true;
+}
+
 void CPrintJobPages::OnPrepareDC(CDC*, CPrintInfo* info) {
   const int shown = m_only != 0 ? PagesOf(m_only) : m_total;
   info->m_bContinuePrinting =
-      info->m_nCurPage >= 1 && static_cast<int>(info->m_nCurPage) <= shown ? TRUE : FALSE;
+      !m_beyondLayout && info->m_nCurPage >= 1 && static_cast<int>(info->m_nCurPage) <= shown ? TRUE : FALSE;
   if (const CSection* section = SectionOf(static_cast<int>(info->m_nCurPage) + m_shift))
     info->m_bLandscape = section->landscape ? TRUE : FALSE;
 }
@@ -559,40 +596,54 @@ void CPrintJobPages::OnPrint(CDC* dc, CPrintInfo* info) {
   record.viewPage = viewPage;
   record.chartArea = m_chartArea;
   record.landscape = section->landscape;
-  {
-    CDCStateGuard keep(*dc);
-    MapTenthsOfMm(*dc, m_dpiX, m_dpiY, section->zoom);
-    const CRect page = builder->GetPageRect(viewPage);
-    dc->SetWindowOrg(page.left, page.top);
-    dc->SetViewportOrg(m_chartArea.left, m_chartArea.top);
-    // The chart stays inside the free area whatever a figure reaches for.
-    CRect clip = m_chartArea;
-    dc->DPtoLP(&clip);
-    clip.NormalizeRect();
-    dc->IntersectClipRect(&clip);
-    CGrDisplayedList shown;
-    builder->FillPage(shown, viewPage);
-    m_info->drawRect = page;
-    CGrPrintContext print;
-    print.page = builder->GetPage(viewPage);
-    {
-      CGrPushDC pushed(*m_info, dc);
-      shown.DrawLayers(dc, m_info.get(), &print, 0);
-    }
-    CRect drawn(0, 0, 0, 0);
-    for (CGrObj* figure : shown.List()) {
-      CRect r(figure->GetLeft(), figure->GetTop(), figure->GetRight(), figure->GetBottom());
-      ::IntersectRect(&r, &r, &clip);
-      if (r.IsRectEmpty()) continue;
-      dc->LPtoDP(&r);
-      r.NormalizeRect();
-      ::UnionRect(&drawn, &drawn, &r);
-    }
-    record.drawn = drawn;
-    shown.RemoveAll();
+  record.drawn = DrawPage(*dc, section->zoom, viewPage, 0);
+  // The steps that share the page, each laid out in its turn below it.
+  for (const auto& [step, dy] : section->stacked) {
+    CSection below = *section;
+    below.object = step;
+    below.stacked.clear();
+    LayOut(below, true);
+    m_laidOut = nullptr;
+    if (below.pages.empty()) continue;
+    const CRect drawn = DrawPage(*dc, section->zoom, below.pages.front(), dy);
+    ::UnionRect(&record.drawn, &record.drawn, &drawn);
   }
   DrawHeaderFooter(*dc, *section, number, record);
   m_printed.push_back(record);
+}
+
+CRect CPrintJobPages::DrawPage(CDC& dc, int zoom, int viewPage, int dy) {
+  CGridFactory* builder = m_core->GetBuilder();
+  CDCStateGuard keep(dc);
+  MapTenthsOfMm(dc, m_dpiX, m_dpiY, zoom);
+  const CRect page = builder->GetPageRect(viewPage);
+  dc.SetWindowOrg(page.left, page.top - dy);
+  dc.SetViewportOrg(m_chartArea.left, m_chartArea.top);
+  // The chart stays inside the free area whatever a figure reaches for.
+  CRect clip = m_chartArea;
+  dc.DPtoLP(&clip);
+  clip.NormalizeRect();
+  dc.IntersectClipRect(&clip);
+  CGrDisplayedList shown;
+  builder->FillPage(shown, viewPage);
+  m_info->drawRect = page;
+  CGrPrintContext print;
+  print.page = builder->GetPage(viewPage);
+  {
+    CGrPushDC pushed(*m_info, &dc);
+    shown.DrawLayers(&dc, m_info.get(), &print, 0);
+  }
+  CRect drawn(0, 0, 0, 0);
+  for (CGrObj* figure : shown.List()) {
+    CRect r(figure->GetLeft(), figure->GetTop(), figure->GetRight(), figure->GetBottom());
+    ::IntersectRect(&r, &r, &clip);
+    if (r.IsRectEmpty()) continue;
+    dc.LPtoDP(&r);
+    r.NormalizeRect();
+    ::UnionRect(&drawn, &drawn, &r);
+  }
+  shown.RemoveAll();
+  return drawn;
 }
 
 void CPrintJobPages::DrawHeaderFooter(CDC& dc, const CSection& section, int number, CPageRecord& record) {
@@ -611,8 +662,12 @@ void CPrintJobPages::DrawHeaderFooter(CDC& dc, const CSection& section, int numb
   record.footerArea = CRect(left, m_paper.bottom - Px(m.bottom + m.footer, m_dpiY), right,
                             m_paper.bottom - Px(m.bottom, m_dpiY));
   std::string view = ViewName(section.letter);
-  if (section.object != nullptr && section.kind == ITqView::kStepDetail)
+  if (section.object != nullptr && section.kind == ITqView::kStepDetail) {
+    // Every step the page shows.
     view += " S" + std::to_string(static_cast<CStep*>(section.object)->GetNumber());
+    for (const auto& stacked : section.stacked)
+      view += " S" + std::to_string(static_cast<CStep*>(stacked.first)->GetNumber());
+  }
   CRect header = record.headerArea;
   dc.DrawText(m_source.blockName, &header, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
   header = record.headerArea;

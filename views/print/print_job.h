@@ -102,6 +102,11 @@ class CPrintJobPages : public CPrintable, private IGrPrintJob {
   // The job's number of the first page of a view letter and its pages.
   int FirstPageOf(char letter) const;
   int PagesOf(char letter) const;
+  // Error 7654: the first page asked for lies beyond the job's last page;
+  // nothing prints.
+  static constexpr LONG kErrFewerPages = 7654;
+  // The job's error went to the host's error service already.
+  bool IsErrorReported() const { return m_beyondLayout; }
   // Why the job did not print (empty: it did, or the device failed).
   const std::string& GetError() const { return m_error; }
   const std::vector<CPageRecord>& GetPrinted() const { return m_printed; }
@@ -126,6 +131,12 @@ class CPrintJobPages : public CPrintable, private IGrPrintJob {
     // Its pages print across; a back end that turns only whole jobs
     // prints every view on the job's sheet.
     bool landscape = false;
+    // A step of the step detail view that fits one page: the further steps
+    // stacked below it on that page, each with its distance from the
+    // page's top in layout units, and the height the page holds so far.
+    bool stackable = false;
+    int usedHeight = 0;
+    std::vector<std::pair<CLObject*, int>> stacked;
   };
 
   // ---- IGrPrintJob (the page references)
@@ -149,6 +160,12 @@ class CPrintJobPages : public CPrintable, private IGrPrintJob {
   // Cuts a text view's lines into pages.
   void LayOutText(CSection& section);
   void PrintText(CDC& dc, const CSection& section, int viewPage, CPageRecord& record);
+  // Steps that fit a page share it, 250 units apart, while they fit below
+  // each other (one zoom per page); false when the step stays on its own.
+  bool StackOnPrevious(CSection& step);
+  // Draws page `viewPage` of the laid-out builder `dy` units down the free
+  // area; the device rectangle its figures took.
+  CRect DrawPage(CDC& dc, int zoom, int viewPage, int dy);
   void DrawHeaderFooter(CDC& dc, const CSection& section, int number, CPageRecord& record);
 
   CPrintManager& m_manager;
@@ -178,6 +195,7 @@ class CPrintJobPages : public CPrintable, private IGrPrintJob {
   int m_savedNotation = 0;
   std::vector<CPageRecord> m_printed;
   std::string m_error;
+  bool m_beyondLayout = false;
 };
 
 // Prints the views of the manager's job (the settings' letters, or those of

@@ -388,6 +388,21 @@ Image ListImage(const CListCtrl& list, int index) {
   return ImageOf(images->GetBitmap(index).ConvertToImage());
 }
 
+bool DoubleClickListHeader(CListCtrl& list, int x) {
+  wxWindow* w = WxOf(list);
+  if (w == nullptr || w->GetChildren().size() < 2) return false;
+  // The report list's children: the rows' window, then the header.
+  wxWindow* header = w->GetChildren()[1];
+  for (wxEventType type : {wxEVT_LEFT_DCLICK, wxEVT_LEFT_UP}) {
+    wxMouseEvent e(type);
+    e.m_x = x;
+    e.m_y = header->GetClientSize().y / 2;
+    e.SetEventObject(header);
+    header->GetEventHandler()->ProcessEvent(e);
+  }
+  return true;
+}
+
 TopLevelInfo TopLevel(const CWnd& wnd) {
   TopLevelInfo info;
   wxWindow* w = WxOf(wnd);

@@ -99,6 +99,10 @@ bool HoverToolButton(CToolBar& bar, UINT id);
 bool PressDropDownArrow(CToolBar& bar, UINT id);
 // Image `index` of a report list's small image list (the header's images).
 Image ListImage(const CListCtrl& list, int index);
+// A double click of the left button at `x` of a report list's header row
+// and the button's release, as the toolkit delivers them; false when the
+// list has no header.
+bool DoubleClickListHeader(CListCtrl& list, int x);
 // What the window shows on the screen now, client area only.
 Image WindowPixels(const CWnd& wnd);
 
