@@ -101,12 +101,16 @@ TEST_F(XRefRestTest, TheHostsEditShowsThePlaceOfAPermanentInstruction) {
   EXPECT_TRUE(screen.Save(Artifact("xref_rest_permanent_begin")));
   const int chartBegin = screen.DarkPixels(at.x + 280, at.y + 100, 800, 400);
   edit("XREF 40 1 2 0 0", "xref_rest_perm_end");
+  Settle();
   EXPECT_TRUE(screen.Save(Artifact("xref_rest_permanent_end")));
+  // Beside the end list's title nothing of the begin list stays drawn.
+  const int leftOver = screen.DarkPixels(at.x + 500, at.y + 146, 80, 22);
   screen.Close(main);
   const Result r = Collect(editor);
   EXPECT_EQ(0, r.code) << r.err;
   EXPECT_EQ(r.err.find("not built"), std::string::npos) << r.err;
   EXPECT_NE(chartBefore, chartBegin) << "the view did not change to the permanent instructions";
+  EXPECT_EQ(0, leftOver) << "the controls of the list shown before are still drawn";
 }
 
 // The operand list's "Symbole zuordnen" on its selected rows hands their
