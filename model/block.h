@@ -195,8 +195,10 @@ class CBlock {
   // with the block).
   void SetSourceParser(IUnknown* parser);
   IUnknown* GetSourceParser() const { return m_sourceParser; }
-  // Entries the recompiler collects (not owned).
-  std::vector<void*>& GetRecompilerEntries() { return m_recompilerEntries; }
+  // Names of declarations the recompiler found obsolete ("prefix.name" or
+  // "name"); the document takes them out of the block interface after the
+  // open.
+  std::vector<std::string>& GetRecompilerEntries() { return m_recompilerEntries; }
 
   // ---- id map of the recompiler ----
   void SetObjectForId(WORD id, CLObject* object) { m_idMap[id] = object; }
@@ -261,7 +263,7 @@ class CBlock {
 
   CModelDoc* m_doc;
   IUnknown* m_sourceParser = nullptr;
-  std::vector<void*> m_recompilerEntries;
+  std::vector<std::string> m_recompilerEntries;
   std::map<WORD, CLObject*> m_idMap;
   std::unique_ptr<CBlockComment> m_comment;
   std::string m_interfaceSource;

@@ -150,7 +150,7 @@ class CBlockContents {
   std::string comment_;
   std::string interfaceSource_;
   DWORD state_[2];
-  std::vector<void*> entries_;
+  std::vector<std::string> entries_;
   std::vector<std::pair<WORD, CLObject*>> ids_;
   std::vector<std::unique_ptr<CTakroNet>> chains_;
   std::vector<std::unique_ptr<CLObject>> lists_[2];

@@ -98,6 +98,10 @@ struct CDocAppState {
   // A progress text of the status bar (0 ends the progress) and the idle
   // text of a document.
   std::function<void(UINT)> progressText;
+  // A progress run with a text and a range 0..range, advanced one step at
+  // a time; progressText(0) ends it.
+  std::function<void(UINT text, int range)> beginProgress;
+  std::function<void()> stepProgress;
   std::function<void(CTqDoc&, const std::string&)> idleText;
   // A document's title changed: the windows' captions are drawn again.
   std::function<void()> refreshCaptions;

@@ -13,6 +13,7 @@
 #include "app/doc/doc_common.h"
 #include "app/doc/doc_hooks.h"
 #include "app/doc/doc_recompile_env.h"
+#include "app/doc/ifc_object_updater.h"
 #include "app/doc/tq_doc.h"
 #include "front/compiler_front.h"
 #include "front/message_numbers.h"
@@ -35,6 +36,7 @@ class COpenFailure : public std::runtime_error {
 constexpr const char* kReadFailed = "Fehler beim Einlesen!";
 constexpr const char* kUserInterrupt = "user interrupt";
 
+constexpr int32_t kLocationInterface = 120;
 constexpr UINT kProgressImport = 50184;
 constexpr UINT kProgressRecompile = 50187;
 using doc_detail::kProgressCheck;
@@ -152,8 +154,7 @@ BOOL CTqDoc::OpenBlock(std::unique_ptr<CBlockLink> link, int mode) {
       Progress(0);
       if (rc == kMsgCancelled) throw COpenFailure(kUserInterrupt);
       if (StartCheck(TRUE, 1) == kMsgCancelled) throw COpenFailure(kUserInterrupt);
-      if (!m_block->GetRecompilerEntries().empty())
-        NotBuilt("entering the recompiler's entries into the block interface");
+      if (!m_block->GetRecompilerEntries().empty()) EnterRecompilerEntries();
     }
     m_openedCleanly = !m_importFailed;
     if (mode || m_importFailed) {
@@ -242,6 +243,20 @@ BOOL CTqDoc::SetPageLayoutTimes() {
   dlclose(library);
   if (!function) return FALSE;
   NotBuilt("the host's time strings of the page layout object");
+}
+
+void CTqDoc::EnterRecompilerEntries() {
+  std::vector<std::string>& names = m_block->GetRecompilerEntries();
+  if (CIfcObjectUpdater* updater = GetIfcObjectUpdate()) updater->ApplyPendingRemovals(names);
+  // Without an interface there is nothing to take them out of.
+  names.clear();
+  CheckBlock(2);
+  LONG root = 0;
+  if (tk::com::ComPtr<IIfxEditor> editor = GetInterface()) {
+    tk::com::ComPtr<IIfxItem> item;
+    if (SUCCEEDED(editor->get_RootItem(&item)) && item) item->get_Id(&root);
+  }
+  m_messages->AddMessage(Item(1, kLocationInterface, root, 0, kMsgInterfaceEntries));
 }
 
 BOOL CTqDoc::InitInterfaceServices() {

@@ -3,9 +3,5 @@
 #include "app/doc/tq_doc.h"
 
 std::vector<std::string> CTqDoc::GetOperandChoices(const std::string& operand) const {
-  tk::com::ComPtr<IIfxEditor> editor;
-  if (!m_interfaceEditor ||
-      FAILED(m_interfaceEditor->QueryInterface(IIfxEditor::iid, reinterpret_cast<void**>(&editor))))
-    return {};
-  return DeclaredNamesStartingWith(editor.Get(), operand, true);
+  return DeclaredNamesStartingWith(GetInterface().Get(), operand, true);
 }

@@ -24,6 +24,7 @@ namespace {
 constexpr LONG kStructureKind = 15003;
 // A declaration the interface editor generated.
 constexpr LONG kGeneratedKind = 255;
+constexpr UINT kProgressRebuild = 57672;
 constexpr LONG kDeclarationSections[] = {IFX_KIND_INPUT, IFX_KIND_OUTPUT, IFX_KIND_INOUT, IFX_KIND_STATIC,
                                          IFX_KIND_TEMP};
 
@@ -191,10 +192,28 @@ void CIfcObjectUpdater::Rebuild() {
   ComPtr<IIfxItem> steps = ArrayItem(kSteps);
   ComPtr<IIfxItem> transitions = ArrayItem(kTransitions);
   if (!steps || !transitions) return;
+  const std::vector<std::string> stepNames = ChartNames(kSteps);
+  const std::vector<std::string> transitionNames = ChartNames(kTransitions);
+  if (m_source.beginProgress)
+    m_source.beginProgress(kProgressRebuild, static_cast<int>(stepNames.size() + transitionNames.size()));
+  const auto step = [this] {
+    if (m_source.stepProgress) m_source.stepProgress();
+  };
+  struct CEnd {
+    const std::function<void()>& end;
+    ~CEnd() {
+      if (end) end();
+    }
+  } end{m_source.endProgress};
   Update({steps.Get(), transitions.Get()}, [&] {
-    for (const std::string& name : ChartNames(kSteps)) AppendStructure(steps.Get(), kSteps, name);
-    for (const std::string& name : ChartNames(kTransitions))
+    for (const std::string& name : stepNames) {
+      AppendStructure(steps.Get(), kSteps, name);
+      step();
+    }
+    for (const std::string& name : transitionNames) {
       AppendStructure(transitions.Get(), kTransitions, name);
+      step();
+    }
   });
   m_rebuilt = true;
 }

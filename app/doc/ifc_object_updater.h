@@ -24,6 +24,11 @@ class CIfcObjectUpdater final : public CIfcObjectUpdate {
   struct Source {
     std::function<CBlock*()> block;
     std::function<CCompiler*()> compiler;
+    // The status bar's progress indicator: a text and a range, one step
+    // at a time, the end (each optional).
+    std::function<void(UINT text, int range)> beginProgress;
+    std::function<void()> stepProgress;
+    std::function<void()> endProgress;
   };
   // setting: the editor setting "IfcObjectUpdate"; without it nothing is
   // mirrored.
@@ -41,7 +46,8 @@ class CIfcObjectUpdater final : public CIfcObjectUpdate {
   // added, a structure's members become those of the list.
   BOOL SyncSteps();
   BOOL SyncTransitions();
-  // Appends a structure for every step and every transition.
+  // Appends a structure for every step and every transition, one progress
+  // step each (text 57672).
   void Rebuild();
   bool IsRebuilt() const { return m_rebuilt; }
   // Removes the named declarations ("prefix.name" names the declaration

@@ -65,6 +65,20 @@ ComPtr<IIfxItem> FirstNamed(IIfxItem* item, const std::string& name) {
   return ElementOf(found.Get(), 0);
 }
 
+LONG IdOf(IIfxItem* item) {
+  LONG id = 0;
+  if (!item || FAILED(item->get_Id(&id))) return 0;
+  return id;
+}
+
+ComPtr<IIfxItem> FindById(IIfxItem* item, LONG id) {
+  if (!item) return {};
+  if (IdOf(item) == id) return ComPtr<IIfxItem>(item);
+  for (const ComPtr<IIfxItem>& child : ChildrenOf(item))
+    if (ComPtr<IIfxItem> found = FindById(child.Get(), id)) return found;
+  return {};
+}
+
 std::string NameOf(IIfxItem* item) {
   Bstr name;
   if (!item || FAILED(item->get_Name(&name))) return {};

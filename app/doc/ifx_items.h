@@ -31,5 +31,8 @@ tk::com::ComPtr<IIfxItem> AppendChild(IIfxItem* parent, const std::string& name,
                                       const tk::com::Variant& type);
 // Deletes one child of `parent` through a one-element array.
 bool DeleteChild(IIfxItem* parent, IIfxItem* child);
+// The item with identity `id` at or below `item` (null: none).
+tk::com::ComPtr<IIfxItem> FindById(IIfxItem* item, LONG id);
+LONG IdOf(IIfxItem* item);
 
 }  // namespace ifx_items

@@ -14,6 +14,7 @@
 #include "app/doc/host_db.h"
 #include "app/doc/host_verbs.h"
 #include "app/doc/ifc_object_updater.h"
+#include "app/doc/ifx_items.h"
 #include "app/doc/xref.h"
 #include "edit/clipboard/clip_paste.h"
 #include "edit/commands/cmd_change.h"
@@ -25,6 +26,7 @@
 #include "front/tq_error.h"
 #include "model/act_list.h"
 #include "model/block_source.h"
+#include "model/kop.h"
 #include "model/net_iterator.h"
 #include "model/operand_table.h"
 #include "model/step.h"
@@ -36,6 +38,7 @@
 #include "online/recompile.h"
 #include "online/tq_cpu.h"
 #include "platform/base/not_built.h"
+#include "platform/com/safearray.h"
 #include "platform/resources/language_resources.h"
 
 namespace {
@@ -125,13 +128,61 @@ void CTqDoc::SetCompiler(std::unique_ptr<CCompiler> compiler) {
   m_compiler = std::move(compiler);
 }
 
+tk::com::ComPtr<IIfxEditor> CTqDoc::GetInterface() const {
+  tk::com::ComPtr<IIfxEditor> editor;
+  if (m_interfaceEditor)
+    m_interfaceEditor->QueryInterface(IIfxEditor::iid, reinterpret_cast<void**>(&editor));
+  return editor;
+}
+
+std::optional<tk::online::ErrorHooks::InterfaceItem> CTqDoc::DescribeInterfaceItem(LONG identity) const {
+  tk::com::ComPtr<IIfxEditor> editor = GetInterface();
+  tk::com::ComPtr<IIfxItem> root;
+  if (!editor || FAILED(editor->get_RootItem(&root)) || !root) return std::nullopt;
+  tk::com::ComPtr<IIfxItem> item = ifx_items::FindById(root.Get(), identity);
+  if (!item) return std::nullopt;
+  tk::online::ErrorHooks::InterfaceItem shown;
+  LONG section = 0;
+  if (SUCCEEDED(item->get_SectionKind(&section))) shown.sectionCode = section;
+  shown.name = ifx_items::NameOf(item.Get());
+  tk::com::Bstr comment;
+  if (SUCCEEDED(item->get_Comment(&comment))) shown.text = tk::com::BstrToUtf8(comment);
+  // An array value: its element (lower bound, 1) is the number shown.
+  tk::com::Variant value;
+  if (SUCCEEDED(item->get_InitialValue(&value)) && (value.vt & VT_ARRAY) && value.parray &&
+      SafeArrayGetDim(value.parray) == 2) {
+    LONG low = 0;
+    SafeArrayGetLBound(value.parray, 1, &low);
+    LONG indices[2] = {low, 1};
+    if (value.vt == (VT_ARRAY | VT_I4)) {
+      LONG number = 0;
+      if (SUCCEEDED(SafeArrayGetElement(value.parray, indices, &number))) shown.shownNumber = number;
+    } else if (value.vt == (VT_ARRAY | VT_VARIANT)) {
+      tk::com::Variant element;
+      if (SUCCEEDED(SafeArrayGetElement(value.parray, indices, static_cast<VARIANT*>(&element))) &&
+          SUCCEEDED(element.ChangeType(VT_I4)))
+        shown.shownNumber = element.lVal;
+    }
+  }
+  return shown;
+}
+
 CIfcObjectUpdater* CTqDoc::GetIfcObjectUpdate() {
   if (!m_ifcUpdater) {
-    tk::com::ComPtr<IIfxEditor> editor;
-    if (!m_interfaceEditor ||
-        FAILED(m_interfaceEditor->QueryInterface(IIfxEditor::iid, reinterpret_cast<void**>(&editor))))
-      return nullptr;
-    CIfcObjectUpdater::Source source{[this] { return m_block.get(); }, [this] { return m_compiler.get(); }};
+    tk::com::ComPtr<IIfxEditor> editor = GetInterface();
+    if (!editor) return nullptr;
+    CIfcObjectUpdater::Source source;
+    source.block = [this] { return m_block.get(); };
+    source.compiler = [this] { return m_compiler.get(); };
+    source.beginProgress = [](UINT text, int range) {
+      if (auto& begin = DocApp().beginProgress) begin(text, range);
+    };
+    source.stepProgress = [] {
+      if (auto& step = DocApp().stepProgress) step();
+    };
+    source.endProgress = [] {
+      if (auto& end = DocApp().progressText) end(0);
+    };
     m_ifcUpdater =
         std::make_unique<CIfcObjectUpdater>(std::move(source), editor.Get(), DocApp().interfaceUpdate);
   }
@@ -629,6 +680,24 @@ BOOL CTqDoc::IsMessageBarOnThirdTab() {
 
 BOOL CTqDoc::SetConditionLanguage(int language) {
   if (language != kConditionFBD && language != kConditionLAD) return FALSE;
+  // The conditions made so far (and their controls) show their networks in
+  // the new notation too; the block's setting serves those made later.
+  auto apply = [language](CKop* kop) {
+    if (condserver::ICondition* condition = kop != nullptr ? kop->ConditionObject() : nullptr)
+      condition->put_Language(language);
+  };
+  for (CNode* node : CNetIterator(m_block.get(), kFilterStepsAndTransitions, kModeColumnFirst, nullptr)) {
+    if (node->IsStep()) {
+      auto* step = static_cast<CStep*>(node);
+      apply(step->GetInterlock());
+      apply(step->GetSupervision());
+    } else if (auto* transition = dynamic_cast<CTransition*>(node)) {
+      apply(transition->GetCondition());
+    }
+  }
+  for (const BOOL atBegin : {TRUE, FALSE})
+    for (int i = 0; i < m_block->GetPermanentCount(atBegin); ++i)
+      apply(dynamic_cast<CKop*>(m_block->GetPermanentOp(i, atBegin)));
   m_block->GetSettings().SetConditionEditor(language == kConditionFBD ? kSettingFBD : kSettingLAD);
   UpdateAllViewsAndObservers(nullptr, kHintAll, nullptr);
   return TRUE;

@@ -13,6 +13,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,6 +32,8 @@
 #include "edit/commands/edit_cmd_helper.h"
 #include "front/background_check.h"
 #include "front/compile_session.h"
+#include "front/tq_error.h"
+#include "host/ifxeditor/ifxeditor.h"
 #include "model/block.h"
 #include "model/model_doc.h"
 #include "model/op_update_cache.h"
@@ -209,6 +212,11 @@ class CTqDoc : public CModelDoc,
   int GetPageLayoutHandle() const { return m_pageLayoutHandle; }
   // The block-interface editor object that InitInterfaceServices made.
   IDispatch* GetInterfaceEditor() const { return m_interfaceEditor.Get(); }
+  // The block interface object behind it; null while there is none.
+  tk::com::ComPtr<IIfxEditor> GetInterface() const;
+  // An item of the block interface by its identity, as a message at the
+  // interface shows it; nullopt when the interface has no such item.
+  std::optional<tk::online::ErrorHooks::InterfaceItem> DescribeInterfaceItem(LONG identity) const;
   // The operand chooser's entries for an operand text: the block's declared
   // names that begin with it (an empty text: every one).
   std::vector<std::string> GetOperandChoices(const std::string& operand) const;
@@ -219,6 +227,10 @@ class CTqDoc : public CModelDoc,
   // Gives the compiler front the interface updater (once the chart's names
   // are defined, so that they are not mirrored a second time).
   void AttachInterfaceUpdater();
+  // After an open: the declarations the recompile found obsolete leave the
+  // block interface, the block is checked and message 7634 names the
+  // interface.
+  void EnterRecompilerEntries();
 
   // Idle off for the time of a long operation (save, import, recompile,
   // source generation); the state before comes back.

@@ -301,6 +301,14 @@ BOOL CTqEditorApp::InitInstance(const std::string& commandLine) {
   (void)CheckLock();
   (void)ModelLock();
   tk::online::SetUserThread(std::this_thread::get_id());
+  // A message at the block interface names the item of an open document.
+  tk::online::ErrorHooks hooks;
+  hooks.interfaceItem = [this](LONG identity) -> std::optional<tk::online::ErrorHooks::InterfaceItem> {
+    for (CTqDoc* doc : Documents())
+      if (auto item = doc->DescribeInterfaceItem(identity)) return item;
+    return std::nullopt;
+  };
+  tk::online::SetErrorHooks(std::move(hooks));
 
   RegisterLinkListAttribute();
   m_profile.SetRegistryBase(CTqApp::kRegistryKey, HKEY_CURRENT_USER, nullptr);
@@ -370,6 +378,7 @@ int CTqEditorApp::ExitInstance() {
   }
   tk::online::SetTraceBuffers(nullptr, nullptr);
   UnregisterEditorHostVerbs();
+  tk::online::SetErrorHooks({});
   DeleteXRefProviders();
   if (m_hostRegistered) {
     AUTUnregisterApp();

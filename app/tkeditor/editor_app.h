@@ -17,6 +17,7 @@
 #include "app/tq_app.h"
 #include "host/objbase/aut.h"
 #include "host/ovrin/include/editor_automation.h"
+#include "platform/com/com_ptr.h"
 #include "platform/com/unknown.h"
 #include "platform/ui/accelerators.h"
 
@@ -63,6 +64,14 @@ class IAppWindows {
   // Shows and selects a model object in the chart view (the main view
   // switched to `kind` first as above); false without its figure.
   virtual bool SelectObject(CTqDoc& doc, int kind, CLObject* object) { return false; }
+  // Inserts the element of the element command `command` into `condition`
+  // through its control in the single-chain view, at the control's current
+  // position: -1 inserted (`element` the new element), 0 the control cannot
+  // insert it there, 1 no control shows the condition.
+  virtual int InsertConditionElement(CTqDoc& doc, CLObject* condition, unsigned command,
+                                     tk::com::ComPtr<IUnknown>& element) {
+    return 1;
+  }
   // Finds `find` (`replace` empty) or replaces every match by `replace`
   // in the document as the find dialog does, without its window.
   virtual bool FindReplace(CTqDoc& doc, const std::string& find, const std::string& replace) { return false; }

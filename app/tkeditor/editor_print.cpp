@@ -4,11 +4,6 @@
 
 #include "app/doc/tq_doc.h"
 #include "app/tkeditor/frame_document.h"
-#include "model/block.h"
-#include "model/kop.h"
-#include "model/net_iterator.h"
-#include "model/step.h"
-#include "model/transition.h"
 #include "views/chart/tq_view.h"
 #include "views/print/print_job.h"
 #include "views/text/text_source.h"
@@ -102,29 +97,8 @@ constexpr LONG kDocLad = 2;
 int DocumentNotation(CTqDoc& doc) { return doc.GetConditionLanguage() == kDocFbd ? 2 : 1; }
 
 void SetDocumentNotation(CTqDoc& doc, int notation) {
-  const LONG language = notation == 1 ? kDocLad : kDocFbd;
-  // The conditions made so far show their networks in the new notation
-  // too; the document's setting serves those made later.
-  if (CBlock* block = doc.GetBlock()) {
-    auto apply = [language](CKop* kop) {
-      if (condserver::ICondition* condition = kop != nullptr ? kop->ConditionObject() : nullptr)
-        condition->put_Language(language);
-    };
-    const CNetIterator nodes(block, kFilterStepsAndTransitions, kModeColumnFirst, nullptr);
-    for (CNode* node : nodes) {
-      if (node->IsStep()) {
-        auto* step = static_cast<CStep*>(node);
-        apply(step->GetInterlock());
-        apply(step->GetSupervision());
-      } else if (auto* transition = dynamic_cast<CTransition*>(node)) {
-        apply(transition->GetCondition());
-      }
-    }
-    for (const BOOL atBegin : {TRUE, FALSE})
-      for (int i = 0; i < block->GetPermanentCount(atBegin); ++i)
-        apply(dynamic_cast<CKop*>(block->GetPermanentOp(i, atBegin)));
-  }
-  doc.SetConditionLanguage(static_cast<int>(language));
+  // The document takes the conditions made so far along.
+  doc.SetConditionLanguage(static_cast<int>(notation == 1 ? kDocLad : kDocFbd));
 }
 
 bool PrintDescriptionToPdf(CTqDoc& doc, CTqView& view, CPrinterSettings& settings, std::string& description,

@@ -204,8 +204,10 @@ class CChartDocView : public ITqDocView {
     CChartViewCore& core = view.Core();
     BOOL atBegin = TRUE;
     int index = 0;
+    // The list switched through the view's update, which lets the other
+    // list's controls go.
     if (kind == kViewPermanent && block && block->FindPermanentOp(object, atBegin, index))
-      core.ShowPermanentList(block->GetPermanentList(atBegin), 0);
+      core.ShowPermanentList(block->GetPermanentList(atBegin), 1);
     else if (openFor)
       core.SetCurrentObject(openFor);
     if (!core.FollowObject(object, true)) core.ShowModelObject(object, 0);

@@ -28,15 +28,16 @@
 #include "app/tkeditor/about_box.h"
 #include "app/tkeditor/app_commands.h"
 #include "app/tkeditor/auto_doc.h"
+#include "app/tkeditor/condition_insert.h"
 #include "app/tkeditor/control_window.h"
 #include "app/tkeditor/download_hooks.h"
 #include "app/tkeditor/editor_app.h"
 #include "app/tkeditor/editor_print.h"
 #include "app/tkeditor/frame_document.h"
-#include "app/tkeditor/print_run.h"
 #include "app/tkeditor/help_viewer.h"
 #include "app/tkeditor/hmi_jump.h"
 #include "app/tkeditor/host_browser.h"
+#include "app/tkeditor/ifx_selection.h"
 #include "app/tkeditor/notify_document.h"
 #include "app/tkeditor/print_run.h"
 #include "app/tkeditor/settings_document.h"
@@ -176,6 +177,9 @@ class CAppMainFrame : public CMainFrame {
     DocApp().newNumberDlg = nullptr;
     DocApp().askBlockNumber = nullptr;
     DocApp().refreshCaptions = nullptr;
+    DocApp().selectInterfaceNames = nullptr;
+    DocApp().beginProgress = nullptr;
+    DocApp().stepProgress = nullptr;
     DocApp().statusBarOnline = nullptr;
     DocApp().statusAnswer = nullptr;
     RemoveInstanceDBDialogs();
@@ -245,6 +249,20 @@ class CWindows : public IAppWindows {
     DocApp().messageBarOnThirdTab = [this] {
       CErrorBar* bar = frame_ ? frame_->GetOutputBar() : nullptr;
       return bar != nullptr && bar->IsVisible() && bar->GetCurrentTab() == 2;
+    };
+    DocApp().beginProgress = [this](UINT id, int range) {
+      if (!frame_) return;
+      const std::string text = tk::resources::AppResources().LoadString(id).value_or(std::string());
+      frame_->ShowProgressText(text);
+      frame_->GetStatusBar().BeginProgress(0, std::max(range, 1), text);
+      progressPos_ = 0;
+    };
+    DocApp().stepProgress = [this] {
+      if (frame_) frame_->GetStatusBar().SetProgress(++progressPos_);
+    };
+    DocApp().selectInterfaceNames = [this](CTqDoc& doc, const std::vector<std::string>& names) {
+      CTqMDIChildWnd* window = BlockWindowOf(doc);
+      return window && SelectInterfaceNames(*window, names);
     };
     DocApp().idleText = [this](CTqDoc& doc, const std::string& text) {
       if (frame_) frame_->SetIdleTextFor(text, Find(doc));
@@ -408,6 +426,11 @@ class CWindows : public IAppWindows {
     CTqView* view = ChartViewOf(doc, kind);
     return view && object && view->Core().GoToObject(object);
   }
+  int InsertConditionElement(CTqDoc& doc, CLObject* condition, unsigned command,
+                             tk::com::ComPtr<IUnknown>& element) override {
+    CTqView* view = ChartViewOf(doc, CMyDocTemplate::kSingleView);
+    return view ? ::InsertConditionElement(*view, condition, command, element) : kConditionNoControl;
+  }
   bool FindReplace(CTqDoc& doc, const std::string& find, const std::string& replace) override {
     if (!ChartViewOf(doc, 0)) return false;
     CFindOptions& options = FindOptions();
@@ -461,19 +484,24 @@ class CWindows : public IAppWindows {
   // is the document's, else its first), its main view switched to `kind`
   // unless that is 0 or the view is of the kind; null without one.
   CTqView* ChartViewOf(CTqDoc& doc, int kind) {
+    CTqMDIChildWnd* window = BlockWindowOf(doc);
+    if (!window) return nullptr;
+    if (kind != 0 && window->GetMainViewKind() != kind) window->SetMainView(kind);
+    CFrameView* view = window->GetMainView();
+    return view ? view->GetChartView() : nullptr;
+  }
+  // The document's block window: the active one when it is the document's,
+  // else its first, activated; null without one.
+  CTqMDIChildWnd* BlockWindowOf(CTqDoc& doc) {
     IFrameDocument* fd = frame_ ? Find(doc) : nullptr;
     if (!fd) return nullptr;
     std::vector<CTqMDIChildWnd*> windows = frame_->BlockWindows(fd);
     if (windows.empty()) return nullptr;
-    CTqMDIChildWnd* window = windows.front();
     if (CTqMDIChildWnd* active = frame_->GetActiveBlockWindow();
         active && std::find(windows.begin(), windows.end(), active) != windows.end())
-      window = active;
-    else
-      window->MDIActivate();
-    if (kind != 0 && window->GetMainViewKind() != kind) window->SetMainView(kind);
-    CFrameView* view = window->GetMainView();
-    return view ? view->GetChartView() : nullptr;
+      return active;
+    windows.front()->MDIActivate();
+    return windows.front();
   }
   CFrameDocument* Find(CTqDoc& doc) {
     for (auto& d : docs_)
@@ -497,6 +525,7 @@ class CWindows : public IAppWindows {
   CWinApp& winApp_;
   Serving& serving_;
   CAppMainFrame* frame_ = nullptr;
+  int progressPos_ = 0;  // the running progress of the status bar
   CRecentFileList recent_;
   std::unique_ptr<CAppCommands> appCommands_;
   bool automation_ = false;

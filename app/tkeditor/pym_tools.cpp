@@ -16,14 +16,15 @@
 #include "app/tkeditor/auto_doc.h"
 #include "app/tkeditor/editor_app.h"
 #include "app/tq_app.h"
+#include "condition/model/include/cond_legacy_interfaces.h"
 #include "front/compiler_settings.h"
 #include "front/tq_error.h"
 #include "host/objbase/aut.h"
 #include "model/act_list.h"
 #include "model/block.h"
 #include "model/step.h"
+#include "model/transition.h"
 #include "platform/base/file_io.h"
-#include "platform/base/not_built.h"
 
 using tk::com::ComPtr;
 using tk::com::Variant;
@@ -452,26 +453,72 @@ void CPymTools::InsertCondition(CTqDoc& doc, unsigned command, const std::string
     LogError("Fehler in der Bedingung!");
     return;
   }
+  const std::string& operand = tokens[1];
+  std::string second;
+  for (std::size_t i = 2; i < tokens.size(); ++i) second += (second.empty() ? "" : " ") + tokens[i];
   const bool fbd = command == kCmdFupAnd || command == kCmdFupOr || command == kCmdFupCompare;
   doc.SetConditionLanguage(fbd ? 1 : 2);
   CBlock* block = doc.GetBlock();
-  if (!block || !block->FindNode(1, transition)) {
+  auto* node = block ? dynamic_cast<CTransition*>(block->FindNode(1, transition)) : nullptr;
+  if (!node) {
     LogError(Format("Transitionsnummer %s konnte nicht gefunden werden!", transition));
     return;
   }
-  if (!m_windows.ShowNumber(doc, kSingleView, false, transition)) {
+  if (!m_windows.ShowNumber(doc, kSingleView, false, transition) || !node->GetCondition()) {
     LogError("Tq_INSERT: keine Einzelkettenansicht");
     return;
   }
-  // The element goes in at the control's current position, and its operands
-  // through the new element's own interfaces: not there yet.
-  NotBuilt("Tq_INSERT_CONTACT and the like: the element and its operands through the condition's control");
+  ComPtr<IUnknown> element;
+  const int position = m_windows.InsertConditionElement(doc, node->GetCondition(), command, element);
+  if (position != -1 || !element) {
+    LogError(Format("Bedingung \"%s\" kann an dieser Stelle nicht eingefügt werden!", operand));
+    return;
+  }
+  if (!WriteElementOperands(command, element.Get(), operand, second)) {
+    LogError("Unbekannte Bedingung!");
+    return;
+  }
+  doc.UpdateAllViewsAndObservers(nullptr, kHintAll, nullptr);
+}
+
+bool CPymTools::WriteElementOperands(unsigned command, IUnknown* element, const std::string& operand,
+                                     const std::string& second) {
+  using namespace pel2;
+  // The text of an operand element.
+  const auto write = [](ICondElement* target, const std::string& text) {
+    ComPtr<ICondOperand> op;
+    if (target) target->QueryInterface(ICondOperand::iid, op.PutVoid());
+    return op && SUCCEEDED(op->put_Text(tk::com::Bstr(text)));
+  };
+  if (command == kCmdContact || command == kCmdNegContact) {
+    ComPtr<ICondContact> contact;
+    element->QueryInterface(ICondContact::iid, contact.PutVoid());
+    ComPtr<ICondElement> target;
+    return contact && SUCCEEDED(contact->get_ContactOperand(&target)) && write(target.Get(), operand);
+  }
+  if (command == kCmdCompare || command == kCmdFupCompare) {
+    ComPtr<ICondOperandList> compare;
+    element->QueryInterface(ICondOperandList::iid, compare.PutVoid());
+    ComPtr<ICondElement> first, other;
+    if (!compare || FAILED(compare->get_FirstInput(&first)) || !write(first.Get(), operand)) return false;
+    return second.empty() || (SUCCEEDED(compare->get_SecondInput(&other)) && write(other.Get(), second));
+  }
+  if (command == kCmdFupAnd || command == kCmdFupOr) {
+    ComPtr<ICondFupNavigator> box;
+    element->QueryInterface(ICondFupNavigator::iid, box.PutVoid());
+    ComPtr<ICondInputs> inputs;
+    ComPtr<ICondElement> input, target;
+    if (!box || FAILED(box->get_Inputs(&inputs)) || !inputs || FAILED(inputs->get_Item(1, &input)) || !input)
+      return false;
+    ComPtr<ICondFupConnect> connect;
+    input->QueryInterface(ICondFupConnect::iid, connect.PutVoid());
+    return connect && SUCCEEDED(connect->get_InputOperand(&target)) && write(target.Get(), operand);
+  }
+  return false;
 }
 
 ComPtr<IIfxItem> CPymTools::InterfaceRoot(CTqDoc& doc) {
-  ComPtr<IIfxEditor> editor;
-  if (IDispatch* d = doc.GetInterfaceEditor())
-    d->QueryInterface(IIfxEditor::iid, reinterpret_cast<void**>(&editor));
+  ComPtr<IIfxEditor> editor = doc.GetInterface();
   ComPtr<IIfxItem> root;
   if (!editor || FAILED(editor->get_RootItem(&root)) || !root) {
     LogError("Keine Schnittstelle vorhanden!");

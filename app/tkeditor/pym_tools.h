@@ -66,6 +66,11 @@ class CPymTools {
   int LeadingNumber(const std::vector<std::string>& tokens, char letter, const char* missing);
   void InsertAction(CTqDoc& doc, const std::string& args);
   void InsertCondition(CTqDoc& doc, unsigned command, const std::string& args);
+  // Writes the operands of a new element through its own interfaces: a
+  // contact its operand, a comparison its first and second, an and-box or
+  // or-box its first input's; false for any other element.
+  static bool WriteElementOperands(unsigned command, IUnknown* element, const std::string& operand,
+                                   const std::string& second);
   // The root item of the document's block interface; null (logged) without one.
   tk::com::ComPtr<IIfxItem> InterfaceRoot(CTqDoc& doc);
   void AddVariable(CTqDoc& doc, int section, const std::string& args);

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/doc/doc_app.h"
 #include "edit/commands/cmd_change.h"
 #include "model/block_source.h"
 #include "tests/app_doc/doc_open_fixture.h"
@@ -98,6 +99,19 @@ class IfcObjectUpdaterTest : public DocumentTest {
     if (!transitions)
       transitions = Append(statics.Get(), "Transitions", Variant(static_cast<int>(IFX_KIND_FIXED4)));
   }
+  // A new interface's five sections by their kinds.
+  std::map<LONG, ComPtr<IIfxItem>> NewSections() {
+    editor->CreateInterface(0);
+    ComPtr<IIfxItem> root;
+    editor->get_RootItem(&root);
+    std::map<LONG, ComPtr<IIfxItem>> sections;
+    for (const auto& s : Children(root.Get())) {
+      LONG kind = 0;
+      s->get_Kind(&kind);
+      sections[kind] = s;
+    }
+    return sections;
+  }
   static CNode* Step(CTqDoc& doc, int index) {
     CNetIterator all(doc.GetBlock(), kFilterSteps, kModeColumnFirst, nullptr);
     return all.at(index);
@@ -177,16 +191,8 @@ TEST_F(IfcObjectUpdaterTest, SynchronisingMendsTheMembersAndAddsWhatIsMissing) {
 TEST_F(IfcObjectUpdaterTest, PendingRemovalsTakeTheFirstSectionThatHoldsTheName) {
   auto doc = NewChart(FB(7));
   MakeArrays(*doc);
-  editor->CreateInterface(0);
-  ComPtr<IIfxItem> root;
-  editor->get_RootItem(&root);
-  ASSERT_TRUE(root);
-  std::map<LONG, ComPtr<IIfxItem>> section;
-  for (const auto& s : Children(root.Get())) {
-    LONG kind = 0;
-    s->get_Kind(&kind);
-    section[kind] = s;
-  }
+  std::map<LONG, ComPtr<IIfxItem>> section = NewSections();
+  ASSERT_EQ(section.size(), 5u);
   Append(section[IFX_KIND_INPUT].Get(), "Start", Variant("BOOL"));
   Append(section[IFX_KIND_STATIC].Get(), "Start", Variant("BOOL"));
   Append(section[IFX_KIND_STATIC].Get(), "Motor", Variant(255));
@@ -209,6 +215,88 @@ TEST_F(IfcObjectUpdaterTest, PendingRemovalsTakeTheFirstSectionThatHoldsTheName)
   EXPECT_EQ(names_of(IFX_KIND_STATIC), "Start Motor Motor_1 ")
       << "a generated name goes by its numbered form";
   EXPECT_EQ(names_of(IFX_KIND_TEMP), "Kept ");
+}
+
+// A full rebuild shows its progress: text 57672, a step per step and
+// transition, the end.
+TEST_F(IfcObjectUpdaterTest, ARebuildStepsTheStatusBarsProgressOncePerNode) {
+  auto doc = NewChart(FB(7));
+  MakeArrays(*doc);
+  std::vector<std::string> seen;
+  DocApp().beginProgress = [&seen](UINT text, int range) {
+    seen.push_back("begin " + std::to_string(text) + " " + std::to_string(range));
+  };
+  DocApp().stepProgress = [&seen] { seen.push_back("step"); };
+  DocApp().progressText = [&seen](UINT text) { seen.push_back("text " + std::to_string(text)); };
+  doc->GetIfcObjectUpdate()->Rebuild();
+  DocApp().beginProgress = nullptr;
+  DocApp().stepProgress = nullptr;
+  DocApp().progressText = nullptr;
+  std::size_t nodes = 0;
+  for (CNode* node : CNetIterator(doc->GetBlock(), kFilterStepsAndTransitions, kModeColumnFirst, nullptr)) {
+    (void)node;
+    ++nodes;
+  }
+  ASSERT_GT(nodes, 1u);
+  std::vector<std::string> expected{"begin 57672 " + std::to_string(nodes)};
+  expected.insert(expected.end(), nodes, "step");
+  expected.push_back("text 0");
+  EXPECT_EQ(seen, expected);
+  EXPECT_TRUE(doc->GetIfcObjectUpdate()->IsRebuilt());
+  EXPECT_NE(Describe(steps.Get()), "");
+}
+
+// After an open that found obsolete declarations: they leave the interface,
+// the list is empty and message 7634 names the interface's root, whose
+// prefix shows the item's section, name and comment.
+TEST_F(IfcObjectUpdaterTest, TheRecompilersEntriesLeaveTheInterfaceWithMessage7634) {
+  auto doc = NewChart(FB(7));
+  MakeArrays(*doc);
+  std::map<LONG, ComPtr<IIfxItem>> sections = NewSections();
+  ComPtr<IIfxItem> input = sections[IFX_KIND_INPUT], statics = sections[IFX_KIND_STATIC];
+  ASSERT_TRUE(input && statics);
+  ComPtr<IIfxItem> root;
+  editor->get_RootItem(&root);
+  Append(statics.Get(), "Old", Variant("INT"));
+  ComPtr<IIfxItem> kept = Append(input.Get(), "Enable", Variant("BOOL"));
+  kept->put_Comment(Bstr("Freigabe"));
+  doc->GetBlock()->GetRecompilerEntries() = {"DB7.Old"};
+  const int before = doc->GetMessageList().GetErrorCount();
+  doc->EnterRecompilerEntries();
+  EXPECT_TRUE(doc->GetBlock()->GetRecompilerEntries().empty());
+  std::string left;
+  for (const auto& c : Children(statics.Get())) left += Text(c.Get(), &IIfxItem::get_Name) + " ";
+  EXPECT_EQ(left.find("Old "), std::string::npos) << left;
+  ASSERT_GT(doc->GetMessageList().GetErrorCount(), before);
+  LONG rootId = 0;
+  root->get_Id(&rootId);
+  bool found = false;
+  for (int i = 0; const CCompileMessage* m = doc->GetMessageList().GetMessage(i); ++i)
+    if (m->number == 7634) {
+      found = true;
+      EXPECT_EQ(m->locationKind, 120);
+      EXPECT_EQ(m->element, rootId);
+    }
+  EXPECT_TRUE(found);
+
+  // The item a message at the interface names.
+  LONG id = 0;
+  kept->get_Id(&id);
+  const auto item = doc->DescribeInterfaceItem(id);
+  ASSERT_TRUE(item);
+  EXPECT_EQ(item->sectionCode, IFX_KIND_INPUT);
+  EXPECT_EQ(item->name, "Enable");
+  EXPECT_EQ(item->text, "Freigabe");
+  EXPECT_FALSE(doc->DescribeInterfaceItem(-12345));
+  tk::online::ErrorHooks hooks;
+  hooks.interfaceItem = [&doc](LONG identity) { return doc->DescribeInterfaceItem(identity); };
+  tk::online::SetErrorHooks(std::move(hooks));
+  CCompileMessage message;
+  message.locationKind = 120;
+  message.element = id;
+  const std::string prefix = CCompilerError::LocationPrefix(message);
+  tk::online::SetErrorHooks({});
+  EXPECT_NE(prefix.find("IN 'Enable') Freigabe"), std::string::npos) << prefix;
 }
 
 }  // namespace ifc_object_updater_test

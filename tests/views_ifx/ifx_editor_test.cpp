@@ -225,6 +225,30 @@ TEST_F(IfxEditor, KeepsItsStateInTheLayoutAndRefusesOthers) {
   other.SetInterfaceObject(nullptr);
 }
 
+// The symbol assignment's selection: every named variable found is
+// selected (the first as the selection), case ignored; moving the
+// selection drops the others; no name found changes nothing.
+TEST_F(IfxEditor, NamedVariablesAreSelectedTogether) {
+  Add(in.Get(), "Stop", "BOOL");
+  core.Refresh();
+  const int start = RowOf("Start"), stop = RowOf("Stop"), count = RowOf("Count");
+  ASSERT_GE(start, 0);
+  ASSERT_GE(stop, 0);
+  ASSERT_GE(count, 0);
+  core.Select(stop);
+  EXPECT_EQ(core.SelectNames({"Unknown", "IN"}), 0);
+  EXPECT_EQ(core.Selection(), stop);
+  EXPECT_EQ(core.SelectNames({"count", "#\"START\"", "Nothing"}), 2);
+  EXPECT_EQ(core.Selection(), start);
+  EXPECT_TRUE(core.IsMarked(count));
+  EXPECT_FALSE(core.IsMarked(stop));
+  // A refresh keeps the marks on their variables.
+  core.Refresh();
+  EXPECT_TRUE(core.IsMarked(RowOf("Count")));
+  core.Select(stop);
+  EXPECT_FALSE(core.IsMarked(RowOf("Count")));
+}
+
 TEST_F(IfxEditor, TheDispatchObjectAnswersItsContainer) {
   auto control = tk::com::MakeComObject<CIfxEditorControl>();
   ASSERT_TRUE(control);

@@ -162,6 +162,39 @@ std::string CIfxEditorCore::Format(UINT id, const char* fallback, const std::str
 
 // ---- rows ------------------------------------------------------------------------------
 
+int CIfxEditorCore::SelectNames(const std::vector<std::string>& names) {
+  auto upper = [](std::string t) {
+    std::transform(t.begin(), t.end(), t.begin(), [](unsigned char c) { return std::toupper(c); });
+    return t;
+  };
+  // A local name as the chart writes it ("#Start", "#\"Start\"") names the
+  // variable itself.
+  std::vector<std::string> wanted;
+  for (std::string n : names) {
+    if (!n.empty() && n.front() == '#') n.erase(0, 1);
+    if (n.size() >= 2 && n.front() == '"' && n.back() == '"') n = n.substr(1, n.size() - 2);
+    wanted.push_back(upper(n));
+  }
+  std::vector<int> found;
+  for (std::size_t i = 0; i < m_rows.size(); ++i) {
+    if (m_rows[i].section) continue;
+    const std::string name = upper(NameOf(m_rows[i].item.Get()));
+    if (std::find(wanted.begin(), wanted.end(), name) != wanted.end()) found.push_back(static_cast<int>(i));
+  }
+  if (found.empty()) return 0;
+  m_edit.reset();
+  Select(found.front());
+  for (std::size_t k = 1; k < found.size(); ++k)
+    m_marked.push_back(m_rows[static_cast<std::size_t>(found[k])].item);
+  return static_cast<int>(found.size());
+}
+
+bool CIfxEditorCore::IsMarked(int row) const {
+  if (row < 0 || row >= static_cast<int>(m_rows.size())) return false;
+  const IIfxItem* item = m_rows[static_cast<std::size_t>(row)].item.Get();
+  return std::any_of(m_marked.begin(), m_marked.end(), [item](const auto& m) { return m.Get() == item; });
+}
+
 void CIfxEditorCore::Refresh() {
   IIfxItem* selected = m_selection >= 0 && m_selection < static_cast<int>(m_rows.size())
                            ? m_rows[static_cast<std::size_t>(m_selection)].item.Get()
@@ -191,6 +224,7 @@ void CIfxEditorCore::Refresh() {
 }
 
 void CIfxEditorCore::Select(int row) {
+  m_marked.clear();
   if (m_rows.empty()) {
     m_selection = -1;
     return;

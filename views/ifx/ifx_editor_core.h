@@ -72,6 +72,12 @@ class CIfxEditorCore {
   const std::vector<CIfxRow>& Rows() const { return m_rows; }
   int Selection() const { return m_selection; }
   void Select(int row);
+  // Selects the variables of the sections named (case ignored): the first
+  // row found becomes the selection, the others are marked with it until
+  // the selection moves. Answers how many rows were found.
+  int SelectNames(const std::vector<std::string>& names);
+  // The row is one of the named rows besides the selection.
+  bool IsMarked(int row) const;
   int TopRow() const { return m_top; }
   void SetTopRow(int row);
 
@@ -146,6 +152,7 @@ class CIfxEditorCore {
   std::map<UINT, std::string> m_texts;
   std::vector<CIfxRow> m_rows;
   int m_selection = -1;
+  std::vector<tk::com::ComPtr<IIfxItem>> m_marked;
   int m_top = 0;
   std::optional<Edit> m_edit;
   std::string m_message;

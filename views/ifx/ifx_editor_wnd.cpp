@@ -166,7 +166,7 @@ void CIfxEditorWnd::OnDraw(CDC* dc) {
     }
     const CIfxRow& row = rows[static_cast<std::size_t>(i)];
     CRect box(0, y, client.right, y + kRowHeight);
-    const bool selected = i == core.Selection() && !core.IsEditing();
+    const bool selected = (i == core.Selection() || core.IsMarked(i)) && !core.IsEditing();
     if (selected)
       dc->FillSolidRect(&box, focused ? kSelectBack : kSelectDim);
     else if (row.section)
