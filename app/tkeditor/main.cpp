@@ -33,8 +33,7 @@
 #include "app/tkeditor/editor_app.h"
 #include "app/tkeditor/editor_print.h"
 #include "app/tkeditor/frame_document.h"
-#include "app/tkeditor/print_run.h"
-#include "app/tkeditor/help_viewer.h"
+#include "app/tkeditor/help_window.h"
 #include "app/tkeditor/hmi_jump.h"
 #include "app/tkeditor/host_browser.h"
 #include "app/tkeditor/notify_document.h"
@@ -213,11 +212,11 @@ class CWindows : public IAppWindows {
     frame_->SetZoomCombo(zoom, false);
     frame_->onCloseDocument = [this](IFrameDocument& doc) { CloseDocument(doc); };
     frame_->onSaveWorkspace = [this] { StoreAllLayouts(); };
+    // The help viewer answers nothing when it has no topic: said on stderr.
     frame_->showHelpTopic = [](const std::string& topic) {
-      // No help viewer is installed with the editor yet: the request fails.
       CTqEditorApp* app = TqEditorApp();
       if (!app || !ShowHelpTopic(app->Settings().m_editor.GetCompiledHelpFile(), topic))
-        std::fprintf(stderr, "tkeditor: not built yet: the help viewer (topic %s)\n", topic.c_str());
+        std::fprintf(stderr, "tkeditor: help: no topic %s\n", topic.c_str());
     };
     frame_->windowRecycling = [] {
       CTqEditorApp* app = TqEditorApp();
@@ -226,8 +225,7 @@ class CWindows : public IAppWindows {
     frame_->showHelpContext = [](DWORD context) {
       CTqEditorApp* app = TqEditorApp();
       if (!app || !ShowHelpContext(app->Settings().m_editor.GetCompiledHelpFile(), context))
-        std::fprintf(stderr, "tkeditor: not built yet: the help viewer (context 0x%X)\n",
-                     static_cast<unsigned>(context));
+        std::fprintf(stderr, "tkeditor: help: no topic for context 0x%X\n", static_cast<unsigned>(context));
     };
     frame_->askShownToolbars = [this](std::array<int, 4>& shown) {
       CShowToolbars dialog(frame_);
@@ -268,6 +266,27 @@ class CWindows : public IAppWindows {
       return std::make_unique<CNumberDlgHandle>(*chart, frame_, numbers);
     };
     DocApp().mainFrame = frame_;
+    // Host printing: a block window of its own for one item. The block
+    // windows are tabs of the main window, so a window not to be shown is
+    // made as any other.
+    DocApp().newBlockWindow = [this](CTqDoc& doc, int kind, bool show) -> ITqDocView* {
+      (void)show;
+      CFrameDocument* fd = Find(doc);
+      if (!frame_ || !fd) return nullptr;
+      CTqMDIChildWnd* window = frame_->OpenBlockWindow(*fd, nullptr, kind);
+      if (!window) return nullptr;
+      const void* id = static_cast<CMDIChildWnd*>(window);
+      for (ITqDocView* view : doc.GetViews())
+        if (view->GetFrameId() == id && view->GetViewKind() == kind && (view->IsChainView() || kind >= 6))
+          return view;
+      return nullptr;
+    };
+    DocApp().notifyWindow = [this](CTqDoc& doc, bool make) {
+      if (make)
+        MakeNotifyWindow(doc);
+      else
+        DropNotifyWindow(doc);
+    };
     InstallInstanceDBDialogs(frame_);
     InstallHostMenu(frame_);
     InstallHostBrowser(frame_);
@@ -343,11 +362,7 @@ class CWindows : public IAppWindows {
     // A shown block copies to and pastes from the desktop's clipboard.
     doc.AttachClipboard(&CChartClipboard::Instance());
     docs_.push_back(std::move(adapter));
-    // The document's notification view: the host's notices of what the block
-    // depends on, and the end of its background check.
-    auto notices = std::make_unique<CDocNotices>(doc);
-    if (notices->view.CreateHidden()) doc.SetCheckNotify(&notices->view);
-    notices_.push_back(std::move(notices));
+    if (!FindNotices(doc)) MakeNotifyWindow(doc);
     const int kind = TqEditorApp() ? TqEditorApp()->Settings().m_editor.m_defaultView : 2;
     const std::vector<CBlockWindowState> states = ReadFrameLayouts(WorkspaceKey(), doc);
     bool opened = false;
@@ -356,7 +371,15 @@ class CWindows : public IAppWindows {
     if (!opened) frame_->OpenBlockWindow(fd, nullptr, kind);
     if (frame_->GetOutputBar()) frame_->GetOutputBar()->ShowBar(1);
   }
-  void DocumentClosing(CTqDoc& doc) override {
+  // The document's notification view: the host's notices of what the block
+  // depends on, and the end of its background check.
+  void MakeNotifyWindow(CTqDoc& doc) {
+    DropNotifyWindow(doc);
+    auto notices = std::make_unique<CDocNotices>(doc);
+    if (notices->view.CreateHidden()) doc.SetCheckNotify(&notices->view);
+    notices_.push_back(std::move(notices));
+  }
+  void DropNotifyWindow(CTqDoc& doc) {
     for (auto it = notices_.begin(); it != notices_.end(); ++it)
       if (&(*it)->doc == &doc) {
         (*it)->view.Close();
@@ -364,8 +387,16 @@ class CWindows : public IAppWindows {
         doc.GetCheck().Wait();
         doc.SetCheckNotify(nullptr);
         notices_.erase(it);
-        break;
+        return;
       }
+  }
+  bool FindNotices(const CTqDoc& doc) const {
+    for (const auto& notices : notices_)
+      if (&notices->doc == &doc) return true;
+    return false;
+  }
+  void DocumentClosing(CTqDoc& doc) override {
+    DropNotifyWindow(doc);
     for (auto it = docs_.begin(); it != docs_.end(); ++it)
       if (&(*it)->Doc() == &doc) {
         if (frame_) {
@@ -516,11 +547,18 @@ class CEditorWinApp : public CWinApp {
     SetTqEditorApp(&app_);
     windows_.SetAutomation(commandLine_.find("Embedding") != std::string::npos ||
                            commandLine_.find("Automation") != std::string::npos);
-    app_.SetClassObjectRegistration([this] { return serving_.Start(); });
+    // The class objects: the automation object and the editor's own help
+    // viewer, from which the help object is made on first use.
+    app_.SetClassObjectRegistration([this] {
+      if (!RegisterHelpViewerClass())
+        std::fprintf(stderr, "tkeditor: the help viewer cannot be registered\n");
+      return serving_.Start();
+    });
     if (app_.InitInstance(commandLine_)) return TRUE;
     // The framework runs no exit processing after a failed start-up.
     serving_.Stop();
     app_.ExitInstance();
+    RevokeHelpViewerClass();
     SetTqEditorApp(nullptr);
     return FALSE;
   }
@@ -532,6 +570,7 @@ class CEditorWinApp : public CWinApp {
   int ExitInstance() override {
     serving_.Stop();
     const int code = app_.ExitInstance();
+    RevokeHelpViewerClass();
     SetTqEditorApp(nullptr);
     CWinApp::ExitInstance();
     return code;
