@@ -37,6 +37,7 @@
 #include "online/compile_messages.h"
 #include "online/cpu_mode.h"
 #include "platform/com/com.h"
+#include "platform/ui/accelerators.h"
 #include "platform/ui/cmd_target.h"
 
 class CCompiler;
@@ -517,6 +518,10 @@ class CTqDoc : public CModelDoc,
   COnlineDisplayFlags GetOnlineDisplayFlags() override;
   // 1 (FBD) or 2 (LAD); other values are refused (FALSE).
   BOOL SetConditionLanguage(int language);
+  // The accelerator table of the condition language (FBD resource 208,
+  // LAD 206), loaded on first use and kept with the document; 0 when the
+  // language resources have none.
+  HACCEL GetConditionAccelerators();
 
   // Runs a host verb on an object with the block link's open mode.
   int DoHostVerb(const std::string& verb, HAUTOBJ object, const std::string& parameter, int flags);
@@ -731,6 +736,9 @@ class CTqDoc : public CModelDoc,
   BOOL m_followActiveStep = FALSE;
   BOOL m_followJumpPending = FALSE;
   int m_printScale = 0;
+  // The condition accelerators, FBD and LAD, and whether each was loaded.
+  std::array<HACCEL, 2> m_conditionAccelerators{};
+  std::array<bool, 2> m_conditionAcceleratorsLoaded{};
   BOOL m_followJumpShow = FALSE;
   int m_lastActiveStep = -1;
   bool m_pathPaneRefresh = false;

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,6 +34,7 @@
 #include "app/tkeditor/editor_app.h"
 #include "app/tkeditor/editor_print.h"
 #include "app/tkeditor/frame_document.h"
+#include "app/tkeditor/help_file.h"
 #include "app/tkeditor/help_window.h"
 #include "app/tkeditor/hmi_jump.h"
 #include "app/tkeditor/host_browser.h"
@@ -201,6 +203,18 @@ class CAppMainFrame : public CMainFrame {
   int waitedMs_ = 0;
 };
 
+// The help file's topics, read once per help file name (an unreadable file
+// has none).
+const CHelpFile& HelpTopics(const std::string& compiledHelpFile) {
+  static auto& files = *new std::map<std::string, CHelpFile>;
+  auto found = files.find(compiledHelpFile);
+  if (found == files.end()) {
+    found = files.emplace(compiledHelpFile, CHelpFile()).first;
+    found->second.Load(compiledHelpFile);
+  }
+  return found->second;
+}
+
 class CWindows : public IAppWindows {
  public:
   CWindows(CWinApp& winApp, Serving& serving) : winApp_(winApp), serving_(serving) {}
@@ -221,6 +235,12 @@ class CWindows : public IAppWindows {
     frame_->windowRecycling = [] {
       CTqEditorApp* app = TqEditorApp();
       return app != nullptr && app->Settings().m_editor.m_windowRecycling != 0;
+    };
+    // The contexts the help file has topics for.
+    frame_->hasHelpTopic = [](DWORD context) {
+      CTqEditorApp* app = TqEditorApp();
+      return app != nullptr &&
+             HelpTopics(app->Settings().m_editor.GetCompiledHelpFile()).FindContext(context);
     };
     frame_->showHelpContext = [](DWORD context) {
       CTqEditorApp* app = TqEditorApp();

@@ -315,7 +315,9 @@ TEST_F(NavigationTest, APrintDescriptionPreparesTheViewOfEachItem) {
     } else if (shown) {
       EXPECT_TRUE(shown->options.empty());
     }
-    if (answer && c.scale) EXPECT_EQ(c.scale, doc_->GetPrintScale());
+    if (answer && c.scale) {
+      EXPECT_EQ(c.scale, doc_->GetPrintScale());
+    }
   }
   DocApp().newBlockWindow = nullptr;
 }
