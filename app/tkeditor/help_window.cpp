@@ -17,6 +17,9 @@
 
 namespace {
 
+// The help window shown last; it may have gone since.
+HWND g_window = 0;
+
 // The page of one topic: its title, what it describes and its text.
 class CHelpPage : public CWnd {
  public:
@@ -116,6 +119,7 @@ class CHelpViewer : public tk::com::ComObject<IHelpViewer> {
       }
     }
     m_window->Show(file.Title(), topic);
+    g_window = m_window->GetSafeHwnd();
     return S_OK;
   }
 
@@ -126,6 +130,11 @@ class CHelpViewer : public tk::com::ComObject<IHelpViewer> {
 DWORD g_cookie = 0;
 
 }  // namespace
+
+void CloseHelpWindow() {
+  if (CWnd* window = CWnd::FromHandle(g_window)) window->DestroyWindow();
+  g_window = 0;
+}
 
 bool RegisterHelpViewerClass() {
   if (g_cookie != 0) return true;

@@ -11,3 +11,5 @@ bool RegisterHelpViewerClass();
 // Takes the registration back; the viewer made before stays until it is
 // released.
 void RevokeHelpViewerClass();
+// The help window goes with the main window (the program ends with it).
+void CloseHelpWindow();

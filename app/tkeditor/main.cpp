@@ -173,6 +173,7 @@ class CAppMainFrame : public CMainFrame {
 
   // The document's links to the frame go with it.
   void OnDestroy() override {
+    CloseHelpWindow();
     DocApp().mainFrame = nullptr;
     DocApp().newNumberDlg = nullptr;
     DocApp().askBlockNumber = nullptr;
