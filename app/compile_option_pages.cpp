@@ -129,6 +129,17 @@ bool CSettOptPg2Logic::OnCommand(int id) {
       RunDataExchange(&m_items, TRUE, [this](CDataExchange* dx) { ExchangeSettOptPg2(dx, m_data); });
       if (onShared) onShared(m_data.message.extra);
       return true;
+    case CSettOptPg2Data::kMessageConfig: {
+      if (!onMessageConfig) return true;
+      RunDataExchange(&m_items, TRUE, [this](CDataExchange* dx) { ExchangeSettOptPg2(dx, m_data); });
+      int interlock = m_data.message.interlockAck, supervision = m_data.message.supervisionAck;
+      if (!onMessageConfig(interlock, supervision)) return true;
+      m_data.message.interlockAck = interlock;
+      m_data.message.supervisionAck = supervision;
+      m_items.CheckDlgButton(CSettOptPg2Data::kInterlockAck, interlock ? BST_CHECKED : BST_UNCHECKED);
+      m_items.CheckDlgButton(CSettOptPg2Data::kSupervisionAck, supervision ? BST_CHECKED : BST_UNCHECKED);
+      return true;
+    }
     default:
       return false;
   }

@@ -75,6 +75,9 @@ class CSettOptPg2Logic {
 
   // Called when the shared check 1272 changes (after the page took its data).
   std::function<void(int value)> onShared;
+  // Button 1234: the host's message configuration, which answers the two
+  // alarm classes' acknowledgement flags (false: it did not run).
+  std::function<bool(int& interlockAck, int& supervisionAck)> onMessageConfig;
 
   // Opening: the control set of the variant or the other one, then the
   // mode's controls.

@@ -26,6 +26,16 @@ class ISettingsDocument {
   virtual void CompileOptionsChanged(bool interfaceChanged) = 0;
   // "WriteSymbols" changed from or to 2: the block is checked again.
   virtual void CheckBlock() = 0;
+  // The host's message configuration of the block's instance data block:
+  // whether it may run now, and running it; afterwards the acknowledgement
+  // flags of the two alarm classes (interlock, supervision) are read back
+  // into the arguments. False when it could not run.
+  virtual bool MessageConfigAllowed() { return false; }
+  virtual bool ConfigureMessages(int& interlockAck, int& supervisionAck) {
+    (void)interlockAck;
+    (void)supervisionAck;
+    return false;
+  }
 };
 
 // Which pages the settings sheet shows.

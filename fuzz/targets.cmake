@@ -39,7 +39,8 @@ tk_add_fuzz_target(automation
   LIBS tk_app_objects tk_z9reg tk_app_doc tk_online tk_ui_core tk_com tk_registry tk_resources blkcomp objbase symtable
        tk_base
   SOURCES app/tkeditor/editor_app.cpp app/tkeditor/auto_doc.cpp app/tkeditor/message_file.cpp
-          app/tkeditor/pym_tools.cpp app/tkeditor/app_commands.cpp app/tkeditor/host_verb_handlers.cpp)
+          app/tkeditor/pym_tools.cpp app/tkeditor/app_commands.cpp app/tkeditor/host_verb_handlers.cpp
+          app/tkeditor/help_viewer.cpp)
 tk_add_fuzz_target(setup_lists LIBS tk_setup tk_installer tk_registry tk_base)
 tk_add_fuzz_target(runtime_recomp LIBS qorrecomp_core qorblock_core)
 tk_add_fuzz_target(online_status LIBS tk_online tk_model blkcomp objbase onlblock)

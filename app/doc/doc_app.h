@@ -25,6 +25,7 @@ class IMainFrame;
 class INumberDlg;
 class ISequencerDialog;
 class ISyncDialog;
+class ITqDocView;
 class CSyncManager;
 class ITqView;
 
@@ -88,6 +89,13 @@ struct CDocAppState {
   // A document of a block that the user may open again is closing.
   std::function<void(CBlockLink&)> documentClosed;
   std::function<void()> closeMainWindow;
+  // The document's notification window (the host's notices of what its
+  // block depends on, the end of its background check) is made (`make`) or
+  // taken away; making it again first takes the old one away.
+  std::function<void(CTqDoc&, bool make)> notifyWindow;
+  // A new block window of the document whose view is of `kind` (1 to 8),
+  // shown or not; the view, null when none could be made.
+  std::function<ITqDocView*(CTqDoc&, int kind, bool show)> newBlockWindow;
   // The title of the host's next error box becomes the menu text of a
   // command.
   std::function<void(UINT)> setErrorTitle;

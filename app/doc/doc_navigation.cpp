@@ -2,6 +2,7 @@
 // the host's way into the status display, and the numbering of the
 // document's block windows.
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <map>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "model/permanent_kop.h"
 #include "model/step.h"
 #include "model/transition.h"
+#include "platform/base/print_description.h"
 
 namespace {
 
@@ -168,4 +170,57 @@ void CTqDoc::UpdateFrameCounts() {
     refreshed.push_back(frame);
     view->RefreshFrameTitle();
   }
+}
+
+// ---- host printing ------------------------------------------------------------------
+
+namespace {
+
+// The text views' kinds: block properties (6), compile options (7) and
+// the interface (8).
+constexpr int kFirstTextViewKind = 6;
+// The default print options of a chain view.
+constexpr std::array<LONG, 10> kDefaultPrintOptions{0, 0, 0, 0, 0, 0, 0, 100, 100, 100};
+
+// The view kind of a view letter; 0 for none.
+int PrintViewKind(char letter) {
+  const std::size_t at = tk::kPrintViewLetters.find(letter);
+  return at == std::string_view::npos ? 0 : static_cast<int>(at) + 1;
+}
+
+}  // namespace
+
+ITqDocView* CTqDoc::ApplyPrintDescription(ITqDocView* view, const std::string& description, int index) {
+  if (description.empty()) {
+    if (!view || !view->IsChainView() || index != 0) return nullptr;
+    view->ApplyPrintOptions(kDefaultPrintOptions);
+    return view;
+  }
+  tk::PrintDescription read;
+  if (index < 0 || !tk::ReadPrintDescription(description, read).Ok() ||
+      static_cast<std::size_t>(index) >= read.letters.size())
+    return nullptr;
+  const int kind = PrintViewKind(read.letters[static_cast<std::size_t>(index)]);
+  auto& newWindow = DocApp().newBlockWindow;
+  if (kind >= kFirstTextViewKind) return newWindow ? newWindow(*this, kind, false) : nullptr;
+  // The ten options (of either version) and the scale; a description that
+  // ends before them is none.
+  std::array<LONG, 10> options{};
+  for (std::size_t i = 0; i < options.size(); ++i) {
+    if (!read.fields[i]) return nullptr;
+    options[i] = *read.fields[i];
+  }
+  if (!read.fields[tk::kPrintStepSelection]) return nullptr;
+  ITqDocView* target = view;
+  if (index != 0) {
+    target = newWindow ? newWindow(*this, kind, true) : nullptr;
+    if (!target) return nullptr;
+    UpdateAllViewsAndObservers(nullptr, kHintReload, nullptr);
+  }
+  if (!target) return nullptr;
+  m_printScale = *read.fields[tk::kPrintStepSelection];
+  if (target->GetViewKind() != kind) target = target->OpenViewOfKind(kind);
+  if (!target) return nullptr;
+  target->ApplyPrintOptions(options);
+  return target;
 }

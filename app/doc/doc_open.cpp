@@ -138,6 +138,7 @@ BOOL CTqDoc::OpenBlock(std::unique_ptr<CBlockLink> link, int mode) {
 
     if (!m_importFailed) {
       CreateCpuLink();
+      CreateNotifyWindow();
       CreateCompiler();
       if (m_compiler && IsSource()) m_compiler->SetFirstCompile(false);
       DefineChartNames();

@@ -22,12 +22,23 @@ void BeginSaveAs() {
 
 }  // namespace
 
+// The host's notices follow the new object.
 void CTqDoc::SaveUnderNewObject() {
+  DestroyNotifyWindow();
   RecreateCompiler();
   UpdateTitle();
   const BOOL saved = DoSave({}, TRUE);
   SetPathName({});
+  CreateNotifyWindow();
   if (saved) StartCheck(0, 0);
+}
+
+void CTqDoc::CreateNotifyWindow() {
+  if (DocApp().notifyWindow) DocApp().notifyWindow(*this, true);
+}
+
+void CTqDoc::DestroyNotifyWindow() {
+  if (DocApp().notifyWindow) DocApp().notifyWindow(*this, false);
 }
 
 BOOL CTqDoc::OnFileSaveAs() {
@@ -42,16 +53,23 @@ BOOL CTqDocV2::OnFileSaveAs() {
   BeginSaveAs();
   CBlockLink* link = GetLink();
   if (!link || !link->SaveAs(BrowseSettings(), nullptr)) return FALSE;
+  DestroyNotifyWindow();
   if (!IsSource() && !HasStructureChanges()) AddStructureChanges(1);
   if (link->GetFormatVersion() == 3) {
     // The block continues as a version-3 block in a document of its own,
     // read from what this document stored there: the chart's objects stay
     // bound to the document that made them, so it is not handed over. A
     // block that could not be stored stays here.
-    if (!DoSave({}, TRUE)) return TRUE;
+    if (!DoSave({}, TRUE)) {
+      CreateNotifyWindow();
+      return TRUE;
+    }
     auto& reopen = DocApp().openAsVersion3;
     if (!reopen) NotBuilt("a version-3 document for the saved block");
-    if (!reopen(*this)) return TRUE;
+    if (!reopen(*this)) {
+      CreateNotifyWindow();
+      return TRUE;
+    }
     ClearChanges();
     CloseDocument();
     return TRUE;

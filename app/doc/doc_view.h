@@ -3,6 +3,8 @@
 // themselves to their document.
 #pragma once
 
+#include <array>
+
 #include "platform/base/types.h"
 
 class CLObject;
@@ -60,8 +62,8 @@ class ITqDocView {
   }
 
   // ---- going to objects and window numbering ----
-  // The chart view kind (1 overview .. 5 permanent instructions); 0 for
-  // other views.
+  // The view kind (1 overview .. 5 permanent instructions, 6 to 8 the
+  // text views); 0 for other views.
   virtual int GetViewKind() { return 0; }
   // The view's block window shows a view of `kind` (0: this view as it
   // is) opened for `openFor` (null: as it is), comes to the top, and that
@@ -84,6 +86,14 @@ class ITqDocView {
   // The settings dialog changed the program's settings: a chart view takes
   // its drawing settings and display options again.
   virtual void ApplySettings() {}
+  // ---- host printing ----
+  // A view of `kind` (1 to 5) in this view's block window, this view when
+  // it is one; null when none can be opened. This view may be gone
+  // afterwards.
+  virtual ITqDocView* OpenViewOfKind(int kind) { return nullptr; }
+  // A chart view takes the ten print options of a print description in
+  // their order (its colours read again first).
+  virtual void ApplyPrintOptions(const std::array<LONG, 10>& options) { (void)options; }
   // A tree overview: what the model tells when a chain entry goes; null
   // for every other view.
   virtual ITreeOverView* GetTreeOverView() { return nullptr; }

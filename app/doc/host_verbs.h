@@ -78,6 +78,9 @@ class CTqDocHostTools : public CCmdTarget {
   // ("MLDSERVER"): the verb's result, -1 without an instance data block.
   // A failure shows the held-back host errors.
   int ConfigureMessages();
+  // Whether the block has an instance data block (the online one of a
+  // block that lives only in the controller).
+  bool HasInstanceDB() const { return InstanceDB() != nullptr; }
 
   // Reads the acknowledgement flags of the two alarm message classes of
   // the instance data block (interlock, then supervision) into the flags:

@@ -89,6 +89,8 @@ CTqDoc::~CTqDoc() {
   // The background check reads the model: it ends before anything goes.
   m_check.RequestCancel();
   m_check.Wait();
+  for (HACCEL table : m_conditionAccelerators)
+    if (table) DestroyAcceleratorTable(table);
   CTqDoc* previous = g_openingDoc.exchange(this);
   if (CModelDoc* active = GetActiveModelDoc(); active == this) SetActiveModelDoc(nullptr);
   m_opUpdates.Clear();
@@ -676,6 +678,23 @@ COnlineDisplayFlags CTqDoc::GetOnlineDisplayFlags() {
 BOOL CTqDoc::IsMessageBarOnThirdTab() {
   auto& ask = DocApp().messageBarOnThirdTab;
   return ask && ask() ? TRUE : FALSE;
+}
+
+HACCEL CTqDoc::GetConditionAccelerators() {
+  static constexpr UINT kTables[] = {208, 206};  // FBD, LAD
+  const std::size_t i = GetConditionLanguage() == kConditionFBD ? 0 : 1;
+  if (!m_conditionAcceleratorsLoaded[i]) {
+    m_conditionAcceleratorsLoaded[i] = true;
+    const std::optional<tk::resources::AcceleratorResource> table =
+        tk::resources::AppResources().LoadAccelerators(kTables[i]);
+    if (table && !table->entries.empty()) {
+      std::vector<ACCEL> entries;
+      for (const tk::resources::AcceleratorEntry& e : table->entries)
+        entries.push_back(ACCEL{e.flags, e.key, e.cmd});
+      m_conditionAccelerators[i] = CreateAcceleratorTable(entries.data(), static_cast<int>(entries.size()));
+    }
+  }
+  return m_conditionAccelerators[i];
 }
 
 BOOL CTqDoc::SetConditionLanguage(int language) {

@@ -41,6 +41,7 @@
 #include "online/compile_messages.h"
 #include "online/cpu_mode.h"
 #include "platform/com/com.h"
+#include "platform/ui/accelerators.h"
 #include "platform/ui/cmd_target.h"
 
 class CCompiler;
@@ -179,6 +180,9 @@ class CTqDoc : public CModelDoc,
   // After a save-as: a new compiler front, the title, the block compiled
   // and stored under the new object, and checked again.
   void SaveUnderNewObject();
+  // The notification window made again, or taken away (the application's).
+  void CreateNotifyWindow();
+  void DestroyNotifyWindow();
 
  private:
   // The source text written into the source the link makes (`browse`
@@ -500,6 +504,17 @@ class CTqDoc : public CModelDoc,
   // `except`) makes its compiler front anew. Only for a block the host
   // opened online.
   void StartMonitorFromHost(bool show, CTqDoc* except);
+  // Host printing: prepares the view that prints item `index` of a print
+  // description and answers it. Without a description a chain view
+  // prints item 0 with the default options. The item's letter chooses
+  // the view kind: a text kind (B, C, I) gets a block window of its own
+  // (not shown); a chart kind takes the given view's window for item 0,
+  // else a new shown one, whose view of that kind takes the ten print
+  // options; the description's last number becomes the print scale. Null
+  // when the description does not read, has no such item, or no window
+  // or view can be made.
+  ITqDocView* ApplyPrintDescription(ITqDocView* view, const std::string& description, int index);
+  int GetPrintScale() const { return m_printScale; }
   // Window numbering of the document's block windows: each window's
   // number among those that show the same kind (the same step, the same
   // chain); 0 where it is the only one.
@@ -518,6 +533,10 @@ class CTqDoc : public CModelDoc,
   BOOL IsMessageBarOnThirdTab() override;
   // 1 (FBD) or 2 (LAD); other values are refused (FALSE).
   BOOL SetConditionLanguage(int language);
+  // The accelerator table of the condition language (FBD resource 208,
+  // LAD 206), loaded on first use and kept with the document; 0 when the
+  // language resources have none.
+  HACCEL GetConditionAccelerators();
 
   // Runs a host verb on an object with the block link's open mode.
   int DoHostVerb(const std::string& verb, HAUTOBJ object, const std::string& parameter, int flags);
@@ -731,6 +750,10 @@ class CTqDoc : public CModelDoc,
   CStatusRecord m_status;
   BOOL m_followActiveStep = FALSE;
   BOOL m_followJumpPending = FALSE;
+  int m_printScale = 0;
+  // The condition accelerators, FBD and LAD, and whether each was loaded.
+  std::array<HACCEL, 2> m_conditionAccelerators{};
+  std::array<bool, 2> m_conditionAcceleratorsLoaded{};
   BOOL m_followJumpShow = FALSE;
   int m_lastActiveStep = -1;
   bool m_pathPaneRefresh = false;

@@ -217,8 +217,12 @@ CSettingsPages::CSettingsPages(CSettings& settings, SettingsSheetKind kind, int 
   message.enabled = compile.ssb == 0 ? 0 : 1;
   // The message configuration needs the document's instance DB; without a
   // document the button stays disabled.
-  message.messageConfigAllowed = false;
+  message.messageConfigAllowed = document != nullptr && document->MessageConfigAllowed();
   m_messagePage = std::make_unique<CSettOptPg2>(message);
+  if (document)
+    m_messagePage->m_logic.onMessageConfig = [document](int& interlockAck, int& supervisionAck) {
+      return document->ConfigureMessages(interlockAck, supervisionAck);
+    };
   m_compilePage->m_logic.companion = &m_messagePage->m_logic;
   if (kind == SettingsSheetKind::normal)
     m_printerPage = std::make_unique<CPrintOpt>(settings.m_printerSettings.CreateOptionsPage());

@@ -18,6 +18,7 @@
 #include "app/regive.h"
 #include "app/tkeditor/app_commands.h"
 #include "app/tkeditor/auto_doc.h"
+#include "app/tkeditor/help_viewer.h"
 #include "app/tkeditor/host_verb_handlers.h"
 #include "compiler/registry/z9reg.h"
 #include "compiler/tkcomp.h"
@@ -396,6 +397,7 @@ int CTqEditorApp::ExitInstance() {
   DocApp().switchQuietMode = nullptr;
   // Every change of the recent objects was written when it happened.
   m_recent.RemoveAll();
+  ReleaseHelpViewer();
   for (HACCEL& table : m_accelerators) {
     if (table) DestroyAcceleratorTable(table);
     table = 0;
@@ -511,6 +513,13 @@ void CTqEditorApp::ResetCommandTrace() {
 
 // ---- recently opened objects ------------------------------------------------------
 
+int RunHostTypeVerb(int object, bool writeMode) {
+  const int result = AUTDoTypeVerb(kHostProjectType, kHostProjectCheckVerb, kHostProjectType, object,
+                                   writeMode ? 0 : 255, 0, 0);
+  if (result != 0 && result != 1) AUTFlushDelayedError(nullptr, 0);
+  return result;
+}
+
 void CTqEditorApp::NoteClosedObject(CBlockLink& link) {
   CModelLock lock;
   HAUTOBJ entry = link.GetProjectEntry();
@@ -538,8 +547,8 @@ void CTqEditorApp::OpenRecentObject(int index) {
   HAUTOBJ found = entry.FindObject();
   HAUTOBJ entered = found ? AUTOSEnterObjectSet(set, found) : nullptr;
   if (!found) {
-    // The host's project check belongs to its common library, which this
-    // installation does not have: the entry just goes.
+    // The host checks the project of the entry's environment first.
+    RunHostTypeVerb(entry.Object()[5], !IsWriteProtected());
     m_recent.RemoveAt(m_profile, index);
     RecentObjectsChanged();
   }

@@ -130,6 +130,13 @@ class CMyDocTemplate {
   std::vector<std::unique_ptr<CTqDoc>> m_documents;
 };
 
+// The host's project check (its type verb 8202 on the project type) of
+// project `object`, read-only unless `writeMode`; the host's held-back
+// errors are shown when it answers neither 0 nor 1. Its answer.
+inline constexpr int kHostProjectType = 1122305;
+inline constexpr int kHostProjectCheckVerb = 8202;
+int RunHostTypeVerb(int object, bool writeMode);
+
 class CTqEditorApp {
  public:
   static constexpr const char* kAutomationClsid = kTkEditorAutomationClsid;

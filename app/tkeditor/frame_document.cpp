@@ -212,6 +212,29 @@ class CChartDocView : public ITqDocView {
       core.SetCurrentObject(openFor);
     if (!core.FollowObject(object, true)) core.ShowModelObject(object, 0);
   }
+  ITqDocView* OpenViewOfKind(int kind) override {
+    if (kind == m_view.GetViewKind()) return this;
+    auto* window = dynamic_cast<CTqMDIChildWnd*>(BlockWindow(&m_view));
+    if (!window || IsPane()) return nullptr;
+    // This view goes when the window's main view is replaced.
+    CFrameView* made = window->SetMainView(kind);
+    CTqView* view = made ? made->GetChartView() : nullptr;
+    return view ? static_cast<CChartDocView*>(view->attachment.get()) : nullptr;
+  }
+  void ApplyPrintOptions(const std::array<LONG, 10>& options) override {
+    if (m_view.GetSafeHwnd() == 0) return;
+    m_view.SendMessage(WM_SYSCOLORCHANGE, 0, 0);
+    CViewSettings settings;
+    settings.operandList = options[0];
+    settings.further = options[1];
+    settings.chainComments = options[2];
+    settings.detailComments = options[3];
+    settings.crossReferences = options[4];
+    settings.symbols = options[5];
+    settings.ladLanguage = options[6];
+    settings.startPages = {options[7], options[8], options[9]};
+    m_view.Core().ApplySettings(settings);
+  }
   bool RefreshConditionControl(CLObject* condition, int element) override {
     auto* figure = dynamic_cast<CGrCondition*>(m_view.Core().GetGrObjOf(condition));
     if (!figure) return false;
@@ -311,6 +334,12 @@ class CTextDocView : public ITqDocView, public CDocTextSource {
     m_view.OnUpdate(nullptr, hint, static_cast<CObject*>(hintObject));
   }
   bool EndTextEdit(bool, int) override { return true; }
+  int GetViewKind() override { return m_view.GetTextViewKind(); }
+  const void* GetFrameId() override {
+    for (CWnd* wnd = &m_view; wnd != nullptr; wnd = wnd->GetParent())
+      if (auto* frame = dynamic_cast<CMDIChildWnd*>(wnd)) return frame;
+    return nullptr;
+  }
   bool HasFocus() override { return m_view.GetSafeHwnd() != 0 && CWnd::GetFocus() == &m_view; }
   void SetFocus() override { m_view.SetFocus(); }
   void KillTimer(UINT id) override { m_view.KillTimer(id); }

@@ -45,6 +45,7 @@ class CFrameDocument : public IFrameDocument, public IIfxViewDocument {
   }
   DWORD ChangeMask() override { return m_doc.GetChangeMask(); }
   IIfxViewDocument* InterfaceEditorDocument() override { return this; }
+  HACCEL ConditionAccelerators() override { return m_doc.GetConditionAccelerators(); }
 
   // ---- the interface editor's document
   IDispatch* InterfaceObject() override { return m_doc.GetInterfaceEditor(); }

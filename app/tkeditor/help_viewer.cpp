@@ -4,10 +4,12 @@
 
 namespace {
 
-// Made on first use and kept for the rest of the run; a failed attempt is
-// tried again at the next request.
+// The help object: made on first use and kept until shutdown releases it;
+// a failed attempt is tried again at the next request.
+IHelpViewer* g_viewer = nullptr;
+
 IHelpViewer* HelpViewer() {
-  static IHelpViewer* viewer = nullptr;
+  IHelpViewer*& viewer = g_viewer;
   if (!viewer) {
     CLSID clsid{};
     if (FAILED(tk::com::ClsidFromString(kHelpViewerClsid, &clsid))) return nullptr;
@@ -44,4 +46,9 @@ bool ShowHelpContext(const std::string& compiledHelpFile, DWORD context) {
   } catch (...) {
     return false;
   }
+}
+
+void ReleaseHelpViewer() {
+  if (g_viewer) g_viewer->Release();
+  g_viewer = nullptr;
 }

@@ -1,6 +1,7 @@
-// The help viewer: a COM server of the host's that shows a topic of the
-// editor's compiled help file. The editor makes it on first use and keeps
-// it; a help request fails when the viewer is not there or refuses.
+// The help viewer: a COM server that shows a topic of the editor's compiled
+// help file (the editor serves one of its own, help_window.h). The editor
+// makes it on first use and keeps it until shutdown; a help request fails
+// when the viewer is not there or refuses.
 #pragma once
 
 #include <string>
@@ -23,3 +24,5 @@ inline constexpr const char* kHelpViewerClsid = "{840F57AE-C2E9-4DBF-B099-BB759D
 bool ShowHelpTopic(const std::string& compiledHelpFile, const std::string& topic);
 // Shows the topic of help context `context`; false as ShowHelpTopic.
 bool ShowHelpContext(const std::string& compiledHelpFile, DWORD context);
+// Shutdown: the help object is released (made again by a later request).
+void ReleaseHelpViewer();

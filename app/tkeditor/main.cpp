@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +36,8 @@
 #include "app/tkeditor/editor_print.h"
 #include "app/tkeditor/frame_document.h"
 #include "app/tkeditor/help_viewer.h"
+#include "app/tkeditor/help_file.h"
+#include "app/tkeditor/help_window.h"
 #include "app/tkeditor/hmi_jump.h"
 #include "app/tkeditor/host_browser.h"
 #include "app/tkeditor/ifx_selection.h"
@@ -173,6 +176,7 @@ class CAppMainFrame : public CMainFrame {
 
   // The document's links to the frame go with it.
   void OnDestroy() override {
+    CloseHelpWindow();
     DocApp().mainFrame = nullptr;
     DocApp().newNumberDlg = nullptr;
     DocApp().askBlockNumber = nullptr;
@@ -206,6 +210,18 @@ class CAppMainFrame : public CMainFrame {
   int waitedMs_ = 0;
 };
 
+// The help file's topics, read once per help file name (an unreadable file
+// has none).
+const CHelpFile& HelpTopics(const std::string& compiledHelpFile) {
+  static auto& files = *new std::map<std::string, CHelpFile>;
+  auto found = files.find(compiledHelpFile);
+  if (found == files.end()) {
+    found = files.emplace(compiledHelpFile, CHelpFile()).first;
+    found->second.Load(compiledHelpFile);
+  }
+  return found->second;
+}
+
 class CWindows : public IAppWindows {
  public:
   CWindows(CWinApp& winApp, Serving& serving) : winApp_(winApp), serving_(serving) {}
@@ -217,21 +233,26 @@ class CWindows : public IAppWindows {
     frame_->SetZoomCombo(zoom, false);
     frame_->onCloseDocument = [this](IFrameDocument& doc) { CloseDocument(doc); };
     frame_->onSaveWorkspace = [this] { StoreAllLayouts(); };
+    // The help viewer answers nothing when it has no topic: said on stderr.
     frame_->showHelpTopic = [](const std::string& topic) {
-      // No help viewer is installed with the editor yet: the request fails.
       CTqEditorApp* app = TqEditorApp();
       if (!app || !ShowHelpTopic(app->Settings().m_editor.GetCompiledHelpFile(), topic))
-        std::fprintf(stderr, "tkeditor: not built yet: the help viewer (topic %s)\n", topic.c_str());
+        std::fprintf(stderr, "tkeditor: help: no topic %s\n", topic.c_str());
     };
     frame_->windowRecycling = [] {
       CTqEditorApp* app = TqEditorApp();
       return app != nullptr && app->Settings().m_editor.m_windowRecycling != 0;
     };
+    // The contexts the help file has topics for.
+    frame_->hasHelpTopic = [](DWORD context) {
+      CTqEditorApp* app = TqEditorApp();
+      return app != nullptr &&
+             HelpTopics(app->Settings().m_editor.GetCompiledHelpFile()).FindContext(context);
+    };
     frame_->showHelpContext = [](DWORD context) {
       CTqEditorApp* app = TqEditorApp();
       if (!app || !ShowHelpContext(app->Settings().m_editor.GetCompiledHelpFile(), context))
-        std::fprintf(stderr, "tkeditor: not built yet: the help viewer (context 0x%X)\n",
-                     static_cast<unsigned>(context));
+        std::fprintf(stderr, "tkeditor: help: no topic for context 0x%X\n", static_cast<unsigned>(context));
     };
     frame_->askShownToolbars = [this](std::array<int, 4>& shown) {
       CShowToolbars dialog(frame_);
@@ -290,6 +311,27 @@ class CWindows : public IAppWindows {
       return std::make_unique<CNumberDlgHandle>(*chart, frame_, numbers);
     };
     DocApp().mainFrame = frame_;
+    // Host printing: a block window of its own for one item. The block
+    // windows are tabs of the main window, so a window not to be shown is
+    // made as any other.
+    DocApp().newBlockWindow = [this](CTqDoc& doc, int kind, bool show) -> ITqDocView* {
+      (void)show;
+      CFrameDocument* fd = Find(doc);
+      if (!frame_ || !fd) return nullptr;
+      CTqMDIChildWnd* window = frame_->OpenBlockWindow(*fd, nullptr, kind);
+      if (!window) return nullptr;
+      const void* id = static_cast<CMDIChildWnd*>(window);
+      for (ITqDocView* view : doc.GetViews())
+        if (view->GetFrameId() == id && view->GetViewKind() == kind && (view->IsChainView() || kind >= 6))
+          return view;
+      return nullptr;
+    };
+    DocApp().notifyWindow = [this](CTqDoc& doc, bool make) {
+      if (make)
+        MakeNotifyWindow(doc);
+      else
+        DropNotifyWindow(doc);
+    };
     InstallInstanceDBDialogs(frame_);
     InstallHostMenu(frame_);
     InstallHostBrowser(frame_);
@@ -365,11 +407,7 @@ class CWindows : public IAppWindows {
     // A shown block copies to and pastes from the desktop's clipboard.
     doc.AttachClipboard(&CChartClipboard::Instance());
     docs_.push_back(std::move(adapter));
-    // The document's notification view: the host's notices of what the block
-    // depends on, and the end of its background check.
-    auto notices = std::make_unique<CDocNotices>(doc);
-    if (notices->view.CreateHidden()) doc.SetCheckNotify(&notices->view);
-    notices_.push_back(std::move(notices));
+    if (!FindNotices(doc)) MakeNotifyWindow(doc);
     const int kind = TqEditorApp() ? TqEditorApp()->Settings().m_editor.m_defaultView : 2;
     const std::vector<CBlockWindowState> states = ReadFrameLayouts(WorkspaceKey(), doc);
     bool opened = false;
@@ -378,7 +416,15 @@ class CWindows : public IAppWindows {
     if (!opened) frame_->OpenBlockWindow(fd, nullptr, kind);
     if (frame_->GetOutputBar()) frame_->GetOutputBar()->ShowBar(1);
   }
-  void DocumentClosing(CTqDoc& doc) override {
+  // The document's notification view: the host's notices of what the block
+  // depends on, and the end of its background check.
+  void MakeNotifyWindow(CTqDoc& doc) {
+    DropNotifyWindow(doc);
+    auto notices = std::make_unique<CDocNotices>(doc);
+    if (notices->view.CreateHidden()) doc.SetCheckNotify(&notices->view);
+    notices_.push_back(std::move(notices));
+  }
+  void DropNotifyWindow(CTqDoc& doc) {
     for (auto it = notices_.begin(); it != notices_.end(); ++it)
       if (&(*it)->doc == &doc) {
         (*it)->view.Close();
@@ -386,8 +432,16 @@ class CWindows : public IAppWindows {
         doc.GetCheck().Wait();
         doc.SetCheckNotify(nullptr);
         notices_.erase(it);
-        break;
+        return;
       }
+  }
+  bool FindNotices(const CTqDoc& doc) const {
+    for (const auto& notices : notices_)
+      if (&notices->doc == &doc) return true;
+    return false;
+  }
+  void DocumentClosing(CTqDoc& doc) override {
+    DropNotifyWindow(doc);
     for (auto it = docs_.begin(); it != docs_.end(); ++it)
       if (&(*it)->Doc() == &doc) {
         if (frame_) {
@@ -549,11 +603,18 @@ class CEditorWinApp : public CWinApp {
     SetTqEditorApp(&app_);
     windows_.SetAutomation(commandLine_.find("Embedding") != std::string::npos ||
                            commandLine_.find("Automation") != std::string::npos);
-    app_.SetClassObjectRegistration([this] { return serving_.Start(); });
+    // The class objects: the automation object and the editor's own help
+    // viewer, from which the help object is made on first use.
+    app_.SetClassObjectRegistration([this] {
+      if (!RegisterHelpViewerClass())
+        std::fprintf(stderr, "tkeditor: the help viewer cannot be registered\n");
+      return serving_.Start();
+    });
     if (app_.InitInstance(commandLine_)) return TRUE;
     // The framework runs no exit processing after a failed start-up.
     serving_.Stop();
     app_.ExitInstance();
+    RevokeHelpViewerClass();
     SetTqEditorApp(nullptr);
     return FALSE;
   }
@@ -565,6 +626,7 @@ class CEditorWinApp : public CWinApp {
   int ExitInstance() override {
     serving_.Stop();
     const int code = app_.ExitInstance();
+    RevokeHelpViewerClass();
     SetTqEditorApp(nullptr);
     CWinApp::ExitInstance();
     return code;

@@ -1,7 +1,9 @@
 #include "app/tkeditor/settings_document.h"
 
 #include "app/doc/ese_progs.h"
+#include "app/doc/host_verbs.h"
 #include "app/doc/tq_doc.h"
+#include "app/tkeditor/editor_app.h"
 #include "front/tq_error.h"
 #include "host/objbase/aut.h"
 
@@ -22,6 +24,22 @@ void CSettingsDocument::CompileOptionsChanged(bool interfaceChanged) {
 }
 
 void CSettingsDocument::CheckBlock() { m_doc.CheckBlock(2); }
+
+bool CSettingsDocument::MessageConfigAllowed() {
+  CTqEditorApp* app = TqEditorApp();
+  CBlockLink* link = m_doc.GetLink();
+  return app != nullptr && app->Settings().m_editor.m_merokInfo != 0 && link != nullptr &&
+         !link->IsReadOnly() && !m_doc.IsStatusDisplayOn() && m_doc.HostTools().HasInstanceDB();
+}
+
+bool CSettingsDocument::ConfigureMessages(int& interlockAck, int& supervisionAck) {
+  if (m_doc.HostTools().ConfigureMessages() != AUT_OK) return false;
+  BYTE interlock = interlockAck ? 1 : 0, supervision = supervisionAck ? 1 : 0;
+  m_doc.HostTools().SyncAlarmFlags(interlock, supervision);
+  interlockAck = interlock;
+  supervisionAck = supervision;
+  return true;
+}
 
 void CSettingsDocument::GetNumbers(std::string& fb, std::string& db) {
   m_doc.LinkedPrograms().GetNumbers(fb, db);

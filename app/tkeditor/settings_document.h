@@ -16,6 +16,10 @@ class CSettingsDocument : public ISettingsDocument, private IProgramList {
   IProgramList* ProgramList() override { return this; }
   void CompileOptionsChanged(bool interfaceChanged) override;
   void CheckBlock() override;
+  // With an instance data block, "Merok-Info" on, the block writable and
+  // no status display.
+  bool MessageConfigAllowed() override;
+  bool ConfigureMessages(int& interlockAck, int& supervisionAck) override;
 
  private:
   // IProgramList over the document's CESEProgs.

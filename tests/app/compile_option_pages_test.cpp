@@ -156,6 +156,34 @@ TEST(CompileOptionPagesTest, TheMessageModeEnablesItsBoxes) {
   EXPECT_FALSE(page.controls.IsEnabled(CSettOptPg2Data::kYesAndSend));
 }
 
+// Button 1234 runs the host's message configuration; the alarm classes'
+// flags it reads back show in the checks (nothing changes when it did not
+// run).
+TEST(CompileOptionPagesTest, TheMessageConfigurationShowsTheAlarmClassesFlagsReadBack) {
+  for (bool runs : {false, true}) {
+    CSettOptPg2Data data;
+    data.variant = true;
+    data.messageConfigAllowed = true;
+    MessagePage page(data);
+    page.logic.OnInit();
+    int calls = 0;
+    page.logic.onMessageConfig = [&](int& interlock, int& supervision) {
+      ++calls;
+      interlock = 1;
+      supervision = 0;
+      return runs;
+    };
+    page.controls.checks[CSettOptPg2Data::kSupervisionAck] = BST_CHECKED;
+    EXPECT_TRUE(page.logic.OnCommand(CSettOptPg2Data::kMessageConfig));
+    EXPECT_EQ(1, calls);
+    EXPECT_EQ(runs ? BST_CHECKED : BST_UNCHECKED, page.controls.checks[CSettOptPg2Data::kInterlockAck])
+        << runs;
+    EXPECT_EQ(runs ? BST_UNCHECKED : BST_CHECKED, page.controls.checks[CSettOptPg2Data::kSupervisionAck])
+        << runs;
+    EXPECT_EQ(runs ? 1 : 0, page.data.message.interlockAck);
+  }
+}
+
 TEST(CompileOptionPagesTest, TheVariantShowsItsOwnControlSet) {
   for (bool variant : {false, true}) {
     for (bool allowed : {false, true}) {

@@ -4,8 +4,10 @@
 // display.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +54,13 @@ class CShowView : public ITqDocView {
   void SetFrameNumber(int n) override { number = n; }
   int GetFrameNumber() override { return number; }
   void RefreshFrameTitle() override { ++titles; }
+  // Another kind in the same window: a view of it, made here.
+  ITqDocView* OpenViewOfKind(int k) override {
+    if (k == kind) return this;
+    opened.push_back(std::make_unique<CShowView>(k));
+    return opened.back().get();
+  }
+  void ApplyPrintOptions(const std::array<LONG, 10>& o) override { options.push_back(o); }
 
   struct Shown {
     int kind;
@@ -67,6 +76,8 @@ class CShowView : public ITqDocView {
   int titles = 0;
   std::vector<Shown> shown;
   std::vector<Refreshed> refreshed;
+  std::vector<std::unique_ptr<CShowView>> opened;
+  std::vector<std::array<LONG, 10>> options;
 };
 
 class NavigationTest : public DocumentTest {
@@ -245,6 +256,70 @@ TEST_F(NavigationTest, WindowsAreNumberedAmongThoseThatShowTheSame) {
       doc_->RemoveView(windows[j].get());
     }
   }
+}
+
+// Host printing: each item of a print description gets the view that
+// prints it; chart views take the ten options, the last number is the
+// print scale.
+TEST_F(NavigationTest, APrintDescriptionPreparesTheViewOfEachItem) {
+  using Options = std::array<LONG, 10>;
+  const Options defaults{0, 0, 0, 0, 0, 0, 0, 100, 100, 100};
+  const Options twelve{1, 0, 1, 1, 0, 1, 1, 80, -1, 0};
+  struct NewWindow {
+    int kind;
+    bool show;
+  };
+  std::vector<NewWindow> made;
+  std::vector<std::unique_ptr<CShowView>> windows;
+  DocApp().newBlockWindow = [&](CTqDoc&, int kind, bool show) -> ITqDocView* {
+    made.push_back({kind, show});
+    windows.push_back(std::make_unique<CShowView>(kind));
+    return windows.back().get();
+  };
+  const struct {
+    const char* description;
+    int index;
+    int viewKind;           // of the answer; 0: none
+    const char* newWindow;  // the windows made: kind and "s" shown, "h" not
+    std::optional<Options> options;
+    int scale;
+  } cases[] = {
+      {"", 0, 2, "", defaults, 0},
+      {"", 1, 0, "", std::nullopt, 0},
+      {"TKR_51_SO_1_0_1_1_0_1_1_80_-1_0_1_7_;", 0, 2, "", twelve, 7},
+      {"TKR_51_SO_1_0_1_1_0_1_1_80_-1_0_1_7_;", 1, 1, "1s", twelve, 7},
+      {"TKR_51_DB_1_0_1_1_0_1_1_80_-1_0_1_7_;", 0, 4, "", twelve, 7},
+      {"TKR_51_DB_1_0_1_1_0_1_1_80_-1_0_1_7_;", 1, 6, "6h", std::nullopt, 0},
+      // Version 3: the 4th and the 10th number are not used.
+      {"TKR_3_S_1_0_1_9_1_0_1_1_80_9_-1_0_5_;", 0, 2, "", twelve, 5},
+      {"TKR_51_S_1_0_1_1_0_1_1_80_-1_0_1_7_;", 1, 0, "", std::nullopt, 0},
+      {"TKR_51_S_1_0_1_;", 0, 0, "", std::nullopt, 0},
+      {"TKR_52_S_1_0_1_1_0_1_1_80_-1_0_1_7_;", 0, 0, "", std::nullopt, 0},
+      {"XYZ", 0, 0, "", std::nullopt, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.description) + " item " + std::to_string(c.index));
+    CShowView given(2);
+    made.clear();
+    windows.clear();
+    ITqDocView* answer = doc_->ApplyPrintDescription(&given, c.description, c.index);
+    EXPECT_EQ(c.viewKind, answer ? answer->GetViewKind() : 0);
+    std::string newWindows;
+    for (const NewWindow& w : made) newWindows += std::to_string(w.kind) + (w.show ? "s" : "h");
+    EXPECT_EQ(c.newWindow, newWindows);
+    auto* shown = static_cast<CShowView*>(answer);
+    if (c.options) {
+      ASSERT_NE(nullptr, shown);
+      ASSERT_EQ(1u, shown->options.size());
+      EXPECT_EQ(*c.options, shown->options[0]);
+    } else if (shown) {
+      EXPECT_TRUE(shown->options.empty());
+    }
+    if (answer && c.scale) {
+      EXPECT_EQ(c.scale, doc_->GetPrintScale());
+    }
+  }
+  DocApp().newBlockWindow = nullptr;
 }
 
 TEST_F(NavigationTest, TheHostsWayIntoTheStatusDisplay) {

@@ -183,6 +183,24 @@ TEST_F(SaveAsTest, SaveAsCopiesTheBlockAndContinuesOnTheCopy) {
   EXPECT_TRUE(Exists(id9)) << "an object that held a block before is no new one";
 }
 
+// The host's notices follow the block to its new object: the document's
+// notification window goes before the save and is made again after it; a
+// save-as the user cancels leaves it.
+TEST_F(SaveAsTest, SaveAsMakesTheNotificationWindowAgainUnlessCancelled) {
+  auto doc = NewChart(FB(5));
+  ASSERT_TRUE(doc->DoSave("", TRUE));
+  std::vector<bool> calls;
+  DocApp().notifyWindow = [&calls](CTqDoc&, bool make) { calls.push_back(make); };
+  const int id9 = AUTGetObjectID(FB(9));
+  browser.name = {};
+  EXPECT_FALSE(doc->OnFileSaveAs());
+  EXPECT_TRUE(calls.empty());
+  ChooseOnce(tk::objbase::FindById(id9));
+  ASSERT_TRUE(doc->OnFileSaveAs());
+  EXPECT_EQ((std::vector<bool>{false, true}), calls);
+  DocApp().notifyWindow = nullptr;
+}
+
 TEST_F(SaveAsTest, SaveAsOntoItselfOrCancelledCopiesNothing) {
   HAUTOBJ fb5 = FB(5);
   auto doc = NewChart(fb5);

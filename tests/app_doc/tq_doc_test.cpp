@@ -16,6 +16,7 @@
 #include "model/takro_net.h"
 #include "online/compile_records.h"
 #include "platform/base/not_built.h"
+#include "platform/resources/language_resources.h"
 #include "tests/app_doc/app_doc_fixture.h"
 
 namespace tq_doc_test {
@@ -393,6 +394,28 @@ TEST_F(TqDocTest, TheMessageBarsThirdTabIsAskedOfTheProgram) {
   third = false;
   EXPECT_FALSE(conditions.IsMessageBarOnThirdTab());
   DocApp().messageBarOnThirdTab = nullptr;
+}
+
+// The condition accelerators follow the condition language; each table is
+// loaded once and kept; a language without a table has none.
+TEST_F(TqDocTest, TheConditionAcceleratorsAreThoseOfTheConditionLanguage) {
+  ASSERT_TRUE(tk::resources::RegisterBuiltinResources(R"(<?xml version="1.0" encoding="UTF-8"?>
+<resources language="a"><accelerators>
+  <table id="208"><accel key="F2" cmd="32905"/></table>
+</accelerators></resources>)"));
+  CTestTqDoc doc;
+  ASSERT_TRUE(doc.SetConditionLanguage(1));
+  const HACCEL fbd = doc.GetConditionAccelerators();
+  ASSERT_NE(0u, fbd);
+  EXPECT_EQ(fbd, doc.GetConditionAccelerators());
+  ACCEL entry{};
+  ASSERT_EQ(1, CopyAcceleratorTable(fbd, &entry, 1));
+  EXPECT_EQ(32905, entry.cmd);
+  ASSERT_TRUE(doc.SetConditionLanguage(2));
+  EXPECT_EQ(0u, doc.GetConditionAccelerators()) << "no table 206";
+  ASSERT_TRUE(doc.SetConditionLanguage(1));
+  EXPECT_EQ(fbd, doc.GetConditionAccelerators());
+  tk::resources::ClearBuiltinResources();
 }
 
 TEST_F(TqDocTest, ViewsUpdateAndCloseTheDocument) {

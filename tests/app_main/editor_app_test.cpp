@@ -11,6 +11,7 @@
 #include "app/doc/xref.h"
 #include "app/tkeditor/auto_doc.h"
 #include "app/tkeditor/pym_tools.h"
+#include "host/objbase/objbase.h"
 #include "platform/base/not_built.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/store.h"
@@ -273,10 +274,24 @@ TEST_F(EditorAppTest, ClosedBlocksGoAtIdleAndOpenAgainFromTheRecentObjects) {
     EXPECT_EQ(1u, app.Documents().size()) << "an open block is activated";
     EXPECT_EQ(1u, windows.activated.size());
 
-    // A block deleted meanwhile leaves the list with 1043.
+    // A block deleted meanwhile leaves the list with 1043, after the host
+    // checked the project of its environment (read-only without the
+    // application's write mode).
+    std::vector<tk::objbase::TypeVerbCall> checks;
+    tk::objbase::RegisterTypeVerb(kHostProjectType, kHostProjectCheckVerb,
+                                  [&checks](const tk::objbase::TypeVerbCall& call) {
+                                    checks.push_back(call);
+                                    return 0;
+                                  });
+    const int envId = AUTGetEnvID(fb5);
     ASSERT_EQ(AUT_OK, AUTDeleteObject(fb5));
     app.OpenRecentObject(1);
     EXPECT_THAT(boxes, ::testing::ElementsAre(::testing::HasSubstr("nicht vorhanden")));  // 1043
+    ASSERT_EQ(1u, checks.size());
+    EXPECT_EQ(kHostProjectType, checks[0].type2);
+    EXPECT_EQ(envId, checks[0].id);
+    EXPECT_EQ(app.IsWriteProtected() ? 255 : 0, checks[0].flag);
+    tk::objbase::RegisterTypeVerb(kHostProjectType, kHostProjectCheckVerb, nullptr);
     EXPECT_EQ(1u, windows.recent.size());
     EXPECT_EQ(1u, app.Documents().size());
     for (CTqDoc* doc : app.Documents()) app.RemoveDocument(doc);

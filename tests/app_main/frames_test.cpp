@@ -320,9 +320,8 @@ TEST_F(FramesTest, TheViewKindsShowTheirPartOfTheBlockAndTheArrowsCrossThePerman
 
 // Help as the user asks for it: F1 in the bare main window (no block
 // window has the keys), then with a block open Shift+F1 and a click on the
-// standard toolbar's status button; the help viewer is not installed, so
-// the editor names each request it could not show. The block's status
-// panes are in the picture editor_status_panes.png.
+// standard toolbar's status button; the help window shows each topic. The
+// block's status panes are in the picture editor_status_panes.png.
 TEST_F(FramesTest, F1AndContextHelpReachTheHelpViewerFromTheKeyboard) {
   if (display_.empty()) GTEST_SKIP() << "no display";
   ASSERT_NO_FATAL_FAILURE(MakeLinear());
@@ -336,6 +335,7 @@ TEST_F(FramesTest, F1AndContextHelpReachTheHelpViewerFromTheKeyboard) {
   Settle();
   const bool typed = screen.Key(XK_F1);
   Settle();
+  const Window index = screen.FindTopLevel("Z9-Takro Hilfe - Z9-Takro");
   const Result edit = Ovrin({"editor", "edit", "FB1"}, "editor1_edit");
   EXPECT_EQ(0, edit.code) << edit.err;
   Settle();
@@ -369,14 +369,18 @@ TEST_F(FramesTest, F1AndContextHelpReachTheHelpViewerFromTheKeyboard) {
   bool clicked = false;
   if (button) clicked = screen.Click(button->first + 8, button->second + 7);
   Settle();
+  const Window buttonTopic = screen.FindTopLevel("Z9-Takro Hilfe - Statusanzeige");
   screen.Close(bare);
   const Result ended = Collect(editor);
   EXPECT_EQ(0, ended.code) << ended.err;
   if (!typed) GTEST_SKIP() << "the display server takes no keys from a test";
-  EXPECT_THAT(ended.err, ::testing::HasSubstr("the help viewer (topic Title.htm)"));
+  // The help window shows the index, then the button's topic (context
+  // 0x18027); it went with the main window.
+  EXPECT_NE(0u, index) << ended.err;
+  EXPECT_EQ(std::string::npos, ended.err.find("help:")) << ended.err;
   ASSERT_TRUE(button) << "the status button is not shown";
   if (clicked) {
-    EXPECT_THAT(ended.err, ::testing::HasSubstr("the help viewer (context 0x18027)"));
+    EXPECT_NE(0u, buttonTopic) << ended.err;
   }
 }
 

@@ -797,6 +797,14 @@ void CTqView::ReleaseRetired() {
   if (m_numbers && !m_numbers->GetDialog()) m_numbers.reset();
 }
 
+BOOL CTqView::PreTranslateMessage(MSG* msg) {
+  const bool key = msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN || msg->message == WM_CHAR;
+  // Also the keys of the view's in-place editors and hosted controls.
+  if (!key || !conditionAccelerators) return FALSE;
+  const HACCEL table = conditionAccelerators();
+  return table != 0 && TranslateAccelerator(m_hWnd, table, msg) != 0;
+}
+
 LRESULT CTqView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == kMsgReleaseRetired) {
     ReleaseRetired();

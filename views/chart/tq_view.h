@@ -14,6 +14,7 @@
 #include "model/search_pos.h"
 #include "model/tq_view.h"
 #include "platform/draw/gdi_objects.h"
+#include "platform/ui/accelerators.h"
 #include "platform/ui/tooltip.h"
 #include "views/chart/tq_edit.h"
 #include "views/chart/zem_edit_ctrl.h"
@@ -88,6 +89,9 @@ class CTqView : public CZemView,
   std::function<void()> onTitleChanged;
   // Shows the help of a context (F1 on the view: its focus figure's).
   std::function<void(DWORD)> onHelp;
+  // The document's accelerators of the condition language: tried first for
+  // the keys of this view (0 or unset: none).
+  std::function<HACCEL()> conditionAccelerators;
   // The view's part of the block window's title.
   std::string GetViewTitle() const { return m_core.GetViewTitle(); }
   // The numbering object of the view while its dialog is open (null
@@ -164,6 +168,7 @@ class CTqView : public CZemView,
   const std::string& GetToolTipText() const { return m_tipText; }
   void OnKillFocus(CWnd* newWnd) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  BOOL PreTranslateMessage(MSG* msg) override;
   // The open in-place editor; null when none.
   CTqEdit* GetEditCtrl() const { return m_editor.get(); }
 

@@ -5,7 +5,9 @@
 
 #include "front/compiler_settings.h"
 #include "platform/resources/language_resources.h"
+#include "platform/ui/app.h"
 #include "views/dialogs/warn_msg_dlg.h"
+#include "views/frames/main_frame.h"
 
 namespace {
 
@@ -172,7 +174,8 @@ BOOL CControlDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
       return TRUE;
     case kHelpExtended:
     case kHelpStandard:
-      // The help viewer is not installed with the editor.
+      // The dialog's topic in the help file.
+      if (auto* main = dynamic_cast<CMainFrame*>(AfxGetMainWnd())) main->WinHelp(0x20000 + kTemplate);
       return TRUE;
     default:
       return CNonModalDlg::OnCommand(wParam, lParam);

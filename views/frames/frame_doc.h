@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/base/types.h"
+#include "platform/ui/accelerators.h"
 #include "views/frames/frame_texts.h"
 
 class CCompileMessageList;
@@ -57,6 +58,9 @@ class IFrameDocument {
   // What the interface bar's interface editor asks of the document; null
   // when the document offers nothing to it.
   virtual IIfxViewDocument* InterfaceEditorDocument() { return nullptr; }
+  // The accelerator table of the document's condition language; 0 for
+  // none.
+  virtual HACCEL ConditionAccelerators() { return 0; }
   // What the block's status panes show; nullopt leaves them to the main
   // frame.
   virtual std::optional<CDocPaneFacts> PaneFacts() { return std::nullopt; }

@@ -70,6 +70,7 @@ bool CFrameView::CreateChartView(IFrameDocument& doc) {
     else
       main->SetIdleText(static_cast<int>(id), nullptr);
   };
+  chart->conditionAccelerators = [&doc] { return doc.ConditionAccelerators(); };
   chart->onHelp = [](DWORD context) {
     if (auto* main = dynamic_cast<CMainFrame*>(AfxGetMainWnd())) main->WinHelp(context);
   };

@@ -638,7 +638,10 @@ void CMainFrame::OnMenuSelect(WPARAM wParam, LPARAM lParam) {
 }
 
 void CMainFrame::WinHelp(DWORD context) {
-  if (context != 0 && showHelpContext) showHelpContext(HelpFileContext(context));
+  if (context == 0 || !showHelpContext) return;
+  const DWORD mapped = HelpFileContext(context);
+  if (hasHelpTopic && !hasHelpTopic(mapped)) return;
+  showHelpContext(mapped);
 }
 
 void CMainFrame::OnContextHelp() {

@@ -126,11 +126,15 @@ class CMainFrame : public CMDIFrameWnd, public IMainFrame {
   std::function<void(const std::string& topic)> showHelpTopic;
   // Shows the topic of a help context of the help file.
   std::function<void(DWORD context)> showHelpContext;
+  // Whether the help file has a topic for a context; help for a context
+  // without one is dropped (unset: every context goes to the help).
+  std::function<bool(DWORD context)> hasHelpTopic;
   // The editor's "WindowRecycling" setting: a step opened by a double click
   // that no block window shows in detail gets a block window of its own
   // (off: the clicked window shows it).
   std::function<bool()> windowRecycling;
-  // Help for a context, in the help file's terms.
+  // Help for a context, in the help file's terms; nothing for a context
+  // the help file has no topic for.
   void WinHelp(DWORD context);
   // The help context of the menu item or popup highlighted last (0: none).
   DWORD MenuHelpContext() const { return m_menuHelpContext; }

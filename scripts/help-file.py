@@ -1,0 +1,169 @@
+#!/usr/bin/env python3
+"""Writes the editor's help files (platform/resources/res/tkapphel<letter>.xml, the
+names the editor asks for)
+from the language resource files: one topic per menu command, toolbar button
+and status pane (context 0x10000 + id), per menu (the popup contexts), per
+dialog (0x20000 + id), per chart view and chart element (0x50000 + id), and
+the index pages the help menu opens.
+
+Usage: scripts/help-file.py   (rewrites the files of every language file found)
+"""
+import os
+import re
+import sys
+import xml.etree.ElementTree as ET
+from xml.sax.saxutils import escape, quoteattr
+
+TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+RES = os.path.join(TOP, "platform", "resources", "res")
+
+# The first command of each main-menu popup, in the order of its context
+# (66536 + index).
+POPUP_COMMANDS = [32871, 57634, 57635, 32881, 57643, 32854, 32822, 32824, 57600, 57666, 32789, 32905,
+                  32793, 32785, 32850, 32791, 32800, 32807, 32903, 32808, 32814, 57650, 57648]
+
+TEXTS = {
+    "a": {
+        "title": "Z9-Takro Hilfe",
+        "index": ("Z9-Takro", "Der grafische Editor für Ablaufketten der Z9-Steuerungen. "
+                  "Drücken Sie F1 auf einem Element, einem Befehl oder in einem Dialog, um dessen Thema zu sehen."),
+        "contents": ("Inhalt", "Die Themen der Hilfe: Befehle der Menüs und Symbolleisten, "
+                     "Ansichten, Elemente der Ablaufkette und Dialoge."),
+        "search": ("Hilfe durchsuchen", "Wählen Sie ein Thema über F1 oder Umschalt+F1."),
+        "command": "Befehl",
+        "menu": "Menü",
+        "dialog": "Dialog",
+        "view": "Ansicht",
+        "element": "Element der Ablaufkette",
+        "pane": "Statusleiste",
+        "main": ("Hauptfenster", "Das Hauptfenster des Editors mit Menüs, Symbolleisten, Bausteinfenstern "
+                 "und der Statusleiste."),
+        "zoom": ("Zoom", "Der Zoomfaktor der aktiven Ansicht."),
+        "views": {120: "Übersicht", 121: "Ablaufkette", 122: "Schrittdetail",
+                  128: "Tabellen: Operandenliste und permanente Anweisungen"},
+        "elements": {103: "Schritt", 104: "Transition", 105: "Verriegelung", 106: "Überwachung",
+                     107: "Aktionen", 108: "Bausteinaufruf", 109: "Permanente Anweisung",
+                     113: "Bausteinkommentar", 114: "Schrittkommentar", 115: "Querverweise", 116: "Sprung",
+                     118: "Kettenende", 123: "Alternativverzweigung", 124: "Simultanverzweigung",
+                     125: "Transitionsbedingung", 254: "Zeile einer Liste"},
+    },
+    "b": {
+        "title": "Z9-Takro Help",
+        "index": ("Z9-Takro", "The graphical editor of sequence chains for Z9 controllers. "
+                  "Press F1 on an element, a command or in a dialog to see its topic."),
+        "contents": ("Contents", "The topics of the help: commands of the menus and toolbars, views, "
+                     "elements of the chain and dialogs."),
+        "search": ("Search the help", "Choose a topic with F1 or Shift+F1."),
+        "command": "Command",
+        "menu": "Menu",
+        "dialog": "Dialog",
+        "view": "View",
+        "element": "Element of the chain",
+        "pane": "Status bar",
+        "main": ("Main window", "The editor's main window with menus, toolbars, block windows and the "
+                 "status bar."),
+        "zoom": ("Zoom", "The zoom of the active view."),
+        "views": {120: "Overview", 121: "Chain", 122: "Step detail",
+                  128: "Tables: operand list and permanent instructions"},
+        "elements": {103: "Step", 104: "Transition", 105: "Interlock", 106: "Supervision", 107: "Actions",
+                     108: "Block call", 109: "Permanent instruction", 113: "Block comment",
+                     114: "Step comment", 115: "Cross references", 116: "Jump", 118: "Chain end",
+                     123: "Alternative branch", 124: "Simultaneous branch", 125: "Transition condition",
+                     254: "Row of a list"},
+    },
+}
+
+
+def clean(text):
+    """A menu text as a title: no shortcut, no "...", no "&"."""
+    text = text.split("\t")[0]
+    text = text.replace("...", "").replace("&", "")
+    return text.strip()
+
+
+def first_command(popup):
+    for child in popup:
+        if child.tag == "item":
+            return int(child.get("id"))
+        if child.tag == "popup":
+            found = first_command(child)
+            if found:
+                return found
+    return 0
+
+
+def write(letter, source, target):
+    texts = TEXTS.get(letter, TEXTS["b"])
+    root = ET.parse(source).getroot()
+    strings = {int(s.get("id")): (s.text or "") for s in root.iter("string")}
+    topics = {}  # context -> (title, kind, body)
+
+    def add(context, title, kind, body=""):
+        if context not in topics and title:
+            topics[context] = (title, kind, body)
+
+    def prompt(command):
+        text = strings.get(command, "")
+        return text.split("\n")[0].strip()
+
+    for menu in root.iter("menu"):
+        for item in menu.iter("item"):
+            command = int(item.get("id"))
+            add(0x10000 + command, clean(item.get("text", "")), texts["command"], prompt(command))
+        if menu.get("id") == "129":
+            for popup in menu.iter("popup"):
+                command = first_command(popup)
+                if command in POPUP_COMMANDS:
+                    add(66536 + POPUP_COMMANDS.index(command), clean(popup.get("text", "")), texts["menu"])
+    # Toolbar buttons and status panes: their tooltip or text.
+    for command, text in strings.items():
+        if 32768 <= command < 0xE000 or 50000 <= command < 51000 or 57344 <= command <= 59999:
+            parts = text.split("\n")
+            title = clean(parts[1] if len(parts) > 1 and parts[1].strip() else parts[0])
+            kind = texts["pane"] if 50000 <= command < 51000 else texts["command"]
+            if len(title) <= 60:
+                add(0x10000 + command, title, kind, parts[0].strip() if len(parts) > 1 else "")
+    for dialog in root.iter("dialog"):
+        add(0x20000 + int(dialog.get("id")), clean(dialog.get("caption", "")), texts["dialog"])
+    add(0x20000 + 129, texts["main"][0], texts["main"][1])
+    add(0x1802D, texts["zoom"][0], texts["command"], texts["zoom"][1])
+    add(0x500E0, texts["pane"], texts["pane"])
+    # Contexts the editor hands on to another one's topic.
+    for mapped, source in ((0x1E109, 0x18076), (0x1802D, 0x18009), (0x20602, 0x27008)):
+        if source in topics:
+            add(mapped, *topics[source])
+    for number, title in texts["views"].items():
+        add(0x50000 + number, title, texts["view"])
+    for number, title in texts["elements"].items():
+        add(0x50000 + number, title, texts["element"])
+
+    lines = ['<?xml version="1.0" encoding="UTF-8"?>',
+             "<!-- Written by scripts/help-file.py from the language file; do not edit. -->",
+             f"<help language={quoteattr(letter)} title={quoteattr(texts['title'])}>"]
+    for name, key in (("Title.htm", "index"), ("tkh00012.htm", "contents"), ("tkh00002.htm", "search")):
+        title, body = texts[key]
+        lines.append(f"  <topic name={quoteattr(name)} title={quoteattr(title)}>{escape(body)}</topic>")
+    for context in sorted(topics):
+        title, kind, body = topics[context]
+        lines.append(f'  <topic context="0x{context:X}" kind={quoteattr(kind)} title={quoteattr(title)}>'
+                     f"{escape(body)}</topic>")
+    lines.append("</help>")
+    with open(target, "w", encoding="utf-8") as out:
+        out.write("\n".join(lines) + "\n")
+    return len(topics)
+
+
+def main():
+    for name in sorted(os.listdir(RES)):
+        match = re.fullmatch(r"tkres([a-z])\.xml", name)
+        if not match:
+            continue
+        letter = match.group(1)
+        target = os.path.join(RES, f"tkapphel{letter}.xml")
+        count = write(letter, os.path.join(RES, name), target)
+        print(f"{os.path.relpath(target, TOP)}: {count} topics")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
