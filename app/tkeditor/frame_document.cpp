@@ -177,15 +177,16 @@ class CChartDocView : public ITqDocView {
   ITqDocView* ShowObjectAs(int kind, CLObject* openFor, CLObject* object) override {
     auto* window = dynamic_cast<CTqMDIChildWnd*>(BlockWindow(&m_view));
     CTqView* view = &m_view;
+    // This object goes with its view when the window's main view is
+    // replaced: nothing of it is used after the switch.
+    CTqDoc& doc = m_doc;
     if (kind != 0 && kind != m_view.GetViewKind()) {
       if (!window) return nullptr;
-      // This view goes when the window's main view is replaced.
       CFrameView* made = window->SetMainView(kind);
       view = made ? made->GetChartView() : nullptr;
       if (!view && window->IsSwitchDeferred()) {
         // The main view waits for the mouse: the object is shown in the
         // view that comes once its loop has returned.
-        CTqDoc& doc = m_doc;
         window->AfterDeferredSwitch([&doc, kind, openFor, object](CFrameView* switched) {
           if (CTqView* chart = switched->GetChartView()) ShowIn(*chart, doc, kind, openFor, object);
         });
@@ -194,7 +195,7 @@ class CChartDocView : public ITqDocView {
       if (!view) return nullptr;
     }
     if (window) window->MDIActivate();
-    ShowIn(*view, m_doc, kind, openFor, object);
+    ShowIn(*view, doc, kind, openFor, object);
     return static_cast<CChartDocView*>(view->attachment.get());
   }
   // Shows the object in a view of the kind (its chain or step, or its

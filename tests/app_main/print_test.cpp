@@ -53,6 +53,15 @@ TEST_F(PrintVerbTest, TheHostsPrintVerbWritesTheDescribedViews) {
   EXPECT_EQ(0, r.code) << r.err;
   EXPECT_GE(PdfPages(pdf), 2);
 
+  // What the host's print-description page answers once its part P is
+  // turned on (tests/hostext): the overview, the details of steps 1 to 3
+  // and 5 (the chart has no S5) and the permanent instructions.
+  std::filesystem::remove(pdf);
+  r = Ovrin({"editor", "print", "FB1", "--options", "TKR_51_ODP_1_1_1_1_0_1_0_100_-1_0_0_1_1-3;5"},
+            "print_odp");
+  EXPECT_EQ(0, r.code) << r.err << EditorErrors();
+  EXPECT_GE(PdfPages(pdf), 3);
+
   // The text views: the block properties (printed smaller where their
   // values would run off the page) and the compile options, a page each.
   std::filesystem::remove(pdf);
