@@ -1,5 +1,6 @@
 // The entry points of tkhostext, bound by name by the host's tools and by the
 // editor's cross-reference provider.
+#include "host/objbase/aut.h"
 #include "hostext/hostext_app.h"
 #include "hostext/page/lamvex_dlg.h"
 #include "hostext/xref_texts.h"
@@ -16,7 +17,11 @@ tk::hostext::CLamvexPages& Pages() {
   return pages;
 }
 
+// An invalid list of steps goes to the host's error service.
+void ReportInvalidList() { AUTLogError0("TKR", 7610, 7610, 3); }
+
 int EditDescription(HWND* windows, int* count, const BSTR* description) {
+  tk::hostext::CLamvexDlg::reportInvalidList = &ReportInvalidList;
   try {
     const std::string text =
         description != nullptr && *description != nullptr ? tk::com::BstrToUtf8(*description) : std::string();

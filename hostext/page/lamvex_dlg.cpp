@@ -56,7 +56,10 @@ std::vector<std::string> ScaleEntries(const CTkhostextApp& app) {
 
 CLamvexDlg::CLamvexDlg(const CTkhostextApp& app, const resources::DialogTemplate& layout,
                        std::string description)
-    : CDialog(layout), app_(app), description_(std::move(description)) {}
+    : CDialog(layout), app_(app), description_(std::move(description)) {
+  // The list text is checked when the user leaves it.
+  NotifyEditKillFocus();
+}
 
 BOOL CLamvexDlg::OnInitDialog() {
   LamvexValues values;
@@ -171,6 +174,11 @@ bool CLamvexDlg::CheckListText() {
     return true;
   }
   listError_ = "The list of steps \"" + text + "\" is not valid: numbers and ranges such as 1-3;5.";
+  if (!checkingList_) {
+    checkingList_ = true;
+    if (reportInvalidList != nullptr) reportInvalidList();
+    checkingList_ = false;
+  }
   FocusDlgItem(kIdListText);
   return false;
 }

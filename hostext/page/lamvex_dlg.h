@@ -55,6 +55,9 @@ class CLamvexDlg : public CDialog {
   // Checks the list text; an invalid one is reported and gets the focus.
   bool CheckListText();
   const std::string& ListError() const { return listError_; }
+  // How the module that made the page reports an invalid list text to the
+  // host's error service (null: not reported; the text is still refused).
+  inline static void (*reportInvalidList)() = nullptr;
 
  private:
   void ShowValues(const LamvexValues& values);
@@ -71,6 +74,7 @@ class CLamvexDlg : public CDialog {
   LamvexValues values_;
   int listEntries_ = 0;
   std::string listError_;
+  bool checkingList_ = false;  // a report may take the focus away again
   std::function<void()> ended_;
 };
 

@@ -20,6 +20,10 @@ namespace {
 
 namespace uit = tk::ui::testing;
 
+// Reports of an invalid list to the host's error service.
+int g_listReports = 0;
+void CountListReport() { ++g_listReports; }
+
 class LamvexWindow : public tk::testing::HostInstallation {
  protected:
   void SetUp() override {
@@ -94,6 +98,14 @@ TEST_F(LamvexWindow, EditsADescription) {
   EXPECT_FALSE(page->CheckListText());
   EXPECT_NE(page->ListError(), "");
   EXPECT_EQ(page->GetDlgItemText(1160), "1;");
+  // Leaving the invalid list reports it to the host once and gives it the
+  // focus back.
+  g_listReports = 0;
+  CLamvexDlg::reportInvalidList = &CountListReport;
+  page->SendMessage(WM_COMMAND, MAKEWPARAM(1160, EN_KILLFOCUS), 0);  // as the edit tells it
+  uit::Pump();
+  EXPECT_EQ(g_listReports, 1);
+  CLamvexDlg::reportInvalidList = nullptr;
   Close(page);
 }
 
