@@ -2,6 +2,7 @@
 
 #include "edit/commands/tq_command.h"
 #include "edit/selection/view_sel_set.h"
+#include "graphics/figures/gr_condition.h"
 #include "graphics/figures/gr_tree_row.h"
 #include "model/object.h"
 
@@ -119,6 +120,7 @@ int CLOverviewStrategy::GetDragEffects() {
 
 void CLOverviewStrategy::OnSelectWithoutFocus(CGrObj* figure) {
   if (CSelStrategy* strategy = StrategyFor(figure)) strategy->OnSelectWithoutFocus(figure);
+  if (auto* condition = dynamic_cast<CGrCondition*>(figure)) condition->SetDisplayMode(1, GetSelectionSet());
 }
 
 bool CLOverviewStrategy::CanAddToSelection(CGrObj* figure) {
@@ -137,4 +139,37 @@ bool CLOverviewStrategy::CanAddToSelection(CGrObj* figure) {
 void CLOverviewStrategy::ExtendSelection(std::vector<CGrObj*>& figures) {
   if (CSelStrategy* strategy = StrategyFor(figures.empty() ? nullptr : figures.front()))
     strategy->ExtendSelection(figures);
+}
+
+int CLOverviewStrategy::AllowedSelectModes() const {
+  const CGrListItem* marked = m_tree != nullptr ? m_tree->GetCurrentRow() : nullptr;
+  const CGrObj* first = Selected().empty() ? nullptr : Selected().front();
+  if (marked != nullptr && first != nullptr && ModelOf(first) == marked->GetModelObject()) return 5;
+  return 7;
+}
+
+int CLOverviewStrategy::OnClick(CGrObj* figure, int flags, bool broadcast, bool ensureVisible) {
+  // A range from the marked row itself would take in every row below it.
+  if ((AllowedSelectModes() & 2) == 0) flags &= ~kSelShift;
+  const int result = CSelStrategy::OnClick(figure, flags, broadcast, ensureVisible);
+  FocusObject();
+  SwitchConditionsToOverviewMode();
+  return result;
+}
+
+CLObject* CLOverviewStrategy::FocusObject() {
+  CViewSelSet* set = GetSelectionSet();
+  CLObject* current = set->GetCurrentObject();
+  const CGrListItem* marked = m_tree != nullptr ? m_tree->GetCurrentRow() : nullptr;
+  if (marked == nullptr || marked->GetModelObject() == nullptr) return current;
+  if (current != nullptr && m_tree->IndexOfRoot(current) == m_tree->IndexOfRoot(marked->GetModelObject()))
+    return current;
+  set->SetCurrentObject(marked->GetModelObject(), true, true, false);
+  return marked->GetModelObject();
+}
+
+void CLOverviewStrategy::SwitchConditionsToOverviewMode() {
+  for (CGrObj* figure : Selected())
+    if (auto* condition = dynamic_cast<CGrCondition*>(figure))
+      condition->SetDisplayMode(1, GetSelectionSet());
 }

@@ -3,7 +3,7 @@
 // concerns, the permanent-instructions strategy for a list row's objects
 // and the structure strategy for a chain row's. What a request concerns is
 // the outermost row of its figure, else of the first selected figure, else
-// the marked row. A selection stays inside the marked row.
+// the marked row. A selection and the focus stay inside the marked row.
 #pragma once
 
 #include <memory>
@@ -40,6 +40,18 @@ class CLOverviewStrategy : public CSelStrategy {
   void OnSelectWithoutFocus(CGrObj* figure) override;
   bool CanAddToSelection(CGrObj* figure) override;
   void ExtendSelection(std::vector<CGrObj*>& figures) override;
+  int OnClick(CGrObj* figure, int flags, bool broadcast, bool ensureVisible) override;
+
+  // The selection modes a gesture may take (bits of SelMode: toggle 1,
+  // extend 2, replace 4): no range once the marked row itself is selected
+  // first.
+  int AllowedSelectModes() const;
+  // The focus object: the set's current object while it lies in the marked
+  // row, else the marked row's object, which then becomes current.
+  CLObject* FocusObject();
+  // Every selected condition takes the overview's display mode for this
+  // view's selection set.
+  void SwitchConditionsToOverviewMode();
 
   // The strategy a figure's request goes to (the first selected figure's,
   // else the marked row's without a figure); none for a row of neither

@@ -396,8 +396,10 @@ void CGrCondition::SetSelected(BOOL selected) {
 }
 
 void CGrCondition::DrawSelectionFrame(CDC* dc, CGrDrawInfo* info) {
-  // An active control shows its own selection.
-  if (!IsActiveIn(m_host) || GetConnectorKind() == kDropOnto) CGrObj::DrawSelectionFrame(dc, info);
+  // An active control shows its own selection, except in the overview's
+  // display mode.
+  if (!IsActiveIn(m_host) || GetConnectorKind() == kDropOnto || m_displayOption == 1)
+    CGrObj::DrawSelectionFrame(dc, info);
 }
 
 CPoint CGrCondition::GetConnectorRightPoint() const { return CPoint(GetRight(), GetTop() + GetHeight() / 2); }

@@ -64,6 +64,15 @@ class CGrCondition : public CGrObj, public IProvidePosition, public _IZemOcxEven
   int GetConnectionOffset() const { return m_connectionOffset; }
   void MarkWhole(BOOL flag, IConditionControlHost* view);
   BOOL IsMarkedWhole() const { return m_markedWhole; }
+  // The display mode the figure takes for a selection set: option 1 is the
+  // tree overview's, in which the selected figure shows its frame even while
+  // its control is active (the control's own marks are too small there).
+  void SetDisplayMode(int option, const void* selectionSet) {
+    m_displayOption = option;
+    m_displaySet = selectionSet;
+  }
+  int GetDisplayOption() const { return m_displayOption; }
+  const void* GetDisplaySelectionSet() const { return m_displaySet; }
   BOOL IsTracking() const { return m_tracking; }
   BOOL IsActiveIn(IConditionControlHost* view) const;
   // The window handle of the control's operand edit box; 0 when it has
@@ -152,6 +161,8 @@ class CGrCondition : public CGrObj, public IProvidePosition, public _IZemOcxEven
   DWORD m_cookie = 0;
   LONG m_editWindow = 0;
   BOOL m_markedWhole = FALSE;
+  int m_displayOption = 0;
+  const void* m_displaySet = nullptr;
   BOOL m_tracking = FALSE;
   int m_connectionOffset = 0;
 };

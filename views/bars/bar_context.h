@@ -5,6 +5,8 @@
 #pragma once
 
 #include "platform/base/types.h"
+#include "platform/ui/cmd_target.h"
+#include "platform/ui/messages.h"
 
 class CModelDoc;
 class CSelManager;
@@ -31,4 +33,10 @@ class IBarContext {
   virtual CSelManager* SelectionManager() { return nullptr; }
   // The help of a context of the help file (the main window's help).
   virtual void ShowHelp(DWORD context) {}
+  // The window of the active block window's interface editor (the one its
+  // interface bar holds); 0 without one and while that bar shows it.
+  virtual HWND InterfaceEditorWindow() { return 0; }
+  // Runs a command through the active block window's interface editor
+  // view; false when it has not handled it or there is none.
+  virtual bool RouteInterfaceCommand(UINT id, CCmdTarget::Query query, CCmdUI* ui) { return false; }
 };

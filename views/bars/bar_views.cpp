@@ -13,6 +13,7 @@
 #include "platform/draw/dc.h"
 #include "platform/draw/gdi.h"
 #include "platform/resources/language_resources.h"
+#include "platform/ui/splitter.h"
 #include "views/bars/list_rules.h"
 #include "views/bars/placeholder_text.h"
 
@@ -591,9 +592,107 @@ LRESULT CXRefView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 
 std::string CIfxListView::GetViewTitle() const { return Text(IDS_IFX_LIST_VIEW, "Schnittstelle"); }
 
-std::string CIfxListView::EmptyText() const {
-  return Text(IDS_IFX_LIST_EMPTY,
-              "Die Schnittstelle bearbeiten Sie in der Schnittstellenleiste des Bausteinfensters.");
+void CIfxListView::OnBarNotify(int code) {
+  switch (code) {
+    case kBarShown:
+    case 2:
+    case 3:
+    case kBarMainViewSwitched:
+      RefreshSelection();
+      FollowTab();
+      return;
+    case kBarTabSelected:
+      FollowTab();
+      return;
+    case kBarIdle:
+      // A click on a tab tells the list nothing: it follows at the next
+      // idle time.
+      FollowTab();
+      return;
+    case kBarDocumentClosing:
+      GiveBack();
+      return;
+    default:
+      return;
+  }
 }
 
-void CIfxListView::OnDraw(CDC* dc) { DrawPlaceholderText(*this, *dc, EmptyText()); }
+bool CIfxListView::IsShownTab() const {
+  if (!IsWindowVisible()) return false;
+  for (CWnd* up = GetParent(); up != nullptr; up = up->GetParent())
+    if (auto* tabs = dynamic_cast<CTabWnd*>(up)) return tabs->GetTabWnd(tabs->GetActiveTab()) == this;
+  return true;
+}
+
+void CIfxListView::FollowTab() {
+  if (IsShownTab())
+    AttachEditor();
+  else
+    GiveBack();
+}
+
+HWND CIfxListView::AttachedWindow() const {
+  return m_attached != 0 && CWnd::FromHandle(m_attached) != nullptr ? m_attached : 0;
+}
+
+void CIfxListView::AttachEditor() {
+  if (GetSafeHwnd() == 0) return;
+  const HWND editor = m_context.InterfaceEditorWindow();
+  if (editor != 0 && editor == AttachedWindow()) return;
+  GiveBack();
+  CWnd* wnd = editor != 0 ? CWnd::FromHandle(editor) : nullptr;
+  CWnd* parent = wnd != nullptr ? wnd->GetParent() : nullptr;
+  if (parent == nullptr || !::SetParent(editor, GetSafeHwnd())) return;
+  m_attached = editor;
+  m_oldParent = parent->GetSafeHwnd();
+  CRect client;
+  GetClientRect(&client);
+  ::MoveWindow(editor, 0, 0, client.Width(), client.Height());
+  ::ShowWindow(editor, SW_SHOW);
+}
+
+void CIfxListView::GiveBack() {
+  const HWND editor = AttachedWindow();
+  const HWND parent = m_oldParent;
+  m_attached = m_oldParent = 0;
+  if (editor == 0) return;
+  CWnd* old = parent != 0 ? CWnd::FromHandle(parent) : nullptr;
+  if (old == nullptr) {
+    // The interface bar went first: the editor stays hidden until its
+    // owner takes it down.
+    ::ShowWindow(editor, SW_HIDE);
+    return;
+  }
+  ::SetParent(editor, parent);
+  // Back where it was, filling the interface bar's view.
+  CRect client;
+  old->GetClientRect(&client);
+  ::MoveWindow(editor, 0, 0, client.Width(), client.Height());
+  ::ShowWindow(editor, SW_SHOW);
+}
+
+void CIfxListView::OnSize(UINT, int cx, int cy) {
+  if (const HWND editor = AttachedWindow()) ::MoveWindow(editor, 0, 0, cx, cy);
+}
+
+void CIfxListView::OnSetFocus(CWnd*) {
+  if (const HWND editor = AttachedWindow())
+    if (CWnd* wnd = CWnd::FromHandle(editor)) wnd->SetFocus();
+}
+
+void CIfxListView::OnShowWindow(BOOL show, UINT) {
+  if (show != FALSE)
+    FollowTab();
+  else
+    GiveBack();
+}
+
+void CIfxListView::OnDestroy() {
+  GiveBack();
+  CBarView::OnDestroy();
+}
+
+bool CIfxListView::OnCmdMsg(UINT id, Query query, CCmdUI* ui) {
+  if (AttachedWindow() != 0 && m_context.RouteInterfaceCommand(id, query, ui)) return true;
+  return CBarView::OnCmdMsg(id, query, ui);
+}

@@ -206,16 +206,38 @@ class CXRefView : public CBarListView, public Observer<CLocalReferences> {
   bool m_outdated = false;
 };
 
-// The interface list. The block window's interface editor stays in the
-// window's interface bar; the tab says so.
+// The interface list: the active block window's interface editor shown
+// inside the bar. While the list's tab is shown and the block window's
+// interface bar does not show its interface tab, the editor's window moves
+// into the view; it goes back to the interface bar when either changes (the
+// list follows at idle time), another block window's editor comes, the
+// document closes or the view goes.
 class CIfxListView : public CBarView {
  public:
   using CBarView::CBarView;
   std::string GetViewTitle() const override;
-  std::string EmptyText() const;
-  void OnDraw(CDC* dc) override;
-  void OnSize(UINT, int, int) override { Invalidate(); }
+  void OnBarNotify(int code) override;
+  void OnDraw(CDC*) override {}
+  void OnSize(UINT, int cx, int cy) override;
+  void OnSetFocus(CWnd* oldWnd) override;
+  void OnShowWindow(BOOL show, UINT status) override;
+  void OnDestroy() override;
   void OnLButtonDown(UINT, CPoint) override { SetFocus(); }
+  // Commands go to the block window's interface editor view first.
+  bool OnCmdMsg(UINT id, Query query, CCmdUI* ui) override;
+  // The editor's window inside the view (0: none).
+  HWND AttachedWindow() const;
+
+ private:
+  // Moves the active block window's editor in (the one there already
+  // stays), giving the previous one back.
+  void AttachEditor();
+  void GiveBack();
+  // The view is its tab window's shown tab (or stands alone) and visible.
+  bool IsShownTab() const;
+  void FollowTab();
+  HWND m_attached = 0;
+  HWND m_oldParent = 0;
 };
 
 // Text ids of the bar views.
@@ -224,5 +246,4 @@ constexpr UINT IDS_OPERAND_ADDRESS = 50152, IDS_OPERAND_SYMBOL = 50164, IDS_OPER
 constexpr UINT IDS_OPERAND_VIEW = 50445, IDS_IFX_LIST_VIEW = 50270;
 constexpr UINT IDS_XREF_VIEW_READERS = 193, IDS_XREF_VIEW_WRITERS = 194;
 constexpr UINT IDS_XREF_READ_AT = 248, IDS_XREF_WRITTEN_AT = 133, IDS_XREF_OUTDATED = 57671;
-constexpr UINT IDS_IFX_LIST_EMPTY = 50999;
 constexpr UINT IDI_XREF_OUTDATED = 178;

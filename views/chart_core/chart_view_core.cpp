@@ -816,6 +816,7 @@ void CChartViewCore::OnKeyDown(unsigned key, unsigned modifiers, unsigned repeat
     case kVkRight:
     case kVkDown: {
       const int mode = CViewSelSet::TranslateSelectMode(key);
+      if (DetailConditionKey(key, alt && ctrl, mode)) return;
       if (alt && ctrl && StructuralJump(key, mode)) return;
       if (PermanentMoveByKey(key, mode)) return;
       if (!MoveToNeighbour(key, mode)) MoveByKey(key, mode);

@@ -824,6 +824,10 @@ class CChartViewCore : public IStrategyView, public IGrView {
   void RunKeyCommand(unsigned key, unsigned modifiers, unsigned repeat, unsigned flags);
   bool StructuralJump(unsigned key, int mode);
   void MoveByKey(unsigned key, int mode);
+  // The step detail view's arrow keys while a condition is the focus
+  // figure (detail_condition_keys.cpp): false hands the key on to the
+  // common handling.
+  bool DetailConditionKey(unsigned key, bool altCtrl, int mode);
   CNode* FocusNode();
   // The tools: the command of a kind, whether it may apply to the single
   // selection, the insert commands by id, a click with an armed tool.

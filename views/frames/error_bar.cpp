@@ -7,6 +7,7 @@
 #include "views/chart/tq_view.h"
 #include "views/frames/frame_common.h"
 #include "views/frames/frame_doc.h"
+#include "views/frames/ifx_bar.h"
 #include "views/frames/main_frame.h"
 #include "views/frames/tq_mdi_child_wnd.h"
 #include "views/frames/view_kinds.h"
@@ -193,6 +194,32 @@ int CErrorBar::PermanentSelector() {
 }
 
 bool CErrorBar::StatusDisplayOn() { return m_doc && m_doc->StatusDisplayOn(); }
+
+namespace {
+
+CViewIfx* ActiveInterfaceView(CFrameWnd* frame) {
+  CTqMDIChildWnd* window = ActiveBlockWindow(frame);
+  CIfxBar* bar = window ? window->GetInterfaceBar() : nullptr;
+  return bar ? bar->GetInterfaceView() : nullptr;
+}
+
+}  // namespace
+
+HWND CErrorBar::InterfaceEditorWindow() {
+  CTqMDIChildWnd* window = m_doc ? ActiveBlockWindow(GetDockingFrame()) : nullptr;
+  CIfxBar* bar = window ? window->GetInterfaceBar() : nullptr;
+  CViewIfx* view = bar ? bar->GetInterfaceView() : nullptr;
+  CWnd* editor = view ? view->GetControl() : nullptr;
+  // While the block window shows its interface tab the editor stays there.
+  if (editor == nullptr || (bar->IsWindowVisible() && bar->GetCurrentTab() == CIfxBar::kInterfaceTab))
+    return 0;
+  return editor->GetSafeHwnd();
+}
+
+bool CErrorBar::RouteInterfaceCommand(UINT id, Query query, CCmdUI* ui) {
+  CViewIfx* view = m_doc ? ActiveInterfaceView(GetDockingFrame()) : nullptr;
+  return view != nullptr && view->OnCmdMsg(id, query, ui);
+}
 
 DWORD CErrorBar::ChangeMask() { return m_doc ? m_doc->ChangeMask() : 0; }
 

@@ -80,6 +80,8 @@ class CErrorBar : public CControlBar, private IBarContext {
   CStep* ShownStep() override;
   int PermanentSelector() override;
   bool StatusDisplayOn() override;
+  HWND InterfaceEditorWindow() override;
+  bool RouteInterfaceCommand(UINT id, Query query, CCmdUI* ui) override;
   DWORD ChangeMask() override;
   CSelManager* SelectionManager() override;
   void ShowHelp(DWORD context) override;

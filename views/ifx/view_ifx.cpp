@@ -155,14 +155,15 @@ void CViewIfx::OnDestroy() {
 }
 
 void CViewIfx::OnSize(UINT, int cx, int cy) {
-  if (!m_ctrl || !m_ctrl->GetSafeHwnd()) return;
+  // Shown in the output bar's interface list, the editor keeps that size.
+  if (!m_ctrl || !m_ctrl->GetSafeHwnd() || m_ctrl->GetParent() != this) return;
   m_ctrl->MoveWindow(0, 0, cx, cy);
   if (m_ctrl->IsWindowVisible()) m_ctrl->Invalidate(TRUE);
 }
 
 void CViewIfx::OnSetFocus(CWnd*) {
   if (m_focusPending) return;
-  if (m_ctrl && m_ctrl->GetSafeHwnd()) m_ctrl->SetFocus();
+  if (m_ctrl && m_ctrl->GetSafeHwnd() && m_ctrl->GetParent() == this) m_ctrl->SetFocus();
 }
 
 void CViewIfx::OnActivateView() {
