@@ -76,7 +76,9 @@ TEST_F(ViewKindsFinal, EveryKindOpensOnTheLargestChartAndOnePermanentLists) {
         EXPECT_EQ(view->Core().GetCurrentStep(), step);
       }
       EXPECT_FALSE(view->Core().GetBuilder()->GetFigures().List().empty());
-      if (k.shows >= 0) EXPECT_TRUE(ShownTypes().count(k.shows) != 0) << "type " << k.shows << " not drawn";
+      if (k.shows >= 0) {
+        EXPECT_TRUE(ShownTypes().count(k.shows) != 0) << "type " << k.shows << " not drawn";
+      }
       view->Invalidate();
       SavePicture(*view, std::string("view_kinds_") + chart + "_" + k.name + ".png",
                   first.width > 0 ? &first : nullptr);
