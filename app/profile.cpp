@@ -2,6 +2,7 @@
 // in HKEY_LOCAL_MACHINE, through the registry wrappers.
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/settings_note.h"
@@ -49,8 +50,14 @@ std::string TextOf(const RawValue& raw) {
 
 std::string KeyEntry(const std::string& key, const char* entry) { return key + "\\" + (entry ? entry : ""); }
 
+// Built in one piece: every setting read or written asks for its section's path.
 std::string SectionPath(const std::string& profileBase, const char* section) {
-  return "Software\\" + profileBase + "\\" + (section ? section : "");
+  constexpr std::string_view kSoftware = "Software\\";
+  const std::string_view name = section ? section : "";
+  std::string path;
+  path.reserve(kSoftware.size() + profileBase.size() + 1 + name.size());
+  path.append(kSoftware).append(profileBase).append(1, '\\').append(name);
+  return path;
 }
 
 // The key for reading; empty when it is missing.

@@ -5,7 +5,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/base/codepage.h"
 #include "platform/registry/store.h"
@@ -74,6 +76,41 @@ void BM_RegistryQueryValue(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RegistryQueryValue);
+
+// A settings save: 111 values over five section keys in one batch, each key
+// opened once, as the editor's settings write them (the values are there
+// already from the save before).
+void BM_RegistryBatchSave(benchmark::State& state) {
+  TempStore s;
+  static const char* const kSections[] = {"Misc", "Editor", "Printer", "Compiler", "Colors"};
+  std::vector<std::string> names;
+  for (int i = 0; i < 111; ++i) names.push_back("Setting_" + std::to_string(i));
+  DWORD v = 0;
+  for (auto _ : state) {
+    ++v;
+    s.store->BeginBatch();
+    HKEY keys[std::size(kSections)] = {};
+    for (std::size_t k = 0; k < std::size(kSections); ++k) {
+      const std::string path = std::string("Software\\Bench\\Settings\\") + kSections[k];
+      s.store->CreateKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &keys[k],
+                           nullptr);
+    }
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      HKEY key = keys[i % std::size(kSections)];
+      if (i % 8 == 0) {
+        const std::string text = "Courier New " + std::to_string(v);
+        s.store->SetValueEx(key, names[i].c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                            static_cast<DWORD>(text.size() + 1));
+      } else {
+        s.store->SetValueEx(key, names[i].c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), 4);
+      }
+    }
+    for (HKEY key : keys) s.store->CloseKey(key);
+    if (s.store->EndBatch(true) != ERROR_SUCCESS) state.SkipWithError("cannot commit the batch");
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(names.size()));
+}
+BENCHMARK(BM_RegistryBatchSave)->Unit(benchmark::kMicrosecond);
 
 // A path of 500 new keys made in one call, each time below a new key.
 void BM_RegistryCreateDeepPath(benchmark::State& state) {

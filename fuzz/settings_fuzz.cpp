@@ -69,10 +69,16 @@ void Setup() {
 // One empty store in memory for all inputs: each input runs in a batch that
 // is taken back at its end, so the next one finds the store empty again
 // (the store and its prepared statements stay).
-void StartEmpty() {
-  [[maybe_unused]] static const bool made = (tkfuzz::EmptyMemoryStore(), true);
-  AUTResetTraceBuffer(AUTGetActiveTraceBuffer());
-}
+void StartEmpty() { [[maybe_unused]] static const bool made = (tkfuzz::EmptyMemoryStore(), true); }
+
+// The notes of an input go with it: an input that leaves memory behind for
+// the next one looks like a leak to libFuzzer, which then runs it again.
+struct NotesOfThisInput {
+  NotesOfThisInput() { AUTResetTraceBuffer(AUTGetActiveTraceBuffer()); }
+  ~NotesOfThisInput() { AUTResetTraceBuffer(AUTGetActiveTraceBuffer()); }
+  NotesOfThisInput(const NotesOfThisInput&) = delete;
+  NotesOfThisInput& operator=(const NotesOfThisInput&) = delete;
+};
 
 void Put(HKEY root, const std::string& keyPath, const std::string& name, DWORD type, std::string_view bytes) {
   HKEY key = nullptr;
@@ -189,6 +195,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 #endif
   Setup();
   StartEmpty();
+  const NotesOfThisInput notes;
   tk::registry::WriteBatch scratch;  // never committed
   tkfuzz::Input in(data, size);
   {

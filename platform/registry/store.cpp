@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -118,19 +119,25 @@ REGSAM NormalizeAccess(REGSAM sam) {
 // without one, 0x100 plus the code point. Byte order of these keys is the
 // order of tk::AnsiCompareNoCase.
 void FoldInto(std::string_view name, std::string& out) {
-  out.clear();
-  // Names of ASCII characters only (nearly all) fold byte by byte, without
-  // the lowered copy: every key walk and value lookup folds its names.
-  if (std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-    out.resize(name.size() * 4);
-    char* p = out.data();
-    for (char c : name) {
-      p[0] = p[1] = p[2] = 0;
-      p[3] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
-      p += 4;
-    }
-    return;
+  // Names of ASCII characters only (nearly all) fold byte by byte through a
+  // table, without the lowered copy and without a test per character: every
+  // key walk and value lookup folds its names.
+  static constexpr std::array<char, 128> kLower = [] {
+    std::array<char, 128> t{};
+    for (int c = 0; c < 128; ++c) t[c] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+    return t;
+  }();
+  out.assign(name.size() * 4, '\0');
+  char* p = out.data();
+  unsigned bits = 0;
+  for (char c : name) {
+    const auto u = static_cast<unsigned char>(c);
+    bits |= u;
+    p[3] = kLower[u & 0x7F];
+    p += 4;
   }
+  if (!(bits & 0x80)) return;
+  out.clear();
   std::string lower = tk::AnsiLower(name);
   out.reserve(lower.size() * 4);
   std::size_t pos = 0;
@@ -296,15 +303,21 @@ constexpr const char* kInsertValue =
     "INSERT INTO vals(key, name, fold, type, data) VALUES (?, ?, ?, ?, ?) "
     "ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data";
 
+// Writes one value with `ins`, a statement of kInsertValue; `fold` is room
+// for the folded name.
+void InsertValue(Stmt& ins, std::int64_t key, std::string_view name, DWORD type, const void* data,
+                 std::size_t size, std::string& fold) {
+  FoldInto(name, fold);
+  ins.Bind(1, key).Bind(2, name).BindBlob(3, fold.data(), fold.size());
+  ins.Bind(4, static_cast<std::int64_t>(type)).BindBlob(5, data, size);
+  ins.Run();
+  ins.Reset();
+}
+
 // Writes the values with `ins`, a statement of kInsertValue.
 void InsertValues(Stmt& ins, std::int64_t key, const std::vector<Value>& values) {
-  for (const Value& v : values) {
-    std::string fold = Fold(v.name);
-    ins.Bind(1, key).Bind(2, v.name).BindBlob(3, fold.data(), fold.size());
-    ins.Bind(4, static_cast<std::int64_t>(v.type)).BindBlob(5, v.data.data(), v.data.size());
-    ins.Run();
-    ins.Reset();
-  }
+  std::string fold;
+  for (const Value& v : values) InsertValue(ins, key, v.name, v.type, v.data.data(), v.data.size(), fold);
 }
 
 void InsertValues(sqlite3* db, std::int64_t key, const std::vector<Value>& values) {
@@ -450,6 +463,9 @@ struct Store::Impl {
       } else if (saved_) {
         Stmt(impl_.Statements(), "RELEASE call").Run();
         saved_ = false;
+        // What the call read before it wrote may be gone (a key that
+        // deleted itself was found alive).
+        impl_.ForgetReads();
       }
     }
 
@@ -646,20 +662,22 @@ struct Store::Impl {
     return value_cache.emplace(key, std::move(kept)).first->second;
   }
 
-  std::optional<Value> FindValue(std::int64_t key, LPCSTR name) const {
+  // The value, or null when the key has none of that name: the batch's
+  // copy, else read into `room`. Valid until the next call of the store.
+  const Value* FindValue(std::int64_t key, LPCSTR name, Value& room) const {
     FoldInto(name ? std::string_view(name) : std::string_view(), fold_buffer);
     if (batch) {
       const KeyValues& kept = BatchValues(key);
       if (kept.whole) {
         auto v = kept.byFold.find(fold_buffer);
-        if (v == kept.byFold.end()) return std::nullopt;
-        return v->second;
+        return v == kept.byFold.end() ? nullptr : &v->second;
       }
     }
     Stmt s(Statements(), "SELECT name, type, data FROM vals WHERE key = ? AND fold = ?");
     s.Bind(1, key).BindBlob(2, fold_buffer.data(), fold_buffer.size());
-    if (!s.Step()) return std::nullopt;
-    return Value{s.Text(0), static_cast<DWORD>(s.Int(1)), s.Blob(2)};
+    if (!s.Step()) return nullptr;
+    room = Value{s.Text(0), static_cast<DWORD>(s.Int(1)), s.Blob(2)};
+    return &room;
   }
 
   void Committed() { changed.notify_all(); }
@@ -866,6 +884,19 @@ LONG Store::CreateKeyEx(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR lpClass, DWORD 
   std::vector<std::string_view> parts;
   if (LONG rc = SplitPath(lpSubKey, parts); rc != ERROR_SUCCESS) return rc;
   return impl_->Run([&](auto&) -> LONG {
+    if (impl_->batch) {
+      // Nobody else changes the store during this thread's batch: a path
+      // that exists already is opened without a savepoint, and what the
+      // batch has read stays kept.
+      Handle base;
+      if (LONG rc = impl_->Use(hKey, 0, base); rc != ERROR_SUCCESS) return rc;
+      std::int64_t id;
+      if (impl_->Walk(base.key, parts, id) == ERROR_SUCCESS) {
+        *phkResult = impl_->NewHandle(id, NormalizeAccess(samDesired));
+        if (lpdwDisposition) *lpdwDisposition = REG_OPENED_EXISTING_KEY;
+        return ERROR_SUCCESS;
+      }
+    }
     Impl::Tx t(*impl_, Transaction::kWrite);
     Handle base;
     if (LONG rc = impl_->Use(hKey, 0, base); rc != ERROR_SUCCESS) return rc;
@@ -1176,10 +1207,11 @@ LONG Store::QueryMultipleValues(HKEY hKey, PVALENT val_list, DWORD num_vals, LPS
     std::vector<Value> found;
     std::size_t total = 0;
     for (DWORD i = 0; i < num_vals; ++i) {
-      auto v = impl_->FindValue(h.key, val_list[i].ve_valuename);
+      Value room;
+      const Value* v = impl_->FindValue(h.key, val_list[i].ve_valuename, room);
       if (!v) return ERROR_FILE_NOT_FOUND;
       total += v->data.size();
-      found.push_back(std::move(*v));
+      found.push_back(*v);
     }
     for (DWORD i = 0; i < num_vals; ++i) {
       val_list[i].ve_type = found[i].type;
@@ -1211,7 +1243,8 @@ LONG Store::QueryValue(HKEY hKey, LPCSTR lpSubKey, LPSTR lpData, PLONG lpcbData)
       return rc;
     std::int64_t id;
     if (LONG rc = impl_->Walk(h.key, parts, id); rc != ERROR_SUCCESS) return rc;
-    auto v = impl_->FindValue(id, nullptr);
+    Value room;
+    const Value* v = impl_->FindValue(id, nullptr, room);
     std::string text;  // an unset default value reads as ""
     if (v) {
       if (v->type != REG_SZ && v->type != REG_EXPAND_SZ) return ERROR_INVALID_DATA;
@@ -1240,7 +1273,8 @@ LONG Store::QueryValueEx(HKEY hKey, LPCSTR lpValueName, LPDWORD lpReserved, LPDW
     Impl::Tx t(*impl_, Transaction::kRead);
     Handle h;
     if (LONG rc = impl_->Use(hKey, KEY_QUERY_VALUE, h); rc != ERROR_SUCCESS) return rc;
-    auto v = impl_->FindValue(h.key, lpValueName);
+    Value room;
+    const Value* v = impl_->FindValue(h.key, lpValueName, room);
     if (!v) return ERROR_FILE_NOT_FOUND;
     if (lpType) *lpType = v->type;
     return CopyData(v->type, v->data, lpData, lpcbData);
@@ -1379,7 +1413,11 @@ LONG Store::SetValueEx(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const
   if (!lpData && cbData) return ERROR_INVALID_PARAMETER;
   if (cbData > kMaxValueSize) return ERROR_FILE_TOO_LARGE;
   return impl_->Run([&](auto&) -> LONG {
-    std::string data = cbData ? std::string(reinterpret_cast<const char*>(lpData), cbData) : std::string();
+    const std::string_view name = lpValueName ? std::string_view(lpValueName) : std::string_view();
+    auto write = [&](std::int64_t key) {
+      Stmt ins(impl_->Statements(), kInsertValue);
+      InsertValue(ins, key, name, dwType, lpData, cbData, impl_->fold_buffer);
+    };
     if (impl_->batch) {
       // In a batch that recorded this key's change already the write is one
       // statement, whole or not at all: it needs no savepoint of its own.
@@ -1387,8 +1425,7 @@ LONG Store::SetValueEx(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const
       if (LONG rc = impl_->Use(hKey, KEY_SET_VALUE, h); rc != ERROR_SUCCESS) return rc;
       if (impl_->batch->log.Has(h.key, REG_NOTIFY_CHANGE_LAST_SET)) {
         impl_->value_cache.erase(h.key);
-        Stmt ins(impl_->Statements(), kInsertValue);
-        InsertValues(ins, h.key, {Value{Text(lpValueName), dwType, std::move(data)}});
+        write(h.key);
         impl_->Committed();
         return ERROR_SUCCESS;
       }
@@ -1396,8 +1433,7 @@ LONG Store::SetValueEx(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const
     Impl::Tx t(*impl_, Transaction::kWrite);
     Handle h;
     if (LONG rc = impl_->Use(hKey, KEY_SET_VALUE, h); rc != ERROR_SUCCESS) return rc;
-    Stmt ins(impl_->Statements(), kInsertValue);
-    InsertValues(ins, h.key, {Value{Text(lpValueName), dwType, std::move(data)}});
+    write(h.key);
     impl_->Touch(h.key, REG_NOTIFY_CHANGE_LAST_SET);
     t.Commit();
     impl_->Committed();

@@ -178,6 +178,61 @@ TEST_F(BatchTest, ReadsInABatchFollowItsOwnChanges) {
   RegCloseKey(key);
 }
 
+TEST_F(BatchTest, KeysCreatedInABatchOpenWhatExistsAndMakeWhatIsMissing) {
+  HKEY key = Create("Settings\\Misc");
+  SetDword(key, "A", 1);
+  {
+    WriteBatch batch;
+    EXPECT_EQ(GetDword(key, "A"), 1u);
+    HKEY again = nullptr;
+    DWORD disposition = 0;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "SETTINGS\\misc", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                             &again, &disposition),
+              ERROR_SUCCESS);
+    EXPECT_EQ(disposition, static_cast<DWORD>(REG_OPENED_EXISTING_KEY));
+    SetDword(again, "A", 2);  // the same key through either handle
+    EXPECT_EQ(GetDword(key, "A"), 2u);
+    HKEY made = nullptr;
+    ASSERT_EQ(
+        RegCreateKeyEx(again, "New\\Deeper", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &made, &disposition),
+        ERROR_SUCCESS);
+    EXPECT_EQ(disposition, static_cast<DWORD>(REG_CREATED_NEW_KEY));
+    SetDword(made, "B", 3);
+    EXPECT_EQ(GetDword(made, "B"), 3u);
+    EXPECT_EQ(GetDword(key, "A"), 2u);
+    HKEY closed = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Settings", 0, KEY_READ, &closed), ERROR_SUCCESS);
+    RegCloseKey(closed);
+    HKEY none = nullptr;
+    EXPECT_EQ(RegCreateKeyEx(closed, "Misc", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &none, nullptr),
+              ERROR_INVALID_HANDLE);
+    RegCloseKey(made);
+    RegCloseKey(again);
+  }  // taken back
+  EXPECT_EQ(GetDword(key, "A"), 1u);
+  HKEY gone = nullptr;
+  EXPECT_EQ(RegOpenKeyEx(key, "New", 0, KEY_READ, &gone), ERROR_FILE_NOT_FOUND);
+  RegCloseKey(key);
+}
+
+TEST_F(BatchTest, AKeyDeletedThroughItsOwnHandleIsGoneForTheRestOfTheBatch) {
+  HKEY key = Create("Settings\\Gone");
+  SetDword(key, "A", 1);
+  {
+    WriteBatch batch;
+    EXPECT_EQ(GetDword(key, "A"), 1u);
+    ASSERT_EQ(RegDeleteKey(key, ""), ERROR_SUCCESS);
+    DWORD v = 0, size = 4;
+    EXPECT_EQ(RegQueryValueEx(key, "A", nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size),
+              ERROR_KEY_DELETED);
+    EXPECT_EQ(RegSetValueEx(key, "B", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), 4), ERROR_KEY_DELETED);
+    EXPECT_EQ(batch.Commit(), ERROR_SUCCESS);
+  }
+  HKEY gone = nullptr;
+  EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Settings\\Gone", 0, KEY_READ, &gone), ERROR_FILE_NOT_FOUND);
+  RegCloseKey(key);
+}
+
 TEST_F(BatchTest, OtherThreadsWaitForTheEndAndSeeItsChanges) {
   HKEY key = Create("Settings");
   SetDword(key, "A", 1);
