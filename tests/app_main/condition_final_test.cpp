@@ -66,6 +66,19 @@ TEST_F(ConditionScreenTest, ALadConditionIsEditedWithMouseAndKeysAndUndoneStepBy
   };
   const int netX = at.x + 200, netY = y - 60, netW = 420, netH = 90;
 
+  // The pointer over the operand's text turns into the text cursor; over
+  // the contact it stays the chart's.
+  screen.Move(cx, y - 22);
+  Settle();
+  const std::optional<Screen::CursorPicture> overOperand = screen.Cursor();
+  screen.Move(cx, y);
+  Settle();
+  const std::optional<Screen::CursorPicture> overContact = screen.Cursor();
+  if (overOperand && overContact) {
+    overOperand->Save(Artifact("cond_final_cursor_operand"));
+    overContact->Save(Artifact("cond_final_cursor_contact"));
+  }
+
   // A click selects the contact.
   const bool clicked = screen.Click(cx, y);
   away();
@@ -150,6 +163,11 @@ TEST_F(ConditionScreenTest, ALadConditionIsEditedWithMouseAndKeysAndUndoneStepBy
   if (!clicked) GTEST_SKIP() << "the display server takes no input from a test";
 
   EXPECT_EQ(contactsBefore, 1);
+  // The display server shows the system's pointers only where it has their
+  // pictures (an empty one otherwise).
+  if (overOperand && overContact && overContact->width > 1) {
+    EXPECT_NE(overOperand->argb, overContact->argb) << "no text cursor over the operand";
+  }
   EXPECT_GT(selected, 20) << "the clicked contact is not framed";
   EXPECT_EQ(afterRight, 0) << "Right leaves the contact selected";
   EXPECT_GT(Differing(before, editing, netX, netY, netW, netH), 0) << "no editor opened";

@@ -114,4 +114,22 @@ TEST_F(LegacyInput, TheRubberBandSelectsInMultiSelectionAndCancelsBack) {
   EXPECT_EQ(SelectedCount(), 1u);
 }
 
+// A rebuild while an operand is edited (here a display property that
+// rebuilds the drawing) keeps what was typed: the editor opens again on the
+// same operand with that text, and Enter writes it.
+TEST_F(LegacyInput, ARebuildWhileEditingKeepsTheTypedText) {
+  if (IsSkipped()) return;
+  Click(TextAt("E1.1"));
+  ASSERT_NE(Editor(), 0u);
+  ::SendMessage(Editor(), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>("A9.9"));
+  ASSERT_EQ(control->put_ShowSymbols(VARIANT_TRUE), S_OK);
+  const HWND again = Editor();
+  ASSERT_NE(again, 0u);
+  char text[32] = {};
+  ::SendMessage(again, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+  EXPECT_STREQ(text, "A9.9");
+  ::SendMessage(again, WM_CHAR, '\r', 0);
+  EXPECT_EQ(Text(), "M1.0 (=) := E1.0 AND A9.9");
+}
+
 }  // namespace real_condition_input_test
