@@ -14,6 +14,8 @@ namespace {
 
 constexpr LONG kInteractorOperand = 1;
 constexpr LONG kInteractorLockNoSelect = 2;
+// The LAD open branch among the element kinds.
+constexpr LONG kOpenBranchType = 9;
 // Edit styles of the in-place editor.
 constexpr DWORD kEditCentre = 0x0001;
 constexpr DWORD kEditRight = 0x0002;
@@ -57,7 +59,10 @@ CInteractor::CInteractor(IInteractorSite& site, const IElementAccess& access, Se
   saved_.reserve(10);
 }
 
-CInteractor::~CInteractor() { CloseEditorWindow(); }
+CInteractor::~CInteractor() {
+  CloseEditorWindow();
+  ReleaseCursor();
+}
 
 template <class F>
 bool CInteractor::Reached(F&& step) {
@@ -146,10 +151,14 @@ void CInteractor::SelectEx(IUnknown* element, bool range, bool toggle, bool edit
 
 HRESULT CInteractor::Select(IUnknown* element, bool redraw, bool selectDefault, bool clear) {
   if (clear) selection_.Clear();
-  if (multi_)
+  if (multi_) {
     SelectEx(element, false, true, false, true, false, false);
-  else
+    if (CGraphic* graphic = Graphic();
+        graphic && element && site_.TracksBranchFeedback() && Access().TypeOf(element) == kOpenBranchType)
+      graphic->SetFeedbackElement(element);
+  } else {
     SelectAndEdit(element, false, false, false);
+  }
   if (selectDefault && selection_.IsEmpty()) SelectDefault(false);
   if (redraw) site_.RequestRedraw();
   return selection_.IsEmpty() ? S_FALSE : S_OK;
@@ -298,7 +307,10 @@ bool CInteractor::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT&
     case WM_RBUTTONDOWN:
       return OnButtonDown(wParam, lParam);
     case WM_MOUSEMOVE:
+      lastMouse_ = CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
       return OnMouseMove(wParam, lParam);
+    case WM_SETCURSOR:
+      return UpdateCursor();
     case WM_LBUTTONUP:
       return OnButtonUp(wParam, lParam);
     case WM_KEYDOWN:
@@ -339,6 +351,7 @@ bool CInteractor::OnButtonDown(WPARAM wParam, LPARAM lParam) {
   pressTime_ = std::chrono::steady_clock::now();
   pressed_ = true;
   pressOnEmpty_ = !element;
+  if (element && site_.TracksBranchFeedback()) graphic->SetFeedbackElement(element.Get());
   if (element) {
     if (keys_.shift || (!IsSelected(element.Get()) && !keys_.ctrl)) {
       pending_.Reset();
@@ -497,6 +510,7 @@ void CInteractor::CloseEditorWindow() {
   // The site is held only while its window is open.
   editSite_.Reset();
   editor_ = 0;
+  editorRect_ = CRect();
   edited_.Reset();
   startText_.clear();
 }
@@ -534,6 +548,7 @@ bool CInteractor::BeginEdit(IUnknown* element) {
   }
   sink_ = sink;
   editor_ = hwnd;
+  editorRect_ = rect;
   edited_ = operand;
   const LONG bound = site_.MaxOperandLength();
   if (bound > 0) {
@@ -542,6 +557,7 @@ bool CInteractor::BeginEdit(IUnknown* element) {
   }
   startText_ = text;
   const std::string shown = tk::Cp1252ToUtf8(text);
+  if (LOGFONT font; site_.EditorFont(font)) SendToEditor(WM_SETFONT, reinterpret_cast<WPARAM>(&font), FALSE);
   SendToEditor(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(shown.c_str()));
   SendToEditor(EM_SETSEL, 0, static_cast<LPARAM>(text.size()));
   SendToEditor(EM_SETMARGINS, kEditBothMargins, 0);
@@ -567,11 +583,43 @@ void CInteractor::EndOperandEdit(bool keep) {
   }
   CloseEditorWindow();
   busy_ = false;
+  UpdateCursor();
 }
 
-bool CInteractor::OnEditorMessage(UINT message, WPARAM wParam, LPARAM, LRESULT& result) {
+bool CInteractor::UpdateCursor() {
+  CGraphic* graphic = Graphic();
+  if (!site_.HandlesOperandCursor() || !graphic) return false;
+  bool wanted = false;
+  if (editor_) {
+    wanted = editorRect_.PtInRect(lastMouse_) != FALSE;
+  } else {
+    const auto* figure = dynamic_cast<const CGrOperand*>(graphic->HitTest(site_.ToLogical(lastMouse_)));
+    wanted = figure && figure->IsEditable();
+  }
+  if (wanted && !cursorSite_) {
+    if (const ComPtr<IControlCursorSite> cursor = site_.CursorSite();
+        cursor && SUCCEEDED(cursor->SetTextCursor(TRUE)))
+      cursorSite_ = cursor;
+  } else if (!wanted) {
+    ReleaseCursor();
+  }
+  return true;
+}
+
+void CInteractor::ReleaseCursor() {
+  // The site that showed the text cursor takes it back.
+  if (const ComPtr<IControlCursorSite> cursor = std::move(cursorSite_)) cursor->SetTextCursor(FALSE);
+}
+
+bool CInteractor::OnEditorMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
   result = 0;
   switch (message) {
+    case WM_RBUTTONUP: {
+      // The control hears of it at its own point under the editor's.
+      const CPoint at(editorRect_.left + GET_X_LPARAM(lParam), editorRect_.top + GET_Y_LPARAM(lParam));
+      site_.ForwardToControl(message, wParam, MAKELPARAM(at.x, at.y));
+      return true;
+    }
     case WM_KEYDOWN:
     case WM_KEYUP:
       if (wParam == VK_SHIFT) keys_.shift = message == WM_KEYDOWN;

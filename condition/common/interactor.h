@@ -68,6 +68,22 @@ class IInteractorSite {
   virtual void ReportNotBuilt(const char* what) = 0;
   // The key table of the version-1/2 controls instead of version 3's.
   virtual bool EarlierKeyTable() { return false; }
+  // Whether a click on an element (multi-selection), and selecting an open
+  // branch, make it the drawing's branch feedback element (the element
+  // whose open branch a drag connects).
+  virtual bool TracksBranchFeedback() { return false; }
+  // The in-place editor's font (the control's font in device pixels);
+  // false: the editor keeps the container's.
+  virtual bool EditorFont(LOGFONT& font) { return false; }
+  // Whether the pointer turns into the text cursor over editable operands
+  // and over the editor (the control's HandleOperandCursor).
+  virtual bool HandlesOperandCursor() { return false; }
+  // The container's pointer service; null when it offers none.
+  virtual tk::com::ComPtr<IControlCursorSite> CursorSite() { return nullptr; }
+  // A message of the editor passed on to the control at the control's
+  // client point (a right button released in the editor); nothing by
+  // default.
+  virtual void ForwardToControl(UINT message, WPARAM wParam, LPARAM lParam) {}
 };
 
 class CInteractor : public IUserInteractor {
@@ -150,6 +166,16 @@ class CInteractor : public IUserInteractor {
   // The editor's messages (through the edit site's sink).
   bool OnEditorMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
+  // ---- the pointer
+  // Asks the container for the text cursor while the pointer (its last
+  // position over the control) is over the running editor or over an
+  // editable operand, and gives the pointer back otherwise; false (not
+  // handled) while the control does not handle the operand cursor or has
+  // no drawing.
+  bool UpdateCursor();
+  // Gives back a text cursor asked for (HandleOperandCursor switched off).
+  void ReleaseCursor();
+
  private:
   class CEditSink;
   using Keys = NavKeys;
@@ -219,9 +245,14 @@ class CInteractor : public IUserInteractor {
   tk::com::ComPtr<IControlEditSite> editSite_;
   tk::com::ComPtr<CEditSink> sink_;
   HWND editor_ = 0;
+  CRect editorRect_;  // container client pixels
   tk::com::ComPtr<IUnknown> edited_;
   std::string startText_;
   bool busy_ = false;
+  // The pointer: its last position over the control (container client
+  // pixels) and the site asked for the text cursor (null: not asked).
+  CPoint lastMouse_;
+  tk::com::ComPtr<IControlCursorSite> cursorSite_;
 };
 
 // How far the pointer moves with a button down before a drag starts

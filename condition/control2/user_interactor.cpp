@@ -73,5 +73,15 @@ bool CUserInteractor::IsImplicitTarget(IUnknown* element) {
          SUCCEEDED(condition->get_NoExplicitTarget(&none)) && none != VARIANT_FALSE;
 }
 void CUserInteractor::ReportNotBuilt(const char* what) { control_.ReportInputProblem(what); }
+bool CUserInteractor::EditorFont(LOGFONT& font) { return control_.EditorFont(font); }
+bool CUserInteractor::HandlesOperandCursor() { return control_.HandlesOperandCursor(); }
+ComPtr<IControlCursorSite> CUserInteractor::CursorSite() {
+  ComPtr<IControlCursorSite> cursor;
+  if (control_.Site()) control_.Site()->QueryInterface(IControlCursorSite::iid, cursor.PutVoid());
+  return cursor;
+}
+void CUserInteractor::ForwardToControl(UINT message, WPARAM wParam, LPARAM lParam) {
+  control_.ForwardMessage(message, wParam, lParam);
+}
 
 }  // namespace pellegacy

@@ -46,6 +46,10 @@ class CUserInteractor final : private pel::IInteractorSite, public pel::CInterac
   bool IsImplicitTarget(IUnknown* element) override;
   void ReportNotBuilt(const char* what) override;
   bool EarlierKeyTable() override { return true; }
+  bool EditorFont(LOGFONT& font) override;
+  bool HandlesOperandCursor() override;
+  tk::com::ComPtr<IControlCursorSite> CursorSite() override;
+  void ForwardToControl(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   CZemOcx& control_;
 };

@@ -671,8 +671,12 @@ HRESULT CZemOcx::SelectControl(VARIANT_BOOL bSelect) {
 HRESULT CZemOcx::get_SelectedControl(VARIANT_BOOL* pVal) { ZEM_GET(pVal, selectedControl_); }
 HRESULT CZemOcx::get_HandleOperandCursor(VARIANT_BOOL* pVal) { ZEM_GET(pVal, handleOperandCursor_); }
 HRESULT CZemOcx::put_HandleOperandCursor(VARIANT_BOOL v) {
-  return PutBool(dispidHandleOperandCursor, handleOperandCursor_, v,
-                 "Invalid value for property HandleOperandCursor!", -1);
+  const HRESULT hr = PutBool(dispidHandleOperandCursor, handleOperandCursor_, v,
+                             "Invalid value for property HandleOperandCursor!", -1);
+  // Switched off: the container's pointer comes back.
+  if (hr == S_OK && handleOperandCursor_ == VARIANT_FALSE)
+    if (CUserInteractor* const input = Input()) input->ReleaseCursor();
+  return hr;
 }
 HRESULT CZemOcx::get_EnableDragDrop(VARIANT_BOOL* pVal) { ZEM_GET(pVal, enableDragDrop_); }
 HRESULT CZemOcx::put_EnableDragDrop(VARIANT_BOOL v) {

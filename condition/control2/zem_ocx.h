@@ -281,6 +281,13 @@ class CZemOcx final : public CZemOcxBase, private pel::INavigatorHost {
 
   // The control base's hooks.
   bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+  // A message of the in-place editor at the control's client point, sent
+  // to the control's window (windowless: the container's).
+  void ForwardMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  // The in-place editor's font: the control's, in device pixels; false
+  // before the drawing tools made it.
+  bool EditorFont(LOGFONT& font);
+  bool HandlesOperandCursor() const { return handleOperandCursor_ != VARIANT_FALSE; }
   void OnAmbientChanged(DISPID id) override;
 
  protected:

@@ -208,4 +208,25 @@ bool CZemOcx::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& res
   }
 }
 
+void CZemOcx::ForwardMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  // A windowless control's window is the container's: the message goes
+  // there, at the point, as if the pointer had been released over it.
+  const ComPtr<IOleInPlaceSiteWindowless> site = WindowlessSite();
+  const ComPtr<IControlEditSite> edits = EditSite();
+  HWND window = 0;
+  if (site && edits && SUCCEEDED(site->GetWindow(&window)) && window) {
+    edits->SendWindowMessage(window, message, wParam, lParam, nullptr);
+    return;
+  }
+  LRESULT result = 0;
+  OnMessage(message, wParam, lParam, result);
+}
+
+bool CZemOcx::EditorFont(LOGFONT& font) {
+  const CFont* device = tools_ ? tools_->GetFont(pel::kFontDevice) : nullptr;
+  if (!device || device->Log().lfHeight == 0) return false;
+  font = device->Log();
+  return true;
+}
+
 }  // namespace pellegacy

@@ -82,6 +82,7 @@ class CUserInteractor final : private pel::IInteractorSite,
   bool ShowSymbols() override { return host_.InputShowSymbols(); }
   bool IsImplicitTarget(IUnknown* element) override;
   void ReportNotBuilt(const char* what) override { host_.ReportUnbuilt(what); }
+  bool TracksBranchFeedback() override { return true; }
 
   // ---- INavigatorHost
   pel::CGraphic* NavigationGraphic() override { return host_.CurrentGraphic(); }

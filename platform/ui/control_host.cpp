@@ -10,6 +10,7 @@
 #include "platform/ui/message_queue.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/view.h"
+#include "platform/ui/wx_access.h"
 
 namespace tk::ui {
 
@@ -118,9 +119,27 @@ class CSiteEdit : public CWnd::IWindowHook {
 
   BOOL OnHookedMessage(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override {
     if (events_ == nullptr) return FALSE;
+    if (message == WM_SETFONT || message == WM_GETFONT)
+      return OnFontMessage(wnd, message, wParam, lParam, result);
     // The sink may end the edit (and this object with it) from its handler.
     com::ComPtr<IEditWindowEvents> events(events_);
     return events->OnEditMessage(wnd->m_hWnd, message, wParam, lParam, result) == S_OK ? TRUE : FALSE;
+  }
+
+ private:
+  // The window layer has no font handles: a font travels as its
+  // description (LOGFONT*, height in pixels, in wParam).
+  static BOOL OnFontMessage(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    wxWindow* w = tk::ui::WxOf(wnd);
+    if (w == nullptr || wParam == 0) return FALSE;
+    if (message == WM_SETFONT) {
+      w->SetFont(tk::ui::FontFromLogFont(*reinterpret_cast<const LOGFONT*>(wParam)));
+      if (lParam != 0) w->Refresh();
+    } else {
+      *reinterpret_cast<LOGFONT*>(wParam) = tk::ui::LogFontFromFont(w->GetFont());
+    }
+    *result = 0;
+    return TRUE;
   }
 
  private:

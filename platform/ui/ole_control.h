@@ -288,10 +288,24 @@ struct IControlEditSite : IUnknown {
   virtual HRESULT DestroyEditWindow(HWND hwnd) = 0;
   // Sends a message to a window of the container (the edit's WM_SETTEXT,
   // WM_GETTEXT, EM_SETSEL, EM_LIMITTEXT, WM_SETFOCUS, ...); E_INVALIDARG
-  // for a handle that names no window.
+  // for a handle that names no window. The window layer has no font
+  // handles: an edit's WM_SETFONT takes a `const LOGFONT*` (height in
+  // pixels) in wParam, its WM_GETFONT fills the `LOGFONT*` in wParam.
   virtual HRESULT SendWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) = 0;
   // Gives the keyboard focus to a window of the container.
   virtual HRESULT SetWindowFocus(HWND hwnd) = 0;
+};
+
+// The pointer over a windowless control: a control that wants the text
+// cursor (the I-beam) over a part of itself tells its site, which shows it
+// while the pointer is over the control; once the control lets go the
+// container's own pointer shows again. A site without the service answers
+// E_NOINTERFACE to the control's QueryInterface.
+struct IControlCursorSite : IUnknown {
+  TK_COM_INTERFACE(IControlCursorSite, IUnknown, "{6B0F4D21-8C3E-4F8A-9E55-2A41C7D0B106}")
+  virtual HRESULT SetTextCursor(BOOL show) = 0;
+  // S_OK while the control asks for the text cursor, else S_FALSE.
+  virtual HRESULT GetTextCursor() = 0;
 };
 
 struct IOleControl : IUnknown {

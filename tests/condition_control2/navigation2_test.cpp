@@ -304,7 +304,14 @@ TEST_F(Navigation2, KeysMoveTheSelectionInBothBehaviours) {
            {"E2.1", VK_LEFT, "", "-"},
            {"E2.1", VK_ESCAPE, "", "contact E2.1"}});
   Bind("M1.0 (=) := E1.0 AND E1.1", condserver::condKop);
-  RunKeys({{"contact E1.0", VK_RIGHT, "CA", "contact E1.1"}, {"contact E1.0", VK_END, "S", "contact E1.1"}});
+  RunKeys({{"contact E1.0", VK_RIGHT, "CA", "contact E1.1"},
+           {"contact E1.0", VK_END, "S", "contact E1.1"},
+           {"coil M1.0", VK_LEFT, "", "contact E1.1"}});
+  // A coil without a target (a transition's condition) is passed like any.
+  Bind("COIL() := E1.0", condserver::condKop);
+  RunKeys({{"contact E1.0", VK_RIGHT, "", "coil#0"},
+           {"coil#0", VK_LEFT, "", "contact E1.0"},
+           {"coil#0", VK_HOME, "", "contact E1.0"}});
   Bind("M1.0 (=) := E1.0 AND (E2.0 OR E2.1)", condserver::condFup);
   RunKeys({{"E1.0", VK_RIGHT, "", "-"},
            {"and#0", VK_RIGHT, "", "in#0"},

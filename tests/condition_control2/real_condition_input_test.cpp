@@ -26,49 +26,8 @@ using tk::com::Variant;
 
 using real_condition_support::HostView;
 
-class LegacyInput : public WithFrame {
+class LegacyInput : public real_condition_support::LadControlIn<HostView> {
  protected:
-  void SetUp() override {
-    WithFrame::SetUp();
-    if (IsSkipped()) return;
-    ASSERT_EQ(real_condition_support::RegisterConditionServer(), S_OK);
-    ASSERT_TRUE(view.Create(&frame, CRect(0, 0, 480, 360), WS_CHILD | WS_VISIBLE, AFX_IDW_PANE_FIRST));
-    Pump();
-    ASSERT_EQ(tk::com::CreateInstance(condserver::CLSID_Condition, &condition), S_OK);
-    ASSERT_EQ(condition->SetBoolString(0, tk::com::Bstr("M1.0 (=) := E1.0 AND E1.1")), S_OK);
-    ASSERT_EQ(condition->put_Language(condserver::condKop), S_OK);
-    ASSERT_EQ(view.controls.CreateControl(CLSID_ZemOcx2, kRect, 1), S_OK);
-    control = view.controls.GetControlInterface<IZemOcx2>(1);
-    ASSERT_TRUE(control);
-    ComPtr<IDispatch> object;
-    ASSERT_EQ(condition.As(&object), S_OK);
-    ASSERT_EQ(control->putref_Condition(object.Get()), S_OK);
-  }
-  void TearDown() override {
-    if (control) control->putref_Condition(nullptr);
-    control.Reset();
-    if (!IsSkipped()) view.controls.DestroyAllControls();
-    WithFrame::TearDown();
-  }
-  // Where an operand text is drawn.
-  CPoint TextAt(const std::string& wanted) {
-    CRecordingDC dc;
-    EXPECT_EQ(view.controls.DrawControlTo(1, &dc, kRect), S_OK);
-    for (const DrawRecord& rec : dc.Records())
-      if (rec.op == "drawtext" && rec.args.size() >= 4 && rec.text == wanted)
-        return CRect(rec.args[0], rec.args[1], rec.args[2], rec.args[3]).CenterPoint();
-    ADD_FAILURE() << wanted;
-    return CPoint(-1, -1);
-  }
-  void Click(CPoint at) {
-    view.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
-    view.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
-  }
-  HWND Editor() {
-    LONG box = 0;
-    EXPECT_EQ(control->get_EditBox(&box), S_OK);
-    return static_cast<HWND>(box);
-  }
   std::string Text() {
     tk::com::Bstr text;
     EXPECT_EQ(condition->GetBoolString(0, &text), S_OK);
@@ -83,11 +42,6 @@ class LegacyInput : public WithFrame {
     SafeArrayGetUBound(v.parray, 1, &upper);
     return static_cast<std::size_t>(upper - lower + 1);
   }
-
-  static constexpr CRect kRect{10, 10, 470, 200};
-  HostView view;
-  ComPtr<condserver::ICondition> condition;
-  ComPtr<IZemOcx2> control;
 };
 
 TEST_F(LegacyInput, AClickEditsAnOperandAndTabWritesItAndMovesOn) {
@@ -158,6 +112,24 @@ TEST_F(LegacyInput, TheRubberBandSelectsInMultiSelectionAndCancelsBack) {
   EXPECT_GE(SelectedCount(), 3u);
   EXPECT_EQ(control->SelectElementsInRect(0, 0, 0, 0, 0, 0), S_OK);
   EXPECT_EQ(SelectedCount(), 1u);
+}
+
+// A rebuild while an operand is edited (here a display property that
+// rebuilds the drawing) keeps what was typed: the editor opens again on the
+// same operand with that text, and Enter writes it.
+TEST_F(LegacyInput, ARebuildWhileEditingKeepsTheTypedText) {
+  if (IsSkipped()) return;
+  Click(TextAt("E1.1"));
+  ASSERT_NE(Editor(), 0u);
+  ::SendMessage(Editor(), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>("A9.9"));
+  ASSERT_EQ(control->put_ShowSymbols(VARIANT_TRUE), S_OK);
+  const HWND again = Editor();
+  ASSERT_NE(again, 0u);
+  char text[32] = {};
+  ::SendMessage(again, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+  EXPECT_STREQ(text, "A9.9");
+  ::SendMessage(again, WM_CHAR, '\r', 0);
+  EXPECT_EQ(Text(), "M1.0 (=) := E1.0 AND A9.9");
 }
 
 }  // namespace real_condition_input_test

@@ -281,6 +281,35 @@ TEST(GraphicFeedback3, TheLineRunsFromTheOpenBranchToThePointAndRepaintsWhereItL
   control3_support::SavePicture("feedback_line", graphic, host.layout);
 }
 
+// A click in multi-selection makes the element hit the drawing's branch
+// feedback element (the open branch a drag then connects); selecting an
+// open branch does as well, selecting anything else leaves it.
+TEST(GraphicFeedback3, AClickAndSelectingAnOpenBranchMakeItTheFeedbackElement) {
+  const ComPtr<ICondition3> condition = control3_support::LadNetwork(kOpenBranch);
+  Host host(condition.Get());
+  CUserInteractor interactor(host);
+  host.Rebuild(interactor);
+  ASSERT_TRUE(host.graphic);
+  ASSERT_EQ(interactor.SetMultiSelection(true), S_OK);
+  IUnknown* const branch = host.Nth(zemKOPOpenBranchElement);
+  IUnknown* const contact = host.Nth(zemKOPContactElement);
+  ASSERT_TRUE(branch && contact);
+  auto press = [&](IUnknown* element) {
+    const CPoint at = host.graphic->FindFigure(element)->GetRect().CenterPoint();
+    LRESULT r = 0;
+    interactor.OnMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y), r);
+    interactor.OnMessage(WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y), r);
+  };
+  press(branch);
+  EXPECT_EQ(host.graphic->FeedbackElement(), branch);
+  press(contact);
+  EXPECT_EQ(host.graphic->FeedbackElement(), contact);
+  EXPECT_EQ(interactor.Select(branch, false, false, true), S_OK);
+  EXPECT_EQ(host.graphic->FeedbackElement(), branch);
+  interactor.Select(contact, false, false, true);
+  EXPECT_EQ(host.graphic->FeedbackElement(), branch);
+}
+
 }  // namespace user_interactor_test
 
 namespace user_interactor_edit_test {

@@ -647,6 +647,8 @@ void CTqView::OnMouseMove(UINT flags, CPoint point) {
 BOOL CTqView::OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) {
   // A cursor switch (the wait cursor of a long step) keeps its cursor.
   if (CCursorSwitch::IsAnyActive()) return TRUE;
+  // A condition control that asks for the text cursor over its operand.
+  if (ShowControlCursor()) return TRUE;
   const ChartCursor cursor = m_core.CursorAt(GetCursorClient());
   switch (cursor) {
     case kCursorCross:

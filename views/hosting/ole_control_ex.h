@@ -142,10 +142,14 @@ class COleControlContainerEx : public CControlContainer {
   // the clipboard or a drag: condition XML first, then plain text.
   static std::vector<UINT> ConditionTransferFormats();
 
+  // Whether the windowless control under `point` (client pixels) asks for
+  // the text cursor (control_cursor: the sites' IControlCursorSite).
+  BOOL WantsTextCursorAt(CPoint point) const;
+
  protected:
   // The sites offer the window layer's dialog service (control_dialogs.h),
-  // and the desktop's clipboard and the window layer's drag for condition
-  // data (control_transfer.h).
+  // the desktop's clipboard and the window layer's drag for condition
+  // data (control_transfer.h), and the text cursor (ole_control.h).
   HRESULT QuerySiteService(UINT id, REFIID riid, void** ppv) override;
   void OnControlFocus(UINT id, BOOL gotFocus) override;
   BOOL CanActivateControl(UINT id) override;
@@ -161,6 +165,9 @@ class COleControlContainerEx : public CControlContainer {
   IControlContainerView* view_;
   UINT nextId_ = 0x4000;  // substitute ids of the sites
   std::vector<std::unique_ptr<COleControlSiteEx>> sites_;  // in creation order
+  // The text cursor each control asked for, by the container's site id.
+  class CTextCursor;
+  std::map<UINT, tk::com::ComPtr<CTextCursor>> textCursors_;
 };
 
 // The window object through which editor code creates and drives one

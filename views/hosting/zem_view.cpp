@@ -4,6 +4,7 @@
 
 #include "platform/base/not_built.h"
 #include "platform/draw/dc.h"
+#include "platform/ui/input.h"
 
 namespace {
 constexpr DISPID kDispidInsertMode = 10;
@@ -29,6 +30,20 @@ BOOL CZemView::RegisterDropTarget(COleDropTarget& own) {
   COleControlContainerEx::ConditionTransferFormats();
   m_dropRouter = std::make_unique<CConditionDropRouter>(*m_container, own);
   return m_dropRouter->Register(this);
+}
+
+BOOL CZemView::OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) {
+  return ShowControlCursor() || CScrollView::OnSetCursor(wnd, hitTest, message);
+}
+
+BOOL CZemView::ShowControlCursor() {
+  if (!m_container || GetSafeHwnd() == 0) return FALSE;
+  CPoint point;
+  ::GetCursorPos(&point);
+  ScreenToClient(&point);
+  if (!m_container->WantsTextCursorAt(point)) return FALSE;
+  ::SetCursor(::LoadCursor(IDC_IBEAM));
+  return TRUE;
 }
 
 void CZemView::OnDestroy() {

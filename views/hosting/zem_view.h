@@ -33,6 +33,12 @@ class CZemView : public CScrollView,
   void OnInitialUpdate() override;
   // The controls go with the window.
   void OnDestroy() override;
+  // The text cursor over a control that asks for it (ShowControlCursor);
+  // else the scroll view's pointer.
+  BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) override;
+  // Shows the text cursor when the pointer is over a control that asks for
+  // it; FALSE (nothing shown) otherwise.
+  BOOL ShowControlCursor();
   // With the container suspended: marks every control unused, lays out
   // again when the update needs it (then releases the controls no
   // condition asked for) or keeps them all.
