@@ -182,3 +182,35 @@ TEST_F(ConditionScreenTest, ALadConditionIsEditedWithMouseAndKeysAndUndoneStepBy
 }
 
 }  // namespace condition_final_test
+
+namespace condition_final_test {
+
+// Home and End on a selected element move inside the condition; the chart
+// around it may scroll, and the editor goes on running.
+TEST_F(ConditionScreenTest, HomeAndEndOnASelectedElementKeepTheEditorRunning) {
+  if (display_.empty()) GTEST_SKIP() << "no display";
+  Screen screen(display_);
+  Child editor;
+  Window main = 0;
+  ASSERT_NO_FATAL_FAILURE(OpenWithConditionControl(screen, editor, main));
+  const XWindowAttributes at = screen.Attributes(main);
+  TwoConditions lad(screen, at, Artifact("cond_final_keys_search"));
+  const int y = lad.T1Row();
+  lad.Away(Settle);
+  const std::optional<int> contact = lad.Contact(y);
+  ASSERT_TRUE(contact) << "T1's contact is not shown";
+  const bool clicked = screen.Click(*contact, y);
+  Settle();
+  for (const KeySym key : {XK_End, XK_Home, XK_End, XK_Home}) {
+    screen.Key(key);
+    Settle();
+  }
+  EXPECT_TRUE(screen.Save(Artifact("cond_final_keys_home")));
+  int status = 0;
+  const bool alive = waitpid(editor.pid, &status, WNOHANG) == 0;
+  if (alive) CloseEditor(screen, main, editor);
+  if (!clicked) GTEST_SKIP() << "the display server takes no input from a test";
+  EXPECT_TRUE(alive) << "the editor ended on Home or End";
+}
+
+}  // namespace condition_final_test
