@@ -30,6 +30,13 @@ TEXTS = {
         "contents": ("Inhalt", "Die Themen der Hilfe: Befehle der Menüs und Symbolleisten, "
                      "Ansichten, Elemente der Ablaufkette und Dialoge."),
         "search": ("Hilfe durchsuchen", "Wählen Sie ein Thema über F1 oder Umschalt+F1."),
+        "helponhelp": ("Hilfe verwenden",
+                       "Die Hilfe hat ein Thema zu jedem Befehl, jeder Ansicht, jedem Element der Ablaufkette "
+                       "und jedem Dialog. F1 zeigt das Thema dessen, worin Sie gerade arbeiten. Umschalt+F1 "
+                       "schaltet die Direkthilfe ein: Klicken Sie danach auf ein Element, einen Menübefehl oder "
+                       "eine Schaltfläche, um dessen Thema zu sehen. Hilfethemen im Menü Hilfe zeigt die "
+                       "Startseite. Das Hilfefenster zeigt ein Thema zur Zeit; das nächste Thema erscheint im "
+                       "selben Fenster."),
         "command": "Befehl",
         "menu": "Menü",
         "dialog": "Dialog",
@@ -54,6 +61,12 @@ TEXTS = {
         "contents": ("Contents", "The topics of the help: commands of the menus and toolbars, views, "
                      "elements of the chain and dialogs."),
         "search": ("Search the help", "Choose a topic with F1 or Shift+F1."),
+        "helponhelp": ("Using help",
+                       "The help has a topic for every command, view, element of the chain and dialog. F1 "
+                       "shows the topic of what you are working in. Shift+F1 switches the context help on: "
+                       "click an element, a menu command or a button afterwards to see its topic. Help topics "
+                       "in the Help menu shows the start page. The help window shows one topic at a time; the "
+                       "next topic appears in the same window."),
         "command": "Command",
         "menu": "Menu",
         "dialog": "Dialog",
@@ -140,7 +153,8 @@ def write(letter, source, target):
     lines = ['<?xml version="1.0" encoding="UTF-8"?>',
              "<!-- Written by scripts/help-file.py from the language file; do not edit. -->",
              f"<help language={quoteattr(letter)} title={quoteattr(texts['title'])}>"]
-    for name, key in (("Title.htm", "index"), ("tkh00012.htm", "contents"), ("tkh00002.htm", "search")):
+    for name, key in (("Title.htm", "index"), ("tkh00012.htm", "contents"), ("tkh00002.htm", "search"),
+                      ("HelpOnHelp", "helponhelp")):
         title, body = texts[key]
         lines.append(f"  <topic name={quoteattr(name)} title={quoteattr(title)}>{escape(body)}</topic>")
     for context in sorted(topics):

@@ -91,6 +91,11 @@ class CBlockLink : public IBlockLink {
   // whose text could not be written).
   void DeleteSourceEntry();
   BOOL IsSuppressSave() const { return m_suppressSave; }
+  // Set while the save command stores a block that lives only in the
+  // controller through save-as: the compile then renews every change time
+  // stamp of the block.
+  BOOL IsSaveAsFromSave() const { return m_saveAsFromSave; }
+  void SetSaveAsFromSave(BOOL flag) { m_saveAsFromSave = flag; }
 
   // ---- the target FB of a source ----
   BOOL SetTargetBlockName(const std::string& text);
@@ -313,6 +318,7 @@ class CBlockLink : public IBlockLink {
   BOOL m_onlineOnly = FALSE;
   BOOL m_reportMismatch = FALSE;
   BOOL m_suppressSave = FALSE;
+  BOOL m_saveAsFromSave = FALSE;
   BOOL m_createdTarget = FALSE;
   BOOL m_targetMadeHere = FALSE;  // the target FB is an object this link made
   BOOL m_forMake = FALSE;

@@ -2,6 +2,8 @@
 
 #include "app/doc/block_link.h"
 #include "app/doc/doc_app.h"
+#include "app/doc/doc_sequencer.h"
+#include "app/doc/doc_sync.h"
 #include "app/doc/tq_doc.h"
 #include "front/tq_error.h"
 #include "host/objbase/aut.h"
@@ -29,7 +31,7 @@ void OnSave(CTqDoc& doc) {
   CBlockLink* link = doc.GetLink();
   // A block that lives only in the controller is saved under a new name.
   if (link && link->IsOnlineOnly()) {
-    doc.OnFileSaveAs();
+    doc.SaveAsFromSave();
     return;
   }
   doc.DoSave(doc.GetPathName(), TRUE);
@@ -162,7 +164,21 @@ CDocCommandFacts DocCommandFacts(CTqDoc& doc) {
   f.canRedo = doc.GetUndoManager() && doc.CanRedo();
   f.cpuConnected = doc.GetCpuLink() && doc.GetCpuLink()->IsRunning();
   f.fbd = doc.GetBlock() && doc.GetConditionLanguage() == kNotationFbd;
+  f.syncAllowed = doc.GetBlock() && doc.GetSettings()->syncAvail;
+  f.syncManager = doc.Sync().GetManager() != nullptr;
+  f.controlDialogOpen = doc.Sequencer().IsControlDialogOpen();
   return f;
+}
+
+void UpdateDocumentCommand(CTqDoc& doc, UINT id, CCmdUI& ui) {
+  const std::optional<CDocCommandState> state = DocCommandState(id, DocCommandFacts(doc));
+  ui.Enable(state && state->enabled ? TRUE : FALSE);
+  if (!state || state->check < 0) return;
+  // The condition notation is a choice of two.
+  if (id == kCmdConditionFbd || id == kCmdConditionLad)
+    ui.SetRadio(state->check ? TRUE : FALSE);
+  else
+    ui.SetCheck(state->check);
 }
 
 bool OnDocumentCommand(CTqDoc& doc, UINT id, CCmdTarget::Query query, CCmdUI* ui) {
@@ -171,10 +187,7 @@ bool OnDocumentCommand(CTqDoc& doc, UINT id, CCmdTarget::Query query, CCmdUI* ui
       id != kCmdSaveAsSource)
     return false;
   if (query == CCmdTarget::Query::update) {
-    if (!ui) return true;
-    const std::optional<CDocCommandState> state = DocCommandState(id, DocCommandFacts(doc));
-    ui->Enable(state && state->enabled ? TRUE : FALSE);
-    if (state && state->check >= 0) ui->SetRadio(state->check ? TRUE : FALSE);
+    if (ui) UpdateDocumentCommand(doc, id, *ui);
     return true;
   }
   if (query != CCmdTarget::Query::execute) return true;

@@ -87,10 +87,11 @@ struct CDocCommandState {
 // of the document's.
 std::optional<CDocCommandState> DocCommandState(UINT id, const CDocCommandFacts& facts);
 
-// The facts of a document as it stands (the focus, the synchronisation,
-// the sequencer control dialog, the CPU mode and the message bar are not
-// known to the document and read as false).
+// The facts of a document as it stands (the focus, the CPU mode and the
+// message bar are not known to the document and read as false).
 CDocCommandFacts DocCommandFacts(CTqDoc& doc);
+// Enables and checks `ui` as DocCommandState says for the document.
+void UpdateDocumentCommand(CTqDoc& doc, UINT id, CCmdUI& ui);
 
 // Routes the commands the document carries out itself: save (57603), save
 // as (57604), check (32775), the condition notation (32911, 32912), the

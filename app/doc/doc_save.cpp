@@ -382,7 +382,7 @@ BOOL CTqDoc::SaveModified() {
     case kAnswerYes:
       if (m_link && !m_link->GetOfflineFB()) m_pathName.clear();
       // A block that lives only in the controller is saved under a name.
-      if (m_link && m_link->IsOnlineOnly()) return OnFileSaveAs();
+      if (m_link && m_link->IsOnlineOnly()) return SaveAsFromSave();
       if (DoSave({}, TRUE)) {
         m_pathName.clear();
         return TRUE;

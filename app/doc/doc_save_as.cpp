@@ -49,6 +49,20 @@ BOOL CTqDoc::OnFileSaveAs() {
   return TRUE;
 }
 
+BOOL CTqDoc::SaveAsFromSave() {
+  CBlockLink* link = GetLink();
+  if (!link) return OnFileSaveAs();
+  // The version-2 save-as may close this document (and hand the link on).
+  struct CMark {
+    CBlockLink& link;
+    explicit CMark(CBlockLink& l) : link(l) { link.SetSaveAsFromSave(TRUE); }
+    ~CMark() { link.SetSaveAsFromSave(FALSE); }
+  } mark(*link);
+  return OnFileSaveAs();
+}
+
+bool CTqDoc::GetRenewFlag() { return m_link && m_link->IsSaveAsFromSave(); }
+
 BOOL CTqDocV2::OnFileSaveAs() {
   BeginSaveAs();
   CBlockLink* link = GetLink();

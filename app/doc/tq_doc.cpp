@@ -753,68 +753,45 @@ bool CTqDoc::IsPrintEnabled(bool focusWindow) {
 bool CTqDoc::OnCmdMsg(UINT id, CCmdTarget::Query query, CCmdUI* ui) {
   if ((id == kCmdPrint || id == kCmdPrintPreview) && printCommands) return printCommands(id, query, ui);
   if (OnDocumentCommand(*this, id, query, ui)) return true;
-  if (id == kCmdDownload || id == kCmdCreateInstanceDB) {
-    if (query == CCmdTarget::Query::execute) {
-      if (id == kCmdDownload)
-        OnDownload();
-      else
-        OnCreateInstanceDB();
-    } else if (query == CCmdTarget::Query::update && ui != nullptr) {
-      const bool enabled = id == kCmdDownload ? CanDownload() != FALSE
-                                              : m_link && m_link->GetOfflineContainer() && IsUsable() &&
-                                                    !IsStatusDisplayOn() && !DocApp().writeProtected;
-      ui->Enable(enabled ? TRUE : FALSE);
-    }
+  const bool own = id == kCmdDownload || id == kCmdCreateInstanceDB || id == kCmdSelectInstanceDB ||
+                   id == kCmdToggleFollowStep || id == kCmdSequencerControl || id == CDocSync::kCmdSync ||
+                   id == CDocSync::kCmdSyncReload || id == kCmdToggleMonitor;
+  // The host tools carry out their commands themselves; the comparison of
+  // the online and offline block is enabled as the document's commands are.
+  if (!own && !(id == kCmdCompareOnline && query == CCmdTarget::Query::update))
+    return m_hostTools->OnCmdMsg(id, query, ui);
+  if (query == CCmdTarget::Query::update) {
+    if (ui) UpdateDocumentCommand(*this, id, *ui);
     return true;
   }
-  if (id == kCmdSelectInstanceDB) {
-    if (query == CCmdTarget::Query::execute)
+  if (query != CCmdTarget::Query::execute) return true;
+  switch (id) {
+    case kCmdDownload:
+      OnDownload();
+      break;
+    case kCmdCreateInstanceDB:
+      OnCreateInstanceDB();
+      break;
+    case kCmdSelectInstanceDB:
       OnSelectInstanceDB();
-    else if (query == CCmdTarget::Query::update && ui != nullptr)
-      ui->Enable(IsUsable() && !IsStatusDisplayOn() && !IsSource() && !(m_link && m_link->IsReadOnly())
-                     ? TRUE
-                     : FALSE);
-    return true;
-  }
-  if (id == kCmdToggleFollowStep) {
-    if (query == CCmdTarget::Query::execute) {
+      break;
+    case kCmdToggleFollowStep:
       OnToggleFollowStep();
-    } else if (query == CCmdTarget::Query::update && ui != nullptr) {
-      ui->Enable(TRUE);
-      ui->SetCheck(m_followActiveStep && !m_followJumpPending ? 1 : 0);
-    }
-    return true;
-  }
-  if (id == kCmdSequencerControl) {
-    if (query == CCmdTarget::Query::execute)
+      break;
+    case kCmdSequencerControl:
       m_sequencer->OnSequencerControl();
-    else if (query == CCmdTarget::Query::update && ui != nullptr) {
-      ui->Enable(IsUsable() && !IsSource() && m_link != nullptr ? TRUE : FALSE);
-      ui->SetCheck(m_sequencer->IsControlDialogOpen() ? 1 : 0);
-    }
-    return true;
-  }
-  if (id == CDocSync::kCmdSync || id == CDocSync::kCmdSyncReload) {
-    if (query == CCmdTarget::Query::execute) {
-      if (id == CDocSync::kCmdSync)
-        m_sync->OnSync();
-      else
-        m_sync->OnSyncReload();
-    } else if (query == CCmdTarget::Query::update && ui != nullptr) {
-      const bool active = m_sync->GetManager() != nullptr;
-      const CCompilerSettings* settings = m_block ? GetSettings() : nullptr;
-      ui->Enable(id == CDocSync::kCmdSync ? IsUsable() && !IsSource() && settings && settings->syncAvail
-                                          : active);
-      if (id == CDocSync::kCmdSync) ui->SetCheck(active ? 1 : 0);
-    }
-    return true;
-  }
-  if (id != kCmdToggleMonitor) return m_hostTools->OnCmdMsg(id, query, ui);
-  if (query == CCmdTarget::Query::execute) {
-    OnToggleMonitor();
-  } else if (query == CCmdTarget::Query::update && ui != nullptr) {
-    ui->Enable(IsUsable() && !IsSource() ? TRUE : FALSE);
-    ui->SetCheck(IsStatusDisplayOn() ? 1 : 0);
+      break;
+    case CDocSync::kCmdSync:
+      m_sync->OnSync();
+      break;
+    case CDocSync::kCmdSyncReload:
+      m_sync->OnSyncReload();
+      break;
+    case kCmdToggleMonitor:
+      OnToggleMonitor();
+      break;
+    default:
+      break;
   }
   return true;
 }

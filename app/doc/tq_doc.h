@@ -168,6 +168,9 @@ class CTqDoc : public CModelDoc,
   // (doc_save_as.cpp). TRUE when the block now lives under the chosen
   // object; a cancel or failure changes nothing. Each version has its own.
   virtual BOOL OnFileSaveAs();
+  // The save of a block that lives only in the controller: save-as with the
+  // link's save-as-from-save mark set while it runs.
+  BOOL SaveAsFromSave();
   // The block's source text written into a new source made for it beside
   // the block ("<FB> (Quelle)"); the block itself is not stored again.
   // FALSE when no source could be made or written.
@@ -615,7 +618,7 @@ class CTqDoc : public CModelDoc,
   bool IsNewBlock() override;
   bool IsNewDocument() override;
   uint8_t GetLinkFlag() override;
-  bool GetRenewFlag() override { return m_renewStamps; }
+  bool GetRenewFlag() override;
   std::string GetParentPath() override;
   std::string GetBlockComment() override;
   int32_t GetChangeBits() override;
@@ -626,7 +629,6 @@ class CTqDoc : public CModelDoc,
   // block that was never recompiled).
   void SetInterfaceRecord(const std::string& linkList, uint32_t inputPresence, uint32_t outputPresence,
                           uint32_t switchDefaults);
-  void SetRenewStamps(bool renew) { m_renewStamps = renew; }
 
   // ---- what copy, paste and drag and drop ask ----
   // The clipboard the document's copies go to, handed by the window layer
@@ -766,7 +768,6 @@ class CTqDoc : public CModelDoc,
   int m_openMode = 0;
   BOOL m_editable = TRUE;
   BOOL m_openedForMake = FALSE;
-  bool m_renewStamps = false;
   std::string m_title;
   std::string m_linkList;
   CESEProgs m_programs;

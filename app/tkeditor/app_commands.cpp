@@ -12,6 +12,7 @@
 #include "app/doc/doc_app.h"
 #include "app/doc/tq_doc.h"
 #include "app/tkeditor/editor_app.h"
+#include "app/tkeditor/help_viewer.h"
 #include "app/tq_app.h"
 #include "host/objbase/aut.h"
 #include "model/block.h"
@@ -91,6 +92,7 @@ std::optional<bool> AppCommandEnabled(UINT id, const CAppCommandFacts& facts) {
     case kCmdCompileSettings:
     case kCmdAbout:
     case kCmdPrintSetup:
+    case kCmdHelpOnHelp:
       return true;
     case kCmdHostTool:
       return facts.activeOpenedByHost && !facts.writeProtected;
@@ -165,12 +167,17 @@ CAppCommands::CAppCommands(CTqEditorApp& app) : m_app(app) {
     SetHostErrorTitle(kCmdAbout);
     if (showAbout) showAbout();
   });
+  // Help on help: the help viewer's page on using the help.
+  MapCommand(kCmdHelpOnHelp, [this] {
+    if (!ShowHelpOnHelp(m_app.Settings().m_editor.GetCompiledHelpFile()))
+      std::fprintf(stderr, "tkeditor: help: no help on help\n");
+  });
   MapCommand(kCmdPrintSetup, [this] {
     SetHostErrorTitle(kCmdPrintSetup);
     if (printSetup) printSetup();
   });
   for (UINT id : {kCmdFileNew, kCmdFileOpen, kCmdSettings, kCmdCompileSettings, kCmdHostTool, kCmdAbout,
-                  kCmdPrintSetup})
+                  kCmdPrintSetup, kCmdHelpOnHelp})
     MapUpdateCommandUI(
         id, [this, id](CCmdUI* ui) { ui->Enable(AppCommandEnabled(id, Facts()).value_or(false)); });
 }

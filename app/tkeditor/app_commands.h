@@ -29,6 +29,7 @@ enum CTqAppCommand : UINT {
   kCmdPrintSetup = 57606,
   kCmdHostTool = 32958,
   kCmdAbout = 57664,
+  kCmdHelpOnHelp = 32832,
   kCmdRecentFirst = 57616,
   kCmdRecentLast = 57631,
 };

@@ -289,9 +289,8 @@ LONG CTqAutoDoc::RunRequest(Request& r) {
   if (r.verb == "show_compare") {
     std::vector<long long> n;
     if (ReadNumbers(r.options, 7, n)) {
-      // The second block of the comparison opens beside the first (the
-      // block windows are tabs of the main window: they cannot stand side
-      // by side); its status display goes off.
+      // The second block of the comparison opens beside the first, its
+      // status display off.
       const Object other{static_cast<int>(n[0]), static_cast<int>(n[1]), static_cast<int>(n[2]),
                          static_cast<int>(n[3]), static_cast<int>(n[4]), static_cast<int>(n[5])};
       HAUTOBJ second = nullptr;
@@ -302,6 +301,7 @@ LONG CTqAutoDoc::RunRequest(Request& r) {
       CTqDoc* compared = second ? app.ActivateBlockDocument(other, nullptr) : nullptr;
       if (second && !compared) compared = OpenForHost(second, r.openMode, r.verb, 0);
       if (compared && compared->IsStatusDisplayOn()) compared->OnToggleMonitor();
+      if (compared && compared != r.doc) app.Windows().ArrangeSideBySide(*r.doc, *compared);
     }
     r.verb = "edit";
     r.options = "SAZ " + std::to_string(n.size() == 7 ? static_cast<unsigned long>(n[6]) : 0ul);

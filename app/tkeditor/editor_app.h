@@ -41,6 +41,9 @@ class IAppWindows {
   virtual int CommandLineShowState() { return 1; }
   // Brings the frame of the document's first view to the front.
   virtual void ActivateDocumentFrame(CTqDoc& doc) = 0;
+  // The first block windows of two documents side by side, `first` on the
+  // left (nothing without windows).
+  virtual void ArrangeSideBySide(CTqDoc& first, CTqDoc& second) {}
   // A document opened to be shown: its block windows are made.
   virtual void OpenDocumentFrame(CTqDoc& doc) {}
   // A document is closing: its block windows go.

@@ -48,6 +48,19 @@ bool ShowHelpContext(const std::string& compiledHelpFile, DWORD context) {
   }
 }
 
+bool ShowHelpOnHelp(const std::string& compiledHelpFile) {
+  try {
+    IHelpViewer* viewer = HelpViewer();
+    if (!viewer) return false;
+    BSTR file = tk::com::Utf8ToBstr(compiledHelpFile);
+    const HRESULT hr = viewer->ShowHelpOnHelp(file);
+    SysFreeString(file);
+    return SUCCEEDED(hr);
+  } catch (...) {
+    return false;
+  }
+}
+
 void ReleaseHelpViewer() {
   if (g_viewer) g_viewer->Release();
   g_viewer = nullptr;

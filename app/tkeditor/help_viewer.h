@@ -10,12 +10,18 @@
 #include "platform/com/unknown.h"
 
 // The viewer's interface: shows "<help file>::<topic>", or the topic of a
-// help context of the help file.
+// help context of the help file, or the viewer's own page on how to use the
+// help (in the language of the help file); a viewer without that page
+// answers E_NOTIMPL.
 struct IHelpViewer : IUnknown {
   TK_COM_INTERFACE(IHelpViewer, IUnknown, "{9DB5989E-58FC-4521-835E-E470F080250B}")
   virtual HRESULT ShowTopic(BSTR helpText) = 0;
   virtual HRESULT ShowContext(BSTR helpFile, DWORD context) = 0;
+  virtual HRESULT ShowHelpOnHelp(BSTR /*helpFile*/) { return E_NOTIMPL; }
 };
+
+// The page of a help file that tells how to use the help.
+inline constexpr const char* kHelpOnHelpTopic = "HelpOnHelp";
 
 inline constexpr const char* kHelpViewerClsid = "{840F57AE-C2E9-4DBF-B099-BB759D8B4871}";
 
@@ -24,5 +30,8 @@ inline constexpr const char* kHelpViewerClsid = "{840F57AE-C2E9-4DBF-B099-BB759D
 bool ShowHelpTopic(const std::string& compiledHelpFile, const std::string& topic);
 // Shows the topic of help context `context`; false as ShowHelpTopic.
 bool ShowHelpContext(const std::string& compiledHelpFile, DWORD context);
+// Help on help: the viewer's page on how to use the help; false as
+// ShowHelpTopic.
+bool ShowHelpOnHelp(const std::string& compiledHelpFile);
 // Shutdown: the help object is released (made again by a later request).
 void ReleaseHelpViewer();

@@ -95,6 +95,11 @@ class CHelpViewer : public tk::com::ComObject<IHelpViewer> {
     const CHelpTopic* topic = help ? help->FindContext(context) : nullptr;
     return topic ? Show(*help, *topic) : E_FAIL;
   }
+  HRESULT ShowHelpOnHelp(BSTR helpFile) override {
+    const CHelpFile* help = File(tk::com::BstrToUtf8(helpFile));
+    const CHelpTopic* topic = help ? help->FindTopic(kHelpOnHelpTopic) : nullptr;
+    return topic ? Show(*help, *topic) : E_FAIL;
+  }
 
  private:
   // Each help file is read once.

@@ -118,9 +118,11 @@ HAUTOBJ MakeObject(int type, HAUTOBJ folder, const std::string& name, int number
          AUTSetStringAttribute(object, AUT_ATTR_LANGUAGE, "Takro") == AUT_OK &&
          AUTSetLongAttribute(object, AUT_ATTR_FORMAT, format) == AUT_OK;
   } else {
-    // A new source's text names no file yet.
+    // A new source's text names no file yet; it holds blocks of the format
+    // the new blocks get.
     ok = AUTSetStringAttribute(object, AUT_ATTR_SOURCE_BODY, "") == AUT_OK &&
-         AUTSetStringAttribute(object, AUT_ATTR_SOURCE_ATTR, "") == AUT_OK;
+         AUTSetStringAttribute(object, AUT_ATTR_SOURCE_ATTR, "") == AUT_OK &&
+         AUTSetLongAttribute(object, AUT_ATTR_FORMAT, format) == AUT_OK;
   }
   if (!ok) {
     AUTDeleteObject(object);

@@ -398,6 +398,13 @@ class CWindows : public IAppWindows {
       if (!windows.empty()) windows.front()->MDIActivate();
     }
   }
+  void ArrangeSideBySide(CTqDoc& first, CTqDoc& second) override {
+    IFrameDocument* a = frame_ ? Find(first) : nullptr;
+    IFrameDocument* b = frame_ ? Find(second) : nullptr;
+    if (!a || !b) return;
+    const auto left = frame_->BlockWindows(a), right = frame_->BlockWindows(b);
+    if (!left.empty() && !right.empty()) frame_->MDITileSideBySide(left.front(), right.front());
+  }
   // The block windows of a document shown: its stored layout, else one
   // window of the default view kind.
   void OpenDocumentFrame(CTqDoc& doc) override {

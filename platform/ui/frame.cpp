@@ -756,6 +756,19 @@ void CMDIFrameWnd::MDINext() {
   if (auto* f = dynamic_cast<wxAuiMDIParentFrame*>(tk::ui::WxOf(this)); f != nullptr) f->ActivateNext();
 }
 
+bool CMDIFrameWnd::MDITileSideBySide(CMDIChildWnd* left, CMDIChildWnd* right) {
+  auto* f = dynamic_cast<wxAuiMDIParentFrame*>(tk::ui::WxOf(this));
+  wxAuiMDIClientWindow* client = f != nullptr ? f->GetClientWindow() : nullptr;
+  if (client == nullptr || left == nullptr || right == nullptr || left == right) return false;
+  const int l = client->GetPageIndex(tk::ui::WxOf(left)), r = client->GetPageIndex(tk::ui::WxOf(right));
+  if (l == wxNOT_FOUND || r == wxNOT_FOUND) return false;
+  client->Split(static_cast<size_t>(r), wxRIGHT);
+  // Each area shows its page; the right one ends active.
+  client->SetSelection(static_cast<size_t>(client->GetPageIndex(tk::ui::WxOf(left))));
+  client->SetSelection(static_cast<size_t>(client->GetPageIndex(tk::ui::WxOf(right))));
+  return true;
+}
+
 bool CMDIFrameWnd::OnCmdMsg(UINT id, Query query, CCmdUI* ui) {
   if (CMDIChildWnd* child = MDIGetActive(); child != nullptr && child->OnCmdMsg(id, query, ui)) return true;
   return CFrameWnd::OnCmdMsg(id, query, ui);

@@ -210,6 +210,10 @@ class CMDIFrameWnd : public CFrameWnd {
   CMDIChildWnd* MDIGetActive() const;
   void MDIActivate(CMDIChildWnd* child);
   void MDINext();
+  // Shows two child frames side by side: `right` moves into a tab area of
+  // its own on the right half of the client area, `left` stays in the left
+  // one. False when either is not a child of this frame or both are one.
+  bool MDITileSideBySide(CMDIChildWnd* left, CMDIChildWnd* right);
   bool OnCmdMsg(UINT id, Query query, CCmdUI* ui) override;
   void OnUpdateCmdUI() override;
   void RecalcLayout() override;

@@ -205,13 +205,15 @@ TEST_F(HostVerbsTest, TheBlocksObjectPropertiesAreTheHostsAndMarkTheCommentChang
 }
 
 TEST_F(HostVerbsTest, ToolsAreEnabledWhenTheirObjectExistsAndTheApplicationMayWrite) {
-  const UINT all[] = {kCmdCpuStatus,       kCmdModuleState, kCmdCpuMode,
-                      kCmdCpuReset,        kCmdCpuTimeDate, kCmdCrossReferences,
-                      kCmdCrossReferenceFilter, kCmdSymbolTable, kCmdCompareOnlineOffline};
+  const UINT all[] = {
+      kCmdCpuStatus,       kCmdModuleState,          kCmdCpuMode,    kCmdCpuReset, kCmdCpuTimeDate,
+      kCmdCrossReferences, kCmdCrossReferenceFilter, kCmdSymbolTable};
   Open();
   for (UINT id : all) EXPECT_TRUE(Enabled(id)) << id;
+  EXPECT_TRUE(Enabled(kCmdCompareOnlineOffline));
   DocApp().writeProtected = true;
   for (UINT id : all) EXPECT_FALSE(Enabled(id)) << id;
+  EXPECT_FALSE(Enabled(kCmdCompareOnlineOffline));
   DocApp().writeProtected = false;
 
   // A program without symbol table: its command is off and does nothing.
@@ -223,9 +225,11 @@ TEST_F(HostVerbsTest, ToolsAreEnabledWhenTheirObjectExistsAndTheApplicationMayWr
   EXPECT_EQ(0, doc->HostTools().RunHostTool(kCmdSymbolTable));
   EXPECT_TRUE(seen.empty());
 
-  // A document without a block has no tools.
+  // A document without a block has no tools; the comparison is enabled as
+  // the document's commands are (no source, the application may write).
   doc = std::make_unique<CToolDoc>();
   for (UINT id : all) EXPECT_FALSE(Enabled(id)) << id;
+  EXPECT_TRUE(Enabled(kCmdCompareOnlineOffline));
   EXPECT_FALSE(doc->OnCmdMsg(32771, CCmdTarget::Query::execute, nullptr)) << "not one of the document's";
 }
 

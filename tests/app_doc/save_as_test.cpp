@@ -201,6 +201,28 @@ TEST_F(SaveAsTest, SaveAsMakesTheNotificationWindowAgainUnlessCancelled) {
   DocApp().notifyWindow = nullptr;
 }
 
+// A save that has to go through save-as (the block lives only in the
+// controller) stores the copy with every change stamp renewed; a save-as of
+// the user's own renews nothing, and the mark goes with the save.
+TEST_F(SaveAsTest, OnlyTheSaveAsOfTheSaveRenewsTheStamps) {
+  auto doc = NewChart(FB(5));
+  ASSERT_TRUE(doc->DoSave("", TRUE));
+  std::vector<bool> renewWhileStoring;
+  DocApp().notifyWindow = [&renewWhileStoring](CTqDoc& d, bool make) {
+    if (!make) renewWhileStoring.push_back(d.GetRenewFlag());
+  };
+  ChooseOnce(tk::objbase::FindById(AUTGetObjectID(FB(9))));
+  ASSERT_TRUE(doc->OnFileSaveAs());
+  ChooseOnce(tk::objbase::FindById(AUTGetObjectID(FB(11))));
+  ASSERT_TRUE(doc->SaveAsFromSave());
+  browser.name = {};
+  EXPECT_FALSE(doc->SaveAsFromSave()) << "cancelled";
+  EXPECT_EQ((std::vector<bool>{false, true}), renewWhileStoring);
+  EXPECT_FALSE(doc->GetRenewFlag());
+  EXPECT_FALSE(doc->GetLink()->IsSaveAsFromSave());
+  DocApp().notifyWindow = nullptr;
+}
+
 TEST_F(SaveAsTest, SaveAsOntoItselfOrCancelledCopiesNothing) {
   HAUTOBJ fb5 = FB(5);
   auto doc = NewChart(fb5);

@@ -49,6 +49,7 @@ TEST(HelpViewerTest, WithoutAViewerHelpFailsWithOneTheTopicIsShown) {
   g_answer = E_FAIL;
   EXPECT_FALSE(ShowHelpTopic("Z9tkr\\tkapphelpa.chm", "tkh00012.htm")) << "the viewer refused";
   g_answer = S_OK;
+  EXPECT_FALSE(ShowHelpOnHelp("Z9tkr\\tkapphelpa.chm")) << "a viewer without help on help";
   CoRevokeClassObject(cookie);
   EXPECT_EQ(
       (std::vector<std::string>{"Z9tkr\\tkapphelpa.chm::Title.htm", "Z9tkr\\tkapphelpa.chm#98349",
@@ -100,7 +101,7 @@ TEST(HelpFileTest, TheShippedHelpFilesHaveATopicForEveryContextTheEditorAsks) {
       EXPECT_NE(nullptr, help.FindContext(0x50000 + chart)) << "chart help id " << chart;
     for (DWORD other : {kMainFrameHelpContext, HelpFileContext(0x18009), HelpFileContext(0x1E003)})
       EXPECT_NE(nullptr, help.FindContext(other)) << std::hex << other;
-    for (const char* page : {"Title.htm", "tkh00012.htm", "TKH00002.HTM"})
+    for (const char* page : {"Title.htm", "tkh00012.htm", "TKH00002.HTM", kHelpOnHelpTopic})
       EXPECT_NE(nullptr, help.FindTopic(page)) << page;
     EXPECT_EQ(nullptr, help.FindContext(0x7FFFFFFF));
     EXPECT_EQ(nullptr, help.FindTopic("nirgends.htm"));

@@ -1127,7 +1127,7 @@ TEST_F(MainFrameTest, TheCompileOptionsKindShowsTheBlocksCompileOptions) {
   auto* shown = dynamic_cast<CCompOptView*>(view->GetTextView());
   ASSERT_NE(nullptr, shown);
   EXPECT_EQ(kViewCompileOptions, CTqMDIChildWnd::GetTextViewKind(view));
-  EXPECT_FALSE(shown->Page().Values().empty());
+  EXPECT_FALSE(shown->Page().OptionValues().empty());
   frame->MoveWindow(0, 0, 1000, 700);
   Pump();
   EXPECT_TRUE(SaveWindowImage(frame.get(), Artifact("compile_options")));

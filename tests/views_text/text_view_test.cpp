@@ -170,11 +170,11 @@ TEST_F(TextViewTest, AnUpdateReadsTheDocumentAgain) {
   source.options = &options;
   auto compile = Show(CCompOptView::kViewKind);
   auto& page = static_cast<CCompOptView&>(*compile).Page();
-  EXPECT_EQ(page.Values().find(tk::resources::AppResources().LoadString(50014).value_or("?")),
+  EXPECT_EQ(page.OptionValues().find(tk::resources::AppResources().LoadString(50014).value_or("?")),
             std::string::npos);
   options.syncAvail = 1;
   compile->OnUpdate(nullptr, 0, nullptr);
-  EXPECT_NE(page.Values().find(tk::resources::AppResources().LoadString(50014).value_or("?")),
+  EXPECT_NE(page.OptionValues().find(tk::resources::AppResources().LoadString(50014).value_or("?")),
             std::string::npos);
   compile->DestroyWindow();
 
@@ -219,8 +219,8 @@ TEST_F(TextViewTest, TheCompileOptionsStandBesideTheirLabels) {
     if (r.op == "drawtext") texts.push_back(r);
   }
   ASSERT_EQ(texts.size(), 2u);
-  EXPECT_EQ(texts[0].text, view.Page().Labels());
-  EXPECT_EQ(texts[1].text, view.Page().Values());
+  EXPECT_EQ(texts[0].text, view.Page().OptionLabels());
+  EXPECT_EQ(texts[1].text, view.Page().OptionValues());
   // The values stand 15 cm to the right of the labels.
   const long shift = texts[1].args[0] - texts[0].args[0];
   EXPECT_NEAR(shift, 1500 * 96 / 254, 2);

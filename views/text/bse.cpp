@@ -169,20 +169,39 @@ void CBse::AddTimestampRows(HAUTOBJ object) {
   }
 }
 
-void CBse::DrawPropertyLabels(CDC* dc, CRect rect) const {
-  dc->DPtoLP(&rect);
-  dc->DrawText(m_propertyLabels, &rect, 0);
-}
+namespace {
 
-void CBse::DrawPropertyValues(CDC* dc, CRect rect) const {
+// A column drawn into `rect` (device points); a value column moved right by
+// `offset` logical units.
+void DrawColumn(CDC* dc, const std::string& column, CRect rect, int offset) {
   dc->DPtoLP(&rect);
   // The offset is in logical units; the viewport moves in device units.
-  CSize offset(kPropertyValueOffset, 0);
-  dc->LPtoDP(&offset);
-  dc->OffsetViewportOrg(offset.cx, 0);
-  dc->DrawText(m_propertyValues, &rect, 0);
-  dc->OffsetViewportOrg(-offset.cx, 0);
+  CSize shift(offset, 0);
+  if (offset != 0) {
+    dc->LPtoDP(&shift);
+    dc->OffsetViewportOrg(shift.cx, 0);
+  }
+  dc->DrawText(column, &rect, 0);
+  if (offset != 0) dc->OffsetViewportOrg(-shift.cx, 0);
 }
+
+}  // namespace
+
+void CBse::DrawPropertyLabels(CDC* dc, CRect rect) const { DrawColumn(dc, m_propertyLabels, rect, 0); }
+
+void CBse::DrawPropertyValues(CDC* dc, CRect rect) const {
+  DrawColumn(dc, m_propertyValues, rect, kPropertyValueOffset);
+}
+
+void CBse::DrawOptionLabels(CDC* dc, CRect rect) const { DrawColumn(dc, m_options.Labels(), rect, 0); }
+
+void CBse::DrawOptionValues(CDC* dc, CRect rect) const {
+  DrawColumn(dc, m_options.Values(), rect, kOptionValueOffset);
+}
+
+void CBse::FillCompileOptions(const CCompilerSettings& options) { m_options.Fill(options); }
+
+void CBse::AddOptionLine(UINT id, const CCompilerSettings* options) { m_options.AddOptionLine(id, options); }
 
 long CBse::DaysBetweenYears(int year, int baseYear) {
   long days = static_cast<long>(year - baseYear) * 365;

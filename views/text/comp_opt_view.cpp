@@ -19,7 +19,7 @@ void CCompOptView::Fill(const CCompilerSettings& options, const CTextFontInfo& f
   m_boldHeadings = boldHeadings;
   m_titleFont = MakeFont(font, boldHeadings ? 800 : 500);
   m_bodyFont = MakeFont(font, 500);
-  m_page.Fill(options);
+  m_page.FillCompileOptions(options);
   m_filled = true;
 }
 
@@ -31,22 +31,7 @@ void CCompOptView::FillContent() {
 }
 
 std::vector<std::string> CCompOptView::GetTextLines() const {
-  return JoinColumns(m_page.Labels(), m_page.Values());
-}
-
-void CCompOptView::DrawOptionLabels(CDC* dc, const CCompOptText& page, CRect rect) {
-  dc->DPtoLP(&rect);
-  dc->DrawText(page.Labels(), &rect, 0);
-}
-
-void CCompOptView::DrawOptionValues(CDC* dc, const CCompOptText& page, CRect rect) {
-  dc->DPtoLP(&rect);
-  // The offset is in logical units; the viewport moves in device units.
-  CSize offset(kValueOffset, 0);
-  dc->LPtoDP(&offset);
-  dc->OffsetViewportOrg(offset.cx, 0);
-  dc->DrawText(page.Values(), &rect, 0);
-  dc->OffsetViewportOrg(-offset.cx, 0);
+  return JoinColumns(m_page.OptionLabels(), m_page.OptionValues());
 }
 
 void CCompOptView::DrawContent(CDC* dc) {
@@ -54,16 +39,17 @@ void CCompOptView::DrawContent(CDC* dc) {
   CFont title;
   title.CreateFontIndirect(&m_titleFont);
   CFont* previous = dc->SelectObject(&title);
-  DrawOptionLabels(dc, m_page, GetTextRect());
+  m_page.DrawOptionLabels(dc, GetTextRect());
   CFont body;
   if (m_boldHeadings) {
     body.CreateFontIndirect(&m_bodyFont);
     dc->SelectObject(&body);
   }
-  DrawOptionValues(dc, m_page, GetTextRect());
+  m_page.DrawOptionValues(dc, GetTextRect());
   if (previous) dc->SelectObject(previous);
 }
 
 CSize CCompOptView::MeasureContent(CDC* dc, int& lineHeight) {
-  return MeasureColumns(dc, m_titleFont, m_page.Labels(), m_page.Values(), kValueOffset, lineHeight);
+  return MeasureColumns(dc, m_titleFont, m_page.OptionLabels(), m_page.OptionValues(), kValueOffset,
+                        lineHeight);
 }

@@ -8,12 +8,13 @@
 
 #include "online/comp_opt_text.h"
 #include "platform/draw/gdi.h"
+#include "views/text/bse.h"
 #include "views/text/text_view.h"
 
 class CCompOptView : public CTqTextView {
  public:
   static constexpr int kViewKind = 7;
-  static constexpr int kValueOffset = 1500;  // tenths of a millimetre
+  static constexpr int kValueOffset = CBse::kOptionValueOffset;  // tenths of a millimetre
 
   // Fills the page from the block's compile options and makes the fonts:
   // the title font bold (800) when the document's drawing settings ask for
@@ -22,15 +23,12 @@ class CCompOptView : public CTqTextView {
   int GetTextViewKind() const override { return kViewKind; }
   std::string GetViewTitle() const override { return CCompOptText::Title(); }
   std::vector<std::string> GetTextLines() const override;
-  const CCompOptText& Page() const { return m_page; }
+  const CBse& Page() const { return m_page; }
   bool IsFilled() const { return m_filled; }
 
   // A font of the application's text face in points, tenths of a
   // millimetre high.
   static LOGFONT MakeFont(const CTextFontInfo& info, LONG weight);
-  // The column texts drawn into `rect` (device points, passed by value).
-  static void DrawOptionLabels(CDC* dc, const CCompOptText& page, CRect rect);
-  static void DrawOptionValues(CDC* dc, const CCompOptText& page, CRect rect);
 
  protected:
   void FillContent() override;
@@ -38,7 +36,7 @@ class CCompOptView : public CTqTextView {
   CSize MeasureContent(CDC* dc, int& lineHeight) override;
 
  private:
-  CCompOptText m_page;
+  CBse m_page;
   LOGFONT m_titleFont{};
   LOGFONT m_bodyFont{};
   bool m_boldHeadings = false;

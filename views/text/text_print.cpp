@@ -41,9 +41,9 @@ std::optional<CTextPrintContent> ReadTextPrintContent(int kind, ITextViewSource&
     case CCompOptView::kViewKind: {
       const CCompilerSettings* options = source.CompileOptions();
       if (options == nullptr) return std::nullopt;
-      CCompOptText page;
-      page.Fill(*options);
-      AddColumns(content, page.Labels(), page.Values());
+      CBse page;
+      page.FillCompileOptions(*options);
+      AddColumns(content, page.OptionLabels(), page.OptionValues());
       content.leftFont = CCompOptView::MakeFont(font, source.BoldHeadings() ? 800 : 500);
       content.rightFont = CCompOptView::MakeFont(font, 500);
       content.rightOffset = CCompOptView::kValueOffset;

@@ -1,0 +1,198 @@
+// A user's day with the editor on the demonstration project, through menus,
+// keys and dialogs only: a new block named in the host's browser and closed
+// unsaved (it goes again); FB1 opened in the browser, a step pair inserted
+// through the insert menu, saved, saved as another block, closed and reopened from
+// the recently opened objects, its source written into a new source, its
+// properties shown, the print dialog opened and left, help on help; then
+// the block deleted in the project and its entry chosen once more: a
+// message, and the entry has gone (pictures editor_day_*.png).
+#include <X11/keysym.h>
+
+#include "tests/app_main/editor_screen.h"
+
+namespace frames_test {
+
+namespace {
+
+int Count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+}  // namespace
+
+TEST_F(FramesTest, AUsersDayOnTheDemonstrationProject) {
+  if (display_.empty()) GTEST_SKIP() << "no display";
+  const std::string build = std::filesystem::path(Beside("tkeditor")).parent_path().parent_path().string();
+  const Result demo = Collect(Spawn("/bin/bash", {TK_DEMO_SCRIPT, build, dir_ + "/demo"}, dir_ + "/demo"));
+  ASSERT_EQ(0, demo.code) << demo.err << demo.out;
+  project_ = dir_ + "/demo/demo.tkp";
+  Screen screen(display_);
+  ASSERT_TRUE(screen.ok());
+  Child editor = StartEditor("day");
+  const Window main = WaitForWindow(screen, "Z9-TAKRO");
+  ASSERT_NE(0u, main);
+  Settle();
+  screen.Focus(main);
+  Settle();
+  const XWindowAttributes at = screen.Attributes(main);
+  // The file menu and the vertical middle of its item "Alle Bausteine
+  // schließen", which has no mnemonic.
+  constexpr int kFileMenu = 22, kCloseAll = 160;
+  auto closeAll = [&] {
+    screen.Click(at.x + kFileMenu, at.y + 12);
+    Settle();
+    screen.Click(at.x + kFileMenu + 40, at.y + kCloseAll);
+    Settle();
+  };
+  // A menu of the bar and one of its items by their mnemonics.
+  auto menu = [&](KeySym popup, KeySym item, const char* picture = nullptr) {
+    screen.KeyWith(XK_Alt_L, popup);
+    Settle();
+    if (picture) {
+      EXPECT_TRUE(screen.Save(Artifact(picture)));
+    }
+    screen.Key(item);
+    Settle();
+  };
+  // The host's browser names an object: the name typed over the one it
+  // shows first, then OK.
+  auto name = [&](const std::string& caption, const std::string& typed, const std::string& picture) {
+    const Window dialog = WaitForWindow(screen, caption);
+    EXPECT_NE(0u, dialog) << "no browser " << caption << ": " << app_main_fixture::ReadFile(editor.err);
+    if (!dialog) return false;
+    Settle();
+    const XWindowAttributes d = screen.Attributes(dialog);
+    screen.KeyWith(XK_Control_L, XK_a);
+    Type(screen, typed);
+    Settle();
+    EXPECT_TRUE(screen.Save(Artifact(picture)));
+    screen.Click(d.x + 400, d.y + 23);  // OK
+    Settle();
+    return true;
+  };
+  auto blocks = [&] { return Ovrin({"list", "fb"}, "list").out; };
+
+  // A new block FB20, closed before it was ever saved: it goes again.
+  const bool typed = screen.KeyWith(XK_Control_L, XK_n);
+  ASSERT_TRUE(name("Neu", "FB20", "day_new_browser"));
+  EXPECT_TRUE(screen.Save(Artifact("day_new_block")));
+  const std::string afterNew = blocks();
+  closeAll();
+  EXPECT_TRUE(screen.Save(Artifact("day_new_closed")));
+  const std::string afterNewClosed = blocks();
+  screen.Focus(main);
+  Settle();
+
+  // FB1 chosen in the browser, a chain added to it, saved.
+  screen.KeyWith(XK_Control_L, XK_o);
+  // The window's name as the display holds it: Latin-1, else UTF-8.
+  Window open = 0;
+  for (int i = 0; i < 250 && !open; ++i) {
+    open = screen.FindTopLevel(
+        "\xD6"
+        "ffnen");
+    if (!open)
+      open = screen.FindTopLevel(
+          "\xC3\x96"
+          "ffnen");
+    if (!open) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_NE(0u, open) << app_main_fixture::ReadFile(editor.err);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("day_open_browser")));
+  const XWindowAttributes o = screen.Attributes(open);
+  // The sources come first, then the blocks: FB1 is the eighth row.
+  screen.Click(o.x + 100, o.y + 184);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("day_open_chosen")));
+  screen.Click(o.x + 400, o.y + 23);  // OK
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("day_opened")));
+  // A step pair behind S1 (the insert menu's first item).
+  screen.Click(at.x + 423, at.y + 295);  // S1
+  Settle();
+  screen.Key(XK_Down);  // T1
+  Settle();
+  menu(XK_e, XK_s, "day_insert_menu");  // Einfügen, Schritt und Transition
+  EXPECT_TRUE(screen.Save(Artifact("day_edited")));
+  screen.KeyWith(XK_Control_L, XK_s);
+  Settle();
+
+  // Saved as FB21, which the window goes on with; closed, reopened from
+  // the recently opened objects.
+  menu(XK_d, XK_u);  // Datei, Speichern unter
+  ASSERT_TRUE(name("Speichern unter", "FB21", "day_save_as_browser"));
+  EXPECT_TRUE(screen.Save(Artifact("day_saved_as")));
+  const std::string afterSaveAs = blocks();
+  closeAll();
+  EXPECT_TRUE(screen.Save(Artifact("day_closed")));
+  menu(XK_d, XK_1, "day_recent_menu");
+  EXPECT_TRUE(screen.Save(Artifact("day_reopened")));
+
+  // The block's source written into a new source.
+  menu(XK_d, XK_q);  // Datei, Als Quelle speichern
+  EXPECT_TRUE(name("Neu", "Tagesquelle", "day_source_browser"));
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("day_source_written")));
+  const bool browserAgain = screen.FindTopLevel("Neu") != 0;
+  const Result source = Ovrin({"export", "Tagesquelle"}, "export");
+
+  // The block's properties.
+  menu(XK_a, XK_b, "day_view_menu");  // Ansicht, Bausteineigenschaften
+  EXPECT_TRUE(screen.Save(Artifact("day_properties")));
+
+  // The print dialog of the properties, left with Escape.
+  screen.KeyWith(XK_Control_L, XK_p);
+  const Window print = WaitForWindow(screen, "Drucken");
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("day_print_dialog")));
+  screen.Key(XK_Escape);
+  Settle();
+  const bool printClosed = screen.FindTopLevel("Drucken") == 0;
+
+  // Help on help in the help window.
+  menu(XK_h, XK_v, "day_help_menu");  // Hilfe, Hilfe verwenden
+  const Window helpOnHelp = WaitForWindow(screen, "Z9-Takro Hilfe - Hilfe verwenden");
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("day_help_on_help")));
+  if (helpOnHelp) screen.Close(helpOnHelp);
+  Settle();
+  screen.Focus(main);
+  Settle();
+
+  // FB21 deleted meanwhile: its entry brings the message once and goes.
+  closeAll();
+  const Result deleted = Ovrin({"delete", "FB21"}, "delete");
+  EXPECT_EQ(0, deleted.code) << deleted.err;
+  menu(XK_d, XK_1);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("day_missing_message")));
+  screen.Click(at.x + kFileMenu, at.y + 12);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("day_recent_updated")));
+  screen.Key(XK_Escape);
+  Settle();
+  CloseEditor(screen, main, editor);
+  if (!typed) GTEST_SKIP() << "the display server takes no input from a test";
+  EXPECT_NE(std::string::npos, afterNew.find("FB20 ")) << afterNew;
+  EXPECT_EQ(std::string::npos, afterNewClosed.find("FB20 "))
+      << "a never saved block stays: " << afterNewClosed;
+  EXPECT_NE(std::string::npos, afterSaveAs.find("FB21 ")) << afterSaveAs;
+  EXPECT_NE(std::string::npos, afterSaveAs.find("FB1 ")) << "the first block stays: " << afterSaveAs;
+  EXPECT_FALSE(browserAgain) << "the source's browser came back";
+  EXPECT_EQ(0, source.code) << source.err;
+  EXPECT_NE(std::string::npos, source.out.find("FUNCTION_BLOCK FB21")) << source.out;
+  EXPECT_EQ(5, Count(source.out, "END_STEP")) << "the inserted step is not in the source: " << source.out;
+  EXPECT_NE(0u, print) << "no print dialog";
+  EXPECT_TRUE(printClosed);
+  EXPECT_NE(0u, helpOnHelp) << "no help on help";
+  const std::string log = app_main_fixture::ReadFile(editor.err);
+  const std::string message = "Das Objekt ist nicht vorhanden.";
+  EXPECT_NE(std::string::npos, log.find(message)) << log;
+  EXPECT_EQ(log.find(message), log.rfind(message)) << "shown more than once: " << log;
+  EXPECT_EQ(std::string::npos, log.find("not built")) << log;
+}
+
+}  // namespace frames_test
