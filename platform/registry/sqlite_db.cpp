@@ -244,8 +244,10 @@ DbPtr OpenRegistryFile(const std::string& path, FileKind kind, bool create) {
     throw DbError{ERROR_CANTOPEN};
   }
 
+  // The store serialises every use of a connection under its own lock, so
+  // the connection takes no mutex of its own.
   sqlite3* raw = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX,
+  int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
                            nullptr);
   DbPtr db(raw);
   if (rc != SQLITE_OK) ThrowDb(rc == SQLITE_CANTOPEN ? SQLITE_CANTOPEN : rc);
@@ -279,7 +281,7 @@ DbPtr OpenRegistryFile(const std::string& path, FileKind kind, bool create) {
 DbPtr OpenRegistryImage(std::string_view image, FileKind kind) {
   sqlite3* raw = nullptr;
   int rc = sqlite3_open_v2(":memory:", &raw,
-                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   DbPtr db(raw);
   if (rc != SQLITE_OK) ThrowDb(rc);
   sqlite3_extended_result_codes(raw, 1);
