@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "condition/common/cmd_strategy.h"
+#include "platform/com/safearray.h"
 #include "platform/ui/bars.h"
 #include "platform/ui/control_host.h"
 #include "platform/ui/drag_drop.h"
@@ -110,6 +111,16 @@ class HostedControl : public WithFrame {
     if (!IsSkipped()) view.controls.DestroyAllControls();
     WithFrame::TearDown();
   }
+  // The first point of `rect` where the control shows `element`; (-1, -1): none.
+  CPoint PointOf(IUnknown* element, const CRect& rect) {
+    for (int y = rect.top; y < rect.bottom; y += 2)
+      for (int x = rect.left; x < rect.right; x += 2) {
+        ComPtr<IUnknown> at;
+        if (control->get_ElementAt(x, y, &at) == S_OK && Identity(at.Get()) == Identity(element))
+          return {x, y};
+      }
+    return {-1, -1};
+  }
   HostView view;
   ComPtr<IZemOcx3> control;
 };
@@ -153,13 +164,7 @@ TEST_F(HostedControl, TheControlsOwnDropSourceDecidesTheDragItStarted) {
   const std::string before = Text(condition.Get());
   const ComPtr<IUnknown> contact = FirstContact(condition.Get());
   ASSERT_TRUE(contact);
-  CPoint from(-1, -1);
-  for (int y = rect.top; y < rect.bottom && from.x < 0; y += 2)
-    for (int x = rect.left; x < rect.right && from.x < 0; x += 2) {
-      ComPtr<IUnknown> at;
-      if (control->get_ElementAt(x, y, &at) == S_OK && Identity(at.Get()) == Identity(contact.Get()))
-        from = CPoint(x, y);
-    }
+  const CPoint from = PointOf(contact.Get(), rect);
   ASSERT_GE(from.x, 0);
   view.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.x, from.y));
   view.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(from.x, from.y + 30));
@@ -326,6 +331,65 @@ TEST_F(HostedControl, ABoxTypeIsChosenFromItsAlternatives) {
   ASSERT_EQ(control->put_Locked(VARIANT_TRUE), S_OK);
   click();
   EXPECT_EQ(box(), nullptr);
+}
+
+// Keys as a user types them into a hosted LAD condition: an arrow moves
+// the selection to the next contact, a letter opens that contact's operand
+// with the letter as its text, Enter writes it; each change is one undo
+// step.
+TEST_F(HostedControl, ArrowsMoveAndATypedLetterStartsTheOperandsNewText) {
+  if (IsSkipped()) return;
+  const CRect rect(10, 10, 470, 200);
+  Host(rect);
+  const ComPtr<ICondition3> condition = LadCondition("A1 := E1 AND E2");
+  ASSERT_EQ(control->putref_Condition(condition.Get()), S_OK);
+  CRecordingDC dc;
+  ASSERT_EQ(view.controls.DrawControlTo(1, &dc, rect), S_OK);
+  const ComPtr<IUnknown> first = FirstContact(condition.Get());
+  ASSERT_TRUE(first);
+  const CPoint at = PointOf(first.Get(), rect);
+  ASSERT_GE(at.x, 0);
+  view.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+  view.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+  auto selected = [&] {
+    Variant v;
+    EXPECT_EQ(control->get_SelectedElements(&v), S_OK);
+    LONG index = 0;
+    IUnknown* element = nullptr;
+    if (v.vt != (VT_ARRAY | VT_UNKNOWN) || FAILED(SafeArrayGetElement(v.parray, &index, &element)))
+      return ComPtr<IUnknown>();
+    ComPtr<IUnknown> held;
+    held.Attach(element);
+    return held;
+  };
+  ASSERT_EQ(Identity(selected().Get()), Identity(first.Get()));
+
+  view.SendMessage(WM_KEYDOWN, VK_RIGHT, 0);
+  const ComPtr<IUnknown> second = selected();
+  ASSERT_TRUE(second);
+  EXPECT_NE(Identity(second.Get()), Identity(first.Get()));
+
+  ComPtr<IZemUndoManager> undo;
+  ASSERT_EQ(condition->get_UndoManager(&undo), S_OK);
+  LONG steps = 0;
+  for (BSTR t = nullptr; undo->get_Description(steps, &t) == S_OK; ++steps) SysFreeString(t);
+  const std::string before = Text(condition.Get());
+  view.SendMessage(WM_CHAR, 'M', 0);
+  LONG handle = 0;
+  ASSERT_EQ(control->get_EditBox(&handle), S_OK);
+  CWnd* editor = CWnd::FromHandle(static_cast<HWND>(handle));
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->GetWindowText(), "M");
+  editor->SendMessage(EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>("4.0"));
+  const std::string folder = std::string(TK_ARTIFACTS_DIR) + "/condition_control3";
+  std::filesystem::create_directories(folder);
+  ASSERT_TRUE(SaveWindowImage(&view, folder + "/typed_operand.png"));
+  editor->SendMessage(WM_CHAR, '\r', 0);
+  const std::string after = Text(condition.Get());
+  EXPECT_NE(after.find("M4.0"), std::string::npos) << after;
+  EXPECT_EQ(after.find("E2"), std::string::npos) << after;
+  ASSERT_EQ(undo->Undo(steps), S_OK);
+  EXPECT_EQ(Text(condition.Get()), before);
 }
 
 }  // namespace drag_source_window3_test
