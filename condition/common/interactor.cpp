@@ -506,7 +506,14 @@ std::string CInteractor::EditorText() const {
 void CInteractor::CloseEditorWindow() {
   if (sink_) sink_->Detach();
   sink_.Reset();
-  if (editSite_ && editor_) editSite_->DestroyEditWindow(editor_);
+  if (choice_) {
+    if (choiceSite_ && editor_) choiceSite_->DestroyChoiceWindow(editor_);
+  } else if (editSite_ && editor_) {
+    editSite_->DestroyEditWindow(editor_);
+  }
+  choice_ = false;
+  writeUnchanged_ = false;
+  choiceSite_.Reset();
   // The site is held only while its window is open.
   editSite_.Reset();
   editor_ = 0;
@@ -528,6 +535,16 @@ bool CInteractor::BeginEdit(IUnknown* element) {
   const auto* figure = dynamic_cast<const CGrOperand*>(FigureOf(operand.Get()));
   if (!figure || !figure->IsEditable()) return false;
   CloseEditorWindow();
+  // An operator or box type is chosen from its owner's alternatives.
+  if (!Access().OperandFlagOf(operand.Get(), OperandFlag::real)) {
+    const IInteractorSite::Choices choices = site_.ChoicesOf(operand.Get());
+    if (!choices.texts.empty()) {
+      if (readOnly) return false;
+      const CGraphicObj* owner = FigureOf(Access().OwnerOf(operand.Get()).Get());
+      return BeginChoice(operand.Get(), site_.ToClient(owner ? owner->GetRect() : figure->GetRect()),
+                         choices);
+    }
+  }
   editSite_ = site_.EditSite();
   if (!editSite_) return false;
   const int style = figure->GetEditStyle();
@@ -566,6 +583,56 @@ bool CInteractor::BeginEdit(IUnknown* element) {
   return true;
 }
 
+bool CInteractor::BeginChoice(IUnknown* operand, const CRect& rect, const IInteractorSite::Choices& choices) {
+  // A single alternative of a valid owner leaves nothing to choose.
+  if (choices.texts.size() < 2 && choices.ownerValid) return false;
+  CRect box(rect);
+  box.NormalizeRect();
+  if (box.IsRectEmpty()) return false;
+  choiceSite_ = site_.ChoiceSite();
+  editSite_ = site_.EditSite();
+  if (!choiceSite_ || !editSite_) {
+    choiceSite_.Reset();
+    editSite_.Reset();
+    return false;
+  }
+  const DWORD style = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | CBS_SORT | CBS_AUTOHSCROLL |
+                      (choices.functionBox ? CBS_DROPDOWN : CBS_DROPDOWNLIST);
+  auto sink = tk::com::MakeComObject<CEditSink>(this);
+  HWND hwnd = 0;
+  if (FAILED(choiceSite_->CreateChoiceWindow(sink.Get(), &box, style, &hwnd)) || !hwnd) {
+    sink->Detach();
+    choiceSite_.Reset();
+    editSite_.Reset();
+    return false;
+  }
+  sink_ = sink;
+  editor_ = hwnd;
+  edited_ = ComPtr<IUnknown>(operand);
+  choice_ = true;
+  writeUnchanged_ = choices.functionBox || !choices.ownerValid;
+  for (std::size_t i = 0; i < choices.texts.size(); ++i) {
+    const std::string shown = tk::Cp1252ToUtf8(choices.texts[i]);
+    const LRESULT index = SendToEditor(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(shown.c_str()));
+    if (index >= 0) SendToEditor(CB_SETITEMDATA, static_cast<WPARAM>(index), static_cast<LPARAM>(i));
+  }
+  std::string text = Access().OperandText(operand, true);
+  const LONG bound = site_.MaxOperandLength();
+  if (bound > 0) {
+    if (choices.functionBox) SendToEditor(CB_LIMITTEXT, static_cast<WPARAM>(bound));
+    if (text.size() > static_cast<std::size_t>(bound)) text.resize(static_cast<std::size_t>(bound));
+  }
+  startText_ = text;
+  const std::string shown = tk::Cp1252ToUtf8(text);
+  SendToEditor(CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(shown.c_str()));
+  if (choices.functionBox) {
+    SendToEditor(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(shown.c_str()));
+    SendToEditor(CB_SETEDITSEL, 0, MAKELPARAM(0, static_cast<int>(text.size())));
+  }
+  editSite_->SetWindowFocus(hwnd);
+  return true;
+}
+
 void CInteractor::EndOperandEdit(bool keep) {
   if (busy_ || !editor_) return;
   busy_ = true;
@@ -574,7 +641,7 @@ void CInteractor::EndOperandEdit(bool keep) {
     const LONG bound = site_.MaxOperandLength();
     if (bound > 0 && text.size() > static_cast<std::size_t>(bound))
       text.resize(static_cast<std::size_t>(bound));
-    if (text != startText_) {
+    if (text != startText_ || writeUnchanged_) {
       startText_.clear();
       // The condition runs the change as a command; it may rebuild the drawing.
       const ComPtr<IUnknown> operand = edited_;
@@ -645,10 +712,19 @@ bool CInteractor::OnEditorKeyDown(UINT key) {
   const bool back = key == VK_LEFT || key == VK_UP;
   const bool forth = key == VK_RIGHT || key == VK_DOWN;
   if (!back && !forth) return false;
-  DWORD start = 0, end = 0;
-  SendToEditor(EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-  const auto length = static_cast<DWORD>(tk::Utf8ToCp1252(EditorText()).size());
-  if (start != end || (back && start != 0) || (forth && end != length)) return false;
+  if (choice_) {
+    // A list: Left at its first entry, Right at its last leave it; Up and
+    // Down move in the list. A box with a typed text leaves its keys to it.
+    if (writeUnchanged_ || (key != VK_LEFT && key != VK_RIGHT)) return false;
+    const LRESULT current = SendToEditor(CB_GETCURSEL);
+    const LRESULT last = SendToEditor(CB_GETCOUNT) - 1;
+    if (key == VK_LEFT ? current != 0 : current != last) return false;
+  } else {
+    DWORD start = 0, end = 0;
+    SendToEditor(EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    const auto length = static_cast<DWORD>(tk::Utf8ToCp1252(EditorText()).size());
+    if (start != end || (back && start != 0) || (forth && end != length)) return false;
+  }
   const ComPtr<IUnknown> operand = edited_;
   EndOperandEdit(true);
   ComPtr<IUnknown> target;
@@ -687,7 +763,8 @@ bool CInteractor::OnEditorChar(UINT ch) {
     default:
       break;
   }
-  if (!site_.ReplaceMode() || site_.ReadOnly() || ch == kCharBackspace || ch == '.' || ch < 32) return false;
+  if (choice_ || !site_.ReplaceMode() || site_.ReadOnly() || ch == kCharBackspace || ch == '.' || ch < 32)
+    return false;
   DWORD start = 0, end = 0;
   SendToEditor(EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
   if (start != end) return false;

@@ -59,6 +59,16 @@ class IInteractorSite {
   virtual void DragSelection(const VARIANT& selection) = 0;
   // Whether the operand fires BeginEdit when its editor opens.
   virtual bool AnnouncesEdit(IUnknown* operand) = 0;
+  // The texts an operator or box type may be changed to (the owner's
+  // alternatives, in their order); none: it is edited as text.
+  struct Choices {
+    std::vector<std::string> texts;  // ANSI code page
+    bool ownerValid = true;
+    bool functionBox = false;  // a parameter of a function box: texts may be typed too
+  };
+  virtual Choices ChoicesOf(IUnknown* /*operand*/) { return {}; }
+  // The container's choice boxes; null when the site offers none.
+  virtual tk::com::ComPtr<IControlChoiceSite> ChoiceSite() { return nullptr; }
   // Whether the editor shows symbols instead of absolute operands.
   virtual bool ShowSymbols() = 0;
   // A target the condition places itself (no explicit target): Enter and
@@ -135,6 +145,8 @@ class CInteractor : public IUserInteractor {
   bool BeginEdit(IUnknown* operand);
   void EndOperandEdit(bool keep) override;
   bool IsEditing() const { return editor_ != 0; }
+  // The editor is a choice box (an operator or box type).
+  bool IsChoosing() const { return editor_ != 0 && choice_; }
   HWND EditorWindow() const { return editor_; }
   IUnknown* EditedOperand() const { return edited_.Get(); }
   // The editor's text now (empty without an editor).
@@ -209,6 +221,10 @@ class CInteractor : public IUserInteractor {
   void EditorMove(const tk::com::ComPtr<IUnknown>& target);
   LRESULT SendToEditor(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
   void CloseEditorWindow();
+  // Opens a choice box of the alternatives over the operator or box type
+  // `operand` at `rect` (container client pixels); false when there is
+  // nothing to choose or no box can be made.
+  bool BeginChoice(IUnknown* operand, const CRect& rect, const IInteractorSite::Choices& choices);
   // Runs a step that may reach a neighbour not built yet: false when it is
   // not there.
   template <class F>
@@ -253,6 +269,11 @@ class CInteractor : public IUserInteractor {
   // pixels) and the site asked for the text cursor (null: not asked).
   CPoint lastMouse_;
   tk::com::ComPtr<IControlCursorSite> cursorSite_;
+  // The editor is a choice box; confirming it writes its text even when
+  // unchanged (a function box's parameter, an owner that is not valid).
+  bool choice_ = false;
+  bool writeUnchanged_ = false;
+  tk::com::ComPtr<IControlChoiceSite> choiceSite_;
 };
 
 // How far the pointer moves with a button down before a drag starts

@@ -274,7 +274,13 @@ HRESULT CCmdStrategy3::StartDrag(const VARIANT& selection) {
   host_.DragEvent(true);
   DWORD used = pel::kDropNone;
   draggingFromHere_ = true;
-  result = source->DoDragDrop(data.Get(), static_cast<DWORD>(effects), &used);
+  // A container that lets the control's drop source decide asks it while
+  // the drag runs.
+  const ComPtr<::IControlDragSourceEx> decided = Query<::IControlDragSourceEx>(source.Get());
+  if (decided && host_.OwnDropSource() != nullptr)
+    result = decided->DoDragDropFrom(data.Get(), host_.OwnDropSource(), static_cast<DWORD>(effects), &used);
+  else
+    result = source->DoDragDrop(data.Get(), static_cast<DWORD>(effects), &used);
   draggingFromHere_ = false;
   if (FAILED(result)) used = pel::kDropNone;
   // A locked control gives its elements away only as copies.

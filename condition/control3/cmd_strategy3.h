@@ -30,6 +30,9 @@ class ICommandHost3 : public pel::IDropHost {
   // The container's clipboard and drag source; null when it offers none.
   virtual tk::com::ComPtr<pel::IControlClipboard> Clipboard() = 0;
   virtual tk::com::ComPtr<pel::IControlDragSource> DragSource() = 0;
+  // The control's own drop source, which the container's drag asks along
+  // the way; null: none.
+  virtual IDropSource* OwnDropSource() { return nullptr; }
   // The Locked property (online aside).
   virtual bool LockedForChanges() = 0;
   // Raises DoDragBegin (true) or DoDropEnd (false).

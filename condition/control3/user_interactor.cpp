@@ -1,6 +1,8 @@
 #include "condition/control3/user_interactor.h"
 
+#include "platform/base/codepage.h"
 #include "platform/base/not_built.h"
+#include "platform/com/bstr.h"
 
 namespace pelctl {
 
@@ -59,6 +61,32 @@ LONG CUserInteractor::MaxOperandLength() {
 
 bool CUserInteractor::AnnouncesEdit(IUnknown* operand) {
   return host_.Elements().OperandFlagOf(operand, pel::OperandFlag::real);
+}
+
+pel::IInteractorSite::Choices CUserInteractor::ChoicesOf(IUnknown* operand) {
+  Choices choices;
+  const ComPtr<IUnknown> owner = host_.Elements().OwnerOf(operand);
+  ComPtr<IConditionElementPriv> priv;
+  if (owner) owner->QueryInterface(IConditionElementPriv::iid, priv.PutVoid());
+  LONG count = 0;
+  BSTR* names = nullptr;
+  if (!priv || FAILED(priv->GetTypeChoices(&count, &names)) || names == nullptr) return choices;
+  for (LONG i = 0; i < count; ++i) {
+    choices.texts.push_back(tk::Utf8ToCp1252(tk::com::BstrToUtf8(names[i])));
+    SysFreeString(names[i]);
+  }
+  CoTaskMemFree(names);
+  ComPtr<IConditionElement> element;
+  owner->QueryInterface(IConditionElement::iid, element.PutVoid());
+  VARIANT_BOOL valid = VARIANT_TRUE;
+  LONG type = -1;
+  if (element) {
+    element->get_Valid(&valid);
+    element->get_ConcreteType(&type);
+  }
+  choices.ownerValid = valid != VARIANT_FALSE;
+  choices.functionBox = type == zemFunctionElement;
+  return choices;
 }
 
 bool CUserInteractor::IsImplicitTarget(IUnknown* element) {

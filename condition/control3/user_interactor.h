@@ -42,6 +42,7 @@ class IInteractorHost {
   virtual CPoint ClientToLogical(CPoint client) { return client; }
   virtual CRect LogicalToClient(const CRect& logical) { return logical; }
   virtual tk::com::ComPtr<IControlEditSite> ControlEditSite() { return nullptr; }
+  virtual tk::com::ComPtr<IControlChoiceSite> ControlChoiceSite() { return nullptr; }
   virtual void DragElements(const VARIANT& selection);
   virtual void ReportUnbuilt(const char* /*what*/) {}
   // The editable operands the drawing registered, in registration order.
@@ -79,6 +80,9 @@ class CUserInteractor final : private pel::IInteractorSite,
   tk::com::ComPtr<IControlEditSite> EditSite() override { return host_.ControlEditSite(); }
   void DragSelection(const VARIANT& selection) override { host_.DragElements(selection); }
   bool AnnouncesEdit(IUnknown* operand) override;
+  // The owner's type alternatives (IConditionElementPriv::GetTypeChoices).
+  Choices ChoicesOf(IUnknown* operand) override;
+  tk::com::ComPtr<IControlChoiceSite> ChoiceSite() override { return host_.ControlChoiceSite(); }
   bool ShowSymbols() override { return host_.InputShowSymbols(); }
   bool IsImplicitTarget(IUnknown* element) override;
   void ReportNotBuilt(const char* what) override { host_.ReportUnbuilt(what); }

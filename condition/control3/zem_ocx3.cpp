@@ -4,6 +4,7 @@
 #include "condition/control3/zem_ocx3.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "condition/common/about_box.h"
 #include "platform/com/activation.h"
@@ -258,6 +259,7 @@ CZemOcx::CZemOcx()
 CZemOcx::~CZemOcx() = default;
 
 void CZemOcx::FinalRelease() {
+  RevokeWindowDrops();
   Unbind();
   strategy_.reset();
   graphic_.reset();
@@ -393,6 +395,44 @@ HRESULT CZemOcx::GetDropTarget(IDropTarget** target) {
   AddRef();
   *target = static_cast<IDropTarget*>(this);
   return S_OK;
+}
+
+HRESULT CZemOcx::QueryContinueDrag(BOOL escapePressed, DWORD keyState) {
+  if (escapePressed) return DRAGDROP_S_CANCEL;
+  if (keyState & MK_LBUTTON) return S_OK;
+  return DragStartedHere() ? DRAGDROP_S_DROP : DRAGDROP_S_CANCEL;
+}
+
+HRESULT CZemOcx::GiveFeedback(DWORD) { return DragStartedHere() ? DRAGDROP_S_USEDEFAULTCURSORS : S_OK; }
+
+ComPtr<IControlChoiceSite> CZemOcx::ControlChoiceSite() {
+  ComPtr<IControlChoiceSite> choices;
+  if (Site() != nullptr) Site()->QueryInterface(IControlChoiceSite::iid, choices.PutVoid());
+  return choices;
+}
+
+ComPtr<IControlWindowSite> CZemOcx::WindowSite() const {
+  ComPtr<IControlWindowSite> windows;
+  if (Site() != nullptr) Site()->QueryInterface(IControlWindowSite::iid, windows.PutVoid());
+  return windows;
+}
+
+void CZemOcx::RegisterWindowDrops() {
+  if (dropRegistered_ || IsWindowless() || Window() == 0) return;
+  if (const ComPtr<IControlWindowSite> windows = WindowSite())
+    dropRegistered_ = SUCCEEDED(windows->RegisterControlDropTarget(static_cast<IDropTarget*>(this)));
+}
+
+void CZemOcx::RevokeWindowDrops() {
+  if (!std::exchange(dropRegistered_, false)) return;
+  if (const ComPtr<IControlWindowSite> windows = WindowSite()) windows->RegisterControlDropTarget(nullptr);
+}
+
+HRESULT CZemOcx::SetObjectRects(LPCRECT pos, LPCRECT clip) {
+  const HRESULT hr = CZemOcxBase3::SetObjectRects(pos, clip);
+  if (FAILED(hr) || IsWindowless() || Window() == 0) return hr;
+  if (const ComPtr<IControlWindowSite> windows = WindowSite()) windows->SetControlRegion(clip);
+  return hr;
 }
 
 LONG CZemOcx::MaxOperandLength() {

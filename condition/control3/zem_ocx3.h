@@ -61,9 +61,10 @@ const std::vector<pel::PageRange>& PresentationPageRanges();
 std::span<const pel::CategoryRow> PropertyCategories();
 
 class CZemOcx;
-using CZemOcxBase3 = pel::CCondControlBase<CZemOcx, IZemControl3, IZemOcx3, _IConditionEvents3,
-                                           IViewObjectFreeze, IPersistPropertyBag, IDataObject, IDropTarget,
-                                           ICategorizeProperties, ISpecifyPropertyPages, IProvideClassInfo2>;
+using CZemOcxBase3 =
+    pel::CCondControlBase<CZemOcx, IZemControl3, IZemOcx3, _IConditionEvents3, IViewObjectFreeze,
+                          IPersistPropertyBag, IDataObject, IDropTarget, IDropSource, ICategorizeProperties,
+                          ISpecifyPropertyPages, IProvideClassInfo2>;
 
 class CZemOcx final : public CZemOcxBase3,
                       public IInteractorHost,
@@ -133,6 +134,7 @@ class CZemOcx final : public CZemOcxBase3,
   CPoint ClientToLogical(CPoint client) override { return ClientToDrawing(client); }
   CRect LogicalToClient(const CRect& logical) override { return DrawingToClient(logical); }
   tk::com::ComPtr<IControlEditSite> ControlEditSite() override { return EditSite(); }
+  tk::com::ComPtr<IControlChoiceSite> ControlChoiceSite() override;
   void ReportUnbuilt(const char* what) override { Fail(what, E_NOTIMPL); }
   const std::vector<tk::com::ComPtr<IUnknown>>& RegisteredOperands() override { return EditableOperands(); }
   // ---- repaint target
@@ -236,6 +238,11 @@ class CZemOcx final : public CZemOcxBase3,
   HRESULT DragLeave() override;
   HRESULT Drop(::IDropData* data, DWORD keyState, POINT pt, DWORD* effect) override;
 
+  // ---- IDropSource: a drag the control started from its selection drops
+  // when the button is released; Escape cancels it.
+  HRESULT QueryContinueDrag(BOOL escapePressed, DWORD keyState) override;
+  HRESULT GiveFeedback(DWORD effect) override;
+
   // ---- ICategorizeProperties
   HRESULT MapPropertyToCategory(DISPID dispid, PROPCAT* ppropcat) override {
     return pel::MapCategory(PropertyCategories(), dispid, ppropcat);
@@ -260,6 +267,10 @@ class CZemOcx final : public CZemOcxBase3,
   bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
   // Ends an open edit, keeping its text.
   HRESULT UIDeactivate() override;
+  // In a window of its own, the window shows only the clip rectangle.
+  HRESULT SetObjectRects(LPCRECT pos, LPCRECT clip) override;
+  // The window goes with the deactivation, its drop target with it.
+  void OnDeactivating() override { RevokeWindowDrops(); }
 
  protected:
   void FinalRelease() override;
@@ -273,8 +284,13 @@ class CZemOcx final : public CZemOcxBase3,
     if (commandsRunning_ > 0) --commandsRunning_;
     return S_OK;
   }
+  // In a window of its own: registers the window as the control's drop target once.
+  tk::com::ComPtr<IControlWindowSite> WindowSite() const;
+  void RegisterWindowDrops();
+  void RevokeWindowDrops();
   // ---- command host
   bool RefusesChanges() override { return IsLocked() || online_; }
+  IDropSource* OwnDropSource() override { return static_cast<IDropSource*>(this); }
   LONG CurrentInsertMode() override { return Value(dispid3InsertMode); }
   LONG DefaultDropEffect() override { return Value(dispid3DefaultDragDropAction); }
   bool DragStartedHere() override { return strategy_ && strategy_->DraggingFromHere(); }
@@ -315,6 +331,7 @@ class CZemOcx final : public CZemOcxBase3,
   bool online_ = false;
   bool autoScroll_ = true;    // off while nothing may scroll
   bool takingFocus_ = false;  // inside the control-focus step
+  bool dropRegistered_ = false;  // the window hands its drags to the control
   int commandsRunning_ = 0;   // commands of the condition under way
   VARIANT_BOOL selectedControl_ = VARIANT_FALSE;
   tk::com::ConnectionPoint<IDispatch> dispEvents_;

@@ -243,6 +243,7 @@ void CZemOcx::RepaintDeviceRect(const CRect& rect) {
 }
 
 void CZemOcx::Paint(CDC& dc, const CRect& bounds) {
+  RegisterWindowDrops();
   if (TakeFontChanged()) tools_ = std::make_unique<pel::CDrawTools>();
   UpdateTools(*tools_, DrawSettings(), &dc);
   // Only a UI-active control shows a selection.

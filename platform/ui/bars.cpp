@@ -128,8 +128,11 @@ wxComboBox* CComboBox::Wx() const { return static_cast<wxComboBox*>(tk::ui::WxOf
 
 BOOL CComboBox::Create(CWnd* parent, const CRect& rect, DWORD style, UINT id) {
   if (tk::ui::WxOf(this) != nullptr || parent == nullptr || tk::ui::WxOf(parent) == nullptr) return FALSE;
+  // CBS_DROPDOWNLIST: the list only; CBS_SORT: sorted entries.
+  long wxStyle = (style & CBS_DROPDOWNLIST) == CBS_DROPDOWNLIST ? wxCB_READONLY : wxTE_PROCESS_ENTER;
+  if (style & CBS_SORT) wxStyle |= wxCB_SORT;
   auto* c = new wxComboBox(tk::ui::WxOf(parent), wxID_ANY, wxEmptyString, wxPoint(rect.left, rect.top),
-                           wxSize(rect.Width(), -1), 0, nullptr, wxTE_PROCESS_ENTER);  // owned by its parent
+                           wxSize(rect.Width(), -1), 0, nullptr, wxStyle);  // owned by its parent
   AttachCombo(c, id, parent);
   return TRUE;
 }
@@ -198,6 +201,60 @@ void CComboBox::SetText(const std::string& text) {
   if (Wx() != nullptr) Wx()->ChangeValue(wxString::FromUTF8(text));
 }
 std::string CComboBox::GetText() const { return Wx() != nullptr ? std::string(Wx()->GetValue().utf8_str()) : std::string(); }
+
+LRESULT CComboBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  const auto text = [lParam] {
+    return std::string(lParam != 0 ? reinterpret_cast<const char*>(lParam) : "");
+  };
+  switch (message) {
+    case CB_ADDSTRING: {
+      const int index = AddString(text());
+      if (index >= 0)
+        itemData_.insert(
+            itemData_.begin() + std::min<std::size_t>(static_cast<std::size_t>(index), itemData_.size()), 0);
+      return index;
+    }
+    case CB_SETITEMDATA:
+      if (wParam >= itemData_.size()) return CB_ERR;
+      itemData_[wParam] = lParam;
+      return 0;
+    case CB_GETITEMDATA:
+      return wParam < itemData_.size() ? itemData_[wParam] : CB_ERR;
+    case CB_GETCOUNT:
+      return GetCount();
+    case CB_GETCURSEL:
+      return GetCurSel();
+    case CB_SETCURSEL:
+      return SetCurSel(static_cast<int>(wParam));
+    case CB_SELECTSTRING:
+      return SelectString(static_cast<int>(wParam), text());
+    case CB_RESETCONTENT:
+      ResetContent();
+      itemData_.clear();
+      return 0;
+    case CB_LIMITTEXT:
+      LimitText(static_cast<int>(wParam));
+      return TRUE;
+    case CB_SETEDITSEL:
+      SetEditSel(static_cast<short>(LOWORD(static_cast<DWORD_PTR>(lParam))),
+                 static_cast<short>(HIWORD(static_cast<DWORD_PTR>(lParam))));
+      return TRUE;
+    case CB_GETITEMHEIGHT:
+      return Wx() != nullptr ? Wx()->GetCharHeight() + 4 : CB_ERR;
+    case CB_SETDROPPEDWIDTH:
+      droppedWidth_ = static_cast<int>(wParam);
+      return droppedWidth_;
+    case WM_GETTEXTLENGTH:
+      return static_cast<LRESULT>(GetText().size());
+    case WM_GETTEXT:
+      return CopyWindowTextOut(GetText(), wParam, lParam);
+    case WM_SETTEXT:
+      SetText(text());
+      return TRUE;
+    default:
+      return CWnd::WindowProc(message, wParam, lParam);
+  }
+}
 
 // ---- CToolBar -------------------------------------------------------------------------
 

@@ -72,6 +72,8 @@ class CComboBox : public CWnd {
   std::string GetText() const;
   // The owner gets WM_COMMAND with these notifications.
   void SetOwner(CWnd* owner) { owner_ = owner != nullptr ? owner->m_hWnd : 0; }
+  // The CB_ messages, WM_GETTEXT, WM_GETTEXTLENGTH and WM_SETTEXT.
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  protected:
   unsigned EventsWanted() const override { return kFocus | kKeys; }
@@ -83,6 +85,8 @@ class CComboBox : public CWnd {
   void AttachCombo(wxComboBox* combo, UINT id, CWnd* owner);
   void Notify(UINT code);
   HWND owner_ = 0;
+  std::vector<LPARAM> itemData_;  // by entry
+  int droppedWidth_ = 0;
 };
 
 class CToolBar : public CControlBar {

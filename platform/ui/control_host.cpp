@@ -1,8 +1,12 @@
 #include "platform/ui/control_host.h"
 
 #include <algorithm>
+#include <memory>
+#include <optional>
+#include <utility>
 
 #include "platform/com/guard.h"
+#include "platform/ui/bars.h"
 #include "platform/ui/drag_drop.h"
 #include "platform/ui/edit.h"
 #include "platform/ui/frame.h"
@@ -14,6 +18,9 @@
 
 namespace tk::ui {
 
+// A drop target of a window that hands the drags to a control's IDropTarget.
+std::unique_ptr<COleDropTarget> MakeWindowDropTarget(IDropTarget* target);
+
 namespace {
 
 // The control's window: a child of the container whose messages and paints
@@ -21,9 +28,41 @@ namespace {
 class CControlWindow : public CWnd {
  public:
   explicit CControlWindow(IControlWindow* control) : control_(control) {}
-  void Disconnect() { control_ = nullptr; }
+  ~CControlWindow() override { SetDropTarget(nullptr); }
+  void Disconnect() {
+    control_ = nullptr;
+    SetDropTarget(nullptr);
+  }
+  // The part of the client area the window shows (none: all of it).
+  void SetRegion(std::optional<CRect> region) {
+    region_ = region;
+    Invalidate();
+  }
+  const std::optional<CRect>& Region() const { return region_; }
+  COleDropTarget* DropTarget() const { return drops_.get(); }
+  BOOL SetDropTarget(IDropTarget* target) {
+    if (drops_) drops_->Revoke();
+    drops_.reset();
+    if (target == nullptr) return TRUE;
+    std::unique_ptr<COleDropTarget> drops = MakeWindowDropTarget(target);
+    if (!drops || !drops->Register(this)) return FALSE;
+    drops_ = std::move(drops);
+    return TRUE;
+  }
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    // Outside its region the window is not hit: the container gets the
+    // mouse there.
+    if (region_ && message >= WM_MOUSEFIRST && message <= WM_MOUSELAST && message != WM_MOUSEWHEEL) {
+      CPoint at(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+      if (!region_->PtInRect(at)) {
+        CWnd* parent = GetParent();
+        if (parent == nullptr) return 0;
+        ClientToScreen(&at);
+        parent->ScreenToClient(&at);
+        return parent->SendMessage(message, wParam, MAKELPARAM(at.x, at.y));
+      }
+    }
     if (control_ != nullptr && message != WM_PAINT) {
       LRESULT result = 0;
       if (control_->OnWindowMessage(message, wParam, lParam, &result) == S_OK) return result;
@@ -34,11 +73,14 @@ class CControlWindow : public CWnd {
     CPaintDC dc(this);
     CRect rc;
     GetClientRect(&rc);
+    if (region_) dc.dc().IntersectClipRect(&*region_);
     if (control_ != nullptr) control_->Draw(&dc.dc(), &rc);
   }
 
  private:
   IControlWindow* control_;  // the control outlives its window (see CControlSite::Close)
+  std::optional<CRect> region_;
+  std::unique_ptr<COleDropTarget> drops_;
 };
 
 // Sinks the control's event interface and hands the events to the host.
@@ -147,6 +189,38 @@ class CSiteEdit : public CWnd::IWindowHook {
   WndPtr<CEdit> edit_;
 };
 
+// A choice box a control made through its site; its messages pass the
+// control's sink first.
+class CSiteChoice : public CWnd::IWindowHook {
+ public:
+  explicit CSiteChoice(IEditWindowEvents* events) : events_(events), box_(MakeWnd<CComboBox>()) {}
+  ~CSiteChoice() override { Destroy(); }
+  BOOL Create(DWORD style, const CRect& rect, CWnd* parent, UINT id) {
+    const BOOL made = box_->Create(parent, rect, style, id);
+    if (made) box_->AddWindowHook(this);
+    return made;
+  }
+  void Destroy() {
+    if (!box_) return;
+    box_->RemoveWindowHook(this);
+    events_ = nullptr;
+    if (CWnd::GetFocus() == box_.get())
+      if (CWnd* parent = box_->GetParent(); parent != nullptr) parent->SetFocus();
+    box_.reset();
+  }
+  HWND Handle() const { return box_ ? box_->m_hWnd : 0; }
+
+  BOOL OnHookedMessage(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override {
+    if (events_ == nullptr) return FALSE;
+    com::ComPtr<IEditWindowEvents> events(events_);  // the sink may close the box
+    return events->OnEditMessage(wnd->m_hWnd, message, wParam, lParam, result) == S_OK ? TRUE : FALSE;
+  }
+
+ private:
+  IEditWindowEvents* events_;  // the control outlives its boxes (see CControlSite::Close)
+  WndPtr<CComboBox> box_;
+};
+
 // A control's properties by name, for IPersistPropertyBag.
 class CPropertyBag : public com::ComObject<IPropertyBag> {
  public:
@@ -181,8 +255,9 @@ class CPropertyBag : public com::ComObject<IPropertyBag> {
 };
 
 // The site of one control.
-class CControlSite : public com::ComObject<IOleClientSite, IOleInPlaceSiteWindowless, IOleControlSite,
-                                           IControlWindowSite, IControlEditSite, IPropertyNotifySink, IDispatch> {
+class CControlSite
+    : public com::ComObject<IOleClientSite, IOleInPlaceSiteWindowless, IOleControlSite, IControlWindowSite,
+                            IControlEditSite, IControlChoiceSite, IPropertyNotifySink, IDispatch> {
  public:
   CControlSite(CControlContainer* container, UINT id, const CRect& rect)
       : container_(container), id_(id), rect_(rect) {}
@@ -484,6 +559,27 @@ class CControlSite : public com::ComObject<IOleClientSite, IOleInPlaceSiteWindow
       return S_OK;
     });
   }
+  HRESULT RegisterControlDropTarget(IDropTarget* target) override {
+    return Guarded(IControlWindowSite::iid, [&]() -> HRESULT {
+      if (!window_) return E_UNEXPECTED;
+      return window_->SetDropTarget(target) ? S_OK : E_FAIL;
+    });
+  }
+  HRESULT SetControlRegion(LPCRECT clip) override {
+    return Guarded(IControlWindowSite::iid, [&]() -> HRESULT {
+      if (!window_) return E_UNEXPECTED;
+      if (clip == nullptr) {
+        window_->SetRegion(std::nullopt);
+        return S_OK;
+      }
+      // The window's part of the clip rectangle, in its own coordinates.
+      CRect shown;
+      shown.IntersectRect(CRect(*clip), rect_);
+      shown.OffsetRect(-rect_.left, -rect_.top);
+      window_->SetRegion(shown);
+      return S_OK;
+    });
+  }
   HRESULT SetControlScrollInfo(int bar, const SCROLLINFO* info) override {
     return Guarded(IControlWindowSite::iid, [&]() -> HRESULT {
       if (info == nullptr) return E_POINTER;
@@ -521,6 +617,33 @@ class CControlSite : public com::ComObject<IOleClientSite, IOleInPlaceSiteWindow
       return E_INVALIDARG;
     });
   }
+  // ---- IControlChoiceSite
+  HRESULT CreateChoiceWindow(IEditWindowEvents* events, LPCRECT pos, DWORD style, HWND* hwnd) override {
+    return Guarded(IControlChoiceSite::iid, [&]() -> HRESULT {
+      if (pos == nullptr || hwnd == nullptr) return E_POINTER;
+      *hwnd = 0;
+      if (Host() == nullptr) return E_UNEXPECTED;
+      auto box = std::make_unique<CSiteChoice>(events);
+      const UINT id = 0xF000u + static_cast<UINT>(choices_.size() % 0x800u);
+      if (!box->Create(style, CRect(*pos), Host(), id)) return E_FAIL;
+      *hwnd = box->Handle();
+      choices_.push_back(std::move(box));
+      return S_OK;
+    });
+  }
+  HRESULT DestroyChoiceWindow(HWND hwnd) override {
+    return Guarded(IControlChoiceSite::iid, [&]() -> HRESULT {
+      for (auto it = choices_.begin(); it != choices_.end(); ++it) {
+        if ((*it)->Handle() != hwnd) continue;
+        std::unique_ptr<CSiteChoice> box = std::move(*it);
+        choices_.erase(it);
+        box->Destroy();
+        return S_OK;
+      }
+      return E_INVALIDARG;
+    });
+  }
+
   HRESULT SendWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) override {
     return Guarded(IControlEditSite::iid, [&]() -> HRESULT {
       if (!IsContainerWindow(hwnd)) return E_INVALIDARG;
@@ -574,9 +697,12 @@ class CControlSite : public com::ComObject<IOleClientSite, IOleInPlaceSiteWindow
   void Disconnect() {
     for (auto& e : edits_) e->Destroy();
     edits_.clear();
+    for (auto& c : choices_) c->Destroy();
+    choices_.clear();
     container_ = nullptr;
   }
   CWnd* Window() const { return window_.get(); }
+  COleDropTarget* WindowDropTarget() const { return window_ ? window_->DropTarget() : nullptr; }
   const CRect& Rect() const { return rect_; }
   void SetRect(const CRect& rc) { rect_ = rc; }
   void SetVisible(bool v) { visible_ = v; }
@@ -612,6 +738,7 @@ class CControlSite : public com::ComObject<IOleClientSite, IOleInPlaceSiteWindow
   bool visible_ = true;
   WndPtr<CControlWindow> window_;
   std::vector<std::unique_ptr<CSiteEdit>> edits_;
+  std::vector<std::unique_ptr<CSiteChoice>> choices_;
 };
 
 // A control's state in memory: what it writes, and what it reads from the start.
@@ -662,6 +789,55 @@ class CDropData : public com::ComObject<IDropData> {
  private:
   COleDataObject* data_;
 };
+
+// Hands a window's drags to a control's drop target (points in the
+// window's client coordinates).
+class CWindowDrops : public COleDropTarget {
+ public:
+  explicit CWindowDrops(IDropTarget* target) : target_(target) {}
+  ~CWindowDrops() override { OnDragLeave(nullptr); }
+
+  DROPEFFECT OnDragEnter(CWnd*, COleDataObject* data, DWORD keyState, CPoint point) override {
+    DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+    entered_ = true;
+    return SUCCEEDED(
+               WithData(data, [&](IDropData* d) { return target_->DragEnter(d, keyState, point, &effect); }))
+               ? effect
+               : DROPEFFECT_NONE;
+  }
+  DROPEFFECT OnDragOver(CWnd* wnd, COleDataObject* data, DWORD keyState, CPoint point) override {
+    if (!entered_) return OnDragEnter(wnd, data, keyState, point);
+    DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+    return SUCCEEDED(target_->DragOver(keyState, point, &effect)) ? effect : DROPEFFECT_NONE;
+  }
+  void OnDragLeave(CWnd*) override {
+    if (std::exchange(entered_, false)) target_->DragLeave();
+  }
+  BOOL OnDrop(CWnd*, COleDataObject* data, DROPEFFECT effect, CPoint point) override {
+    entered_ = false;
+    DWORD chosen = effect;
+    const HRESULT hr =
+        WithData(data, [&](IDropData* d) { return target_->Drop(d, DragKeyState(), point, &chosen); });
+    return SUCCEEDED(hr) && chosen != DROPEFFECT_NONE;
+  }
+
+ private:
+  template <class F>
+  static HRESULT WithData(COleDataObject* data, F call) {
+    com::ComPtr<CDropData> d = com::MakeComObject<CDropData>(data);
+    if (!d) return E_OUTOFMEMORY;
+    const HRESULT hr = call(d.Get());
+    d->Disconnect();
+    return hr;
+  }
+
+  com::ComPtr<IDropTarget> target_;
+  bool entered_ = false;
+};
+
+std::unique_ptr<COleDropTarget> MakeWindowDropTarget(IDropTarget* target) {
+  return std::make_unique<CWindowDrops>(target);
+}
 
 // Offers the host's drags to the windowless control under the pointer.
 class CControlDrops : public COleDropTarget {
@@ -934,6 +1110,11 @@ IUnknown* CControlContainer::GetControlUnknown(UINT id) const {
 HWND CControlContainer::GetControlWindow(UINT id) const {
   CControlSite* site = Find(id);
   return site != nullptr && site->Window() != nullptr ? site->Window()->m_hWnd : 0;
+}
+
+COleDropTarget* CControlContainer::GetControlWindowDropTarget(UINT id) const {
+  CControlSite* site = Find(id);
+  return site != nullptr ? site->WindowDropTarget() : nullptr;
 }
 
 BOOL CControlContainer::IsWindowless(UINT id) const {

@@ -75,6 +75,9 @@ class CControlContainer : private CWnd::IWindowHook {
     return out;
   }
   HWND GetControlWindow(UINT id) const;  // 0 while the control has no window
+  // The drop target a control in a window of its own registered for its
+  // window (IControlWindowSite::RegisterControlDropTarget); null: none.
+  COleDropTarget* GetControlWindowDropTarget(UINT id) const;
   BOOL MoveControl(UINT id, const CRect& rect);
   BOOL GetControlRect(UINT id, CRect* rect) const;
   BOOL ShowControl(UINT id, BOOL show);

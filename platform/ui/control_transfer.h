@@ -10,6 +10,7 @@
 
 #include "platform/com/com.h"
 #include "platform/com/data_object.h"
+#include "platform/ui/ole_control.h"
 
 // The container's clipboard.
 struct IControlClipboard : IUnknown {
@@ -27,4 +28,13 @@ struct IControlDragSource : IUnknown {
   // Runs the drag of `data` allowing `allowed` (DROPEFFECT_ bits) until the
   // drop or a cancel; `used` is the effect the drop took (0: none).
   virtual HRESULT DoDragDrop(IDataObject* data, DWORD allowed, DWORD* used) = 0;
+};
+
+// The drag source of a container that lets the control's own drop source
+// decide, while the drag runs, whether a release of the button drops and
+// how the pointer looks.
+struct IControlDragSourceEx : IControlDragSource {
+  TK_COM_INTERFACE(IControlDragSourceEx, IControlDragSource, "{2D8A4C61-5B7E-4F13-A9C2-7E0B3D54F6A8}")
+  // As DoDragDrop, asking `source` (held for the drag) along the way.
+  virtual HRESULT DoDragDropFrom(IDataObject* data, IDropSource* source, DWORD allowed, DWORD* used) = 0;
 };

@@ -113,11 +113,15 @@ class CDesktopClipboard final : public com::ComObject<IControlClipboard> {
   std::vector<UINT> formats_;
 };
 
-class CWindowDragSource final : public com::ComObject<IControlDragSource> {
+class CWindowDragSource final : public com::ComObject<IControlDragSourceEx> {
  public:
   explicit CWindowDragSource(std::vector<UINT> formats) : formats_(std::move(formats)) {}
 
   HRESULT DoDragDrop(IDataObject* data, DWORD allowed, DWORD* used) override {
+    return DoDragDropFrom(data, nullptr, allowed, used);
+  }
+
+  HRESULT DoDragDropFrom(IDataObject* data, IDropSource* from, DWORD allowed, DWORD* used) override {
     if (data == nullptr || used == nullptr) return E_POINTER;
     *used = DROPEFFECT_NONE;
     // A target is handed one format: the drag carries the first listed
@@ -126,7 +130,13 @@ class CWindowDragSource final : public com::ComObject<IControlDragSource> {
     if (held.empty()) return DV_E_FORMATETC;
     COleDataSource source;
     source.CacheData(held.front().first, std::vector<BYTE>(held.front().second.begin(), held.front().second.end()));
-    *used = source.DoDragDrop(allowed);
+    DragSourceHooks hooks;
+    if (from != nullptr) {
+      const com::ComPtr<IDropSource> held(from);  // for the drag
+      hooks.queryContinue = [held](BOOL escape, DWORD keys) { return held->QueryContinueDrag(escape, keys); };
+      hooks.giveFeedback = [held](DROPEFFECT effect) { return held->GiveFeedback(effect); };
+    }
+    *used = source.DoDragDrop(allowed, std::move(hooks));
     return S_OK;
   }
 

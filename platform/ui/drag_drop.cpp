@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "platform/base/codepage.h"
+#include "platform/ui/ole_control.h"
 #include "platform/ui/registered_names.h"
 #include "platform/ui/wx_access.h"
 
@@ -110,26 +111,54 @@ const std::map<UINT, std::vector<BYTE>>*& LocalDrag() {
   static const std::map<UINT, std::vector<BYTE>>* data = nullptr;
   return data;
 }
+// The decisions of the source of that drag (null: none).
+const DragSourceHooks*& LocalDragHooks() {
+  static const DragSourceHooks* hooks = nullptr;
+  return hooks;
+}
+
+// A toolkit drag source that tells the drag's source the effect a target answered.
+class CFeedbackDropSource : public wxDropSource {
+ public:
+  CFeedbackDropSource(wxDataObject& data, wxWindow* from, const DragSourceHooks& hooks)
+      : wxDropSource(data, from), hooks_(hooks) {}
+  bool GiveFeedback(wxDragResult effect) override {
+    return hooks_.giveFeedback && hooks_.giveFeedback(effectOf(effect)) == S_OK;
+  }
+
+ private:
+  const DragSourceHooks& hooks_;
+};
+
+// Whether the source of this process's drag lets a release of the button drop.
+bool LocalSourceDrops() {
+  const DragSourceHooks* hooks = LocalDragHooks();
+  if (LocalDrag() == nullptr || hooks == nullptr || !hooks->queryContinue) return true;
+  return hooks->queryContinue(FALSE, DragKeyState() & ~static_cast<DWORD>(MK_LBUTTON)) != DRAGDROP_S_CANCEL;
+}
 }  // namespace
 
 // The tabs' drop targets take the formats registered by now.
 static void RefreshTabTargets();
 
-DROPEFFECT COleDataSource::DoDragDrop(DROPEFFECT allowed) {
+DROPEFFECT COleDataSource::DoDragDrop(DROPEFFECT allowed, DragSourceHooks hooks) {
   std::unique_ptr<wxDataObject> obj = MakeDataObject();
   if (!obj || (allowed & (DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK)) == 0) return DROPEFFECT_NONE;
   wxPoint at;
   wxWindow* from = wxFindWindowAtPointer(at);
   if (from == nullptr) from = wxWindow::FindFocus();
-  wxDropSource source(*obj, from);
+  CFeedbackDropSource source(*obj, from, hooks);
   int flags = wxDrag_CopyOnly;
   if (allowed & DROPEFFECT_MOVE) flags = wxDrag_AllowMove;
   if ((allowed & DROPEFFECT_MOVE) && !(allowed & DROPEFFECT_COPY)) flags = wxDrag_DefaultMove;
   RefreshTabTargets();
   const auto* outer = LocalDrag();
+  const DragSourceHooks* outerHooks = LocalDragHooks();
   LocalDrag() = &data_;
+  LocalDragHooks() = &hooks;
   const wxDragResult result = source.DoDragDrop(flags);
   LocalDrag() = outer;
+  LocalDragHooks() = outerHooks;
   return effectOf(result) & allowed;
 }
 
@@ -201,7 +230,8 @@ struct COleDropTarget::Bridge : wxDropTarget {
     owner_->OnDragLeave(wnd_);
   }
   bool OnDrop(wxCoord, wxCoord) override {
-    if (last_ == wxDragNone) {
+    // The source of a drag of this process may cancel at the release.
+    if (last_ == wxDragNone || !LocalSourceDrops()) {
       TellLeave();
       return false;
     }

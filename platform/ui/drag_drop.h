@@ -6,6 +6,7 @@
 // the source offers); the bytes themselves arrive with the drop.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -30,13 +31,23 @@ class COleDataObject {
   std::map<UINT, std::vector<BYTE>> data_;
 };
 
+// What the side that starts a drag decides while it runs (either may be
+// empty): `queryContinue` (escape pressed, MK_ key state) answers
+// DRAGDROP_S_DROP or DRAGDROP_S_CANCEL when the button is released over a
+// target of this process (a cancel refuses the drop); `giveFeedback` is
+// told the effect a target answered, S_OK when it shows the pointer itself.
+struct DragSourceHooks {
+  std::function<HRESULT(BOOL, DWORD)> queryContinue;
+  std::function<HRESULT(DROPEFFECT)> giveFeedback;
+};
+
 class COleDataSource {
  public:
   void CacheData(UINT format, std::vector<BYTE> data);
   void Empty() { data_.clear(); }
   // Runs a drag from the current mouse press until the drop or cancel; the
   // answer is the effect the target chose (DROPEFFECT_NONE when cancelled).
-  DROPEFFECT DoDragDrop(DROPEFFECT allowed = DROPEFFECT_COPY | DROPEFFECT_MOVE);
+  DROPEFFECT DoDragDrop(DROPEFFECT allowed = DROPEFFECT_COPY | DROPEFFECT_MOVE, DragSourceHooks hooks = {});
 
  private:
   friend struct tk::ui::WxAccess;

@@ -206,15 +206,8 @@ LRESULT CEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case EM_CHARFROMPOS: return CharFromPos(CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
     case WM_GETTEXTLENGTH: return static_cast<LRESULT>(GetText().size());
-    case WM_GETTEXT: {
-      // wParam: buffer size in bytes including the terminating zero
-      if (wParam == 0 || lParam == 0) return 0;
-      const std::string t = GetText();
-      const std::size_t n = std::min<std::size_t>(t.size(), wParam - 1);
-      std::copy_n(t.data(), n, reinterpret_cast<char*>(lParam));
-      reinterpret_cast<char*>(lParam)[n] = '\0';
-      return static_cast<LRESULT>(n);
-    }
+    case WM_GETTEXT:
+      return CopyWindowTextOut(GetText(), wParam, lParam);
     case WM_SETTEXT: SetText(lParam != 0 ? reinterpret_cast<const char*>(lParam) : ""); return TRUE;
     case WM_CUT: Cut(); return 0;
     case WM_COPY: Copy(); return 0;

@@ -276,3 +276,22 @@ constexpr UINT EM_SELECTIONTYPE = WM_USER + 66;
 constexpr UINT EM_SETEVENTMASK = WM_USER + 69;
 constexpr UINT EM_SETOLECALLBACK = WM_USER + 70;
 constexpr UINT EM_FINDTEXTEX = WM_USER + 79;
+
+// Messages and styles of combo boxes (also for control modules, which talk
+// to the choice boxes their site makes by messages). Texts are UTF-8.
+constexpr UINT CB_LIMITTEXT = 0x0141;
+constexpr UINT CB_SETEDITSEL = 0x0142;  // lParam: start, end (low and high word)
+constexpr UINT CB_ADDSTRING = 0x0143;
+constexpr UINT CB_GETCOUNT = 0x0146;
+constexpr UINT CB_GETCURSEL = 0x0147;
+constexpr UINT CB_RESETCONTENT = 0x014B;
+constexpr UINT CB_SELECTSTRING = 0x014D;
+constexpr UINT CB_SETCURSEL = 0x014E;
+constexpr UINT CB_GETITEMDATA = 0x0150;
+constexpr UINT CB_SETITEMDATA = 0x0151;
+constexpr UINT CB_GETITEMHEIGHT = 0x0154;
+constexpr UINT CB_SETDROPPEDWIDTH = 0x0160;
+constexpr DWORD CBS_DROPDOWN = 0x0002;      // an edit field and the list
+constexpr DWORD CBS_DROPDOWNLIST = 0x0003;  // the list only
+constexpr DWORD CBS_AUTOHSCROLL = 0x0040;
+constexpr DWORD CBS_SORT = 0x0100;

@@ -172,6 +172,24 @@ struct IDropTarget : IUnknown {
   virtual HRESULT Drop(IDropData* data, DWORD keyState, POINT pt, DWORD* effect) = 0;
 };
 
+// The side that starts a drag decides, through its drop source, whether
+// the drag goes on, drops or is cancelled, and how the pointer looks.
+constexpr HRESULT DRAGDROP_S_DROP = 0x00040100;
+constexpr HRESULT DRAGDROP_S_CANCEL = 0x00040101;
+constexpr HRESULT DRAGDROP_S_USEDEFAULTCURSORS = 0x00040102;
+
+struct IDropSource : IUnknown {
+  TK_COM_INTERFACE(IDropSource, IUnknown, "{00000121-0000-0000-C000-000000000046}")
+  // Asked while the drag runs with the MK_ key state: S_OK goes on,
+  // DRAGDROP_S_DROP drops where the pointer is, DRAGDROP_S_CANCEL ends
+  // without a drop.
+  virtual HRESULT QueryContinueDrag(BOOL escapePressed, DWORD keyState) = 0;
+  // The effect the target under the pointer would take: S_OK when the
+  // source shows the pointer itself, DRAGDROP_S_USEDEFAULTCURSORS when the
+  // window layer shows its own.
+  virtual HRESULT GiveFeedback(DWORD effect) = 0;
+};
+
 // A control without a window of its own: the container passes it the
 // messages for its rectangle and draws it (IControlWindow::Draw).
 struct IOleInPlaceObjectWindowless : IOleInPlaceObject {
@@ -361,6 +379,27 @@ struct IControlWindowSite : IUnknown {
   // Sets a scroll bar (SB_HORZ, SB_VERT) of the control's window, when the
   // window has that bar (IControlScrollBars); E_UNEXPECTED without a window.
   virtual HRESULT SetControlScrollInfo(int bar, const SCROLLINFO* info) = 0;
+  // Drags over the control's window go to `target` (null: none any more);
+  // its points are the window's client coordinates. E_UNEXPECTED without
+  // a window.
+  virtual HRESULT RegisterControlDropTarget(IDropTarget* target) = 0;
+  // The control's window shows only `clip` (container client coordinates,
+  // null: all of it): it is neither painted nor hit outside. E_UNEXPECTED
+  // without a window.
+  virtual HRESULT SetControlRegion(LPCRECT clip) = 0;
+};
+
+// A choice box a control makes through its site (a windowless control's
+// in-place choice of an operator or a box type): a combo box, child of the
+// container's window, whose messages pass the control's sink before the box
+// handles them. The edit site's SendWindowMessage reaches it (CB_ messages,
+// WM_GETTEXT, WM_SETTEXT) and SetWindowFocus focuses it.
+struct IControlChoiceSite : IUnknown {
+  TK_COM_INTERFACE(IControlChoiceSite, IUnknown, "{6B0F4D21-8C3E-4F8A-9E55-2A41C7D0B107}")
+  // `style`: CBS_DROPDOWN or CBS_DROPDOWNLIST, CBS_SORT; the height of
+  // `pos` is the box's own. E_FAIL when the window cannot be made.
+  virtual HRESULT CreateChoiceWindow(IEditWindowEvents* events, LPCRECT pos, DWORD style, HWND* hwnd) = 0;
+  virtual HRESULT DestroyChoiceWindow(HWND hwnd) = 0;
 };
 
 // A windowed control whose window has scroll bars answers this: the site

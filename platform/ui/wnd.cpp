@@ -692,6 +692,14 @@ std::string CWnd::GetWindowText() const {
   return wx_ != nullptr ? std::string(wx_->GetLabel().utf8_str()) : std::string();
 }
 
+LRESULT CopyWindowTextOut(const std::string& text, WPARAM wParam, LPARAM lParam) {
+  if (wParam == 0 || lParam == 0) return 0;
+  const std::size_t n = std::min<std::size_t>(text.size(), wParam - 1);
+  std::copy_n(text.data(), n, reinterpret_cast<char*>(lParam));
+  reinterpret_cast<char*>(lParam)[n] = '\0';
+  return static_cast<LRESULT>(n);
+}
+
 void CWnd::Invalidate(BOOL erase) {
   if (wx_ != nullptr) wx_->Refresh(erase != FALSE);
 }

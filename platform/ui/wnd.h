@@ -324,5 +324,8 @@ HWND GetCapture();
 BOOL SetParent(HWND child, HWND parent);
 BOOL MoveWindow(HWND hwnd, int x, int y, int cx, int cy, BOOL repaint = TRUE);
 BOOL GetWindowRect(HWND hwnd, LPRECT rect);  // screen coordinates
+// The answer to WM_GETTEXT for `text`: copied into the buffer `lParam` of
+// `wParam` bytes (terminating zero included); the bytes copied.
+LRESULT CopyWindowTextOut(const std::string& text, WPARAM wParam, LPARAM lParam);
 // TRUE when the window was visible before.
 BOOL ShowWindow(HWND hwnd, int cmd);

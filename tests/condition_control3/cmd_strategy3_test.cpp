@@ -18,6 +18,7 @@
 namespace cmd_strategy3_test {
 
 using control3_support::ComPtr;
+using control3_support::FirstOfType;
 using control3_support::LadCondition;
 using tk::com::Bstr;
 using tk::com::Variant;
@@ -90,25 +91,6 @@ std::string Text(ICondition3* condition) {
   std::string utf8 = tk::com::BstrToUtf8(text);
   SysFreeString(text);
   return utf8;
-}
-
-// The first element of a concrete type along the rung from the start.
-ComPtr<IUnknown> FirstOfType(ICondition3* condition, LONG type) {
-  ComPtr<IConditionElement> start;
-  EXPECT_EQ(condition->get_StartElement(&start), S_OK);
-  ComPtr<IKopNavigator> at;
-  if (start) start->QueryInterface(IKopNavigator::iid, at.PutVoid());
-  for (int step = 0; at && step < 20; ++step) {
-    ComPtr<IConditionElement> e;
-    at->QueryInterface(IConditionElement::iid, e.PutVoid());
-    LONG concrete = -1;
-    if (e && SUCCEEDED(e->get_ConcreteType(&concrete)) && concrete == type)
-      return ComPtr<IUnknown>(static_cast<IUnknown*>(e.Get()));
-    ComPtr<IKopNavigator> right;
-    if (FAILED(at->GetRight(&right))) break;
-    at = right;
-  }
-  return {};
 }
 
 std::string LastError() {

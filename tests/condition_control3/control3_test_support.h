@@ -72,6 +72,25 @@ bool WaitForGraphic(pelctl::IZemOcx3* control, Pump&& pump) {
   return false;
 }
 
+// The first element of a concrete type along the rung from the start.
+inline ComPtr<IUnknown> FirstOfType(ICondition3* condition, LONG type) {
+  ComPtr<IConditionElement> start;
+  EXPECT_EQ(condition->get_StartElement(&start), S_OK);
+  ComPtr<IKopNavigator> at;
+  if (start) start->QueryInterface(IKopNavigator::iid, at.PutVoid());
+  for (int step = 0; at && step < 20; ++step) {
+    ComPtr<IConditionElement> e;
+    at->QueryInterface(IConditionElement::iid, e.PutVoid());
+    LONG concrete = -1;
+    if (e && SUCCEEDED(e->get_ConcreteType(&concrete)) && concrete == type)
+      return ComPtr<IUnknown>(static_cast<IUnknown*>(e.Get()));
+    ComPtr<IKopNavigator> right;
+    if (FAILED(at->GetRight(&right))) break;
+    at = right;
+  }
+  return {};
+}
+
 inline ComPtr<IUnknown> StartOf(ICondition3* condition) {
   ComPtr<IConditionElement> start;
   EXPECT_EQ(condition->get_StartElement(&start), S_OK);
