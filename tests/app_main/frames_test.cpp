@@ -737,7 +737,7 @@ TEST_F(FramesTest, SupervisionAndChainCommandsFromTheMenus) {
   EXPECT_NE(deleted, newChain);
   EXPECT_NE(undone, deleted);
   EXPECT_NE(redone, undone);
-  EXPECT_EQ(supervised, unsupervised) << "a step takes its supervision only in the step detail view";
+  EXPECT_GT(supervised, unsupervised);
   EXPECT_EQ(supervisionUndone, unsupervised);
   EXPECT_EQ(supervisionRedone, supervised);
 }

@@ -161,8 +161,7 @@ TEST(CmdSupervisionTime, TheComparisonJoinsTheConditionAndUndoTakesItBack) {
   CCmdInsertSupervisionTime cmd(&doc, 34, nullptr);
   EXPECT_EQ(cmd.BuildExpression("Fill"), " Fill.T > t#??@99 ");
   EXPECT_EQ(cmd.GetName(), "Zeitüberwachung T einfügen");
-  // Without a step detail view the step itself takes none.
-  EXPECT_FALSE(cmd.CanApplyToModel(step));
+  ASSERT_TRUE(cmd.CanApplyToModel(step));
   ASSERT_TRUE(cmd.SetTargetModel(step));
   ASSERT_TRUE(cmd.Do(nullptr));
   std::string added;
