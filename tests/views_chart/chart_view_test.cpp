@@ -659,7 +659,9 @@ TEST_F(ChartView, ThePaneCommandsPassTheKeysOnFromTheView) {
   Pump();
   bool inside = false;
   for (CWnd* w = CWnd::GetFocus(); w != nullptr && !inside; w = w->GetParent()) inside = w == view.get();
-  if (!inside) EXPECT_FALSE(view->OnCmdMsg(32945, CCmdTarget::Query::execute, nullptr));
+  if (!inside) {
+    EXPECT_FALSE(view->OnCmdMsg(32945, CCmdTarget::Query::execute, nullptr));
+  }
   cycled.clear();
   view->SetFocus();
   Pump();
