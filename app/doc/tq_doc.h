@@ -370,6 +370,7 @@ class CTqDoc : public CModelDoc,
   ICmdEditorView* GetActiveEditorView() override;
   // While the interface update brings the interface in line with the chart.
   bool IsBusyFillingInterface() override;
+  bool IsStatusDisplayShown() override { return IsStatusDisplayOn() != FALSE; }
 
   // ---- views ----
   void AddView(ITqDocView* view);

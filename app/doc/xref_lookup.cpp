@@ -14,6 +14,7 @@
 #include "model/kop.h"
 #include "model/part_detection.h"
 #include "model/permanent_kop.h"
+#include "model/step.h"
 #include "model/string_analyser.h"
 #include "model/string_tokenizer.h"
 
@@ -28,8 +29,9 @@ std::string LocationNumbers(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint
   return buffer;
 }
 
-// The elements of a condition that carry an operand.
-bool CarriesOperand(long type) {
+}  // namespace
+
+bool ConditionElementCarriesOperand(long type) {
   switch (type) {
     case 2:
     case 3:
@@ -44,8 +46,6 @@ bool CarriesOperand(long type) {
       return false;
   }
 }
-
-}  // namespace
 
 std::string XRefLocationText(CLObject* object, long element) {
   if (!object) return {};
@@ -182,7 +182,7 @@ bool CXRefInfoVisitor::GetConditionOperand(CKop* kop) {
   std::vector<CXRefConditionOperand> operands;
   if (!m_view.GetSelectedConditionOperands(kop, focused, operands) || operands.size() != 1) return false;
   const CXRefConditionOperand& operand = operands[0];
-  if (!focused && !CarriesOperand(operand.ownerType)) return false;
+  if (!focused && !ConditionElementCarriesOperand(operand.ownerType)) return false;
   // The description of the reference data's condition records.
   CXrefDesc desc;
   if (!m_record.compiler || m_record.compiler->GetXrefDesc(operand.text, desc) != 0) desc = CXrefDesc{};
@@ -418,7 +418,7 @@ void CCallBlockVisitor::VisitKop(CKop* kop) {
   bool focused = false;
   std::vector<CXRefConditionOperand> operands;
   if (!m_view.GetSelectedConditionOperands(kop, focused, operands) || operands.size() != 1) return;
-  if (!CarriesOperand(operands.front().ownerType)) return;
+  if (!ConditionElementCarriesOperand(operands.front().ownerType)) return;
   TakeText(operands.front().text);
 }
 

@@ -61,6 +61,9 @@ class IXRefInfoView {
   virtual std::string DescribePosition(CLObject* object) = 0;
 };
 
+// The element types of a condition whose elements carry an operand.
+bool ConditionElementCarriesOperand(long type);
+
 // The location text of an object by the rules of the reference data: an
 // action (10, step, line, -1, -1), a call action's callee (mark 50), a
 // condition (11 interlock, 12 supervision, 20 transition, 30/40 permanent

@@ -1,26 +1,37 @@
 #include "app/tkeditor/xref_view.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/doc/block_link.h"
+#include "app/doc/search_repl_visitor.h"
 #include "app/doc/symbols_visitor.h"
 #include "app/doc/tq_doc.h"
 #include "app/doc/xref_lookup.h"
+#include "app/tkeditor/app_commands.h"
 #include "app/tkeditor/editor_app.h"
 #include "app/tkeditor/hmi_jump.h"
+#include "front/tq_error.h"
 #include "graphics/figures/gr_condition.h"
 #include "model/act_list.h"
 #include "model/edit_window.h"
 #include "model/function_call.h"
 #include "model/kop.h"
+#include "model/search_pos.h"
+#include "model/text_search.h"
 #include "online/nuvex_helper.h"
 #include "platform/base/not_built.h"
 #include "platform/ui/app.h"
 #include "views/chart/tq_edit.h"
 #include "views/chart/tq_view.h"
+#include "views/frames/find_replace.h"
+#include "views/frames/frame_view.h"
+#include "views/frames/main_frame.h"
+#include "views/frames/tq_mdi_child_wnd.h"
 
 namespace {
 
@@ -29,6 +40,14 @@ constexpr UINT kCmdAssignSymbols = 32956;
 constexpr UINT kCmdJumpToHmi = 32957;
 constexpr UINT kCmdCalledBlockXRef = 32952;
 constexpr UINT kCmdOperandXRef = 32884;
+constexpr UINT kCmdLocalXRef = 32962;
+constexpr UINT kCmdLocalXRefSelect = 32963;
+constexpr UINT kCmdFind = 57636;
+// The selection's context menu, whose texts title the host's messages.
+constexpr UINT kMenuSelection = 164;
+// Operand accesses: read here, written here.
+constexpr int kAccessRead = 1, kAccessWritten = 2;
+constexpr LONG kMsgNoLocalReference = 7644;
 // The views show a changed selection or marks.
 constexpr LPARAM kHintSelectionChanged = 1;
 
@@ -245,7 +264,19 @@ bool OnCalledBlockXRefCommand(CTqView& view, CTqDoc& doc, CCmdTarget::Query quer
     if (called.IsFound()) name = called.GetBlockName();
   }
   if (query == CCmdTarget::Query::update) {
-    if (ui != nullptr) ui->Enable(name.empty() ? FALSE : TRUE);
+    if (ui == nullptr) return true;
+    ui->Enable(name.empty() ? FALSE : TRUE);
+    // The item names the block in upper case where its own text holds the
+    // place for it; without a block the place goes.
+    std::string text = ui->GetItemText();
+    if (const std::size_t at = text.find("%s"); at != std::string::npos) {
+      std::string upper = name;
+      std::transform(upper.begin(), upper.end(), upper.begin(),
+                     [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+      text.replace(at, 2, upper);
+      if (upper.empty() && at > 0 && at == text.size() && text[at - 1] == ' ') text.erase(at - 1);
+      ui->SetText(text);
+    }
     return true;
   }
   if (query != CCmdTarget::Query::execute || name.empty()) return true;
@@ -268,9 +299,11 @@ bool OnOperandXRefCommand(CTqView& view, CTqDoc& doc, CCmdTarget::Query query, C
   if (focus != nullptr && lookup.GetSelectionCount() == 1) {
     CXRefInfoVisitor visitor(lookup);
     focus->Accept(&visitor);
-    if (visitor.IsFound()) {
+    // From the context menu only an operand written here.
+    if (visitor.IsFound() &&
+        (!view.Core().IsContextMenuOpen() || visitor.GetRecord().access == kAccessWritten)) {
       operand = visitor.GetOperandText();
-      filter = visitor.GetRecord().access == 1 ? 'w' : 'r';
+      filter = visitor.GetRecord().access == kAccessRead ? 'w' : 'r';
     }
   }
   if (query == CCmdTarget::Query::update) {
@@ -288,7 +321,100 @@ bool OnOperandXRefCommand(CTqView& view, CTqDoc& doc, CCmdTarget::Query query, C
 
 }  // namespace
 
+namespace {
+
+// The reference text of the focus object (the operand at the caret of the
+// open editor, the one operand of an action, the operand selected in a
+// condition's control); with `select` it is selected in the editor, so
+// that a search goes on behind it.
+std::string LocalReferenceText(CChartXRefView& lookup, bool select) {
+  CLObject* focus = lookup.GetFocusObject();
+  if (focus == nullptr) return {};
+  CLocalXRefVisitor visitor(lookup, select);
+  focus->Accept(&visitor);
+  return visitor.GetPickedText();
+}
+
+// The next place of the block that uses the text, searched from the
+// active object over all kinds of objects, the active object's own place
+// last; null when there is none.
+CLObject* FindLocalReference(CTqView& view, CTqDoc& doc, const std::string& text) {
+  CTextSearch search(&doc);
+  search.SetScope(kScopeAll);
+  search.SetDirection(1);
+  search.SetMatchCase(FALSE);
+  search.SetWholeWord(TRUE);
+  search.SetPattern(text);
+  search.Attach(&view);
+  search.BuildObjectList();
+  CLObject* object = search.Start();
+  for (int round = 0; round < 3; ++round) {
+    const int code = search.FindNext(object);
+    if (code == kSearchFound) return object;
+    if (code != kSearchWrappedDown) break;
+  }
+  return nullptr;
+}
+
+// 32962 goes to the next use of the focus object's reference text with the
+// text selected in the editor opened there; 32963 shows and selects the
+// object that uses it, the text being the view's text selection for the
+// next search.
+bool OnLocalXRefCommand(CTqView& view, CTqDoc& doc, UINT id, CCmdTarget::Query query, CCmdUI* ui) {
+  CChartXRefView lookup(view, doc);
+  if (query == CCmdTarget::Query::update) {
+    if (ui != nullptr) ui->Enable(LocalReferenceText(lookup, false).empty() ? FALSE : TRUE);
+    return true;
+  }
+  if (query != CCmdTarget::Query::execute) return true;
+  SetHostErrorTitleFromMenu(kMenuSelection, id);
+  const std::string text = LocalReferenceText(lookup, true);
+  if (text.empty()) return true;
+  CLObject* found = FindLocalReference(view, doc, text);
+  if (found == nullptr) {
+    CTqError(kMsgNoLocalReference, 0, 3);
+    return true;
+  }
+  CSearchPos pos;
+  found->GetSearchPos(pos);
+  pos.length = static_cast<int>(text.size());
+  auto* window = dynamic_cast<CTqMDIChildWnd*>(view.GetParentFrame());
+  CFrameView* shown = window != nullptr ? window->GoToPosition(pos.kind) : nullptr;
+  CTqView* chart = shown != nullptr ? shown->GetChartView() : &view;
+  if (chart == nullptr || !chart->Core().GoToObject(pos.object ? pos.object : found)) return true;
+  if (id == kCmdLocalXRef) chart->Core().ActivateObject(found, pos.field, pos.character, pos.length);
+  chart->SetSearchMatch(found, pos);
+  return true;
+}
+
+// Find from the selection's context menu: the search text of the selected
+// object opens the find dialog.
+bool OnFindFromContextMenu(CTqView& view, CTqDoc& doc, CCmdTarget::Query query, CCmdUI* ui) {
+  if (!view.Core().IsContextMenuOpen()) return false;
+  CChartXRefView lookup(view, doc);
+  std::string text;
+  if (CLObject* object = lookup.GetSelectionCount() == 1 ? lookup.GetFirstSelectedObject() : nullptr) {
+    CSearchReplVisitor visitor(lookup, false);
+    object->Accept(&visitor);
+    text = visitor.GetPickedText();
+  }
+  if (query == CCmdTarget::Query::update) {
+    if (ui != nullptr) ui->Enable(!doc.IsStatusDisplayOn() && !text.empty() ? TRUE : FALSE);
+    return true;
+  }
+  if (query != CCmdTarget::Query::execute || doc.IsStatusDisplayOn() || text.empty()) return true;
+  auto* main = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+  if (main == nullptr) return true;
+  main->OnFindReplace();
+  if (CFindReplace* find = main->GetFindDialog()) find->SetFindText(text);
+  return true;
+}
+
+}  // namespace
+
 bool OnChartXRefCommand(CTqView& view, CTqDoc& doc, UINT id, CCmdTarget::Query query, CCmdUI* ui) {
+  if (id == kCmdLocalXRef || id == kCmdLocalXRefSelect) return OnLocalXRefCommand(view, doc, id, query, ui);
+  if (id == kCmdFind) return OnFindFromContextMenu(view, doc, query, ui);
   if (id == kCmdAssignSymbols) return OnSymbolsCommand(view, doc, query, ui);
   if (id == kCmdCalledBlockXRef) return OnCalledBlockXRefCommand(view, doc, query, ui);
   if (id == kCmdOperandXRef) return OnOperandXRefCommand(view, doc, query, ui);

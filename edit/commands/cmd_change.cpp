@@ -610,6 +610,8 @@ void CCmdChangeActItem::Finish(int delta) {
 int CCmdChangeActItem::Do(CCmdList* list) {
   CActItem* item = Item();
   if (!item) return 0;
+  // While the status display runs the action lines stay as they are.
+  if (ICmdDocument* doc = GetCmdDocument(); doc && doc->IsStatusDisplayShown()) return 0;
   m_hadOperand2 = item->HasOperand2();
   m_wasCall = item->IsCall();
   m_changed = 0;

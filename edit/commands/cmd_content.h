@@ -154,6 +154,13 @@ class IConditionControlView {
   // Selects an element, by its number, in the control of a condition that
   // the view shows; a view without controls selects nothing.
   virtual void SelectConditionElement(CLObject* condition, LONG element) {}
+  // What the supervision time asks of the view: whether it shows one step
+  // in detail, whether the application types in insert mode (else it
+  // overwrites), and the type of the one element selected in the control
+  // of a condition the view shows (FALSE unless exactly one is selected).
+  virtual BOOL IsStepDetailView() { return FALSE; }
+  virtual BOOL IsInsertMode() { return TRUE; }
+  virtual BOOL GetSingleSelectedElementType(CLObject* condition, LONG& type) { return FALSE; }
 };
 
 // The document's way to the active chart view's condition controls: the

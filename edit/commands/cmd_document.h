@@ -68,6 +68,9 @@ class ICmdDocument {
   // While the document fills the interface from the chart, an in-place
   // edit cannot end.
   virtual bool IsBusyFillingInterface() { return false; }
+  // The online status display of the block runs (action lines keep their
+  // texts meanwhile).
+  virtual bool IsStatusDisplayShown() { return false; }
 };
 
 // The command side of a chart document; null for a document that is none

@@ -243,6 +243,12 @@ CKop* CCmdInsertSupervisionTime::ConditionOf(CNode* node) const {
 
 int CCmdInsertSupervisionTime::CanApplyToModel(CLObject* object) {
   if (!object) return 0;
+  IConditionControlView* view = nullptr;
+  try {
+    view = ActiveConditionControlView(GetDocument());
+  } catch (const CNotBuiltError&) {
+    // A document without chart views: no view to ask.
+  }
   CNode* node = object->GetType() == kTypeCondition ? object->GetOwnerNode() : AsChainNode(object);
   CKop* kop = ConditionOf(node);
   if (!kop || !kop->GetTqCondition()) return 0;
@@ -250,11 +256,17 @@ int CCmdInsertSupervisionTime::CanApplyToModel(CLObject* object) {
   if (!condition) return 0;
   LONG max = 0;
   condition->get_MaxElementCount(&max);
-  if (max == 0) return 1;
-  // The wrapper keeps its operand list.
-  CConditionOperandsIterator* operands = kop->GetTqCondition()->GetOperandsIterator();
-  const int count = operands ? operands->GetCount() : 0;
-  return max > count ? 1 : 0;
+  if (max != 0) {
+    // The wrapper keeps its operand list.
+    CConditionOperandsIterator* operands = kop->GetTqCondition()->GetOperandsIterator();
+    const int count = operands ? operands->GetCount() : 0;
+    if (max <= count) return 0;
+  }
+  if (!view || view->IsInsertMode()) return 1;
+  // Overwriting: in place of the one selected element of kind 8 or 12.
+  LONG type = 0;
+  if (!view->GetSingleSelectedElementType(kop, type)) return 0;
+  return type == 8 || type == 12 ? 1 : 0;
 }
 
 BOOL CCmdInsertSupervisionTime::SetTargetModel(CLObject* object) {

@@ -22,6 +22,8 @@ class CCmdUI {
   virtual void SetCheck(int check = 1) { m_check = check; }
   virtual void SetRadio(BOOL on = TRUE) { m_check = on ? 1 : 0; }
   virtual void SetText(const std::string& text) { m_text = text; m_textSet = true; }
+  // The text the item shows now (a menu item's own text until one is set).
+  virtual std::string GetItemText() const { return m_text; }
 
   // Asks `target` for the state. With no update handler the item stays as
   // it is, unless `disableIfNoHandler` and no command handler exists either:

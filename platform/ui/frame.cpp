@@ -114,6 +114,7 @@ class CMenuItemCmdUI : public CCmdUI {
     CCmdUI::SetText(text);
     item_->SetItemLabel(wxString::FromUTF8(ToolkitMenuLabel(text)));
   }
+  std::string GetItemText() const override { return std::string(item_->GetItemLabel().utf8_str()); }
 
  private:
   wxMenuItem* item_;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "edit/commands/cmd_change.h"
 #include "edit/commands/cmd_numbers.h"
 #include "graphics/figures/gr_obj.h"
 #include "model/act_list.h"
@@ -206,11 +207,20 @@ class CControlView : public IConditionControlView {
   void SelectConditionElement(CLObject* condition, LONG element) override {
     selected.push_back({condition, element});
   }
+  BOOL IsStepDetailView() override { return detail ? TRUE : FALSE; }
+  BOOL IsInsertMode() override { return insert ? TRUE : FALSE; }
+  BOOL GetSingleSelectedElementType(CLObject*, LONG& type) override {
+    type = elementType;
+    return elementType != 0 ? TRUE : FALSE;
+  }
   struct Ask {
     LONG command, mode, x, y;
   };
   int theControl = 0;
   LONG mode = 7;
+  bool detail = false;
+  bool insert = true;
+  LONG elementType = 0;  // 0: not exactly one element selected
   std::vector<Ask> asked;
   std::vector<LONG> run;
   std::vector<std::pair<CLObject*, LONG>> selected;
@@ -315,6 +325,73 @@ TEST_F(ContentInsert, TheAddedSupervisionTimeIsSelectedInItsControl) {
   ASSERT_TRUE(another.SetTargetModel(step));
   EXPECT_TRUE(another.Do(nullptr));
   EXPECT_EQ(doc.view.selected.size(), 2u);
+}
+
+// Where the supervision time applies: inserting, at a step or a
+// transition; overwriting, only in place of the one selected element of
+// kind 8 or 12.
+TEST_F(ContentInsert, TheSupervisionTimeAppliesAsTheViewShowsAndTypes) {
+  CControlDoc doc;
+  Build("linear", doc);
+  CStep* step = StepOf(doc, 2);
+  CLObject* transition = cmd_struct_support::Trans(doc, 2);
+  ASSERT_NE(nullptr, transition);
+  struct Case {
+    const char* what;
+    CLObject* object;
+    bool active, detail, insert;
+    LONG elementType;
+    int applies;
+  } cases[] = {
+      {"step, overview", step, true, false, true, 0, 1},
+      {"step, no active view", step, false, false, true, 0, 1},
+      {"step, step detail", step, true, true, true, 0, 1},
+      {"step's supervision, overview", step->GetSupervision(), true, false, true, 0, 1},
+      {"transition, overview", transition, true, false, true, 0, 1},
+      {"transition, no active view, overwriting", transition, false, false, false, 0, 1},
+      {"transition, overwriting, nothing selected", transition, true, false, false, 0, 0},
+      {"transition, overwriting a kind 8", transition, true, false, false, 8, 1},
+      {"transition, overwriting a kind 12", transition, true, false, false, 12, 1},
+      {"transition, overwriting a kind 2", transition, true, false, false, 2, 0},
+      {"step detail, overwriting a kind 12", step, true, true, false, 12, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    doc.active = c.active;
+    doc.view.detail = c.detail;
+    doc.view.insert = c.insert;
+    doc.view.elementType = c.elementType;
+    CCmdInsertSupervisionTime command(&doc, 34, nullptr);
+    EXPECT_EQ(command.CanApplyToModel(c.object), c.applies);
+  }
+}
+
+// While the status display runs an action line keeps its texts: the change
+// does nothing and counts nothing; afterwards it applies.
+TEST_F(ContentInsert, AnActionLineStaysWhileTheStatusDisplayRuns) {
+  CContentDoc doc;
+  Build("actions", doc);
+  CActList* list = StepOf(doc, 1)->GetActList();
+  CActItem* item = nullptr;
+  for (int i = 0; i < list->GetCount() && item == nullptr; ++i)
+    if (!list->GetItem(i)->IsCall()) item = list->GetItem(i);
+  ASSERT_NE(item, nullptr);
+  const std::string before = item->GetOperand1().GetText();
+  ASSERT_NE(before, "M77.7");
+  doc.statusShown = true;
+  CCmdChangeActItem shown(&doc, CCmdChangeActItem::kOperand1);
+  shown.SetItem(item);
+  shown.SetText("M77.7");
+  EXPECT_EQ(shown.Do(doc.undo.GetCommandList()), 0);
+  EXPECT_EQ(item->GetOperand1().GetText(), before);
+  EXPECT_EQ(doc.Changes(kCmdChangeAction), 0);
+  EXPECT_EQ(doc.HistorySize(), 0u);
+  doc.statusShown = false;
+  CCmdChangeActItem later(&doc, CCmdChangeActItem::kOperand1);
+  later.SetItem(item);
+  later.SetText("M77.7");
+  EXPECT_NE(later.Do(nullptr), 0);
+  EXPECT_EQ(item->GetOperand1().GetText(), "M77.7");
 }
 
 }  // namespace content_insert_test

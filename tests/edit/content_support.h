@@ -39,6 +39,7 @@ class CContentDoc : public paste_support::CPasteDoc, public ICmdDocument {
   CEditCmdHelper* GetCmdEditHelper() override { return nullptr; }
   BOOL UndoCmdStep(bool) override { return undo.CanUndo() ? undo.Undo(1) : FALSE; }
   BOOL RedoCmdStep(bool) override { return undo.CanRedo() ? undo.Redo(1) : FALSE; }
+  bool IsStatusDisplayShown() override { return statusShown; }
 
   int Changes(CmdChangeKind kind) { return changes[kind]; }
   size_t HistorySize() { return undo.GetHistory().GetCount(); }
@@ -46,6 +47,7 @@ class CContentDoc : public paste_support::CPasteDoc, public ICmdDocument {
   CExtUndoManager undo;
   std::map<int, int> changes;
   std::vector<int> checks;
+  bool statusShown = false;
 };
 
 // The paste command for what the document's store holds, built for the

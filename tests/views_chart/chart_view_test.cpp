@@ -22,6 +22,7 @@
 #include "platform/draw/targets.h"
 #include "platform/resources/language_resources.h"
 #include "platform/ui/input.h"
+#include "platform/ui/key_state.h"
 #include "platform/ui/message_queue.h"
 #include "platform/ui/testing/ui_testing.h"
 #include "tests/graphics/lay_render_support.h"
@@ -571,6 +572,35 @@ TEST(ChartViewMenus, TheContextMenusAreInBothLanguages) {
     EXPECT_TRUE(FindMenuItemText(*resources.LoadMenu(164), 32853));
     EXPECT_TRUE(FindMenuItemText(*resources.LoadMenu(167), 32853));
   }
+}
+
+}  // namespace chart_view_test
+
+namespace chart_view_test {
+
+// Commands 32945 and 32947 with the keys in the view pass them to the
+// block window's next and (with Shift) previous pane; with the keys
+// elsewhere the view leaves the command to the window that has them.
+TEST_F(ChartView, ThePaneCommandsPassTheKeysOnFromTheView) {
+  Open("chains", ITqView::kSingleChain);
+  std::vector<bool> cycled;
+  view->focusCycle = [&](bool back) { cycled.push_back(back); };
+  frame.SetFocus();
+  Pump();
+  bool inside = false;
+  for (CWnd* w = CWnd::GetFocus(); w != nullptr && !inside; w = w->GetParent()) inside = w == view.get();
+  if (!inside) {
+    EXPECT_FALSE(view->OnCmdMsg(32945, CCmdTarget::Query::execute, nullptr));
+  }
+  cycled.clear();
+  view->SetFocus();
+  Pump();
+  if (CWnd::GetFocus() != view.get()) GTEST_SKIP() << "the display server gives the view no focus";
+  EXPECT_TRUE(view->OnCmdMsg(32945, CCmdTarget::Query::execute, nullptr));
+  tk::ui::RecordKey(VK_SHIFT, true);
+  EXPECT_TRUE(view->OnCmdMsg(32947, CCmdTarget::Query::execute, nullptr));
+  tk::ui::RecordKey(VK_SHIFT, false);
+  EXPECT_EQ(cycled, (std::vector<bool>{false, true}));
 }
 
 }  // namespace chart_view_test

@@ -370,8 +370,8 @@ class SupervisionTimes : public ISupervisionTimeSettings {
 };
 
 // The supervision commands add the time of the editor settings to the
-// selected step's supervision ("??" without settings), as direct commands
-// and as tools.
+// selected transition's condition ("??" without settings), as direct
+// commands and as tools.
 TEST_F(ChartTools, SupervisionTimesFromTheSettings) {
   Chain(true);
   SupervisionTimes times;
@@ -381,9 +381,10 @@ TEST_F(ChartTools, SupervisionTimesFromTheSettings) {
   core->SetCommandHooks(hooks);
   EXPECT_FALSE(State(kCmdSupervisionT).enabled);
   core->SelectFigure(core->GetGrObjOf(s1), 0);
+  core->SelectFigure(core->GetGrObjOf(t1), 0);
   ASSERT_TRUE(State(kCmdSupervisionT).enabled);
   core->ExecuteCommand(kCmdSupervisionT);
-  const std::string t = s1->GetSupervision()->GetConditionText();
+  const std::string t = t1->GetCondition()->GetConditionText();
   EXPECT_NE(t.find(".T > #\"t#3000ms\"#"), std::string::npos) << t;
   EXPECT_EQ(PendingKind(), 0);
 
@@ -392,8 +393,8 @@ TEST_F(ChartTools, SupervisionTimesFromTheSettings) {
   core->ExecuteCommand(kCmdSupervisionU);
   EXPECT_EQ(PendingKind(), kToolSupervisionU);
   EXPECT_EQ(State(kCmdSupervisionU).check, 1);
-  Click(s2);
-  const std::string u = s2->GetSupervision()->GetConditionText();
+  Click(t2);
+  const std::string u = t2->GetCondition()->GetConditionText();
   EXPECT_NE(u.find(".U\"# > #\"t#??\"#"), std::string::npos) << u;
   EXPECT_EQ(PendingKind(), kToolSupervisionU);
 }

@@ -38,6 +38,8 @@ constexpr int kDragSquare = 12;
 // The go-to command and the message of an entry that names nothing.
 constexpr UINT kCmdGoTo = 32853;
 constexpr UINT kCmdContextMenuKey = 32838;
+// The next (with Shift the previous) pane of the block window.
+constexpr UINT kCmdNextPane = 32945, kCmdNextPane2 = 32947;
 // The status display's switch (the document's command).
 constexpr UINT kCmdToggleStatus = 32807;
 // Posted to the view: the windows it retired go.
@@ -258,10 +260,15 @@ CTqView* CTqView::GetActiveTqView() {
   auto* main = dynamic_cast<CMDIFrameWnd*>(AfxGetMainWnd());
   if (CMDIChildWnd* frame = main != nullptr ? main->MDIGetActive() : nullptr) {
     if (auto* view = dynamic_cast<CTqView*>(frame->GetActiveView())) return view;
+    // A main view the window keeps hidden for later is not the one shown.
+    CTqView* hidden = nullptr;
     for (CWnd* window : CWindowIterator(frame))
-      if (auto* view = dynamic_cast<CTqView*>(window); view != nullptr && view->Core().GetPane() == kPaneMain)
-        return view;
-    return nullptr;
+      if (auto* view = dynamic_cast<CTqView*>(window);
+          view != nullptr && view->Core().GetPane() == kPaneMain) {
+        if (view->IsWindowVisible()) return view;
+        if (hidden == nullptr) hidden = view;
+      }
+    return hidden;
   }
   // Without block windows: the chart view that had the focus last.
   return g_activeChartView.load();
@@ -707,6 +714,15 @@ bool CTqView::OnCmdMsg(UINT id, Query query, CCmdUI* ui) {
       m_zemEdit->CanUndoRedo(id == kCmdRedo)) {
     if (query == CCmdTarget::Query::execute) return m_zemEdit->UndoRedo(id == kCmdRedo);
     if (ui != nullptr) ui->Enable(TRUE);
+    return true;
+  }
+  if ((id == kCmdNextPane || id == kCmdNextPane2) && focusCycle) {
+    // Only with the keys in this view: another pane passes them on itself.
+    bool inside = false;
+    for (CWnd* w = CWnd::GetFocus(); w != nullptr && !inside; w = w->GetParent()) inside = w == this;
+    if (!inside) return false;
+    if (query == CCmdTarget::Query::execute) focusCycle(GetKeyState(VK_SHIFT) < 0);
+    if (query == CCmdTarget::Query::update && ui != nullptr) ui->Enable(TRUE);
     return true;
   }
   if (CZemView::OnCmdMsg(id, query, ui)) return true;

@@ -73,6 +73,9 @@ class CTqView : public CZemView,
   // focus object (`onCrossReferenceJump`).
   std::function<bool(CLObject* object)> openCalledBlock;
   std::function<void()> onCrossReferenceJump;
+  // Commands 32945 and 32947 with the keys in this view: the block window
+  // passes them to its next (`back`: previous) pane.
+  std::function<void(bool back)> focusCycle;
   // The application's insert mode (true: insert, false: overwrite): the
   // in-place editors open in it, and the Insert key switches it.
   std::function<bool()> insertMode;
@@ -185,6 +188,9 @@ class CTqView : public CZemView,
   // Selects the element now and once more after the next update, which
   // gives the control the condition's new elements.
   void SelectConditionElement(CLObject* condition, LONG element) override;
+  BOOL IsStepDetailView() override;
+  BOOL IsInsertMode() override;
+  BOOL GetSingleSelectedElementType(CLObject* condition, LONG& type) override;
   // ---- IConditionDeleteCommands
   std::unique_ptr<ITqCommand> CreateDeletePermanent(CModelDoc* doc, CLObject* condition) override {
     return m_core.CreateDeletePermanent(doc, condition);

@@ -140,6 +140,17 @@ void CTqView::SelectConditionElement(CLObject* condition, LONG element) {
     control->SelectElement(tk::com::Variant(static_cast<int>(element)));
 }
 
+BOOL CTqView::IsStepDetailView() { return m_core.GetViewKind() == ITqView::kStepDetail ? TRUE : FALSE; }
+
+BOOL CTqView::IsInsertMode() { return !insertMode || insertMode() ? TRUE : FALSE; }
+
+BOOL CTqView::GetSingleSelectedElementType(CLObject* condition, LONG& type) {
+  auto* figure = condition != nullptr ? dynamic_cast<CGrCondition*>(m_core.GetGrObjOf(condition)) : nullptr;
+  std::vector<tk::com::ComPtr<condserver::IConditionElement>> elements;
+  if (figure == nullptr || figure->GetSelectedElements(elements) != 1 || !elements.front()) return FALSE;
+  return SUCCEEDED(elements.front()->get_Type(&type)) ? TRUE : FALSE;
+}
+
 void CTqView::ApplyPendingElement() {
   CLObject* condition = m_elementCondition;
   m_elementCondition = nullptr;

@@ -734,6 +734,7 @@ class CChartViewCore : public IStrategyView, public IGrView {
   // While the context menu is open (the new chain then needs more than one
   // selected object or none).
   void SetContextMenuOpen(bool open) { m_contextMenuOpen = open; }
+  bool IsContextMenuOpen() const { return m_contextMenuOpen; }
   // Whether an armed tool was last sent.
   bool GetSentArmedToolState() const { return m_sentArmed == 1; }
 

@@ -87,6 +87,9 @@ bool CFrameView::CreateChartView(IFrameDocument& doc) {
     if (CFrameWnd* frame = GetParentFrame())
       frame->PostMessage(CTqMDIChildWnd::kMsgShowStepDetail, static_cast<WPARAM>(stepNumber), 0);
   };
+  chart->focusCycle = [this](bool back) {
+    if (auto* frame = dynamic_cast<CTqMDIChildWnd*>(GetParentFrame())) frame->CyclePanes(back);
+  };
   m_chart = std::move(chart);
   return true;
 }

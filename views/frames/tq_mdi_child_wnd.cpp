@@ -74,12 +74,7 @@ CTqMDIChildWnd::CTqMDIChildWnd(CMainFrame& main, IFrameDocument& doc) : m_main(m
     });
     MapUpdateCommandUI(command, [this, kind = kind](CCmdUI* ui) { ui->SetCheck(GetMainViewKind() == kind); });
   }
-  auto cycle = [this] {
-    if (GetKeyState(VK_SHIFT) & 0x8000)
-      m_activation.ActivatePrev(&m_viewClient);
-    else
-      m_activation.ActivateNext(&m_viewClient);
-  };
+  auto cycle = [this] { CyclePanes((GetKeyState(VK_SHIFT) & 0x8000) != 0); };
   MapCommand(ID_ACTIVATE_NEXT, cycle);
   MapCommand(ID_ACTIVATE_NEXT2, cycle);
   m_activation.AddClient(&m_viewClient);
@@ -92,6 +87,13 @@ CTqMDIChildWnd::CTqMDIChildWnd(CMainFrame& main, IFrameDocument& doc) : m_main(m
 }
 
 CTqMDIChildWnd::~CTqMDIChildWnd() { DestroyWindow(); }
+
+void CTqMDIChildWnd::CyclePanes(bool back) {
+  if (back)
+    m_activation.ActivatePrev(&m_viewClient);
+  else
+    m_activation.ActivateNext(&m_viewClient);
+}
 
 BOOL CTqMDIChildWnd::CreateBlockWindow(const CBlockWindowState* state, int defaultKind) {
   int kind = IsChartViewKind(defaultKind) ? defaultKind : kViewSingleChain;

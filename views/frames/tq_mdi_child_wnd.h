@@ -123,6 +123,9 @@ class CTqMDIChildWnd : public CMDIChildWnd {
   // display runs, the window number and the view's title behind.
   void UpdateTitle();
   CActivateSvr& ActivationList() { return m_activation; }
+  // The focus passes from the main view to the next (`back`: previous)
+  // pane of the window's activation list.
+  void CyclePanes(bool back);
   // The window's active view: the main view, the interface editor's view
   // or an overview pane of the interface bar (the frame's GetActiveView). A
   // click into one of them makes it the active view, as does a pane that
