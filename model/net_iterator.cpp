@@ -116,7 +116,10 @@ void CNetIterator::RowFirst(CNode* node) {
 
 CStep* FindStepWithNumber(int number) {
   CModelDoc* doc = GetActiveModelDoc();
-  CBlock* block = doc ? doc->GetBlock() : nullptr;
+  return FindStepWithNumber(doc ? doc->GetBlock() : nullptr, number);
+}
+
+CStep* FindStepWithNumber(CBlock* block, int number) {
   if (!block) return nullptr;
   CFindStepWithThisNumber test(number);
   CNetIterator it(block, kFilterSteps, kModeColumnFirst, &test);

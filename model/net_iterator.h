@@ -76,3 +76,5 @@ class CNetIterator : public std::vector<CNode*> {
 
 // First step with that number in the active document's block.
 CStep* FindStepWithNumber(int number);
+// First step with that number in `block` (none without a block).
+CStep* FindStepWithNumber(CBlock* block, int number);

@@ -471,7 +471,9 @@ BOOL CJump::SetTarget(int number, CDestOfJump* reuse) {
     m_right = nullptr;
     return TRUE;
   }
-  CStep* step = FindStepWithNumber(number);
+  // The target is a step of the jump's own block, whichever window is
+  // active (the editor keeps no program-wide current document).
+  CStep* step = FindStepWithNumber(Block(), number);
   if (!step) return FALSE;
   // A jump that does not stand below a transition cannot be attached: refuse
   // before the old destination is taken out, so nothing changes.

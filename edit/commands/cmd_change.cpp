@@ -450,7 +450,10 @@ int CCmdChangeJump::CanApplyToModel(CLObject* object) {
 }
 
 int CCmdChangeJump::IsValid() {
-  return m_jump && m_number != m_jump->GetNumber() && FindStepWithNumber(m_number) ? 1 : 0;
+  return m_jump && m_number != m_jump->GetNumber() &&
+                 FindStepWithNumber(GetDocument() ? GetDocument()->GetBlock() : nullptr, m_number)
+             ? 1
+             : 0;
 }
 
 int CCmdChangeJump::Do(CCmdList* list) {

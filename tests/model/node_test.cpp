@@ -166,6 +166,22 @@ TEST_F(ModelTest, SimultaneousBranchBelowATransition) {
   EXPECT_FALSE(t2->CollectSources(from));
 }
 
+// The editor keeps no program-wide current document: a jump finds its
+// target among the steps of its own block.
+TEST_F(ModelTest, AJumpFindsItsTargetInItsOwnBlock) {
+  CStep* s1;
+  NewChain(&s1, 1);
+  CTransition* t1 = AddTrans(s1, 1);
+  CStep* s2 = AddStep(t1, 2);
+  auto* jump = static_cast<CJump*>(AddTrans(s2, 2)->AppendJump());
+  SetActiveModelDoc(nullptr);
+  EXPECT_FALSE(jump->SetTarget(7, nullptr));
+  ASSERT_TRUE(jump->SetTarget(1, nullptr));
+  EXPECT_EQ(jump->GetTargetStep(), s1);
+  EXPECT_EQ(FindStepWithNumber(Block(), 2), s2);
+  EXPECT_EQ(FindStepWithNumber(nullptr, 2), nullptr);
+}
+
 TEST_F(ModelTest, JumpsAndDestinations) {
   CStep* s1;
   CTakroNet* chain = NewChain(&s1, 1);
