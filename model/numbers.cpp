@@ -321,7 +321,8 @@ void CNumbers::Compact() {
 }
 
 void CNumbers::SwapNumber(CNode* node, int number) {
-  CModelDoc* doc = GetActiveModelDoc();
+  // The node's own block; the active document only for a node without one.
+  CModelDoc* doc = node && node->GetDocument() ? node->GetDocument() : GetActiveModelDoc();
   CBlock* block = doc ? doc->GetBlock() : nullptr;
   if (!node || !block || (!node->IsStep() && !node->IsTransition())) return;
   bool step = node->IsStep();

@@ -54,7 +54,7 @@ void ClearWalkTable() {
 }
 
 BOOL CTqNetwork::CanDelete() const {
-  CModelDoc* doc = GetActiveModelDoc();
+  CModelDoc* doc = GetDocument() ? GetDocument() : GetActiveModelDoc();
   CBlock* block = doc ? doc->GetBlock() : nullptr;
   return block && block->GetChainCount() >= 2 ? TRUE : FALSE;
 }

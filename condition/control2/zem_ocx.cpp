@@ -557,10 +557,11 @@ HRESULT CZemOcx::get_SelectedOperands(VARIANT* pVal) {
         break;
       case 2:
       case 3:
+        // A query's result is in its pointer after the query's statement.
         if (ComPtr<pel2::ICondContact> contact;
-            SUCCEEDED(element->QueryInterface(pel2::ICondContact::iid, contact.PutVoid())) &&
-            SUCCEEDED(contact->get_ContactOperand(&operand)))
-          TakeOperand(access, operand, operands);
+            SUCCEEDED(element->QueryInterface(pel2::ICondContact::iid, contact.PutVoid()))) {
+          if (SUCCEEDED(contact->get_ContactOperand(&operand))) TakeOperand(access, operand, operands);
+        }
         break;
       case 4:
       case 13:
@@ -574,9 +575,9 @@ HRESULT CZemOcx::get_SelectedOperands(VARIANT* pVal) {
       case 8:
       case 12:
         if (ComPtr<pel2::ICondAssign> assign;
-            SUCCEEDED(element->QueryInterface(pel2::ICondAssign::iid, assign.PutVoid())) &&
-            SUCCEEDED(assign->get_TargetOperand(&operand)))
-          TakeOperand(access, operand, operands);
+            SUCCEEDED(element->QueryInterface(pel2::ICondAssign::iid, assign.PutVoid()))) {
+          if (SUCCEEDED(assign->get_TargetOperand(&operand))) TakeOperand(access, operand, operands);
+        }
         break;
       case 14:
       case 15:

@@ -205,8 +205,9 @@ BOOL HasJumpPartner(CNode* x) {
 BOOL CanDeleteChainOf(CLObject* object) {
   if (!object) return FALSE;
   if (!AsChainNode(object) && object->GetType() != kTypeNetwork) return FALSE;
-  CModelDoc* doc = GetActiveModelDoc();
-  if (!doc) doc = object->GetDocument();
+  // The chain's own block; the active document only for an object without one.
+  CModelDoc* doc = object->GetDocument();
+  if (!doc) doc = GetActiveModelDoc();
   CBlock* block = doc ? doc->GetBlock() : nullptr;
   return block && block->GetChainCount() >= 2;
 }

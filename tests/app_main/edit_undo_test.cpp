@@ -150,7 +150,7 @@ TEST_F(FramesTest, AnOperandTypedInTheConditionsBoxIsUndoneInsideIt) {
   Settle();
   const int typed = operand();
   EXPECT_TRUE(screen.Save(Artifact("edit_undo_operand_typed")));
-  const int undoneInBox = key(XK_Control_L, XK_z, "edit_undo_operand_undone_in_box");
+  key(XK_Control_L, XK_z, "edit_undo_operand_undone_in_box");
   const int redoneInBox = key(XK_Control_L, XK_y, "edit_undo_operand_redone_in_box");
   const int committed = key(0, XK_Return, "edit_undo_operand_committed");
   const int undone = key(XK_Control_L, XK_z, "edit_undo_operand_undone");
@@ -159,7 +159,12 @@ TEST_F(FramesTest, AnOperandTypedInTheConditionsBoxIsUndoneInsideIt) {
   Settle();
   CloseEditor(screen, main, editor);
   if (!clicked) GTEST_SKIP() << "the display server takes no input from a test";
-  EXPECT_GT(typed, undoneInBox + 10) << "undo in the box did not put the operand back";
+  // The box's small font darkens about as many pixels for either text: the
+  // pictures of the box are compared.
+  EXPECT_GT(Differing(Artifact("edit_undo_operand_typed"), Artifact("edit_undo_operand_undone_in_box"),
+                      at.x + 330, at.y + 340, 90, 30),
+            20)
+      << "undo in the box did not put the operand back";
   EXPECT_NEAR(redoneInBox, typed, 3) << "redo in the box did not bring the typing again";
   EXPECT_NE(committed, before) << "the operand did not change";
   EXPECT_EQ(undone, before) << "one undo did not take the operand back";

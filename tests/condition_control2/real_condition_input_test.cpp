@@ -33,14 +33,17 @@ class LegacyInput : public real_condition_support::LadControlIn<HostView> {
     EXPECT_EQ(condition->GetBoolString(0, &text), S_OK);
     return text.ToUtf8();
   }
-  std::size_t SelectedCount() {
-    Variant v;
-    EXPECT_EQ(control->get_SelectedElements(&v), S_OK);
+  static std::size_t Count(const Variant& v) {
     EXPECT_EQ(v.Type(), VT_ARRAY | VT_DISPATCH);
     LONG lower = 0, upper = -1;
     SafeArrayGetLBound(v.parray, 1, &lower);
     SafeArrayGetUBound(v.parray, 1, &upper);
     return static_cast<std::size_t>(upper - lower + 1);
+  }
+  std::size_t SelectedCount() {
+    Variant v;
+    EXPECT_EQ(control->get_SelectedElements(&v), S_OK);
+    return Count(v);
   }
 };
 
@@ -99,6 +102,18 @@ TEST_F(LegacyInput, ElementCommandsInsertAndRemoveOnTheSelectedElement) {
   ASSERT_EQ(control->put_Locked(VARIANT_TRUE), S_OK);
   EXPECT_EQ(control->CanDoCommand(1, &can), S_FALSE);
   EXPECT_FALSE(can);
+}
+
+// A selected contact gives its operand as the selection's operand.
+TEST_F(LegacyInput, ASelectedContactGivesItsOperand) {
+  if (IsSkipped()) return;
+  Click(TextAt("E1.0"));
+  ASSERT_NE(Editor(), 0u);
+  ::SendMessage(Editor(), WM_CHAR, 27, 0);
+  ASSERT_EQ(SelectedCount(), 1u);
+  Variant v;
+  ASSERT_EQ(control->get_SelectedOperands(&v), S_OK);
+  EXPECT_EQ(Count(v), 1u);
 }
 
 TEST_F(LegacyInput, TheRubberBandSelectsInMultiSelectionAndCancelsBack) {

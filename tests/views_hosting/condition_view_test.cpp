@@ -22,6 +22,7 @@ class FigureView : public hosting_support::CConditionView {
  public:
   void RecalcLayout() override {
     ++layouts;
+    if (keepFigures) return;  // as a view whose open edit cannot end
     figures.clear();
     int y = 20;
     for (CKop* kop : kops) {
@@ -29,6 +30,8 @@ class FigureView : public hosting_support::CConditionView {
       y = figures.back()->GetBottom() + 30;
     }
   }
+  bool LayoutBuiltAnew() const override { return !keepFigures; }
+  bool keepFigures = false;
   void OnDraw(CDC* dc) override {
     CGrPushDC pushed(info, dc);
     for (auto& figure : figures) figure->Draw(dc, &info, nullptr);
@@ -99,8 +102,16 @@ TEST_F(ConditionView, ThreeConditionsKeepTheirControlsAcrossRelayoutsAndDropping
   }
   EXPECT_EQ(LiveCount(), livesBefore + 3);
 
-  // The middle condition is no longer shown.
+  // A layout that keeps its figures keeps their controls too, also those a
+  // new layout would no longer show.
+  view.keepFigures = true;
   view.kops.erase(view.kops.begin() + 1);
+  view.OnUpdate(nullptr, 0, nullptr);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(ControlOf(i), before[i]) << i;
+  EXPECT_EQ(LiveCount(), livesBefore + 3);
+  view.keepFigures = false;
+
+  // The middle condition is no longer shown.
   view.OnUpdate(nullptr, 0, nullptr);
   EXPECT_EQ(ControlOf(1), nullptr);
   EXPECT_EQ(ControlOf(0), before[0]);

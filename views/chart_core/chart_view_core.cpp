@@ -160,6 +160,7 @@ void CChartViewCore::Attach(CModelDoc* doc, CChartDrawing drawing,
 // ---- layout and drawing ---------------------------------------------------------------
 
 bool CChartViewCore::RecalcLayout() {
+  m_lastLayoutBuilt = false;
   if (!EndTextEdit(true, 0)) return false;
   // A shown step the model took away gives way before anything is built
   // around it: the chain views go to the first chain, the step detail view
@@ -219,6 +220,7 @@ bool CChartViewCore::RecalcLayout() {
   StretchRows();
   m_selection->Reselect();
   ReapplyFocus();
+  m_lastLayoutBuilt = true;
   return true;
 }
 

@@ -260,8 +260,12 @@ class CChartViewCore : public IStrategyView, public IGrView {
   void PrepareDC(CDC& dc) const { m_coords.PrepareDC(dc); }
 
   // ---- layout and drawing
-  // Builds every figure again with the view's margins (false: no document).
+  // Builds every figure again with the view's margins (false: an in-place
+  // edit that cannot end kept the figures as they were).
   bool RecalcLayout();
+  // Whether the last RecalcLayout built the figures anew (not without a
+  // document, a builder or drawing information).
+  bool LastLayoutBuilt() const { return m_lastLayoutBuilt; }
   // The focus shown again on the figures of a new layout: the tree
   // overview's rows refresh their state (the row holding the focus object is
   // the marked one, else the one marked before); other views keep theirs.
@@ -932,6 +936,7 @@ class CChartViewCore : public IStrategyView, public IGrView {
   CModelDoc* m_doc = nullptr;
   CChartDrawing m_drawing;
   CChartLayoutFigures m_layoutFigures;
+  bool m_lastLayoutBuilt = false;
   std::unique_ptr<CGridFactory> m_builder;
   CGrDisplayedList m_displayed;
   std::unique_ptr<CViewSelSet> m_selection;

@@ -59,7 +59,11 @@ void CZemView::OnUpdate(CView* sender, LPARAM hint, CObject* hintObject) {
   m_cache.MarkAllUnused();
   if (UpdateNeedsLayout(hint, hintObject)) {
     RecalcLayout();
-    m_cache.ReleaseUnused();
+    // Controls of figures that a layout kept stay with them.
+    if (LayoutBuiltAnew())
+      m_cache.ReleaseUnused();
+    else
+      m_cache.KeepAll();
   } else {
     m_cache.KeepAll();
   }

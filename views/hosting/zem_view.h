@@ -46,6 +46,9 @@ class CZemView : public CScrollView,
   // Lays the view out anew: every condition figure made here asks for its
   // control (GetOrCreateControl). The base lays out nothing.
   virtual void RecalcLayout() {}
+  // Whether the last RecalcLayout made every condition figure anew (the
+  // base: yes). Figures that stayed keep their controls.
+  virtual bool LayoutBuiltAnew() const { return true; }
   // Whether an update rebuilds the layout (the base: always).
   virtual BOOL UpdateNeedsLayout(LPARAM hint, CObject* hintObject) { return TRUE; }
 

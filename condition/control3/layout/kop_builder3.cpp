@@ -34,8 +34,9 @@ ComPtr<IKopNavigator> FedElement(IUnknown* box) {
   ComPtr<IKopBox> kopBox;
   ComPtr<IKopConnections> inputs;
   LONG count = 0;
-  if (!box || FAILED(box->QueryInterface(IKopBox::iid, kopBox.PutVoid())) || !kopBox ||
-      FAILED(kopBox->get_Inputs(&inputs)) || !inputs || FAILED(inputs->get_Count(&count)))
+  if (!box || FAILED(box->QueryInterface(IKopBox::iid, kopBox.PutVoid()))) return nullptr;
+  // The query's result is in `kopBox` from here on, not within its statement.
+  if (!kopBox || FAILED(kopBox->get_Inputs(&inputs)) || !inputs || FAILED(inputs->get_Count(&count)))
     return nullptr;
   ComPtr<IKopNavigator> fed;
   for (LONG i = 1; i <= count; ++i) {
