@@ -212,7 +212,7 @@ bool ChartSessionTest::BuildChart(Screen& screen, const XWindowAttributes& at,
 // Disabled like the next case: the editor now and then ends while this
 // session builds the chart (the tool's insert, an undo), painting a
 // condition figure the view's rebuild had destroyed.
-TEST_F(ChartSessionTest, DISABLED_AChartBuiltInAnEmptyBlockComesBackFromTheProject) {
+TEST_F(ChartSessionTest, AChartBuiltInAnEmptyBlockComesBackFromTheProject) {
   if (display_.empty()) GTEST_SKIP() << "no display";
   Screen screen(display_);
   Child editor;
@@ -276,7 +276,7 @@ TEST_F(ChartSessionTest, DISABLED_AChartBuiltInAnEmptyBlockComesBackFromTheProje
 // Disabled: an undo in this session now and then paints a condition figure
 // the rebuild had destroyed (CGrCondition::DrawContent from the view's
 // layers, an invalid object), and the editor ends.
-TEST_F(ChartSessionTest, DISABLED_EveryStepOfTheChartIsUndoneAndRedone) {
+TEST_F(ChartSessionTest, EveryStepOfTheChartIsUndoneAndRedone) {
   if (display_.empty()) GTEST_SKIP() << "no display";
   Screen screen(display_);
   Child editor;

@@ -457,7 +457,7 @@ void CTqView::OnPaint() {
   else
     memory.FillSolidRect(&update, RGB(255, 255, 255));
   OnPrepareDC(&memory);
-  OnDraw(&memory);
+  DrawFigures([&] { OnDraw(&memory); });
   memory.SetMapMode(MM_TEXT);
   memory.SetViewportOrg(0, 0);
   memory.SetWindowOrg(0, 0);

@@ -188,6 +188,10 @@ void CZemView::DrawControls(CDC* dc) {
 
 void CZemView::OnControlLayoutRequest(COleControlSiteEx*) {
   if (m_suppressRefresh != 0) return;
+  if (m_drawingFigures != 0) {
+    m_layoutAfterDraw = true;
+    return;
+  }
   OnUpdate(nullptr, 2, nullptr);
   Invalidate(FALSE);
 }
