@@ -57,6 +57,30 @@ inline int BluishPixels(const std::string& shot, int x0, int y0, int width, int 
   return n;
 }
 
+// How many pixels of a part differ between two pictures.
+inline int Differing(const std::string& a, const std::string& b, int x0, int y0, int width, int height) {
+  cairo_surface_t* first = cairo_image_surface_create_from_png(a.c_str());
+  cairo_surface_t* second = cairo_image_surface_create_from_png(b.c_str());
+  int n = -1;
+  if (cairo_surface_status(first) == CAIRO_STATUS_SUCCESS &&
+      cairo_surface_status(second) == CAIRO_STATUS_SUCCESS) {
+    n = 0;
+    cairo_surface_flush(first);
+    cairo_surface_flush(second);
+    const int w = std::min(cairo_image_surface_get_width(first), cairo_image_surface_get_width(second));
+    const int h = std::min(cairo_image_surface_get_height(first), cairo_image_surface_get_height(second));
+    for (int y = std::max(0, y0); y < std::min(h, y0 + height); ++y) {
+      const auto* r1 = cairo_image_surface_get_data(first) + y * cairo_image_surface_get_stride(first);
+      const auto* r2 = cairo_image_surface_get_data(second) + y * cairo_image_surface_get_stride(second);
+      for (int x = std::max(0, x0); x < std::min(w, x0 + width); ++x)
+        n += std::memcmp(r1 + x * 4, r2 + x * 4, 3) != 0;
+    }
+  }
+  cairo_surface_destroy(first);
+  cairo_surface_destroy(second);
+  return n;
+}
+
 // The two networks on the screen of the editor whose main window is `at`.
 class TwoConditions {
  public:
