@@ -102,8 +102,9 @@ enum : int {
   kSeirRectOnly = 0,
   kSeirOr = 1,
   kSeirXor = 2,
-  kSeirIntermediate = 0,
-  kSeirFinal = 1,
+  kSeirAbort = 0,
+  kSeirIntermediate = 1,
+  kSeirFinal = 2,
 };
 
 // The interaction strategy of a view kind, as far as the selection set

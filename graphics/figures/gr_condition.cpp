@@ -290,9 +290,12 @@ std::unique_ptr<ITqCommand> CGrCondition::CreateDeleteCommand(CModelDoc* doc, in
       return m_commands != nullptr ? m_commands->CreateDeletePermanent(doc, m_condition) : nullptr;
     }
   }
-  if (CanDoCommand(kZemCmdDelete) && SUCCEEDED(m_control->DoCommand(kZemCmdDelete)))
-    return m_commands != nullptr ? m_commands->CreatePlaceholderDelete(m_condition) : nullptr;
-  return nullptr;
+  if (!CanDoCommand(kZemCmdDelete)) return nullptr;
+  // The change lays the chart out again, which may free this figure.
+  IConditionDeleteCommands* const commands = m_commands;
+  CKop* const condition = m_condition;
+  if (FAILED(m_control->DoCommand(kZemCmdDelete))) return nullptr;
+  return commands != nullptr ? commands->CreatePlaceholderDelete(condition) : nullptr;
 }
 
 void CGrCondition::FinishEditing(BOOL keepChanges) {

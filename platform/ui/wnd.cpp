@@ -109,6 +109,31 @@ bool extendedKey(int k) {
   }
 }
 
+// The keys with which the toolkit moves the focus or scrolls.
+bool movingKey(int k) {
+  switch (k) {
+    case WXK_LEFT:
+    case WXK_RIGHT:
+    case WXK_UP:
+    case WXK_DOWN:
+    case WXK_HOME:
+    case WXK_END:
+    case WXK_PAGEUP:
+    case WXK_PAGEDOWN:
+    case WXK_NUMPAD_LEFT:
+    case WXK_NUMPAD_RIGHT:
+    case WXK_NUMPAD_UP:
+    case WXK_NUMPAD_DOWN:
+    case WXK_NUMPAD_HOME:
+    case WXK_NUMPAD_END:
+    case WXK_NUMPAD_PAGEUP:
+    case WXK_NUMPAD_PAGEDOWN:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // The classic lParam of a key message: repeat count 1 (each repeat comes as
 // a message of its own), scan code, extended key, Alt, previous state, release.
 LPARAM keyData(const wxKeyEvent& e, bool down, bool wasDown) {
@@ -439,14 +464,18 @@ void CWnd::BindEvents(unsigned set) {
         const LPARAM data = keyData(e, down, wasDown);
         if (down) g_lastKeyDown = data;
         const bool native = native_;
+        // Windows without a native handling let the toolkit go on, so that the
+        // key still makes its character; not with a key that moves: the
+        // toolkit would take it to move the focus or scroll, which no window
+        // does with a key it has been given.
+        const bool goesOn = !native && !movingKey(e.GetKeyCode());
         if (tk::ui::QueueLocalInput(m_hWnd, msg, vk, data)) {
-          if (!native) e.Skip();  // the key still makes its character, queued as well
+          if (goesOn) e.Skip();  // queued as well
           return;
         }
         if (pretranslated(m_hWnd, msg, vk, data)) return;
-        // Windows without a native handling always let the toolkit go on, so
-        // that the key still makes its character.
-        if (deliver(this, msg, vk, data) || !native) e.Skip();
+        const bool passed = deliver(this, msg, vk, data);
+        if (native ? passed : goesOn) e.Skip();
       };
     };
     w->Bind(wxEVT_KEY_DOWN, key(true));

@@ -12,11 +12,10 @@ namespace condition_final_test {
 using app_main_fixture::Child;
 using condition_screen::BluishPixels;
 using condition_screen::ConditionScreenTest;
+using condition_screen::Differing;
 using condition_screen::TwoConditions;
 using frames_test::Artifact;
 using frames_test::Screen;
-
-using frames_test::Differing;
 
 TEST_F(ConditionScreenTest, ALadConditionIsEditedWithMouseAndKeysAndUndoneStepByStep) {
   if (display_.empty()) GTEST_SKIP() << "no display";

@@ -57,6 +57,8 @@ inline int BluishPixels(const std::string& shot, int x0, int y0, int width, int 
   return n;
 }
 
+using frames_test::Differing;
+
 // The two networks on the screen of the editor whose main window is `at`.
 class TwoConditions {
  public:

@@ -6,6 +6,7 @@
 
 #include "edit/commands/cmd_content.h"
 #include "edit/commands/cmd_delete.h"
+#include "graphics/figures/gr_condition.h"
 #include "graphics/figures/gr_obj.h"
 #include "model/object.h"
 #include "views/chart_core/chart_view_core.h"
@@ -97,6 +98,25 @@ void CChartViewCore::TrackControlRubberBand(CPoint device) {
     CLocalLoop loop(*this);
     m_selection->StartTracking(track, device.x, device.y);
   }
+}
+
+// The selection set asks the condition figures about their controls.
+bool CChartViewCore::CanDeleteInside(CGrObj* figure) {
+  return figure != nullptr && figure->CanDeleteChain() != FALSE;
+}
+
+bool CChartViewCore::RequestedRubberBand(const CGrObj* figure) {
+  const auto* condition = dynamic_cast<const CGrCondition*>(figure);
+  return condition != nullptr && condition->IsTracking() != FALSE;
+}
+
+void CChartViewCore::SelectElementsInRect(CGrObj* figure, const CRect& device, int combine, int state) {
+  // The control draws through the view's device context: its elements lie in
+  // the view's logical coordinates, where the band's pixels are taken back to.
+  auto* condition = dynamic_cast<CGrCondition*>(figure);
+  if (condition == nullptr) return;
+  const CRect drawing = device.IsRectNull() ? device : m_coords.DeviceToLogical(device);
+  condition->SelectElementsInRect(drawing.left, drawing.top, drawing.right, drawing.bottom, combine, state);
 }
 
 void CChartViewCore::SyncOperandsLocked() {

@@ -608,9 +608,9 @@ class CChartViewCore : public IStrategyView, public IGrView {
   void LogicalToDevice(CRect& rect) override { rect = m_coords.LogicalToDevice(rect); }
   CPoint GetCursorLogical() override { return m_coords.DeviceToLogical(m_window.GetCursorClient()); }
   void AfterClick(CGrObj* figure) override {}
-  bool CanDeleteInside(CGrObj* figure) override { return false; }
-  bool RequestedRubberBand(const CGrObj* figure) override { return false; }
-  void SelectElementsInRect(CGrObj* figure, const CRect& device, int combine, int state) override {}
+  bool CanDeleteInside(CGrObj* figure) override;
+  bool RequestedRubberBand(const CGrObj* figure) override;
+  void SelectElementsInRect(CGrObj* figure, const CRect& device, int combine, int state) override;
   bool GetListItemsAt(CGrObj* figure, CPoint point, CLObject*& item, CLObject*& neighbour) override;
   bool IsKeyDown(unsigned virtualKey) override { return m_window.IsKeyDown(virtualKey); }
   void Beep() override { m_window.Beep(kBeepQuestion); }
