@@ -14,6 +14,7 @@
 #include "model/kop.h"
 #include "model/part_detection.h"
 #include "model/permanent_kop.h"
+#include "model/step.h"
 #include "model/string_analyser.h"
 #include "model/string_tokenizer.h"
 

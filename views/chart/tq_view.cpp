@@ -472,8 +472,10 @@ void CTqView::OnPaint() {
 }
 
 void CTqView::OnDraw(CDC* dc) {
-  m_core.Draw(*dc);
-  DrawControls(dc);
+  DrawFigures([&] {
+    m_core.Draw(*dc);
+    DrawControls(dc);
+  });
 }
 
 void CTqView::OnSize(UINT type, int cx, int cy) {

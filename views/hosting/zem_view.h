@@ -103,6 +103,11 @@ class CZemView : public CScrollView,
                                        const std::function<HRESULT()>& call);
   // Draws the windowless controls that meet the clip box of `dc`.
   void DrawControls(CDC* dc);
+  // Runs `draw`, which draws the view's figures and controls. A control
+  // that asks for a new layout meanwhile (one rebuilds its picture when it
+  // is drawn) gets it once the drawing is done: the layout replaces the
+  // figures being drawn.
+  void DrawFigures(const std::function<void()>& draw);
 
   // ---- IControlContainerView
   void OnControlFocus() override {}
@@ -120,4 +125,6 @@ class CZemView : public CScrollView,
   COleControlSiteEx* m_activeSite = nullptr;
   int m_suppressRefresh = 0;
   bool m_activating = false;
+  int m_drawing = 0;
+  bool m_layoutRequested = false;
 };
