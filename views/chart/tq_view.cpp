@@ -450,7 +450,7 @@ void CTqView::OnPaint() {
   else
     memory.FillSolidRect(&update, RGB(255, 255, 255));
   OnPrepareDC(&memory);
-  OnDraw(&memory);
+  DrawFigures([&] { OnDraw(&memory); });
   memory.SetMapMode(MM_TEXT);
   memory.SetViewportOrg(0, 0);
   memory.SetWindowOrg(0, 0);
@@ -472,10 +472,8 @@ void CTqView::OnPaint() {
 }
 
 void CTqView::OnDraw(CDC* dc) {
-  DrawFigures([&] {
-    m_core.Draw(*dc);
-    DrawControls(dc);
-  });
+  m_core.Draw(*dc);
+  DrawControls(dc);
 }
 
 void CTqView::OnSize(UINT type, int cx, int cy) {

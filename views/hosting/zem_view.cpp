@@ -182,24 +182,10 @@ void CZemView::DrawControls(CDC* dc) {
   m_container->DrawWindowlessControls(dc, update);
 }
 
-void CZemView::DrawFigures(const std::function<void()>& draw) {
-  {
-    struct Drawing {
-      int& depth;
-      explicit Drawing(int& d) : depth(d) { ++depth; }
-      ~Drawing() { --depth; }
-    } drawing(m_drawing);
-    draw();
-  }
-  if (m_drawing != 0 || !m_layoutRequested) return;
-  m_layoutRequested = false;
-  OnControlLayoutRequest(nullptr);
-}
-
 void CZemView::OnControlLayoutRequest(COleControlSiteEx*) {
   if (m_suppressRefresh != 0) return;
-  if (m_drawing != 0) {
-    m_layoutRequested = true;
+  if (m_drawingFigures != 0) {
+    m_layoutAfterDraw = true;
     return;
   }
   OnUpdate(nullptr, 2, nullptr);

@@ -75,6 +75,25 @@ class CZemView : public CScrollView,
   BOOL RegisterDropTarget(COleDropTarget& own);
   // While non-zero, a control's request for a new layout does not refresh the view.
   void SetRefreshSuppression(int value) { m_suppressRefresh = value; }
+  // Draws the figures through `draw`. A control that asks for a new layout
+  // while it draws (its condition checked meanwhile) gets it once every
+  // figure has drawn: the layout replaces the figures being drawn.
+  template <class Draw>
+  void DrawFigures(Draw&& draw) {
+    ++m_drawingFigures;
+    try {
+      draw();
+    } catch (...) {
+      --m_drawingFigures;
+      throw;
+    }
+    --m_drawingFigures;
+    if (m_drawingFigures == 0 && m_layoutAfterDraw) {
+      m_layoutAfterDraw = false;
+      OnUpdate(nullptr, 2, nullptr);
+      Invalidate(FALSE);
+    }
+  }
   int GetRefreshSuppression() const { return m_suppressRefresh; }
 
   // ---- IConditionControlHost
@@ -103,11 +122,6 @@ class CZemView : public CScrollView,
                                        const std::function<HRESULT()>& call);
   // Draws the windowless controls that meet the clip box of `dc`.
   void DrawControls(CDC* dc);
-  // Runs `draw`, which draws the view's figures and controls. A control
-  // that asks for a new layout meanwhile (one rebuilds its picture when it
-  // is drawn) gets it once the drawing is done: the layout replaces the
-  // figures being drawn.
-  void DrawFigures(const std::function<void()>& draw);
 
   // ---- IControlContainerView
   void OnControlFocus() override {}
@@ -124,7 +138,7 @@ class CZemView : public CScrollView,
   CZemOcxCache m_cache;
   COleControlSiteEx* m_activeSite = nullptr;
   int m_suppressRefresh = 0;
+  int m_drawingFigures = 0;
+  bool m_layoutAfterDraw = false;
   bool m_activating = false;
-  int m_drawing = 0;
-  bool m_layoutRequested = false;
 };
