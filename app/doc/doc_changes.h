@@ -32,6 +32,9 @@ class CDocChangeCounters {
   // search list outdated and asks for a recompile.
   void Add(CTqDocChangeKind kind, int n);
   BOOL Has(CTqDocChangeKind kind) const { return m_counts[kind] != 0; }
+  int Get(CTqDocChangeKind kind) const { return m_counts[kind]; }
+  // Sets the kind's counter; the total stays.
+  void Set(CTqDocChangeKind kind, int n) { m_counts[kind] = n; }
   // Bit i set when counter i is non-zero.
   DWORD GetMask() const;
   // Zeroes the counters, not the total.

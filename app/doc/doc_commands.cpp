@@ -184,7 +184,7 @@ void UpdateDocumentCommand(CTqDoc& doc, UINT id, CCmdUI& ui) {
 bool OnDocumentCommand(CTqDoc& doc, UINT id, CCmdTarget::Query query, CCmdUI* ui) {
   if (id != kCmdFileSave && id != kCmdFileSaveAs && id != kCmdCheckBlock && id != kCmdConditionFbd &&
       id != kCmdConditionLad && id != kCmdNoAction && id != kCmdBlockNumber && id != kCmdObjectProperties &&
-      id != kCmdSaveAsSource)
+      id != kCmdSaveAsSource && id != kCmdCompileSource)
     return false;
   if (query == CCmdTarget::Query::update) {
     if (ui) UpdateDocumentCommand(doc, id, *ui);
@@ -206,6 +206,9 @@ bool OnDocumentCommand(CTqDoc& doc, UINT id, CCmdTarget::Query query, CCmdUI* ui
       break;
     case kCmdSaveAsSource:
       doc.OnSaveAsSource();
+      break;
+    case kCmdCompileSource:
+      doc.OnCompileSource();
       break;
     case kCmdCheckBlock:
       BeginCommand(id);

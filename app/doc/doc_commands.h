@@ -95,6 +95,7 @@ void UpdateDocumentCommand(CTqDoc& doc, UINT id, CCmdUI& ui);
 
 // Routes the commands the document carries out itself: save (57603), save
 // as (57604), check (32775), the condition notation (32911, 32912), the
-// host's object properties of the block (32774) and the command that never
-// runs (32860). False for any other command.
+// host's object properties of the block (32774), the block number (32891),
+// save as source (32776), the compile of a source into its FB (32771) and
+// the command that never runs (32860). False for any other command.
 bool OnDocumentCommand(CTqDoc& doc, UINT id, CCmdTarget::Query query, CCmdUI* ui);

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "app/doc/doc_app.h"
+#include "app/doc/doc_commands.h"
 #include "app/doc/doc_common.h"
 #include "app/doc/doc_hooks.h"
 #include "app/doc/download.h"
@@ -315,6 +316,44 @@ BOOL CTqDoc::SaveBlock() {
 
   UpdateAllViewsAndObservers(nullptr, kHintAll, nullptr);
   SetIdleText(CountsText(kPrefixSaved, settings.warningLevel, *m_messages));
+  return saved;
+}
+
+BOOL CTqDoc::OnCompileSource() {
+  if (DocApp().setErrorTitle) DocApp().setErrorTitle(kCmdCompileSource);
+  if (HAUTTRACE trace = AUTGetActiveTraceBuffer()) AUTResetTraceBuffer(trace);
+  std::lock_guard lock(ModelLock());
+  CBlockLink* link = m_link.get();
+  if (!link) return FALSE;
+  const bool source = link->IsSource() != FALSE;
+  // The compile writes the FB's interface as well: it counts as changed
+  // while the FB is made, and the source's own count comes back after.
+  struct CCompiling {
+    CTqDoc& doc;
+    bool source;
+    int interfaceChanges;
+    ~CCompiling() {
+      if (source) doc.m_changes.Set(kChangeInterface, interfaceChanges);
+      doc.m_busySaving = FALSE;
+    }
+  } compiling{*this, source, m_changes.Get(kChangeInterface)};
+  m_busySaving = TRUE;
+  if (source) {
+    m_changes.Set(kChangeInterface, 1);
+    // The compile reads the project as it stands.
+    link->CloseSourceWorkingSet();
+  }
+  const BOOL saved = SaveBlock();
+  if (!saved) {
+    link->ActivateWorkingSet();
+    // The FBs and DBs of the set as the project holds them.
+    AUTOSReloadObjectSet(link->GetWorkingSet(), 0);
+  } else if (source) {
+    // The FB and the instance data block made for it stay.
+    link->SaveTargetSet(TRUE);
+  }
+  link->CommitTarget(FALSE);
+  UpdateTitle();
   return saved;
 }
 

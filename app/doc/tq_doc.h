@@ -180,6 +180,10 @@ class CTqDoc : public CModelDoc,
   // not stored again. FALSE when none was chosen or it could not be
   // written.
   BOOL OnSaveAsSource();
+  // Compile (32771): a source compiled into its FB, which the link finds or
+  // makes; the source's own text is not written. FALSE when nothing was
+  // stored.
+  BOOL OnCompileSource();
   // After a save-as: a new compiler front, the title, the block compiled
   // and stored under the new object, and checked again.
   void SaveUnderNewObject();

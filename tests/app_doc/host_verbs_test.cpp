@@ -230,7 +230,7 @@ TEST_F(HostVerbsTest, ToolsAreEnabledWhenTheirObjectExistsAndTheApplicationMayWr
   doc = std::make_unique<CToolDoc>();
   for (UINT id : all) EXPECT_FALSE(Enabled(id)) << id;
   EXPECT_TRUE(Enabled(kCmdCompareOnlineOffline));
-  EXPECT_FALSE(doc->OnCmdMsg(32771, CCmdTarget::Query::execute, nullptr)) << "not one of the document's";
+  EXPECT_FALSE(doc->OnCmdMsg(32808, CCmdTarget::Query::execute, nullptr)) << "not one of the document's";
 }
 
 TEST_F(HostVerbsTest, AToolWithoutObjectSetReportsIt) {

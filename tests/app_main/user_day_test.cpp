@@ -5,7 +5,8 @@
 // the recently opened objects, its source written into a new source, its
 // properties shown, the print dialog opened and left, help on help; then
 // the block deleted in the project and its entry chosen once more: a
-// message, and the entry has gone (pictures editor_day_*.png).
+// message, and the entry has gone; at last the written source opened and
+// compiled into a new block (pictures editor_day_*.png).
 #include <X11/keysym.h>
 
 #include "tests/app_main/editor_screen.h"
@@ -85,20 +86,26 @@ TEST_F(FramesTest, AUsersDayOnTheDemonstrationProject) {
   screen.Focus(main);
   Settle();
 
-  // FB1 chosen in the browser, a chain added to it, saved.
-  screen.KeyWith(XK_Control_L, XK_o);
-  // The window's name as the display holds it: Latin-1, else UTF-8.
-  Window open = 0;
-  for (int i = 0; i < 250 && !open; ++i) {
-    open = screen.FindTopLevel(
-        "\xD6"
-        "ffnen");
-    if (!open)
-      open = screen.FindTopLevel(
-          "\xC3\x96"
+  // The host's browser of File > Open; 0 when it does not come.
+  auto openBrowser = [&] {
+    screen.KeyWith(XK_Control_L, XK_o);
+    // The window's name as the display holds it: Latin-1, else UTF-8.
+    Window found = 0;
+    for (int i = 0; i < 250 && !found; ++i) {
+      found = screen.FindTopLevel(
+          "\xD6"
           "ffnen");
-    if (!open) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+      if (!found)
+        found = screen.FindTopLevel(
+            "\xC3\x96"
+            "ffnen");
+      if (!found) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return found;
+  };
+
+  // FB1 chosen in the browser, a chain added to it, saved.
+  const Window open = openBrowser();
   ASSERT_NE(0u, open) << app_main_fixture::ReadFile(editor.err);
   Settle();
   EXPECT_TRUE(screen.Save(Artifact("day_open_browser")));
@@ -174,6 +181,40 @@ TEST_F(FramesTest, AUsersDayOnTheDemonstrationProject) {
   EXPECT_TRUE(screen.Save(Artifact("day_recent_updated")));
   screen.Key(XK_Escape);
   Settle();
+
+  // The written source imported as a new block: chosen in the browser (the
+  // eighth row now, after the demonstration's seven sources) and compiled
+  // into its FB21, which the project no longer holds.
+  screen.Focus(main);
+  Settle();
+  const std::string beforeCompile = blocks();
+  const Window openSource = openBrowser();
+  EXPECT_NE(0u, openSource) << app_main_fixture::ReadFile(editor.err);
+  if (openSource) {
+    Settle();
+    const XWindowAttributes os = screen.Attributes(openSource);
+    screen.Click(os.x + 100, os.y + 184);
+    Settle();
+    EXPECT_TRUE(screen.Save(Artifact("day_source_chosen")));
+    screen.Click(os.x + 400, os.y + 23);  // OK
+    Settle();
+  }
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("day_source_opened")));
+  menu(XK_z, XK_b, "day_target_menu");  // Zielsystem, Übersetzen
+  // The new block's instance data block: the number offered taken.
+  const Window number = WaitForWindow(screen, "Nummer des Instanz-Datenbausteins");
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("day_source_db_number")));
+  if (number) screen.Key(XK_Return);
+  Settle();
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("day_source_compiled")));
+  // The block stays once the source's window has gone.
+  closeAll();
+  EXPECT_TRUE(screen.Save(Artifact("day_source_closed")));
+  const std::string afterCompile = blocks();
+  const Result compiled = Ovrin({"show", "FB21"}, "show");
   CloseEditor(screen, main, editor);
   if (!typed) GTEST_SKIP() << "the display server takes no input from a test";
   EXPECT_NE(std::string::npos, afterNew.find("FB20 ")) << afterNew;
@@ -193,6 +234,10 @@ TEST_F(FramesTest, AUsersDayOnTheDemonstrationProject) {
   EXPECT_NE(std::string::npos, log.find(message)) << log;
   EXPECT_EQ(log.find(message), log.rfind(message)) << "shown more than once: " << log;
   EXPECT_EQ(std::string::npos, log.find("not built")) << log;
+  EXPECT_EQ(std::string::npos, beforeCompile.find("FB21 ")) << beforeCompile;
+  EXPECT_NE(std::string::npos, afterCompile.find("FB21 ")) << "the source made no block: " << afterCompile;
+  EXPECT_NE(0u, number) << "no instance data block asked for";
+  EXPECT_EQ(0, compiled.code) << compiled.err;
 }
 
 }  // namespace frames_test

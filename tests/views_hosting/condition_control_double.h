@@ -4,6 +4,7 @@
 // records what the editor did to it and answers what the test sets.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -105,6 +106,7 @@ class CConditionControlDouble : public tk::control::CControl<IDispatch> {
   int edits = 0;
   std::vector<BOOL> finished;      // FinishEditing
   std::vector<CRect> draws;        // IViewObject bounds
+  std::function<void()> onDraw;    // runs as the control is drawn
   std::vector<UINT> messages;      // window messages it got
   std::vector<SIZE> extentsSet;
 
@@ -152,6 +154,7 @@ class CConditionControlDouble : public tk::control::CControl<IDispatch> {
   // ---- drawing and messages
   void OnDraw(CDC& dc, const CRect& bounds) override {
     draws.push_back(bounds);
+    if (onDraw) onDraw();
     dc.FillSolidRect(&bounds, paint);
     CPen pen(PS_SOLID, 1, RGB(0, 0, 160));
     CPen* old = dc.SelectObject(&pen);

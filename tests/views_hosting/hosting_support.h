@@ -53,7 +53,10 @@ class CConditionView : public CZemView {
     }
   }
   BOOL UpdateNeedsLayout(LPARAM, CObject*) override { return relayout; }
-  void OnDraw(CDC* dc) override { DrawControls(dc); }
+  // As a chart view draws: its figures with their controls.
+  void OnDraw(CDC* dc) override {
+    DrawFigures([&] { DrawControls(dc); });
+  }
   void OnLButtonUp(UINT flags, CPoint point) override {
     ownButtonUps.push_back(static_cast<UINT>(point.x));
     CZemView::OnLButtonUp(flags, point);

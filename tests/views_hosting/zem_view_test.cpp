@@ -269,6 +269,31 @@ TEST_F(ZemView, AControlsRequestForANewLayoutRelaysTheViewUnlessSuppressed) {
   view.SetRefreshSuppression(0);
 }
 
+// A control that rebuilds its picture as it is drawn asks for a new layout
+// then: the view lays out once its drawing is done, not amid the figures
+// it is drawing (the layout replaces them).
+TEST_F(ZemView, AControlAskingForALayoutWhileItIsDrawnGetsItOnceTheViewHasDrawn) {
+  CConditionControlDouble* control = DoubleFor(0);
+  ASSERT_NE(control, nullptr);
+  const int layouts = view.layouts;
+  int layoutsWhileDrawn = -1;
+  control->onDraw = [&] {
+    if (layoutsWhileDrawn >= 0) return;
+    EXPECT_EQ(control->Site()->RequestNewObjectLayout(), S_OK);
+    EXPECT_EQ(control->Site()->RequestNewObjectLayout(), S_OK);
+    layoutsWhileDrawn = view.layouts;
+  };
+  CImageDC image(400, 600);
+  view.OnDraw(&image);
+  control->onDraw = nullptr;
+  EXPECT_EQ(layoutsWhileDrawn, layouts) << "laid out while the figures were drawn";
+  EXPECT_EQ(view.layouts, layouts + 1) << "two requests, one layout after the drawing";
+  EXPECT_EQ(LiveCount(), livesBefore + 3);
+  // Outside a drawing a request lays out at once, as before.
+  EXPECT_EQ(control->Site()->RequestNewObjectLayout(), S_OK);
+  EXPECT_EQ(view.layouts, layouts + 2);
+}
+
 TEST_F(ZemView, TheWindowlessSiteServesDcsAndScrollsTheView) {
   tk::com::ComPtr<IOleInPlaceSiteWindowless> site;
   ASSERT_EQ(DoubleFor(0)->Site()->QueryInterface(IOleInPlaceSiteWindowless::iid, site.PutVoid()), S_OK);
