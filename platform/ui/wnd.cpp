@@ -468,14 +468,20 @@ void CWnd::BindEvents(unsigned set) {
         // key still makes its character; not with a key that moves: the
         // toolkit would take it to move the focus or scroll, which no window
         // does with a key it has been given.
-        const bool goesOn = !native && !movingKey(e.GetKeyCode());
+        // Ctrl+Page Up/Down still go on: they switch the tabs of a notebook
+        // the window sits in.
+        const bool pageTabs =
+            e.ControlDown() && (e.GetKeyCode() == WXK_PAGEUP || e.GetKeyCode() == WXK_PAGEDOWN);
+        const bool goesOn = !native && (!movingKey(e.GetKeyCode()) || pageTabs);
         if (tk::ui::QueueLocalInput(m_hWnd, msg, vk, data)) {
           if (goesOn) e.Skip();  // queued as well
           return;
         }
         if (pretranslated(m_hWnd, msg, vk, data)) return;
         const bool passed = deliver(this, msg, vk, data);
-        if (native ? passed : goesOn) e.Skip();
+        // A moving key the window took stays with it; one it passed on
+        // goes on as well.
+        if (native ? passed : (goesOn || passed)) e.Skip();
       };
     };
     w->Bind(wxEVT_KEY_DOWN, key(true));
