@@ -312,13 +312,14 @@ TEST_F(Shell3, TheWindowsFocusActivatesTheControlAndSelectsItsDefault) {
   LRESULT result = 0;
   ASSERT_EQ(inPlace->OnWindowMessage(WM_SETFOCUS, 0, 0, &result), S_OK);
   EXPECT_EQ(result, 1);
-  EXPECT_EQ(view.controls.focus, std::vector<int>{1});
+  // The display's own focus events may come as well.
+  EXPECT_NE(std::find(view.controls.focus.begin(), view.controls.focus.end(), 1), view.controls.focus.end());
   // Becoming UI-active selected the default element, the coil.
   EXPECT_EQ(Selected(), 1u);
 
   view.controls.focus.clear();
   ASSERT_EQ(inPlace->OnWindowMessage(WM_KILLFOCUS, 0, 0, &result), S_OK);
-  EXPECT_EQ(view.controls.focus, std::vector<int>{-1});
+  EXPECT_NE(std::find(view.controls.focus.begin(), view.controls.focus.end(), -1), view.controls.focus.end());
 
   VARIANT_BOOL selectedControl = VARIANT_TRUE;
   ASSERT_EQ(control->SelectControl(VARIANT_TRUE), S_OK);
