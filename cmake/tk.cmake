@@ -119,7 +119,9 @@ function(tk_add_test_suite name)
   if(A_GUI)
     set(executor ${TK_XDISPLAY_RUN})
     list(JOIN TK_XDISPLAY_PROPERTIES " " gui_props)
-    string(APPEND props " ${gui_props}")
+    # A suite of the running editor drives many windows one after the other:
+    # it may take longer than the default time of a test.
+    string(APPEND props " ${gui_props} TIMEOUT 1200")
   endif()
   # The suites are listed when the program is linked; until then ctest shows
   # the program as not built.
