@@ -139,14 +139,7 @@ void CSearchReplVisitor::VisitActItem(CActItem* item) {
   if (m_view.IsEditing() || !m_picked.empty()) return;
   // An action without a call and with one operand: that operand.
   if (item->IsCall() || item->HasOperand2() || item->GetOperand1().GetPartCount() != 1) return;
-  if (CSyntaxOpd* operand = item->GetOperand(0)) {
-    std::string text;
-    if (m_view.ShowsSymbols())
-      operand->GetSymbolicText(text);
-    else
-      operand->GetAbsoluteText(text);
-    m_picked = text;
-  }
+  if (CSyntaxOpd* operand = item->GetOperand(0)) m_picked = ShownOperandText(*operand, m_view.ShowsSymbols());
 }
 
 void CSearchReplVisitor::VisitActList(CActList* list) {

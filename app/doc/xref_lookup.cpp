@@ -31,6 +31,15 @@ std::string LocationNumbers(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint
 
 }  // namespace
 
+std::string ShownOperandText(CSyntaxOpd& operand, bool symbols) {
+  std::string text;
+  if (symbols)
+    operand.GetSymbolicText(text);
+  else
+    operand.GetAbsoluteText(text);
+  return text;
+}
+
 bool ConditionElementCarriesOperand(long type) {
   switch (type) {
     case 2:
@@ -152,14 +161,8 @@ void CXRefInfoVisitor::VisitActItem(CActItem* item) {
   if (item->HasOperand2() || item->GetOperand1().GetPartCount() != 1) return;
   if (!item->GetOperandInfo(m_record, 0)) return;
   m_found = m_record.area != 0;
-  if (CSyntaxOpd* operand = item->GetOperand(0)) {
-    std::string text;
-    if (m_view.ShowsSymbols())
-      operand->GetSymbolicText(text);
-    else
-      operand->GetAbsoluteText(text);
-    m_operandText = text;
-  }
+  if (CSyntaxOpd* operand = item->GetOperand(0))
+    m_operandText = ShownOperandText(*operand, m_view.ShowsSymbols());
 }
 
 void CXRefInfoVisitor::VisitFunctionCall(CFunctionCall* call) {

@@ -64,6 +64,9 @@ class IXRefInfoView {
 // The element types of a condition whose elements carry an operand.
 bool ConditionElementCarriesOperand(long type);
 
+// An operand's text as the view shows it: by symbol or absolute.
+std::string ShownOperandText(CSyntaxOpd& operand, bool symbols);
+
 // The location text of an object by the rules of the reference data: an
 // action (10, step, line, -1, -1), a call action's callee (mark 50), a
 // condition (11 interlock, 12 supervision, 20 transition, 30/40 permanent
