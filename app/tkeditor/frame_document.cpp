@@ -424,6 +424,12 @@ CChartViewCore* DocumentChartView(CTqDoc& doc) {
   return nullptr;
 }
 
+// The view kind a chart view prints as: the tree overview as the overview
+// it derives from; the chain overview lays out no print pages.
+int PrintKindOf(const CChartViewCore& core) {
+  return core.GetPane() == kPaneChainOverview ? CEditorPrintRun::kNoPrintView : core.GetViewKind();
+}
+
 // The document's print commands with its print run, made on the first
 // print and kept as long as the document keeps the commands.
 struct CDocPrintCommands {
@@ -458,7 +464,7 @@ struct CDocPrintCommands {
     if (query != CCmdTarget::Query::execute) return true;
     if (viewKind == 0) {
       CChartViewCore* core = DocumentChartView(*doc);
-      viewKind = core != nullptr ? core->GetViewKind() : 1;
+      viewKind = core != nullptr ? PrintKindOf(*core) : 1;
     }
     if (CEditorPrintRun* r = Run())
       r->BeginPrinting(id == kCmdPrint || id == kCmdFilePrint ? 1 : 0, viewKind);
@@ -681,7 +687,7 @@ bool CFrameDocument::AttachChartView(CTqView& view) {
   if (app) view.Core().SetShowComments(app->Settings().m_editor.m_comment != 0);
   view.onTimer = [&doc](UINT id) { doc.OnViewTimer(id); };
   view.documentCommands = [&doc, &view](UINT id, CCmdTarget::Query query, CCmdUI* ui) {
-    if (IsPrintCommand(id)) return PrintCommandsOf(doc).Route(view.GetViewKind(), id, query, ui);
+    if (IsPrintCommand(id)) return PrintCommandsOf(doc).Route(PrintKindOf(view.Core()), id, query, ui);
     return OnChartXRefCommand(view, doc, id, query, ui) || doc.OnCmdMsg(id, query, ui);
   };
   view.openCalledBlock = [&doc, &view](CLObject* object) {

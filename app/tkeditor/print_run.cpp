@@ -71,6 +71,12 @@ bool CEditorPrintRun::BeginPrinting(int print, int viewKind) {
   if (m_dialog.IsByOptions()) {
     m_manager.BeginByOptions(print);
     m_letters = m_settings.GetLetters();
+  } else if (viewKind == kNoPrintView) {
+    Report(
+        "Die Kettenübersicht hat keine eigenen Druckseiten: gedruckt werden aus ihr nur die Ansichten der "
+        "Druckoptionen.");
+    m_manager.EndPrintRun();
+    return false;
   } else {
     m_letters = std::string(1, letter);
   }

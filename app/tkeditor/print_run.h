@@ -44,9 +44,13 @@ class CEditorPrintRun : public IPrintDialogHost,
   CEditorPrintRun(const CEditorPrintRun&) = delete;
   CEditorPrintRun& operator=(const CEditorPrintRun&) = delete;
 
+  // A view that lays out no pages of its own (the chain overview): only
+  // the views of the print options print from it.
+  static constexpr int kNoPrintView = -1;
   // Starts a job (print: 1 print, 0 preview) from the view of `viewKind`
-  // (1 to 8): the print dialog first; its choice prints that view or the
-  // views of the print options. False when nothing was started.
+  // (1 to 8, or kNoPrintView): the print dialog first; its choice prints
+  // that view or the views of the print options. False when nothing was
+  // started.
   bool BeginPrinting(int print, int viewKind);
   // The preview the documentation host asks for: the views of `letters`
   // (a by-options job over the settings a print description set), one at

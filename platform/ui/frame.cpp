@@ -315,7 +315,8 @@ void CFrameWnd::AttachFrame(wxWindow* frame) {
     tk::ui::RecordKey(VK_CONTROL, e.ControlDown());
     tk::ui::RecordKey(VK_SHIFT, e.ShiftDown());
     tk::ui::RecordKey(VK_MENU, e.AltDown());
-    MSG m{focus != nullptr ? focus->m_hWnd : m_hWnd, e.AltDown() ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, 1};
+    MSG m{focus != nullptr ? focus->m_hWnd : m_hWnd,
+          e.AltDown() && !e.ControlDown() ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, 1};
     CWinApp* app = AfxGetApp();
     if (app != nullptr && app->PreTranslateMessage(&m)) e.Skip(false);
   });

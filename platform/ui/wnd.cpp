@@ -459,7 +459,9 @@ void CWnd::BindEvents(unsigned set) {
           tk::ui::RecordKey(VK_MENU, e.AltDown());
         }
         tk::ui::RecordKey(vk, down);
-        const bool sys = e.AltDown() && vk != VK_MENU;
+        // A key with Alt is a system key, as long as Ctrl is not held with it:
+        // Alt+Ctrl with a key comes as a plain key (the chart views' walks).
+        const bool sys = e.AltDown() && !e.ControlDown() && vk != VK_MENU;
         const UINT msg = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
         const LPARAM data = keyData(e, down, wasDown);
         if (down) g_lastKeyDown = data;

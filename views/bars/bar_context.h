@@ -39,4 +39,11 @@ class IBarContext {
   // Runs a command through the active block window's interface editor
   // view; false when it has not handled it or there is none.
   virtual bool RouteInterfaceCommand(UINT id, CCmdTarget::Query query, CCmdUI* ui) { return false; }
+  // Insert in the interface list: flips the application's insert mode and
+  // gives the editor the new one; false without an interface editor.
+  virtual bool ToggleInterfaceInsertMode() { return false; }
+  // The interface editor takes the application's insert mode.
+  virtual void ApplyInterfaceInsertMode() {}
+  // A key through the main window's accelerators; true when one ran.
+  virtual bool TranslateMainAccelerators(MSG* msg) { return false; }
 };

@@ -13,6 +13,7 @@
 #include "platform/draw/dc.h"
 #include "platform/draw/gdi.h"
 #include "platform/resources/language_resources.h"
+#include "platform/ui/key_state.h"
 #include "platform/ui/splitter.h"
 #include "views/bars/list_rules.h"
 #include "views/bars/placeholder_text.h"
@@ -677,7 +678,32 @@ void CIfxListView::OnSize(UINT, int cx, int cy) {
 
 void CIfxListView::OnSetFocus(CWnd*) {
   if (const HWND editor = AttachedWindow())
-    if (CWnd* wnd = CWnd::FromHandle(editor)) wnd->SetFocus();
+    if (CWnd* wnd = CWnd::FromHandle(editor)) {
+      m_context.ApplyInterfaceInsertMode();
+      wnd->SetFocus();
+    }
+}
+
+BOOL CIfxListView::PreTranslateMessage(MSG* msg) {
+  if (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN) return FALSE;
+  const bool ctrl = GetKeyState(VK_CONTROL) < 0;
+  const bool shift = GetKeyState(VK_SHIFT) < 0;
+  if (msg->message == WM_KEYDOWN && msg->wParam == VK_INSERT && !ctrl && !shift)
+    return m_context.ToggleInterfaceInsertMode() ? TRUE : FALSE;
+  // Ctrl+Page Up/Down are left to the windows around (the bar's tabs).
+  if (ctrl && (msg->wParam == VK_PRIOR || msg->wParam == VK_NEXT)) return FALSE;
+  return m_context.TranslateMainAccelerators(msg) ? TRUE : FALSE;
+}
+
+LRESULT CIfxListView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_HELPHITTEST) {
+    // The editor's own help first; it lies at the view's origin.
+    const HWND editor = AttachedWindow();
+    CWnd* wnd = editor != 0 ? CWnd::FromHandle(editor) : nullptr;
+    const LRESULT context = wnd != nullptr ? wnd->SendMessage(WM_HELPHITTEST, wParam, lParam) : 0;
+    return context != 0 ? context : static_cast<LRESULT>(kIfxListHelpContext);
+  }
+  return CBarView::WindowProc(message, wParam, lParam);
 }
 
 void CIfxListView::OnShowWindow(BOOL show, UINT) {

@@ -223,6 +223,10 @@ class CIfxListView : public CBarView {
   void OnShowWindow(BOOL show, UINT status) override;
   void OnDestroy() override;
   void OnLButtonDown(UINT, CPoint) override { SetFocus(); }
+  // Insert flips the insert mode; the main window's accelerators come
+  // before the editor's own keys.
+  BOOL PreTranslateMessage(MSG* msg) override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   // Commands go to the block window's interface editor view first.
   bool OnCmdMsg(UINT id, Query query, CCmdUI* ui) override;
   // The editor's window inside the view (0: none).
@@ -244,6 +248,9 @@ class CIfxListView : public CBarView {
 constexpr UINT IDS_OPERAND_ADDRESS = 50152, IDS_OPERAND_SYMBOL = 50164, IDS_OPERAND_TYPE = 50165,
                IDS_OPERAND_COMMENT = 50166, IDS_OPERAND_VALUE = 50423;
 constexpr UINT IDS_OPERAND_VIEW = 50445, IDS_IFX_LIST_VIEW = 50270;
+// The interface list's help without an editor that has a help of its own:
+// the interface bar's command.
+constexpr DWORD kIfxListHelpContext = 0x1807F;
 constexpr UINT IDS_XREF_VIEW_READERS = 193, IDS_XREF_VIEW_WRITERS = 194;
 constexpr UINT IDS_XREF_READ_AT = 248, IDS_XREF_WRITTEN_AT = 133, IDS_XREF_OUTDATED = 57671;
 constexpr UINT IDI_XREF_OUTDATED = 178;

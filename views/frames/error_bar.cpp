@@ -221,6 +221,23 @@ bool CErrorBar::RouteInterfaceCommand(UINT id, Query query, CCmdUI* ui) {
   return view != nullptr && view->OnCmdMsg(id, query, ui);
 }
 
+bool CErrorBar::ToggleInterfaceInsertMode() {
+  CViewIfx* view = m_doc ? ActiveInterfaceView(GetDockingFrame()) : nullptr;
+  return view != nullptr && view->ToggleInsertMode();
+}
+
+void CErrorBar::ApplyInterfaceInsertMode() {
+  if (CViewIfx* view = m_doc ? ActiveInterfaceView(GetDockingFrame()) : nullptr) view->ApplyInsertMode();
+}
+
+bool CErrorBar::TranslateMainAccelerators(MSG* msg) {
+  // An auto-repeated key runs no accelerator again (as in the main window).
+  if (msg->message == WM_KEYDOWN && (static_cast<UINT>(msg->lParam) & detail::kKeyRepeatBit)) return false;
+  CFrameWnd* frame = GetDockingFrame();
+  const HACCEL table = frame != nullptr ? frame->GetAccelTable() : 0;
+  return table != 0 && ::TranslateAccelerator(frame->m_hWnd, table, msg) != 0;
+}
+
 DWORD CErrorBar::ChangeMask() { return m_doc ? m_doc->ChangeMask() : 0; }
 
 void CErrorBar::ActivateCurrentTab() {

@@ -82,6 +82,9 @@ class CErrorBar : public CControlBar, private IBarContext {
   bool StatusDisplayOn() override;
   HWND InterfaceEditorWindow() override;
   bool RouteInterfaceCommand(UINT id, Query query, CCmdUI* ui) override;
+  bool ToggleInterfaceInsertMode() override;
+  void ApplyInterfaceInsertMode() override;
+  bool TranslateMainAccelerators(MSG* msg) override;
   DWORD ChangeMask() override;
   CSelManager* SelectionManager() override;
   void ShowHelp(DWORD context) override;

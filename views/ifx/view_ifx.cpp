@@ -170,9 +170,20 @@ void CViewIfx::OnActivateView() {
   m_focusPending = false;
   if (m_ctrl) {
     m_ctrl->SetFocus();
-    if (m_doc) m_ctrl->SetReplaceMode(m_doc->AppendMode() ? FALSE : TRUE);
+    ApplyInsertMode();
   }
   if (m_showMessageBar && m_messageBarShow) m_messageBarShow();
+}
+
+bool CViewIfx::ToggleInsertMode() {
+  if (!m_doc) return false;
+  m_doc->SetAppendMode(!m_doc->AppendMode());
+  ApplyInsertMode();
+  return true;
+}
+
+void CViewIfx::ApplyInsertMode() {
+  if (m_doc && m_ctrl) m_ctrl->SetReplaceMode(m_doc->AppendMode() ? FALSE : TRUE);
 }
 
 BOOL CViewIfx::PreTranslateMessage(MSG* msg) {
@@ -180,11 +191,7 @@ BOOL CViewIfx::PreTranslateMessage(MSG* msg) {
   const bool ctrl = GetKeyState(VK_CONTROL) < 0;
   const bool shift = GetKeyState(VK_SHIFT) < 0;
   if (msg->message == WM_KEYDOWN && msg->wParam == VK_INSERT && !ctrl && !shift) {
-    if (m_doc) {
-      const bool append = !m_doc->AppendMode();
-      m_doc->SetAppendMode(append);
-      if (m_ctrl) m_ctrl->SetReplaceMode(append ? FALSE : TRUE);
-    }
+    ToggleInsertMode();
     return TRUE;
   }
   // Ctrl+Page Down/Up are the bar's: it switches tabs. Everything else goes

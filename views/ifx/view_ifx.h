@@ -82,6 +82,12 @@ class CViewIfx : public CWnd {
   void OnActivateView();
 
   CIfxCtrl* GetControl() const { return m_ctrl.get(); }
+  // Insert: flips the application's insert mode; the editor takes the new
+  // one. False without a document.
+  bool ToggleInsertMode();
+  // The editor takes the application's insert mode (its overwrite is the
+  // mode turned round).
+  void ApplyInsertMode();
   bool IsFocusPending() const { return m_focusPending; }
   void SetFocusPending(bool pending) { m_focusPending = pending; }
   bool ShowsMessageBar() const { return m_showMessageBar; }
