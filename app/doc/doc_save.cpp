@@ -450,6 +450,9 @@ void CTqDoc::OnCloseDocument() {
     m_check.RequestCancel();
   }
   const bool lastOfHost = DocApp().hostControlled && DocApp().documentLocks == 1 && !m_automationInstance;
+  // A closed document is no longer the model's current one (the next
+  // block window activated makes its own current).
+  if (GetActiveModelDoc() == this) SetActiveModelDoc(nullptr);
   FrameworkClose();
   if (lastOfHost)
     if (auto& close = DocApp().closeMainWindow) close();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/doc/tq_doc.h"
+#include "model/model_doc.h"
 #include "views/frames/frame_doc.h"
 #include "views/frames/tq_mdi_child_wnd.h"
 #include "views/ifx/view_ifx.h"
@@ -46,6 +47,8 @@ class CFrameDocument : public IFrameDocument, public IIfxViewDocument {
   DWORD ChangeMask() override { return m_doc.GetChangeMask(); }
   IIfxViewDocument* InterfaceEditorDocument() override { return this; }
   HACCEL ConditionAccelerators() override { return m_doc.GetConditionAccelerators(); }
+  // The model's current document is the active block window's.
+  void Activated() override { SetActiveModelDoc(&m_doc); }
 
   // ---- the interface editor's document
   IDispatch* InterfaceObject() override { return m_doc.GetInterfaceEditor(); }

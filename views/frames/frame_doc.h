@@ -61,6 +61,8 @@ class IFrameDocument {
   // The accelerator table of the document's condition language; 0 for
   // none.
   virtual HACCEL ConditionAccelerators() { return 0; }
+  // A block window of the document became the main frame's active one.
+  virtual void Activated() {}
   // What the block's status panes show; nullopt leaves them to the main
   // frame.
   virtual std::optional<CDocPaneFacts> PaneFacts() { return std::nullopt; }

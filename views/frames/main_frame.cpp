@@ -328,6 +328,7 @@ void CMainFrame::BlockWindowActivated(CTqMDIChildWnd* child) {
   auto it =
       std::find_if(m_blocks.begin(), m_blocks.end(), [child](const auto& b) { return b.get() == child; });
   if (it != m_blocks.end()) std::rotate(m_blocks.begin(), it, it + 1);
+  child->Document().Activated();
   m_status.SetFullWidth(false);
   SetConditionNotation(child->Document().ConditionNotation());
   if (m_output) m_output->SetDocument(&child->Document());
