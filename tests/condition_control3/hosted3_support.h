@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "condition/control3/zem_ocx3.h"
 #include "platform/com/bstr.h"
@@ -81,6 +82,51 @@ CPoint EditableTextAt(pelctl::IZemOcx3* control, const CRect& area, Wanted&& wan
       if (editable != VARIANT_FALSE && wanted(element.Get(), real != VARIANT_FALSE)) return {x, y};
     }
   return {-1, -1};
+}
+
+// The operand element that shows a text, and the element that owns it.
+inline ComPtr<IUnknown> OperandOf(ICondition3* condition, const std::string& text) {
+  ComPtr<IOperands> operands;
+  LONG count = 0;
+  EXPECT_EQ(condition->get_Operands(&operands), S_OK);
+  EXPECT_EQ(operands->get_Count(&count), S_OK);
+  for (LONG i = 1; i <= count; ++i) {
+    ComPtr<IOperand> op;
+    tk::com::Bstr t;
+    if (SUCCEEDED(operands->get_Item(i, &op)) && SUCCEEDED(op->get_Text(&t)) && t.ToUtf8() == text)
+      return ComPtr<IUnknown>(Identity(op.Get()));
+  }
+  ADD_FAILURE() << text;
+  return nullptr;
+}
+inline ComPtr<IUnknown> OwnerOf(IUnknown* operand) {
+  ComPtr<IConditionElement> element, owner;
+  EXPECT_EQ(operand->QueryInterface(IConditionElement::iid, element.PutVoid()), S_OK);
+  EXPECT_EQ(element->get_Owner(&owner), S_OK);
+  return ComPtr<IUnknown>(Identity(owner.Get()));
+}
+inline std::string TextOf(IUnknown* operand) {
+  ComPtr<IOperand> op;
+  tk::com::Bstr text;
+  EXPECT_EQ(operand->QueryInterface(IOperand::iid, op.PutVoid()), S_OK);
+  EXPECT_EQ(op->get_Text(&text), S_OK);
+  return text.ToUtf8();
+}
+
+// The elements of a selection VARIANT (an array of interfaces).
+inline std::vector<IUnknown*> Elements(const VARIANT& v) {
+  std::vector<IUnknown*> out;
+  if (v.vt != (VT_ARRAY | VT_UNKNOWN)) return out;
+  LONG lower = 0, upper = -1;
+  SafeArrayGetLBound(v.parray, 1, &lower);
+  SafeArrayGetUBound(v.parray, 1, &upper);
+  for (LONG i = lower; i <= upper; ++i) {
+    IUnknown* p = nullptr;
+    SafeArrayGetElement(v.parray, &i, &p);
+    out.push_back(p);
+    if (p) p->Release();  // the array still holds it
+  }
+  return out;
 }
 
 }  // namespace hosted3_support
