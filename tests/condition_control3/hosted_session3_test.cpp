@@ -210,12 +210,7 @@ TEST_F(HostedSession3, TheDisplaysPointerDragsAContactOntoTheOtherControl) {
 
   const bool dropped =
       PointerDrag(pointer, a, b, [&] { return Text(conditions[1].Get()).find("E1") != std::string::npos; });
-  Pump();
-  view.Invalidate();
-  Pump();
-  const std::string folder = std::string(TK_ARTIFACTS_DIR) + "/condition_control3";
-  std::filesystem::create_directories(folder);
-  EXPECT_TRUE(SaveWindowImage(&frame, folder + "/real_drag_dropped.png"));
+  Picture("real_drag_dropped");
   ASSERT_TRUE(dropped) << Text(conditions[1].Get()) << " / " << Text(conditions[0].Get()) << " drags "
                        << view.controls.drags;
 
