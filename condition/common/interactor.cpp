@@ -1,5 +1,7 @@
 #include "condition/common/interactor.h"
 
+#include <algorithm>
+
 #include "condition/common/gr_operand.h"
 #include "platform/base/codepage.h"
 #include "platform/base/not_built.h"
@@ -27,6 +29,9 @@ constexpr UINT kCharBackspace = 8;
 constexpr UINT kCharTab = 9;
 constexpr UINT kCharReturn = 13;
 constexpr UINT kCharEscape = 27;
+// A list's scroll bar and the box's edges beside its texts.
+constexpr int kScrollBarWidth = 16;
+constexpr int kEdgeWidth = 2;
 
 bool Printable(UINT ch) { return ch >= 32 && ch <= 126; }
 
@@ -512,6 +517,7 @@ void CInteractor::CloseEditorWindow() {
     editSite_->DestroyEditWindow(editor_);
   }
   choice_ = false;
+  typedChoice_ = false;
   writeUnchanged_ = false;
   choiceSite_.Reset();
   // The site is held only while its window is open.
@@ -610,12 +616,11 @@ bool CInteractor::BeginChoice(IUnknown* operand, const CRect& rect, const IInter
   editor_ = hwnd;
   edited_ = ComPtr<IUnknown>(operand);
   choice_ = true;
+  typedChoice_ = choices.functionBox;
   writeUnchanged_ = choices.functionBox || !choices.ownerValid;
-  for (std::size_t i = 0; i < choices.texts.size(); ++i) {
-    const std::string shown = tk::Cp1252ToUtf8(choices.texts[i]);
-    const LRESULT index = SendToEditor(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(shown.c_str()));
-    if (index >= 0) SendToEditor(CB_SETITEMDATA, static_cast<WPARAM>(index), static_cast<LPARAM>(i));
-  }
+  if (LOGFONT font; site_.EditorFont(font)) SendToEditor(WM_SETFONT, reinterpret_cast<WPARAM>(&font), FALSE);
+  const int dropped = PlaceChoice(box);
+  FillChoice(choices.texts, dropped);
   std::string text = Access().OperandText(operand, true);
   const LONG bound = site_.MaxOperandLength();
   if (bound > 0) {
@@ -633,6 +638,34 @@ bool CInteractor::BeginChoice(IUnknown* operand, const CRect& rect, const IInter
   return true;
 }
 
+int CInteractor::PlaceChoice(const CRect& owner) {
+  // The field stands centred on the owner; the list may take half the
+  // screen's work area.
+  const auto field = static_cast<int>(SendToEditor(CB_GETITEMHEIGHT, static_cast<WPARAM>(-1)));
+  RECT area{};
+  if (field <= 0 || FAILED(choiceSite_->GetWorkArea(&area)) || area.bottom <= area.top) return owner.Height();
+  const int dropped = (area.bottom - area.top + field) / 2;
+  const int top = owner.top + (owner.Height() - field) / 2;
+  const CRect placed(owner.left, top, owner.right, top + dropped);
+  choiceSite_->MoveChoiceWindow(editor_, &placed);
+  return dropped;
+}
+
+void CInteractor::FillChoice(const std::vector<std::string>& texts, int dropped) {
+  int widest = 0;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const std::string shown = tk::Cp1252ToUtf8(texts[i]);
+    const LRESULT index = SendToEditor(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(shown.c_str()));
+    if (index >= 0) SendToEditor(CB_SETITEMDATA, static_cast<WPARAM>(index), static_cast<LPARAM>(i));
+    widest = std::max(widest, site_.ChoiceTextWidth(texts[i]));
+  }
+  // A list longer than the room it gets shows a scroll bar beside its texts.
+  const auto field = static_cast<int>(SendToEditor(CB_GETITEMHEIGHT, static_cast<WPARAM>(-1)));
+  const auto item = static_cast<int>(SendToEditor(CB_GETITEMHEIGHT, 0));
+  if (dropped < field + static_cast<int>(texts.size()) * item) widest += kScrollBarWidth + 2 * kEdgeWidth;
+  SendToEditor(CB_SETDROPPEDWIDTH, static_cast<WPARAM>(widest));
+}
+
 void CInteractor::EndOperandEdit(bool keep) {
   if (busy_ || !editor_) return;
   busy_ = true;
@@ -648,7 +681,10 @@ void CInteractor::EndOperandEdit(bool keep) {
       Access().SetOperandText(operand.Get(), text);
     }
   }
+  const bool typed = typedChoice_;
   CloseEditorWindow();
+  // A box with a typed text had the keyboard: the control takes it back.
+  if (typed) site_.ActivateForInput();
   busy_ = false;
   UpdateCursor();
 }
@@ -712,16 +748,17 @@ bool CInteractor::OnEditorKeyDown(UINT key) {
   const bool back = key == VK_LEFT || key == VK_UP;
   const bool forth = key == VK_RIGHT || key == VK_DOWN;
   if (!back && !forth) return false;
-  if (choice_) {
-    // A list: Left at its first entry, Right at its last leave it; Up and
-    // Down move in the list. A box with a typed text leaves its keys to it.
-    if (writeUnchanged_ || (key != VK_LEFT && key != VK_RIGHT)) return false;
+  if (choice_ && key != VK_LEFT && key != VK_RIGHT) return false;  // Up and Down move in the list
+  if (choice_ && !typedChoice_) {
+    // A list: Left at its first entry, Right at its last leave it.
     const LRESULT current = SendToEditor(CB_GETCURSEL);
     const LRESULT last = SendToEditor(CB_GETCOUNT) - 1;
     if (key == VK_LEFT ? current != 0 : current != last) return false;
   } else {
+    // A text, also the one typed into a box: at its ends with nothing selected.
     DWORD start = 0, end = 0;
-    SendToEditor(EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    SendToEditor(choice_ ? CB_GETEDITSEL : EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                 reinterpret_cast<LPARAM>(&end));
     const auto length = static_cast<DWORD>(tk::Utf8ToCp1252(EditorText()).size());
     if (start != end || (back && start != 0) || (forth && end != length)) return false;
   }

@@ -69,6 +69,9 @@ class IInteractorSite {
   virtual Choices ChoicesOf(IUnknown* /*operand*/) { return {}; }
   // The container's choice boxes; null when the site offers none.
   virtual tk::com::ComPtr<IControlChoiceSite> ChoiceSite() { return nullptr; }
+  // The width of an alternative (ANSI code page) in the control's font, in
+  // device pixels; 0 when it cannot be measured.
+  virtual int ChoiceTextWidth(const std::string& /*text*/) { return 0; }
   // Whether the editor shows symbols instead of absolute operands.
   virtual bool ShowSymbols() = 0;
   // A target the condition places itself (no explicit target): Enter and
@@ -225,6 +228,11 @@ class CInteractor : public IUserInteractor {
   // `operand` at `rect` (container client pixels); false when there is
   // nothing to choose or no box can be made.
   bool BeginChoice(IUnknown* operand, const CRect& rect, const IInteractorSite::Choices& choices);
+  // Centres the box's field on the owner and gives its list half the work
+  // area; the list's height.
+  int PlaceChoice(const CRect& owner);
+  // The alternatives, and a list as wide as the widest of them.
+  void FillChoice(const std::vector<std::string>& texts, int dropped);
   // Runs a step that may reach a neighbour not built yet: false when it is
   // not there.
   template <class F>
@@ -272,6 +280,7 @@ class CInteractor : public IUserInteractor {
   // The editor is a choice box; confirming it writes its text even when
   // unchanged (a function box's parameter, an owner that is not valid).
   bool choice_ = false;
+  bool typedChoice_ = false;  // a box whose text may be typed (it has an edit field)
   bool writeUnchanged_ = false;
   tk::com::ComPtr<IControlChoiceSite> choiceSite_;
 };

@@ -4,6 +4,7 @@
 // targets the condition places itself, the edit bound the condition gives.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "condition/common/cond_control_base.h"
@@ -43,6 +44,10 @@ class IInteractorHost {
   virtual CRect LogicalToClient(const CRect& logical) { return logical; }
   virtual tk::com::ComPtr<IControlEditSite> ControlEditSite() { return nullptr; }
   virtual tk::com::ComPtr<IControlChoiceSite> ControlChoiceSite() { return nullptr; }
+  // The control's font in device pixels (the in-place editor's); false: none yet.
+  virtual bool DeviceFont(LOGFONT& /*font*/) { return false; }
+  // A text's width in that font, in device pixels; 0: not measured.
+  virtual int DeviceTextWidth(const std::string& /*text*/) { return 0; }
   virtual void DragElements(const VARIANT& selection);
   virtual void ReportUnbuilt(const char* /*what*/) {}
   // The editable operands the drawing registered, in registration order.
@@ -83,6 +88,8 @@ class CUserInteractor final : private pel::IInteractorSite,
   // The owner's type alternatives (IConditionElementPriv::GetTypeChoices).
   Choices ChoicesOf(IUnknown* operand) override;
   tk::com::ComPtr<IControlChoiceSite> ChoiceSite() override { return host_.ControlChoiceSite(); }
+  int ChoiceTextWidth(const std::string& text) override { return host_.DeviceTextWidth(text); }
+  bool EditorFont(LOGFONT& font) override { return host_.DeviceFont(font); }
   bool ShowSymbols() override { return host_.InputShowSymbols(); }
   bool IsImplicitTarget(IUnknown* element) override;
   void ReportNotBuilt(const char* what) override { host_.ReportUnbuilt(what); }

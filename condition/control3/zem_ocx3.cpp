@@ -7,10 +7,12 @@
 #include <utility>
 
 #include "condition/common/about_box.h"
+#include "platform/base/codepage.h"
 #include "platform/com/activation.h"
 #include "platform/com/bstr.h"
 #include "platform/control/class_info.h"
 #include "platform/draw/gdi.h"
+#include "platform/draw/targets.h"
 
 namespace pelctl {
 
@@ -409,6 +411,24 @@ ComPtr<IControlChoiceSite> CZemOcx::ControlChoiceSite() {
   ComPtr<IControlChoiceSite> choices;
   if (Site() != nullptr) Site()->QueryInterface(IControlChoiceSite::iid, choices.PutVoid());
   return choices;
+}
+
+bool CZemOcx::DeviceFont(LOGFONT& font) {
+  const CFont* device = tools_ ? tools_->GetFont(pel::kFontDevice) : nullptr;
+  if (!device || device->Log().lfHeight == 0) return false;
+  font = device->Log();
+  return true;
+}
+
+int CZemOcx::DeviceTextWidth(const std::string& text) {
+  CFont* device = tools_ ? tools_->GetFont(pel::kFontDevice) : nullptr;
+  if (!device || device->Log().lfHeight == 0) return 0;
+  // Pixels: measured on an image of the screen's resolution.
+  CImageDC dc(1, 1);
+  CFont* old = dc.SelectObject(device);
+  const int width = dc.GetTextExtent(tk::Cp1252ToUtf8(text)).cx;
+  dc.SelectObject(old);
+  return width;
 }
 
 ComPtr<IControlWindowSite> CZemOcx::WindowSite() const {

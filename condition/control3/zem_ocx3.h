@@ -135,6 +135,8 @@ class CZemOcx final : public CZemOcxBase3,
   CRect LogicalToClient(const CRect& logical) override { return DrawingToClient(logical); }
   tk::com::ComPtr<IControlEditSite> ControlEditSite() override { return EditSite(); }
   tk::com::ComPtr<IControlChoiceSite> ControlChoiceSite() override;
+  bool DeviceFont(LOGFONT& font) override;
+  int DeviceTextWidth(const std::string& text) override;
   void ReportUnbuilt(const char* what) override { Fail(what, E_NOTIMPL); }
   const std::vector<tk::com::ComPtr<IUnknown>>& RegisteredOperands() override { return EditableOperands(); }
   // ---- repaint target

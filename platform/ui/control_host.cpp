@@ -12,6 +12,7 @@
 #include "platform/ui/frame.h"
 #include "platform/ui/input.h"
 #include "platform/ui/message_queue.h"
+#include "platform/ui/mini_frame.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/view.h"
 #include "platform/ui/wx_access.h"
@@ -129,6 +130,21 @@ class CEventSink : public com::ComObject<IDispatch> {
 
 }  // namespace
 
+// The window layer has no font handles: a font travels as its description
+// (LOGFONT*, height in pixels, in wParam).
+static BOOL OnFontMessage(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  wxWindow* w = tk::ui::WxOf(wnd);
+  if (w == nullptr || wParam == 0) return FALSE;
+  if (message == WM_SETFONT) {
+    w->SetFont(tk::ui::FontFromLogFont(*reinterpret_cast<const LOGFONT*>(wParam)));
+    if (lParam != 0) w->Refresh();
+  } else {
+    *reinterpret_cast<LOGFONT*>(wParam) = tk::ui::LogFontFromFont(w->GetFont());
+  }
+  *result = 0;
+  return TRUE;
+}
+
 // An edit window a control made through its site: its messages pass the
 // control's sink first.
 class CSiteEdit : public CWnd::IWindowHook {
@@ -169,21 +185,6 @@ class CSiteEdit : public CWnd::IWindowHook {
   }
 
  private:
-  // The window layer has no font handles: a font travels as its
-  // description (LOGFONT*, height in pixels, in wParam).
-  static BOOL OnFontMessage(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
-    wxWindow* w = tk::ui::WxOf(wnd);
-    if (w == nullptr || wParam == 0) return FALSE;
-    if (message == WM_SETFONT) {
-      w->SetFont(tk::ui::FontFromLogFont(*reinterpret_cast<const LOGFONT*>(wParam)));
-      if (lParam != 0) w->Refresh();
-    } else {
-      *reinterpret_cast<LOGFONT*>(wParam) = tk::ui::LogFontFromFont(w->GetFont());
-    }
-    *result = 0;
-    return TRUE;
-  }
-
  private:
   IEditWindowEvents* events_;  // the control outlives its edit windows (see CControlSite::Close)
   WndPtr<CEdit> edit_;
@@ -197,7 +198,10 @@ class CSiteChoice : public CWnd::IWindowHook {
   ~CSiteChoice() override { Destroy(); }
   BOOL Create(DWORD style, const CRect& rect, CWnd* parent, UINT id) {
     const BOOL made = box_->Create(parent, rect, style, id);
-    if (made) box_->AddWindowHook(this);
+    if (made) {
+      box_->AddWindowHook(this);
+      droppedHeight_ = rect.Height();
+    }
     return made;
   }
   void Destroy() {
@@ -209,16 +213,64 @@ class CSiteChoice : public CWnd::IWindowHook {
     box_.reset();
   }
   HWND Handle() const { return box_ ? box_->m_hWnd : 0; }
+  // The field keeps its own height; the rest is the dropped list's.
+  void Move(const CRect& rect) {
+    if (wxWindow* w = tk::ui::WxOf(box_.get()); w != nullptr) {
+      w->SetSize(rect.left, rect.top, rect.Width(), -1);
+      droppedHeight_ = rect.Height();
+    }
+  }
 
   BOOL OnHookedMessage(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override {
     if (events_ == nullptr) return FALSE;
+    if (message == WM_SETFONT || message == WM_GETFONT)
+      return OnFontMessage(wnd, message, wParam, lParam, result);
+    if (OnFieldMessage(message, wParam, lParam, result)) return TRUE;
     com::ComPtr<IEditWindowEvents> events(events_);  // the sink may close the box
     return events->OnEditMessage(wnd->m_hWnd, message, wParam, lParam, result) == S_OK ? TRUE : FALSE;
   }
 
  private:
+  // What the box answers of its field and its dropped list.
+  BOOL OnFieldMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    auto* w = static_cast<wxComboBox*>(tk::ui::WxOf(box_.get()));
+    if (w == nullptr) return FALSE;
+    switch (message) {
+      case CB_GETEDITSEL: {
+        long from = 0, to = 0;
+        if ((w->GetWindowStyle() & wxCB_READONLY) == 0) w->GetSelection(&from, &to);
+        if (wParam != 0) *reinterpret_cast<DWORD*>(wParam) = static_cast<DWORD>(from);
+        if (lParam != 0) *reinterpret_cast<DWORD*>(lParam) = static_cast<DWORD>(to);
+        *result = MAKELONG(static_cast<WORD>(from), static_cast<WORD>(to));
+        return TRUE;
+      }
+      case CB_GETITEMHEIGHT:
+        if (static_cast<int>(wParam) != -1) return FALSE;
+        *result = w->GetSize().y;
+        return TRUE;
+      case CB_SETDROPPEDWIDTH:
+        droppedWidth_ = static_cast<int>(wParam);
+        return FALSE;  // the box keeps it too
+      case CB_GETDROPPEDWIDTH:
+        *result = std::max(droppedWidth_, w->GetSize().x);
+        return TRUE;
+      case CB_GETDROPPEDCONTROLRECT: {
+        if (lParam == 0) return FALSE;
+        const wxPoint at = w->GetPosition();
+        *reinterpret_cast<RECT*>(lParam) = RECT{at.x, at.y, at.x + std::max(droppedWidth_, w->GetSize().x),
+                                                at.y + std::max(droppedHeight_, w->GetSize().y)};
+        *result = TRUE;
+        return TRUE;
+      }
+      default:
+        return FALSE;
+    }
+  }
+
   IEditWindowEvents* events_;  // the control outlives its boxes (see CControlSite::Close)
   WndPtr<CComboBox> box_;
+  int droppedHeight_ = 0;
+  int droppedWidth_ = 0;
 };
 
 // A control's properties by name, for IPersistPropertyBag.
@@ -642,6 +694,22 @@ class CControlSite
       }
       return E_INVALIDARG;
     });
+  }
+  HRESULT MoveChoiceWindow(HWND hwnd, LPCRECT pos) override {
+    return Guarded(IControlChoiceSite::iid, [&]() -> HRESULT {
+      if (pos == nullptr) return E_POINTER;
+      for (const auto& box : choices_) {
+        if (box->Handle() != hwnd) continue;
+        box->Move(CRect(*pos));
+        return S_OK;
+      }
+      return E_INVALIDARG;
+    });
+  }
+  HRESULT GetWorkArea(RECT* area) override {
+    if (area == nullptr) return E_POINTER;
+    *area = GetDesktopWorkArea();
+    return S_OK;
   }
 
   HRESULT SendWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) override {

@@ -396,10 +396,16 @@ struct IControlWindowSite : IUnknown {
 // WM_GETTEXT, WM_SETTEXT) and SetWindowFocus focuses it.
 struct IControlChoiceSite : IUnknown {
   TK_COM_INTERFACE(IControlChoiceSite, IUnknown, "{6B0F4D21-8C3E-4F8A-9E55-2A41C7D0B107}")
-  // `style`: CBS_DROPDOWN or CBS_DROPDOWNLIST, CBS_SORT; the height of
-  // `pos` is the box's own. E_FAIL when the window cannot be made.
+  // `style`: CBS_DROPDOWN or CBS_DROPDOWNLIST, CBS_SORT. `pos` places the
+  // selection field (left, top, width); its height is the box's with the
+  // list dropped, the field keeping its own (CB_GETITEMHEIGHT -1 gives it,
+  // CB_GETDROPPEDCONTROLRECT the whole). E_FAIL when the window cannot be made.
   virtual HRESULT CreateChoiceWindow(IEditWindowEvents* events, LPCRECT pos, DWORD style, HWND* hwnd) = 0;
   virtual HRESULT DestroyChoiceWindow(HWND hwnd) = 0;
+  // Places a box again, `pos` as for CreateChoiceWindow.
+  virtual HRESULT MoveChoiceWindow(HWND hwnd, LPCRECT pos) = 0;
+  // The screen's work area in screen pixels.
+  virtual HRESULT GetWorkArea(RECT* area) = 0;
 };
 
 // A windowed control whose window has scroll bars answers this: the site

@@ -15,6 +15,7 @@
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/window_image.h"
 #include "tests/condition_control3/control3_test_support.h"
+#include "tests/condition_control3/hosted3_support.h"
 #include "tests/ui/gui_test.h"
 
 namespace drag_source_window3_test {
@@ -266,17 +267,8 @@ TEST_F(HostedControl, ABoxTypeIsChosenFromItsAlternatives) {
   ASSERT_EQ(view.controls.DrawControlTo(1, &dc, rect), S_OK);
 
   // The box's operator: an editable text that is not a real operand.
-  CPoint at(-1, -1);
-  for (int y = rect.top; y < rect.bottom && at.x < 0; y += 2)
-    for (int x = rect.left; x < rect.right && at.x < 0; x += 2) {
-      ComPtr<IUnknown> element;
-      ComPtr<IOperand> operand;
-      if (control->get_ElementAt(x, y, &element) != S_OK || FAILED(element.As(&operand))) continue;
-      VARIANT_BOOL real = VARIANT_TRUE, editable = VARIANT_FALSE;
-      operand->get_IsOperand(&real);
-      operand->get_Editable(&editable);
-      if (real == VARIANT_FALSE && editable != VARIANT_FALSE) at = CPoint(x, y);
-    }
+  const CPoint at =
+      hosted3_support::EditableTextAt(control.Get(), rect, [](IUnknown*, bool real) { return !real; });
   ASSERT_GE(at.x, 0) << "no operator shown";
   auto click = [&] {
     view.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));

@@ -13,6 +13,7 @@
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/window_image.h"
 #include "tests/condition_control3/control3_test_support.h"
+#include "tests/condition_control3/hosted3_support.h"
 #include "tests/ui/gui_test.h"
 
 namespace interaction_hosted_test {
@@ -50,55 +51,12 @@ class EventView : public CScrollView {
   Controls controls;
 };
 
-IUnknown* Identity(IUnknown* p) {
-  ComPtr<IUnknown> u;
-  if (p) p->QueryInterface(IUnknown::iid, u.PutVoid());
-  return u.Get();  // the element lives on in its condition
-}
+using hosted3_support::Identity;
 
-// The operand element that shows a text, and the element that owns it.
-ComPtr<IUnknown> OperandOf(ICondition3* condition, const std::string& text) {
-  ComPtr<IOperands> operands;
-  LONG count = 0;
-  EXPECT_EQ(condition->get_Operands(&operands), S_OK);
-  EXPECT_EQ(operands->get_Count(&count), S_OK);
-  for (LONG i = 1; i <= count; ++i) {
-    ComPtr<IOperand> op;
-    Bstr t;
-    if (SUCCEEDED(operands->get_Item(i, &op)) && SUCCEEDED(op->get_Text(&t)) && t.ToUtf8() == text)
-      return ComPtr<IUnknown>(Identity(op.Get()));
-  }
-  ADD_FAILURE() << text;
-  return nullptr;
-}
-ComPtr<IUnknown> OwnerOf(IUnknown* operand) {
-  ComPtr<IConditionElement> element, owner;
-  EXPECT_EQ(operand->QueryInterface(IConditionElement::iid, element.PutVoid()), S_OK);
-  EXPECT_EQ(element->get_Owner(&owner), S_OK);
-  return ComPtr<IUnknown>(Identity(owner.Get()));
-}
-std::string TextOf(IUnknown* operand) {
-  ComPtr<IOperand> op;
-  Bstr text;
-  EXPECT_EQ(operand->QueryInterface(IOperand::iid, op.PutVoid()), S_OK);
-  EXPECT_EQ(op->get_Text(&text), S_OK);
-  return text.ToUtf8();
-}
-
-std::vector<IUnknown*> Elements(const VARIANT& v) {
-  std::vector<IUnknown*> out;
-  if (v.vt != (VT_ARRAY | VT_UNKNOWN)) return out;
-  LONG lower = 0, upper = -1;
-  SafeArrayGetLBound(v.parray, 1, &lower);
-  SafeArrayGetUBound(v.parray, 1, &upper);
-  for (LONG i = lower; i <= upper; ++i) {
-    IUnknown* p = nullptr;
-    SafeArrayGetElement(v.parray, &i, &p);
-    out.push_back(p);
-    if (p) p->Release();  // the array still holds it
-  }
-  return out;
-}
+using hosted3_support::Elements;
+using hosted3_support::OperandOf;
+using hosted3_support::OwnerOf;
+using hosted3_support::TextOf;
 
 class ControlInput : public WithFrame {
  protected:

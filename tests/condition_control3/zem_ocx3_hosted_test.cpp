@@ -6,8 +6,8 @@
 
 #include <chrono>
 #include <filesystem>
-#include <thread>
 #include <string>
+#include <thread>
 
 #include "condition/common/control_module.h"
 #include "platform/com/safearray.h"
@@ -16,6 +16,7 @@
 #include "platform/ui/control_host.h"
 #include "platform/ui/scroll_view.h"
 #include "tests/condition_control3/control3_test_support.h"
+#include "tests/condition_control3/hosted3_support.h"
 #include "tests/support/temp_registry.h"
 #include "tests/ui/gui_lsan.h"
 #include "tests/ui/gui_test.h"
@@ -211,21 +212,6 @@ ComPtr<IUnknown> ContactOf(ICondition3* condition, const char* operand) {
   return nullptr;
 }
 
-std::vector<IUnknown*> Unknowns(const VARIANT& v) {
-  std::vector<IUnknown*> out;
-  if (v.vt != (VT_ARRAY | VT_UNKNOWN)) return out;
-  LONG lower = 0, upper = -1;
-  SafeArrayGetLBound(v.parray, 1, &lower);
-  SafeArrayGetUBound(v.parray, 1, &upper);
-  for (LONG i = lower; i <= upper; ++i) {
-    IUnknown* p = nullptr;
-    SafeArrayGetElement(v.parray, &i, &p);
-    out.push_back(p);
-    if (p) p->Release();  // the array still holds it
-  }
-  return out;
-}
-
 TEST_F(HostedZemOcx3, SelectionKeepsTheOrderOfSelectingAndTheDrawingAnswersItsQueries) {
   const ComPtr<ICondition3> condition = LadCondition("A1 := E1 AND (E2 OR E3)");
   ASSERT_EQ(condition->put_Name(Bstr("T7")), S_OK);
@@ -239,7 +225,8 @@ TEST_F(HostedZemOcx3, SelectionKeepsTheOrderOfSelectingAndTheDrawingAnswersItsQu
     tk::com::Variant v;
     EXPECT_EQ(control->get_SelectedElements(&v), S_OK);
     std::vector<LONG> types;
-    for (IUnknown* e : Unknowns(v)) types.push_back(pel::CElementAccess3::Instance().TypeOf(e));
+    for (IUnknown* e : hosted3_support::Elements(v))
+      types.push_back(pel::CElementAccess3::Instance().TypeOf(e));
     return types;
   };
   EXPECT_EQ(selectedTypes(), std::vector<LONG>{zemTargetElement});
@@ -266,16 +253,16 @@ TEST_F(HostedZemOcx3, SelectionKeepsTheOrderOfSelectingAndTheDrawingAnswersItsQu
   };
   tk::com::Variant selected;
   ASSERT_EQ(control->get_SelectedElements(&selected), S_OK);
-  EXPECT_EQ(Unknowns(selected),
+  EXPECT_EQ(hosted3_support::Elements(selected),
             (std::vector<IUnknown*>{identity(e3.Get()), identity(e1.Get()), identity(e2.Get())}));
   tk::com::Variant operands;
   ASSERT_EQ(control->get_SelectedOperands(&operands), S_OK);
-  EXPECT_EQ(Unknowns(operands).size(), 3u);
+  EXPECT_EQ(hosted3_support::Elements(operands).size(), 3u);
   // A rebuild keeps the selection in its order.
   ASSERT_EQ(control->put_EnableNullSelectionBorder(VARIANT_TRUE), S_OK);
   tk::com::Variant rebuilt;
   ASSERT_EQ(control->get_SelectedElements(&rebuilt), S_OK);
-  EXPECT_EQ(Unknowns(rebuilt), Unknowns(selected));
+  EXPECT_EQ(hosted3_support::Elements(rebuilt), hosted3_support::Elements(selected));
   // Nothing named: the coil again.
   EXPECT_EQ(control->SelectElement(tk::com::Variant()), S_OK);
   EXPECT_EQ(selectedTypes(), std::vector<LONG>{zemTargetElement});
@@ -289,8 +276,8 @@ TEST_F(HostedZemOcx3, SelectionKeepsTheOrderOfSelectingAndTheDrawingAnswersItsQu
   tk::com::Variant all, reversed;
   ASSERT_EQ(control->GetElementsInRect(0, 0, 5000, 5000, &all), S_OK);
   ASSERT_EQ(control->GetElementsInRect(5000, 5000, 0, 0, &reversed), S_OK);
-  EXPECT_EQ(Unknowns(all), Unknowns(reversed));
-  EXPECT_GE(Unknowns(all).size(), 6u);
+  EXPECT_EQ(hosted3_support::Elements(all), hosted3_support::Elements(reversed));
+  EXPECT_GE(hosted3_support::Elements(all).size(), 6u);
 
   // The text data: the name, " : " and the condition text.
   ComPtr<IDataObject> data;
@@ -318,7 +305,7 @@ TEST_F(HostedZemOcx3, SelectionKeepsTheOrderOfSelectingAndTheDrawingAnswersItsQu
   ASSERT_EQ(view.controls.DrawControlTo(1, &again, kRect), S_OK);
   tk::com::Variant afterPaint;
   ASSERT_EQ(control->get_SelectedElements(&afterPaint), S_OK);
-  EXPECT_TRUE(Unknowns(afterPaint).empty());
+  EXPECT_TRUE(hosted3_support::Elements(afterPaint).empty());
   ASSERT_EQ(control->putref_Condition(nullptr), S_OK);
 }
 
