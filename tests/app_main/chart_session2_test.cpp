@@ -75,8 +75,6 @@ class ChartSession2Test : public ChartSessionBase {
   // The chain of the new block at 100 %: the middle of its figures.
   static constexpr int kChainX = 484, kS1Y = 280, kT1Y = 341, kT2Y = 465, kS2Y = 433;
   static constexpr int kEmptyX = 1040, kEmptyY = 530;
-  // The chain toolbar's action line insert.
-  static constexpr int kActionToolX = 14, kActionToolY = 368;
 };
 
 // The chart built step by step, every step undone back to the new block and
