@@ -436,17 +436,26 @@ BOOL CBlockLink::BrowseNewSource() {
   return result;
 }
 
-BOOL CBlockLink::CreateSourceForBlock() {
+BOOL CBlockLink::CreateSourceForBlock(bool* created) {
   std::unique_lock lock(ModelLock());
+  if (created) *created = false;
   HAUTOBJ fb = GetBlockObject();
   const std::string name =
       (fb ? tk::objbase::Name(fb) : std::string("FB") + std::to_string(m_fbNumber)) + kSourceSuffix;
   HAUTSET set = nullptr;
   HAUTOBJ container = nullptr;
   if (!OpenSetWithSourceContainer(set, container)) return FALSE;
-  HAUTOBJ source = container ? AUTCreateObject(AUT_TYPE_SOURCE, container) : nullptr;
+  // The block's source written before is written again.
+  HAUTOBJ source = nullptr;
+  if (container) {
+    CAutFilter filter;
+    if (filter && AUTAddFilterTextItem(filter.Get(), 0, AUT_ATTR_NAME, 0, name.c_str(), 0, 1) == AUT_OK)
+      source = AUTFindObject(AUT_TYPE_SOURCE, container, filter.Get());
+  }
+  const bool made = source == nullptr;
+  if (made) source = container ? AUTCreateObject(AUT_TYPE_SOURCE, container) : nullptr;
   BOOL result = FALSE;
-  if (source && AUTSetStringAttribute(source, AUT_ATTR_NAME, name.c_str()) == AUT_OK &&
+  if (source && (!made || AUTSetStringAttribute(source, AUT_ATTR_NAME, name.c_str()) == AUT_OK) &&
       AUTOSSaveObjectSet(set, 1) == AUT_OK) {
     if (std::optional<std::string> text = tk::objbase::GetString(source, AUT_ATTR_SOURCE_ATTR)) {
       m_sourceAttribute = *text;
@@ -455,16 +464,22 @@ BOOL CBlockLink::CreateSourceForBlock() {
       m_sourceAttribute.clear();
     }
     result = TRUE;
+    if (created) *created = made;
     ActivateProjectSet();
     m_sourceEntry = AUTOSEnterObjectSet(m_projectSet, source);
   } else {
-    // A source that could not be named (the name is taken) goes again.
-    if (source) AUTDeleteObject(source);
+    // A source that could not be named goes again.
+    if (source && made) AUTDeleteObject(source);
     AUTFlushDelayedError(nullptr, 0);
   }
   CloseSet(set);
   RestoreCurrentSet();
   return result;
+}
+
+std::string CBlockLink::GetSourceName() const {
+  HAUTOBJ source = m_sourceEntry ? m_sourceEntry : (m_isSource ? m_blockObject : nullptr);
+  return source ? tk::objbase::Name(source) : std::string();
 }
 
 void CBlockLink::DeleteSourceEntry() {

@@ -71,9 +71,13 @@ class CBlockLink : public IBlockLink {
   // failure leaves the link on its old object.
   BOOL SaveAs(IBrowseSettings& settings, CTqDoc* noted);
   // A source for the block: chosen in the browser, or created beside the
-  // block's program as "<FB name> (Quelle)". 1 when there is one.
+  // block's program as "<FB name> (Quelle)". 1 when there is one. The
+  // source of that name made earlier is taken again (`created` false), so
+  // the block's text can be written more than once.
   BOOL BrowseNewSource();
-  BOOL CreateSourceForBlock();
+  BOOL CreateSourceForBlock(bool* created = nullptr);
+  // The name of the source the block's text goes into (empty: none).
+  std::string GetSourceName() const;
   // Whether the user may use the object by the host's access rights.
   BOOL CheckAccessRights(HAUTOBJ object);
   // The last chosen object, looked up with the host's error boxes off; null

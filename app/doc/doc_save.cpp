@@ -369,7 +369,8 @@ BOOL CTqDoc::GenerateSource() {
     CTqError error(kMsgSourceNotWritten, 0, 3);
     return FALSE;
   }
-  SetIdleText(Resource(kIdleSourceWritten));
+  // "Quelle erzeugt:" and the source's name.
+  SetIdleText(Resource(kIdleSourceWritten) + " " + m_link->GetSourceName());
   return TRUE;
 }
 

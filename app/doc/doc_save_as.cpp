@@ -109,13 +109,14 @@ BOOL CTqDoc::WriteSourceInto(bool browse) {
   const BOOL wasSource = link->IsSource();
   const HAUTOBJ entry = link->GetSourceEntry();
   const std::string attribute = link->GetSourceAttribute();
-  if (!(browse ? link->BrowseNewSource() : link->CreateSourceForBlock())) {
+  bool created = browse;
+  if (!(browse ? link->BrowseNewSource() : link->CreateSourceForBlock(&created))) {
     if (wasSource) link->SetSourceEntry(entry, attribute);
     return FALSE;
   }
   // The block counts as a source while its text goes into the new one; a
   // source made for it whose text could not be written goes again (one the
-  // user chose stays as it was).
+  // user chose, or the block's source written before, stays as it was).
   struct CRestore {
     CBlockLink& link;
     BOOL wasSource;
@@ -129,7 +130,7 @@ BOOL CTqDoc::WriteSourceInto(bool browse) {
       if (!written && made) link.DeleteSourceEntry();
       if (wasSource) link.SetSourceEntry(entry, attribute);
     }
-  } restore{*link, wasSource, entry, attribute, !browse};
+  } restore{*link, wasSource, entry, attribute, !browse && created};
   link->SetIsSource(TRUE);
   link->SetSuppressSave(TRUE);
   restore.written = OnSaveDocument({});

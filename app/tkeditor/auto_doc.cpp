@@ -357,6 +357,11 @@ LONG CTqAutoDoc::RunVerb(Request& r) {
         }
         tools.LogMessages(doc);
         m_scriptRunning = false;
+        // A document the user has open in the editor stays open unless the
+        // line asks to close it: writing its source or its instance data
+        // block must not take away the user's window and unsaved work.
+        const bool asked = StartsWith(r.options, "Tq_SAVE_CLOSE") || StartsWith(r.options, "Tq_CLOSE");
+        if (close && r.alreadyOpen && !asked) return kAutoDone;
         if (close) {
           // Nothing of the request may touch the document after it went.
           Close(r.doc);

@@ -28,6 +28,7 @@
 #include "host/accessrights/access_rights.h"
 #include "host/blkcomp/blkcomp.h"
 #include "host/objbase/objbase.h"
+#include "model/block.h"
 #include "model/model_doc.h"
 #include "platform/base/not_built.h"
 #include "platform/com/com.h"
@@ -314,6 +315,7 @@ BOOL CTqEditorApp::InitInstance(const std::string& commandLine) {
   RegisterLinkListAttribute();
   m_profile.SetRegistryBase(CTqApp::kRegistryKey, HKEY_CURRENT_USER, nullptr);
   m_settings.Load(m_profile);
+  TakeCompileDefaults();
   if (!LoadLanguage()) return FALSE;
 
   LoadAcceleratorTables();
@@ -506,6 +508,13 @@ BOOL CTqEditorApp::BrowseBlock(CBlockLink& link) {
 }
 
 bool CTqEditorApp::IsWriteProtected() const { return DocApp().writeProtected; }
+
+void CTqEditorApp::TakeCompileDefaults() {
+  if (!m_settings.m_compiler) return;
+  const CCompilerSettings& defaults = *m_settings.m_compiler->GetOptions();
+  DefaultCompilerSettings() = defaults;
+  DocApp().compilerSettings = defaults;
+}
 
 void CTqEditorApp::ResetCommandTrace() {
   if (m_traces[1]) AUTResetTraceBuffer(m_traces[1]);

@@ -225,6 +225,9 @@ class CTqEditorApp {
   // ---- parts ----
   CTqApp& Profile() { return m_profile; }
   CSettings& Settings() { return m_settings; }
+  // The compile options the settings hold for new blocks become those new
+  // blocks and the compile sessions take (after loading or editing them).
+  void TakeCompileDefaults();
   IAppWindows& Windows() { return m_windows; }
   // The second trace buffer: the active one, which commands reset.
   HAUTTRACE CommandTraceBuffer() const { return m_traces[1]; }

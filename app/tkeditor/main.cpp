@@ -360,8 +360,10 @@ class CWindows : public IAppWindows {
       appCommands_->editSettings = [this, app](int version, CCompilerSettings* options, CTqDoc* doc) {
         std::optional<CSettingsDocument> side;
         if (doc) side.emplace(*doc);
-        return app->Settings().Edit(app->Profile(), version, frame_, options, side ? &*side : nullptr) !=
-               FALSE;
+        const bool changed =
+            app->Settings().Edit(app->Profile(), version, frame_, options, side ? &*side : nullptr) != FALSE;
+        app->TakeCompileDefaults();
+        return changed;
       };
       appCommands_->showAbout = [this, app] {
         CAboutDlg about(app->Settings().m_editor);

@@ -316,10 +316,23 @@ TEST_F(SaveAsTest, ANewSourceGetsTheBlockTextAndTheBlockStaysABlock) {
   EXPECT_EQ("FB5 (Quelle)", tk::objbase::Name(found.At(0)));
   const std::string text = tk::objbase::GetString(found.At(0), AUT_ATTR_SOURCE_BODY).value_or("");
   EXPECT_NE(std::string::npos, text.find("M1.0")) << text;
-  EXPECT_FALSE(doc->WriteNewSource()) << "the name is taken";
+  // Written again after a change: into the same source, whose name the
+  // status text gives.
+  std::string idle;
+  DocApp().idleText = [&](CTqDoc&, const std::string& text) { idle = text; };
+  AddAction(*doc, "S", "M2.0");
+  EXPECT_TRUE(doc->WriteNewSource());
+  DocApp().idleText = nullptr;
+  const std::string named = " FB5 (Quelle)";
+  EXPECT_TRUE(idle.size() >= named.size() &&
+              idle.compare(idle.size() - named.size(), named.size(), named) == 0)
+      << idle;
   CAutArray again;
   ASSERT_EQ(AUT_OK, AUTGetObjectArray(AUT_TYPE_SOURCE, sources, nullptr, 0, again.Get()));
-  EXPECT_EQ(1, again.Size()) << "nothing is left of the second source";
+  ASSERT_EQ(1, again.Size()) << "one source for the block";
+  const std::string second = tk::objbase::GetString(again.At(0), AUT_ATTR_SOURCE_BODY).value_or("");
+  EXPECT_NE(std::string::npos, second.find("M2.0")) << second;
+  EXPECT_FALSE(doc->GetLink()->IsSource());
 }
 
 }  // namespace save_as_test

@@ -10,57 +10,10 @@
 
 namespace frames_test {
 
-class ChartSessionTest : public FramesTest {
+class ChartSessionTest : public ChartSessionBase {
  protected:
-  // A registered editor and a project without blocks.
-  void MakeProject() {
-    ASSERT_EQ(0, Editor({"-RegServer"}).code);
-    const Result r =
-        Ovrin({"register", SRCPARSE_SERVER, PELMODEL_SERVER, IFXEDITOR_SERVER, PELLEGACY_SERVER});
-    ASSERT_EQ(0, r.code) << r.err;
-    ASSERT_EQ(0, Ovrin({"create-project", "Plant"}).code);
-  }
-  // The editor started on the project, and a new block FB1 made in it as
-  // the user does ("Datei", "Neu", the host's browser): its main window.
   Window NewBlock(Screen& screen, Child& editor) {
-    editor = StartEditor("session");
-    const Window main = WaitForWindow(screen, "Z9-TAKRO");
-    if (main == 0) return 0;
-    Settle();
-    screen.Focus(main);
-    Settle();
-    screen.KeyWith(XK_Control_L, XK_n);
-    const Window browser = WaitForWindow(screen, "Neu");
-    Shot(screen, "new_browser");
-    if (browser == 0) return main;
-    Settle();
-    const XWindowAttributes d = screen.Attributes(browser);
-    screen.KeyWith(XK_Control_L, XK_a);
-    Type(screen, "FB1");
-    Settle();
-    Shot(screen, "new_named");
-    screen.Click(d.x + 400, d.y + 23);
-    Settle();
-    Settle();
-    return main;
-  }
-  // Closes the main window; a question to save the changes is answered
-  // "Nein" (its picture kept as `picture`); the editor ends.
-  void CloseDiscarding(Screen& screen, Window main, Child& editor, const std::string& picture) {
-    screen.Close(main);
-    for (int i = 0; i < 20 && !Ended(editor); ++i) {
-      Settle();
-      if (Ended(editor)) break;
-      if (i == 0) Shot(screen, picture);
-      screen.Key(XK_n);
-    }
-    const Result r = Collect(editor);
-    EXPECT_EQ(0, r.code) << r.err;
-  }
-  static bool Ended(const Child& editor) {
-    siginfo_t info{};
-    return ::waitid(P_PID, static_cast<id_t>(editor.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-           info.si_pid != 0;
+    return ChartSessionBase::NewBlock(screen, editor, "chart_session_");
   }
   // A project, the editor with the new block FB1, the chart built in it.
   void StartSession(Screen& screen, Child& editor, Window& main, XWindowAttributes& at,
@@ -225,10 +178,11 @@ TEST_F(ChartSessionTest, AChartBuiltInAnEmptyBlockComesBackFromTheProject) {
   // Each step changed the chart.
   std::vector<size_t> changed;
   for (size_t i = 1; i < states.size(); ++i) changed.push_back(Differing(states[i - 1], states[i]));
-  // The block's text written by the editor (the document closes; the
-  // never saved block leaves the project), made into the block again and
-  // opened again (recompiled): it shows the same chart. The new block's default compile settings name a
-  // runtime block the project does not hold: the text is made without them.
+  // The block's text written by the editor, the block closed (the never
+  // saved block leaves the project), the text made into the block again and
+  // opened again (recompiled): it shows the same chart. The new block's
+  // default compile settings name a runtime block the project does not
+  // hold: the text is made without them.
   auto written = [&](const std::string& stem) {
     const Result r = Ovrin({"editor", "edit", "FB1", "--options", "Tq_GENERATE_SOURCE"}, stem);
     EXPECT_EQ(0, r.code) << r.err;
@@ -242,6 +196,11 @@ TEST_F(ChartSessionTest, AChartBuiltInAnEmptyBlockComesBackFromTheProject) {
     return from == std::string::npos ? std::string() : text.substr(from);
   };
   const std::string first = written("first");
+  // The block stays open while its text is written; the host's script
+  // closes it (the never saved block leaves the project).
+  const Result closed = Ovrin({"editor", "edit", "FB1", "--options", "Tq_CLOSE"}, "close");
+  EXPECT_EQ(0, closed.code) << closed.err;
+  Settle();
   std::string made = first;
   for (const char* line : {"         TargetMachine:", "         RuntimeBlock:"}) {
     const size_t at = made.find(line);
@@ -257,7 +216,7 @@ TEST_F(ChartSessionTest, AChartBuiltInAnEmptyBlockComesBackFromTheProject) {
   screen.Focus(main);
   Settle();
   const std::vector<std::uint32_t> reopened = ViewPicture(screen, at, "reopened");
-  CloseDiscarding(screen, main, editor, "closing");
+  CloseDiscarding(screen, main, editor, "chart_session_closing");
   if (!clicked) GTEST_SKIP() << "the display server takes no input from a test";
   for (size_t i = 0; i < changed.size(); ++i)
     EXPECT_GT(changed[i], 100u) << "step " << i + 1 << " changed nothing";
@@ -299,7 +258,7 @@ TEST_F(ChartSessionTest, EveryStepOfTheChartIsUndoneAndRedone) {
     redone.push_back(Differing(ViewPicture(screen, at, "redone_" + std::to_string(i)), states[i]));
   }
 
-  CloseDiscarding(screen, main, editor, "undo_closing");
+  CloseDiscarding(screen, main, editor, "chart_session_undo_closing");
   if (!clicked) GTEST_SKIP() << "the display server takes no input from a test";
   for (size_t i = 0; i < undone.size(); ++i)
     EXPECT_EQ(0u, undone[i]) << "undo to state " << built - 1 - i << " differs";

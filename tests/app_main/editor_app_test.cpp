@@ -394,6 +394,10 @@ TEST_F(ScriptTest, ScriptLinesRunThroughTheEditRequest) {
       {"Tq_MESSAGES PAGER", {}, "ERROR: Tq_MESSAGES", false},
       {"Tq_MESSAGES NONE", {}, "", false},
       {"Tq_KOP", {}, "", false},
+      // The document the editor has open stays open while its source is
+      // written, again and again.
+      {"Tq_GENERATE_SOURCE", {}, "", false},
+      {"Tq_GENERATE_SOURCE", {}, "", false},
       {"Tq_CLOSE", {}, "", true},
   };
   for (const Case& c : cases) {

@@ -680,6 +680,67 @@ class FramesTest : public app_main_fixture::EditorTest {
   }
 };
 
+// A session of the running editor on a project of its own: a new block made
+// as the user makes it, the editor closed discarding what is not saved.
+class ChartSessionBase : public FramesTest {
+ protected:
+  // A registered editor and a project without blocks.
+  void MakeProject() {
+    ASSERT_EQ(0, Editor({"-RegServer"}).code);
+    const Result r =
+        Ovrin({"register", SRCPARSE_SERVER, PELMODEL_SERVER, IFXEDITOR_SERVER, PELLEGACY_SERVER});
+    ASSERT_EQ(0, r.code) << r.err;
+    ASSERT_EQ(0, Ovrin({"create-project", "Plant"}).code);
+  }
+  // The editor started on the project, and a new block FB1 made in it as
+  // the user does ("Datei", "Neu", the host's browser): its main window;
+  // pictures `<prefix>new_browser` and `<prefix>new_named`.
+  Window NewBlock(Screen& screen, Child& editor, const std::string& prefix) {
+    // Not the window of an editor an earlier case closed.
+    WaitUntilNoEditorWindow(screen);
+    editor = StartEditor("session");
+    const Window main = WaitForWindow(screen, "Z9-TAKRO");
+    if (main == 0) return 0;
+    Settle();
+    screen.Focus(main);
+    Settle();
+    screen.KeyWith(XK_Control_L, XK_n);
+    const Window browser = WaitForWindow(screen, "Neu");
+    EXPECT_TRUE(screen.Save(Artifact(prefix + "new_browser")));
+    if (browser == 0) return main;
+    Settle();
+    const XWindowAttributes d = screen.Attributes(browser);
+    screen.KeyWith(XK_Control_L, XK_a);
+    Type(screen, "FB1");
+    Settle();
+    EXPECT_TRUE(screen.Save(Artifact(prefix + "new_named")));
+    screen.Click(d.x + 400, d.y + 23);
+    Settle();
+    Settle();
+    return main;
+  }
+  // Closes the main window; a question to save the changes is answered
+  // "Nein" (its picture kept as `picture`); the editor ends.
+  void CloseDiscarding(Screen& screen, Window main, Child& editor, const std::string& picture) {
+    screen.Close(main);
+    for (int i = 0; i < 20 && !Ended(editor); ++i) {
+      Settle();
+      if (Ended(editor)) break;
+      if (i == 0) {
+        EXPECT_TRUE(screen.Save(Artifact(picture)));
+      }
+      screen.Key(XK_n);
+    }
+    const Result r = Collect(editor);
+    EXPECT_EQ(0, r.code) << r.err;
+  }
+  static bool Ended(const Child& editor) {
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(editor.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid != 0;
+  }
+};
+
 // A case beside the running controller of the linear chart (FB1 with DB1):
 // the controller's memory read through `ovrin plc show`.
 class ControllerMemoryTest : public FramesTest {
