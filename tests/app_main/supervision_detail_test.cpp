@@ -32,7 +32,9 @@ TEST_F(SupervisionDetailTest, AStepTakesItsSupervisionInTheStepDetailViewOnly) {
   auto insert = [&](int entryY, const std::string& picture) {
     screen.Click(at.x + kMenuX, at.y + 12);
     Settle();
-    if (!picture.empty()) EXPECT_TRUE(screen.Save(Artifact("supervision_detail_" + picture)));
+    if (!picture.empty()) {
+      EXPECT_TRUE(screen.Save(Artifact("supervision_detail_" + picture)));
+    }
     screen.Click(at.x + kEntryX, at.y + entryY);
     Settle();
   };
