@@ -249,7 +249,10 @@ int CCmdInsertSupervisionTime::CanApplyToModel(CLObject* object) {
   } catch (const CNotBuiltError&) {
     // A document without chart views: no view to ask.
   }
-  CNode* node = object->GetType() == kTypeCondition ? object->GetOwnerNode() : AsChainNode(object);
+  const bool isCondition = object->GetType() == kTypeCondition;
+  CNode* node = isCondition ? object->GetOwnerNode() : AsChainNode(object);
+  // A step itself takes its supervision only where it is shown in detail.
+  if (!isCondition && node && node->IsStep() && (!view || !view->IsStepDetailView())) return 0;
   CKop* kop = ConditionOf(node);
   if (!kop || !kop->GetTqCondition()) return 0;
   condserver::ICondition* condition = kop->GetTqCondition()->GetConditionObject();

@@ -161,7 +161,10 @@ TEST(CmdSupervisionTime, TheComparisonJoinsTheConditionAndUndoTakesItBack) {
   CCmdInsertSupervisionTime cmd(&doc, 34, nullptr);
   EXPECT_EQ(cmd.BuildExpression("Fill"), " Fill.T > t#??@99 ");
   EXPECT_EQ(cmd.GetName(), "Zeitüberwachung T einfügen");
-  ASSERT_TRUE(cmd.CanApplyToModel(step));
+  // Without a step detail view the step itself takes none; its
+  // supervision does.
+  EXPECT_FALSE(cmd.CanApplyToModel(step));
+  EXPECT_TRUE(cmd.CanApplyToModel(step->GetSupervision()));
   ASSERT_TRUE(cmd.SetTargetModel(step));
   ASSERT_TRUE(cmd.Do(nullptr));
   std::string added;

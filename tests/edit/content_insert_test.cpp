@@ -327,9 +327,9 @@ TEST_F(ContentInsert, TheAddedSupervisionTimeIsSelectedInItsControl) {
   EXPECT_EQ(doc.view.selected.size(), 2u);
 }
 
-// Where the supervision time applies: inserting, at a step or a
-// transition; overwriting, only in place of the one selected element of
-// kind 8 or 12.
+// Where the supervision time applies: a step itself only in the step
+// detail view, its supervision and a transition in any view; overwriting,
+// only in place of the one selected element of kind 8 or 12.
 TEST_F(ContentInsert, TheSupervisionTimeAppliesAsTheViewShowsAndTypes) {
   CControlDoc doc;
   Build("linear", doc);
@@ -343,8 +343,8 @@ TEST_F(ContentInsert, TheSupervisionTimeAppliesAsTheViewShowsAndTypes) {
     LONG elementType;
     int applies;
   } cases[] = {
-      {"step, overview", step, true, false, true, 0, 1},
-      {"step, no active view", step, false, false, true, 0, 1},
+      {"step, overview", step, true, false, true, 0, 0},
+      {"step, no active view", step, false, false, true, 0, 0},
       {"step, step detail", step, true, true, true, 0, 1},
       {"step's supervision, overview", step->GetSupervision(), true, false, true, 0, 1},
       {"transition, overview", transition, true, false, true, 0, 1},

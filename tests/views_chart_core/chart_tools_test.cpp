@@ -381,6 +381,7 @@ TEST_F(ChartTools, SupervisionTimesFromTheSettings) {
   core->SetCommandHooks(hooks);
   EXPECT_FALSE(State(kCmdSupervisionT).enabled);
   core->SelectFigure(core->GetGrObjOf(s1), 0);
+  EXPECT_FALSE(State(kCmdSupervisionT).enabled) << "a step's own only in the step detail view";
   core->SelectFigure(core->GetGrObjOf(t1), 0);
   ASSERT_TRUE(State(kCmdSupervisionT).enabled);
   core->ExecuteCommand(kCmdSupervisionT);

@@ -420,4 +420,18 @@ TEST_F(ViewKinds, EachKindBuildsItsOwnStatusRequests) {
   EXPECT_EQ(detailOnline->count, detail->count + 1);
 }
 
+// The step detail view selects a step with its action list and
+// conditions: the direct commands take the step as the one object
+// selected.
+TEST_F(ViewKinds, TheStepDetailViewsStepIsTheOneObjectSelected) {
+  Chart();
+  Open(ITqView::kStepDetail);
+  Select(s1);
+  Paint();
+  EXPECT_GT(core->Selection().GetFigures().size(), 1u);
+  CChartCommandState state;
+  ASSERT_TRUE(core->GetCommandState(kCmdInsertStepTrans, state));
+  EXPECT_TRUE(state.enabled);
+}
+
 }  // namespace view_kinds_test

@@ -1,7 +1,6 @@
 // The chart view's insert tools: the editing mode, the pending tool with
 // its enable rules, the insert commands in direct and tool mode, a click
 // with an armed tool, the two-click tools and their feedback line.
-#include <cstdio>
 
 #include "edit/commands/cmd_change.h"
 #include "edit/commands/cmd_content.h"
@@ -118,7 +117,20 @@ std::unique_ptr<CTqCommand> CChartViewCore::CreateToolCommand(int kind) const {
 
 CLObject* CChartViewCore::SingleSelectedObject() const {
   const std::vector<CGrObj*>& figures = m_selection->GetFigures();
-  return figures.size() == 1 && figures.front() != nullptr ? figures.front()->GetModelObject() : nullptr;
+  if (figures.size() == 1) return figures.front() != nullptr ? figures.front()->GetModelObject() : nullptr;
+  // The step detail view selects a step or a transition together with its
+  // action list and conditions: the node is the one object selected.
+  if (m_kind != ITqView::kStepDetail || figures.empty()) return nullptr;
+  CLObject* node = nullptr;
+  CNode* owner = nullptr;
+  for (CGrObj* figure : figures) {
+    CLObject* object = figure != nullptr ? figure->GetModelObject() : nullptr;
+    CNode* its = object != nullptr ? object->GetOwnerNode() : nullptr;
+    if (its == nullptr || (owner != nullptr && its != owner)) return nullptr;
+    owner = its;
+    if (object == its) node = object;
+  }
+  return node;
 }
 
 CChartCommandState CChartViewCore::GetToolState(int kind) const {
