@@ -178,6 +178,63 @@ TEST_F(BatchTest, ReadsInABatchFollowItsOwnChanges) {
   RegCloseKey(key);
 }
 
+// What a batch read stays kept through the batches inside it and through
+// its own value writes; whatever an inner batch takes back, or a write that
+// may remove keys, is read again.
+TEST_F(BatchTest, WhatABatchKeepsFollowsInnerBatchesAndItsWrites) {
+  HKEY key = Create("Settings");
+  SetDword(key, "A", 1);
+  RegCloseKey(Create("Settings\\Old"));
+  const std::string big(70 * 1024, 'x');
+  auto opens = [](const char* path) {
+    HKEY k = nullptr;
+    const LONG rc = RegOpenKeyEx(HKEY_CURRENT_USER, path, 0, KEY_READ, &k);
+    RegCloseKey(k);
+    return rc;
+  };
+  {
+    WriteBatch batch;
+    EXPECT_EQ(GetDword(key, "A"), 1u);
+    EXPECT_EQ(opens("Settings\\Old"), ERROR_SUCCESS);
+    {
+      WriteBatch inner;
+      SetDword(key, "A", 2);
+      SetDword(key, "New", 7);
+      EXPECT_EQ(inner.Commit(), ERROR_SUCCESS);
+    }
+    EXPECT_EQ(GetDword(key, "A"), 2u);
+    EXPECT_EQ(GetDword(key, "new"), 7u);
+    {
+      WriteBatch inner;
+      RegCloseKey(Create("Settings\\Made"));
+      EXPECT_EQ(opens("Settings\\Made"), ERROR_SUCCESS);
+      SetDword(key, "A", 3);
+    }  // taken back
+    EXPECT_EQ(opens("Settings\\Made"), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(GetDword(key, "A"), 2u);
+    {
+      WriteBatch inner;
+      EXPECT_EQ(RegDeleteKey(key, "Old"), ERROR_SUCCESS);
+      EXPECT_EQ(inner.Commit(), ERROR_SUCCESS);
+    }
+    EXPECT_EQ(opens("Settings\\Old"), ERROR_FILE_NOT_FOUND);
+    // A value that makes the key's values too large to keep.
+    ASSERT_EQ(RegSetValueEx(key, "Big", 0, REG_BINARY, reinterpret_cast<const BYTE*>(big.data()),
+                            static_cast<DWORD>(big.size())),
+              ERROR_SUCCESS);
+    SetDword(key, "A", 4);
+    EXPECT_EQ(GetDword(key, "A"), 4u);
+    DWORD size = 0;
+    EXPECT_EQ(RegQueryValueEx(key, "BIG", nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
+    EXPECT_EQ(size, big.size());
+    EXPECT_EQ(batch.Commit(), ERROR_SUCCESS);
+  }
+  EXPECT_EQ(CommittedDword(store_path_, "Settings", "A"), 4u);
+  EXPECT_EQ(CommittedDword(store_path_, "Settings", "New"), 7u);
+  EXPECT_EQ(ValueNames(key), (std::vector<std::string>{"A", "New", "Big"}));
+  RegCloseKey(key);
+}
+
 TEST_F(BatchTest, KeysCreatedInABatchOpenWhatExistsAndMakeWhatIsMissing) {
   HKEY key = Create("Settings\\Misc");
   SetDword(key, "A", 1);
