@@ -698,6 +698,19 @@ struct Store::Impl {
     return value_cache.emplace(key, std::move(kept)).first->second;
   }
 
+  // True when the batch knows that `key` holds the value as it would be
+  // written (a save of settings that did not change): its write would
+  // change nothing but the key's change record. Reads the key's values
+  // once for the batch.
+  bool Holds(std::int64_t key, std::string_view name, DWORD type, const void* data, std::size_t size) const {
+    const KeyValues& kept = BatchValues(key);
+    if (!kept.whole) return false;
+    FoldInto(name, fold_buffer);
+    auto v = kept.byFold.find(fold_buffer);
+    return v != kept.byFold.end() && v->second.type == type &&
+           v->second.data == std::string_view(static_cast<const char*>(data), size);
+  }
+
   // Keeps a value the batch has just written to `key` under the folded
   // name in fold_buffer, as the store now holds it: a value that was there
   // keeps its name's spelling. Keys whose values the batch has not read
@@ -1472,6 +1485,7 @@ LONG Store::SetValueEx(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const
   return impl_->Run([&](auto&) -> LONG {
     const std::string_view name = lpValueName ? std::string_view(lpValueName) : std::string_view();
     auto write = [&](std::int64_t key) {
+      if (impl_->batch && impl_->Holds(key, name, dwType, lpData, cbData)) return;
       Stmt ins(impl_->Statements(), kInsertValue);
       InsertValue(ins, key, name, dwType, lpData, cbData, impl_->fold_buffer);
       if (impl_->batch) impl_->KeepWritten(key, name, dwType, lpData, cbData);

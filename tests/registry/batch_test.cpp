@@ -235,6 +235,45 @@ TEST_F(BatchTest, WhatABatchKeepsFollowsInnerBatchesAndItsWrites) {
   RegCloseKey(key);
 }
 
+// A value written again as it is (a save of settings that did not change)
+// still counts as a change of its key for the key's watchers.
+TEST_F(BatchTest, AValueWrittenAgainAsItIsStillChangesItsKey) {
+  HKEY key = Create("Settings");
+  SetDword(key, "A", 1);
+  auto serial = [&] {
+    sqlite3* raw = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(store_path_.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* s = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(raw,
+                                 "SELECT c.serial FROM changes c JOIN keys k ON k.id = c.key "
+                                 "WHERE k.name = 'Settings' AND c.kind = 4 AND c.subtree = 0",
+                                 -1, &s, nullptr),
+              SQLITE_OK);
+    const std::int64_t v = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : -1;
+    sqlite3_finalize(s);
+    sqlite3_close(raw);
+    return v;
+  };
+  const std::int64_t before = serial();
+  {
+    WriteBatch batch;
+    SetDword(key, "A", 1);
+    SetDword(key, "a", 1);
+    EXPECT_EQ(batch.Commit(), ERROR_SUCCESS);
+  }
+  EXPECT_GT(serial(), before);
+  {
+    WriteBatch batch;
+    SetDword(key, "A", 1);
+    SetDword(key, "A", 2);  // not the value the store holds
+    SetDword(key, "A", 2);
+    EXPECT_EQ(batch.Commit(), ERROR_SUCCESS);
+  }
+  EXPECT_EQ(CommittedDword(store_path_, "Settings", "A"), 2u);
+  EXPECT_EQ(ValueNames(key), (std::vector<std::string>{"A"}));
+  RegCloseKey(key);
+}
+
 TEST_F(BatchTest, KeysCreatedInABatchOpenWhatExistsAndMakeWhatIsMissing) {
   HKEY key = Create("Settings\\Misc");
   SetDword(key, "A", 1);
