@@ -316,15 +316,21 @@ constexpr const char* kInsertValue =
     "INSERT INTO vals(key, name, fold, type, data) VALUES (?, ?, ?, ?, ?) "
     "ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data";
 
-// Writes one value with `ins`, a statement of kInsertValue; `fold` is room
-// for the folded name.
-void InsertValue(Stmt& ins, std::int64_t key, std::string_view name, DWORD type, const void* data,
-                 std::size_t size, std::string& fold) {
-  FoldInto(name, fold);
+// Writes one value with `ins`, a statement of kInsertValue; `fold` is the
+// name folded.
+void InsertFoldedValue(Stmt& ins, std::int64_t key, std::string_view name, const std::string& fold,
+                       DWORD type, const void* data, std::size_t size) {
   ins.Bind(1, key).Bind(2, name).BindBlob(3, fold.data(), fold.size());
   ins.Bind(4, static_cast<std::int64_t>(type)).BindBlob(5, data, size);
   ins.Run();
   ins.Reset();
+}
+
+// The same with `fold` as room for the folded name.
+void InsertValue(Stmt& ins, std::int64_t key, std::string_view name, DWORD type, const void* data,
+                 std::size_t size, std::string& fold) {
+  FoldInto(name, fold);
+  InsertFoldedValue(ins, key, name, fold, type, data, size);
 }
 
 // Writes the values with `ins`, a statement of kInsertValue.
@@ -698,14 +704,13 @@ struct Store::Impl {
     return value_cache.emplace(key, std::move(kept)).first->second;
   }
 
-  // True when the batch knows that `key` holds the value as it would be
-  // written (a save of settings that did not change): its write would
-  // change nothing but the key's change record. Reads the key's values
-  // once for the batch.
-  bool Holds(std::int64_t key, std::string_view name, DWORD type, const void* data, std::size_t size) const {
+  // True when the batch knows that `key` holds the value named by the
+  // folded name in fold_buffer as it would be written (a save of settings
+  // that did not change): its write would change nothing but the key's
+  // change record. Reads the key's values once for the batch.
+  bool Holds(std::int64_t key, DWORD type, const void* data, std::size_t size) const {
     const KeyValues& kept = BatchValues(key);
     if (!kept.whole) return false;
-    FoldInto(name, fold_buffer);
     auto v = kept.byFold.find(fold_buffer);
     return v != kept.byFold.end() && v->second.type == type &&
            v->second.data == std::string_view(static_cast<const char*>(data), size);
@@ -1485,9 +1490,10 @@ LONG Store::SetValueEx(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const
   return impl_->Run([&](auto&) -> LONG {
     const std::string_view name = lpValueName ? std::string_view(lpValueName) : std::string_view();
     auto write = [&](std::int64_t key) {
-      if (impl_->batch && impl_->Holds(key, name, dwType, lpData, cbData)) return;
+      FoldInto(name, impl_->fold_buffer);
+      if (impl_->batch && impl_->Holds(key, dwType, lpData, cbData)) return;
       Stmt ins(impl_->Statements(), kInsertValue);
-      InsertValue(ins, key, name, dwType, lpData, cbData, impl_->fold_buffer);
+      InsertFoldedValue(ins, key, name, impl_->fold_buffer, dwType, lpData, cbData);
       if (impl_->batch) impl_->KeepWritten(key, name, dwType, lpData, cbData);
     };
     if (impl_->batch) {
