@@ -79,15 +79,16 @@ BENCHMARK(BM_RegistryQueryValue);
 
 // A settings save: 111 values over five section keys in one batch, each key
 // opened once, as the editor's settings write them (the values are there
-// already from the save before).
-void BM_RegistryBatchSave(benchmark::State& state) {
+// already from the save before). `changed`: every value differs from the
+// one before; else the same settings are saved again.
+void RegistryBatchSave(benchmark::State& state, bool changed) {
   TempStore s;
   static const char* const kSections[] = {"Misc", "Editor", "Printer", "Compiler", "Colors"};
   std::vector<std::string> names;
   for (int i = 0; i < 111; ++i) names.push_back("Setting_" + std::to_string(i));
   DWORD v = 0;
   for (auto _ : state) {
-    ++v;
+    if (changed) ++v;
     s.store->BeginBatch();
     HKEY keys[std::size(kSections)] = {};
     for (std::size_t k = 0; k < std::size(kSections); ++k) {
@@ -110,7 +111,10 @@ void BM_RegistryBatchSave(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(names.size()));
 }
+void BM_RegistryBatchSave(benchmark::State& state) { RegistryBatchSave(state, true); }
 BENCHMARK(BM_RegistryBatchSave)->Unit(benchmark::kMicrosecond);
+void BM_RegistryBatchSaveUnchanged(benchmark::State& state) { RegistryBatchSave(state, false); }
+BENCHMARK(BM_RegistryBatchSaveUnchanged)->Unit(benchmark::kMicrosecond);
 
 // A path of 500 new keys made in one call, each time below a new key.
 void BM_RegistryCreateDeepPath(benchmark::State& state) {

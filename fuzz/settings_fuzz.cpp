@@ -80,16 +80,36 @@ struct NotesOfThisInput {
   NotesOfThisInput& operator=(const NotesOfThisInput&) = delete;
 };
 
-void Put(HKEY root, const std::string& keyPath, const std::string& name, DWORD type, std::string_view bytes) {
-  HKEY key = nullptr;
-  Require(RegCreateKeyEx(root, keyPath.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) ==
-              ERROR_SUCCESS,
-          "create a settings key");
-  Require(RegSetValueEx(key, name.c_str(), 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
-                        static_cast<DWORD>(bytes.size())) == ERROR_SUCCESS,
-          "write a settings value");
-  RegCloseKey(key);
-}
+// The keys the input's values go to, each created once for the input (a
+// key walk of eight levels per value was a tenth of an input).
+class InputKeys {
+ public:
+  InputKeys() = default;
+  InputKeys(const InputKeys&) = delete;
+  InputKeys& operator=(const InputKeys&) = delete;
+  ~InputKeys() {
+    for (const Open& open : open_) RegCloseKey(open.key);
+  }
+
+  HKEY Get(HKEY root, const char* keyPath) {
+    for (const Open& open : open_)
+      if (open.root == root && open.path == keyPath) return open.key;
+    HKEY key = nullptr;
+    Require(
+        RegCreateKeyEx(root, keyPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) == ERROR_SUCCESS,
+        "create a settings key");
+    open_.push_back({root, keyPath, key});
+    return key;
+  }
+
+ private:
+  struct Open {
+    HKEY root;
+    const char* path;  // one of the place table's paths
+    HKEY key;
+  };
+  std::vector<Open> open_;
+};
 
 struct Place {
   HKEY root;
@@ -145,11 +165,16 @@ const Place kPlaces[] = {
 constexpr DWORD kTypes[] = {REG_DWORD, REG_BINARY, REG_SZ, REG_NONE, REG_MULTI_SZ, REG_QWORD, REG_EXPAND_SZ};
 
 void WriteFromInput(tkfuzz::Input& in) {
+  InputKeys keys;
   for (int n = 0; n < 32 && !in.Empty(); ++n) {
     const Place& place = kPlaces[in.Byte() % std::size(kPlaces)];
     const std::uint8_t t = in.Byte();
     const DWORD type = t < 224 ? kTypes[t % std::size(kTypes)] : t;
-    Put(place.root, place.key, place.name, type, in.Bytes(in.Byte()));
+    const std::string_view bytes = in.Bytes(in.Byte());
+    Require(RegSetValueEx(keys.Get(place.root, place.key), place.name, 0, type,
+                          reinterpret_cast<const BYTE*>(bytes.data()),
+                          static_cast<DWORD>(bytes.size())) == ERROR_SUCCESS,
+            "write a settings value");
   }
 }
 

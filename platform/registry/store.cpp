@@ -127,14 +127,24 @@ void FoldInto(std::string_view name, std::string& out) {
     for (int c = 0; c < 128; ++c) t[c] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
     return t;
   }();
-  out.assign(name.size() * 4, '\0');
+  const std::size_t n = name.size();
+  out.resize(n * 4);
   char* p = out.data();
+  std::memset(p, 0, n * 4);
+  const auto* in = reinterpret_cast<const unsigned char*>(name.data());
   unsigned bits = 0;
-  for (char c : name) {
-    const auto u = static_cast<unsigned char>(c);
-    bits |= u;
-    p[3] = kLower[u & 0x7F];
-    p += 4;
+  // Four characters a step: the loop's test is traced in the fuzz builds.
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4, p += 16) {
+    bits |= in[i] | in[i + 1] | in[i + 2] | in[i + 3];
+    p[3] = kLower[in[i] & 0x7F];
+    p[7] = kLower[in[i + 1] & 0x7F];
+    p[11] = kLower[in[i + 2] & 0x7F];
+    p[15] = kLower[in[i + 3] & 0x7F];
+  }
+  for (; i < n; ++i, p += 4) {
+    bits |= in[i];
+    p[3] = kLower[in[i] & 0x7F];
   }
   if (!(bits & 0x80)) return;
   out.clear();
@@ -189,7 +199,10 @@ LONG SplitPath(LPCSTR sub, std::vector<std::string_view>& parts) {
     std::size_t end = path.find('\\', start);
     std::string_view part = path.substr(start, end == std::string_view::npos ? path.npos : end - start);
     if (part.empty()) return ERROR_BAD_PATHNAME;
-    if (tk::Cp1252Length(part) > kMaxKeyNameChars) return ERROR_INVALID_PARAMETER;
+    // Every character takes at least one byte: only a longer name needs
+    // its characters counted.
+    if (part.size() > kMaxKeyNameChars && tk::Cp1252Length(part) > kMaxKeyNameChars)
+      return ERROR_INVALID_PARAMETER;
     parts.emplace_back(part);
     if (end == std::string_view::npos) break;
     start = end + 1;
@@ -303,15 +316,21 @@ constexpr const char* kInsertValue =
     "INSERT INTO vals(key, name, fold, type, data) VALUES (?, ?, ?, ?, ?) "
     "ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data";
 
-// Writes one value with `ins`, a statement of kInsertValue; `fold` is room
-// for the folded name.
-void InsertValue(Stmt& ins, std::int64_t key, std::string_view name, DWORD type, const void* data,
-                 std::size_t size, std::string& fold) {
-  FoldInto(name, fold);
+// Writes one value with `ins`, a statement of kInsertValue; `fold` is the
+// name folded.
+void InsertFoldedValue(Stmt& ins, std::int64_t key, std::string_view name, const std::string& fold,
+                       DWORD type, const void* data, std::size_t size) {
   ins.Bind(1, key).Bind(2, name).BindBlob(3, fold.data(), fold.size());
   ins.Bind(4, static_cast<std::int64_t>(type)).BindBlob(5, data, size);
   ins.Run();
   ins.Reset();
+}
+
+// The same with `fold` as room for the folded name.
+void InsertValue(Stmt& ins, std::int64_t key, std::string_view name, DWORD type, const void* data,
+                 std::size_t size, std::string& fold) {
+  FoldInto(name, fold);
+  InsertFoldedValue(ins, key, name, fold, type, data, size);
 }
 
 // Writes the values with `ins`, a statement of kInsertValue.
@@ -384,16 +403,24 @@ struct Store::Impl {
   // kept until the batch writes: the keys found alive and each key's values
   // by folded name (a key whose values are larger than kCachedValueBytes is
   // read value by value). Readers of many settings of one key read it once.
+  // A value the batch writes is kept as written; a write that may remove
+  // keys forgets everything. Batches opened inside it keep what it read
+  // unless they are taken back.
   static constexpr std::size_t kCachedValueBytes = 64 * 1024;
   struct KeyValues {
     bool whole = false;  // false: too large, read value by value
+    std::size_t bytes = 0;  // of the names and data kept
     std::unordered_map<std::string, Value> byFold;
   };
   mutable std::unordered_set<std::int64_t> alive_cache;
   mutable std::unordered_map<std::int64_t, KeyValues> value_cache;
+  // Sub-keys found, by the parent's id and the folded name (the key walks
+  // of a settings load go down the same path for every section).
+  mutable std::unordered_map<std::string, std::int64_t> child_cache;
   void ForgetReads() const {
     alive_cache.clear();
     value_cache.clear();
+    child_cache.clear();
   }
 
   // The changes a transaction has recorded: one serial and one time for all
@@ -434,17 +461,24 @@ struct Store::Impl {
   ChangeLog& Log() { return batch ? batch->log : single; }
   bool BatchOfAnotherThread() const { return batch && batch->owner != std::this_thread::get_id(); }
 
+  // What a write call changes besides the change records and write times:
+  // anything (keys may go), or only values and new keys, which leave what
+  // the batch read of existing keys as it is (the caller forgets the
+  // values of the key it wrote).
+  enum class Reach { kAnything, kValuesAndNewKeys };
+
   // The transaction of one call. Outside a batch it is the call's own; in
   // the batch of the calling thread a write is a savepoint, so that a call
   // that fails takes back only its own changes, and a read needs nothing.
   class Tx {
    public:
-    Tx(Impl& impl, Transaction::Kind kind) : impl_(impl) {
+    Tx(Impl& impl, Transaction::Kind kind, Reach reach = Reach::kAnything)
+        : impl_(impl), keep_reads_(reach == Reach::kValuesAndNewKeys) {
       if (!impl.batch) {
         impl.single.Clear();
         own_.emplace(impl.Statements(), kind);
       } else if (kind == Transaction::kWrite) {
-        impl.ForgetReads();
+        if (!keep_reads_) impl.ForgetReads();
         mark_ = impl.batch->log.Here();
         Stmt(impl.Statements(), "SAVEPOINT call").Run();
         saved_ = true;
@@ -465,12 +499,13 @@ struct Store::Impl {
         saved_ = false;
         // What the call read before it wrote may be gone (a key that
         // deleted itself was found alive).
-        impl_.ForgetReads();
+        if (!keep_reads_) impl_.ForgetReads();
       }
     }
 
    private:
     Impl& impl_;
+    bool keep_reads_;
     std::optional<Transaction> own_;
     ChangeLog::Mark mark_;
     bool saved_ = false;
@@ -549,10 +584,18 @@ struct Store::Impl {
 
   std::optional<std::int64_t> Child(std::int64_t parent, std::string_view name) const {
     FoldInto(name, fold_buffer);
+    if (batch) {
+      // The batch's key: the parent's id before the folded name.
+      fold_buffer.insert(0, reinterpret_cast<const char*>(&parent), sizeof parent);
+      if (auto kept = child_cache.find(fold_buffer); kept != child_cache.end()) return kept->second;
+    }
+    const std::size_t skip = batch ? sizeof parent : 0;
     Stmt s(Statements(), "SELECT id FROM keys WHERE parent = ? AND fold = ?");
-    s.Bind(1, parent).BindBlob(2, fold_buffer.data(), fold_buffer.size());
+    s.Bind(1, parent).BindBlob(2, fold_buffer.data() + skip, fold_buffer.size() - skip);
     if (!s.Step()) return std::nullopt;
-    return s.Int(0);
+    const std::int64_t id = s.Int(0);
+    if (batch) child_cache.emplace(fold_buffer, id);
+    return id;
   }
 
   LONG Walk(std::int64_t from, const std::vector<std::string_view>& parts, std::int64_t& out) const {
@@ -647,19 +690,51 @@ struct Store::Impl {
     if (found != value_cache.end()) return found->second;
     KeyValues kept;
     kept.whole = true;
-    std::size_t bytes = 0;
     Stmt s(Statements(), "SELECT name, type, data, fold FROM vals WHERE key = ?");
     s.Bind(1, key);
     while (s.Step()) {
       Value v{s.Text(0), static_cast<DWORD>(s.Int(1)), s.Blob(2)};
-      bytes += v.name.size() + v.data.size();
-      if (bytes > kCachedValueBytes) {
+      kept.bytes += v.name.size() + v.data.size();
+      if (kept.bytes > kCachedValueBytes) {
         kept = KeyValues{};
         break;
       }
       kept.byFold.emplace(s.Blob(3), std::move(v));
     }
     return value_cache.emplace(key, std::move(kept)).first->second;
+  }
+
+  // True when the batch knows that `key` holds the value named by the
+  // folded name in fold_buffer as it would be written (a save of settings
+  // that did not change): its write would change nothing but the key's
+  // change record. Reads the key's values once for the batch.
+  bool Holds(std::int64_t key, DWORD type, const void* data, std::size_t size) const {
+    const KeyValues& kept = BatchValues(key);
+    if (!kept.whole) return false;
+    auto v = kept.byFold.find(fold_buffer);
+    return v != kept.byFold.end() && v->second.type == type &&
+           v->second.data == std::string_view(static_cast<const char*>(data), size);
+  }
+
+  // Keeps a value the batch has just written to `key` under the folded
+  // name in fold_buffer, as the store now holds it: a value that was there
+  // keeps its name's spelling. Keys whose values the batch has not read
+  // stay unread.
+  void KeepWritten(std::int64_t key, std::string_view name, DWORD type, const void* data, std::size_t size) {
+    auto found = value_cache.find(key);
+    if (found == value_cache.end()) return;
+    KeyValues& kept = found->second;
+    if (!kept.whole) return;  // read value by value anyway
+    const std::string_view bytes(static_cast<const char*>(data), size);
+    if (auto v = kept.byFold.find(fold_buffer); v != kept.byFold.end()) {
+      kept.bytes = kept.bytes - v->second.data.size() + size;
+      v->second.type = type;
+      v->second.data.assign(bytes);
+    } else {
+      kept.bytes += name.size() + size;
+      kept.byFold.emplace(fold_buffer, Value{std::string(name), type, std::string(bytes)});
+    }
+    if (kept.bytes > kCachedValueBytes) value_cache.erase(found);
   }
 
   // The value, or null when the key has none of that name: the batch's
@@ -776,8 +851,8 @@ std::size_t Store::OpenHandleCount() const {
 
 LONG Store::BeginBatch() {
   return impl_->Run([&](auto&) -> LONG {
-    impl_->ForgetReads();
     if (!impl_->batch) {
+      impl_->ForgetReads();
       Stmt(impl_->Statements(), "BEGIN IMMEDIATE").Run();
       Impl::Batch batch;
       batch.owner = std::this_thread::get_id();
@@ -793,7 +868,6 @@ LONG Store::BeginBatch() {
 LONG Store::EndBatch(bool commit) {
   return impl_->Run([&](auto&) -> LONG {
     if (!impl_->batch) return ERROR_INVALID_FUNCTION;
-    impl_->ForgetReads();
     Impl::Batch& b = *impl_->batch;
     // Keeps the changes with `keep`; without commit, or when that fails,
     // takes them back with `undo`.
@@ -820,6 +894,7 @@ LONG Store::EndBatch(bool commit) {
     }
     // The batch ends here whatever happens: a commit that fails is rolled
     // back, and the other threads may go on.
+    impl_->ForgetReads();
     struct End {
       Impl& impl;
       ~End() {
@@ -897,7 +972,7 @@ LONG Store::CreateKeyEx(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR lpClass, DWORD 
         return ERROR_SUCCESS;
       }
     }
-    Impl::Tx t(*impl_, Transaction::kWrite);
+    Impl::Tx t(*impl_, Transaction::kWrite, Impl::Reach::kValuesAndNewKeys);
     Handle base;
     if (LONG rc = impl_->Use(hKey, 0, base); rc != ERROR_SUCCESS) return rc;
     std::int64_t id;
@@ -1415,8 +1490,11 @@ LONG Store::SetValueEx(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const
   return impl_->Run([&](auto&) -> LONG {
     const std::string_view name = lpValueName ? std::string_view(lpValueName) : std::string_view();
     auto write = [&](std::int64_t key) {
+      FoldInto(name, impl_->fold_buffer);
+      if (impl_->batch && impl_->Holds(key, dwType, lpData, cbData)) return;
       Stmt ins(impl_->Statements(), kInsertValue);
-      InsertValue(ins, key, name, dwType, lpData, cbData, impl_->fold_buffer);
+      InsertFoldedValue(ins, key, name, impl_->fold_buffer, dwType, lpData, cbData);
+      if (impl_->batch) impl_->KeepWritten(key, name, dwType, lpData, cbData);
     };
     if (impl_->batch) {
       // In a batch that recorded this key's change already the write is one
@@ -1424,13 +1502,12 @@ LONG Store::SetValueEx(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const
       Handle h;
       if (LONG rc = impl_->Use(hKey, KEY_SET_VALUE, h); rc != ERROR_SUCCESS) return rc;
       if (impl_->batch->log.Has(h.key, REG_NOTIFY_CHANGE_LAST_SET)) {
-        impl_->value_cache.erase(h.key);
         write(h.key);
         impl_->Committed();
         return ERROR_SUCCESS;
       }
     }
-    Impl::Tx t(*impl_, Transaction::kWrite);
+    Impl::Tx t(*impl_, Transaction::kWrite, Impl::Reach::kValuesAndNewKeys);
     Handle h;
     if (LONG rc = impl_->Use(hKey, KEY_SET_VALUE, h); rc != ERROR_SUCCESS) return rc;
     write(h.key);

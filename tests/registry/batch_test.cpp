@@ -178,6 +178,102 @@ TEST_F(BatchTest, ReadsInABatchFollowItsOwnChanges) {
   RegCloseKey(key);
 }
 
+// What a batch read stays kept through the batches inside it and through
+// its own value writes; whatever an inner batch takes back, or a write that
+// may remove keys, is read again.
+TEST_F(BatchTest, WhatABatchKeepsFollowsInnerBatchesAndItsWrites) {
+  HKEY key = Create("Settings");
+  SetDword(key, "A", 1);
+  RegCloseKey(Create("Settings\\Old"));
+  const std::string big(70 * 1024, 'x');
+  auto opens = [](const char* path) {
+    HKEY k = nullptr;
+    const LONG rc = RegOpenKeyEx(HKEY_CURRENT_USER, path, 0, KEY_READ, &k);
+    RegCloseKey(k);
+    return rc;
+  };
+  {
+    WriteBatch batch;
+    EXPECT_EQ(GetDword(key, "A"), 1u);
+    EXPECT_EQ(opens("Settings\\Old"), ERROR_SUCCESS);
+    {
+      WriteBatch inner;
+      SetDword(key, "A", 2);
+      SetDword(key, "New", 7);
+      EXPECT_EQ(inner.Commit(), ERROR_SUCCESS);
+    }
+    EXPECT_EQ(GetDword(key, "A"), 2u);
+    EXPECT_EQ(GetDword(key, "new"), 7u);
+    {
+      WriteBatch inner;
+      RegCloseKey(Create("Settings\\Made"));
+      EXPECT_EQ(opens("Settings\\Made"), ERROR_SUCCESS);
+      SetDword(key, "A", 3);
+    }  // taken back
+    EXPECT_EQ(opens("Settings\\Made"), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(GetDword(key, "A"), 2u);
+    {
+      WriteBatch inner;
+      EXPECT_EQ(RegDeleteKey(key, "Old"), ERROR_SUCCESS);
+      EXPECT_EQ(inner.Commit(), ERROR_SUCCESS);
+    }
+    EXPECT_EQ(opens("Settings\\Old"), ERROR_FILE_NOT_FOUND);
+    // A value that makes the key's values too large to keep.
+    ASSERT_EQ(RegSetValueEx(key, "Big", 0, REG_BINARY, reinterpret_cast<const BYTE*>(big.data()),
+                            static_cast<DWORD>(big.size())),
+              ERROR_SUCCESS);
+    SetDword(key, "A", 4);
+    EXPECT_EQ(GetDword(key, "A"), 4u);
+    DWORD size = 0;
+    EXPECT_EQ(RegQueryValueEx(key, "BIG", nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
+    EXPECT_EQ(size, big.size());
+    EXPECT_EQ(batch.Commit(), ERROR_SUCCESS);
+  }
+  EXPECT_EQ(CommittedDword(store_path_, "Settings", "A"), 4u);
+  EXPECT_EQ(CommittedDword(store_path_, "Settings", "New"), 7u);
+  EXPECT_EQ(ValueNames(key), (std::vector<std::string>{"A", "New", "Big"}));
+  RegCloseKey(key);
+}
+
+// A value written again as it is (a save of settings that did not change)
+// still counts as a change of its key for the key's watchers.
+TEST_F(BatchTest, AValueWrittenAgainAsItIsStillChangesItsKey) {
+  HKEY key = Create("Settings");
+  SetDword(key, "A", 1);
+  auto serial = [&] {
+    sqlite3* raw = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(store_path_.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* s = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(raw,
+                                 "SELECT c.serial FROM changes c JOIN keys k ON k.id = c.key "
+                                 "WHERE k.name = 'Settings' AND c.kind = 4 AND c.subtree = 0",
+                                 -1, &s, nullptr),
+              SQLITE_OK);
+    const std::int64_t v = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : -1;
+    sqlite3_finalize(s);
+    sqlite3_close(raw);
+    return v;
+  };
+  const std::int64_t before = serial();
+  {
+    WriteBatch batch;
+    SetDword(key, "A", 1);
+    SetDword(key, "a", 1);
+    EXPECT_EQ(batch.Commit(), ERROR_SUCCESS);
+  }
+  EXPECT_GT(serial(), before);
+  {
+    WriteBatch batch;
+    SetDword(key, "A", 1);
+    SetDword(key, "A", 2);  // not the value the store holds
+    SetDword(key, "A", 2);
+    EXPECT_EQ(batch.Commit(), ERROR_SUCCESS);
+  }
+  EXPECT_EQ(CommittedDword(store_path_, "Settings", "A"), 2u);
+  EXPECT_EQ(ValueNames(key), (std::vector<std::string>{"A"}));
+  RegCloseKey(key);
+}
+
 TEST_F(BatchTest, KeysCreatedInABatchOpenWhatExistsAndMakeWhatIsMissing) {
   HKEY key = Create("Settings\\Misc");
   SetDword(key, "A", 1);
