@@ -508,6 +508,7 @@ INT_PTR CPropertySheet::DoModal(CWnd* parent) {
   auto* dlg = new wxDialog(owner, wxID_ANY, wxString::FromUTF8(title_), wxDefaultPosition, wxDefaultSize,
                            wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);  // destroyed by DestroyWindow
   tk::ui::WxAccess::Attach(*this, dlg, 0, WS_POPUP);
+  dlg->SetEscapeId(IDCANCEL);             // Escape cancels, as the Cancel button
   book_ = new wxNotebook(dlg, wxID_ANY);  // owned by the dialog
   for (CPropertyPage* p : pages_) {
     p->CreatePage(book_);
