@@ -71,7 +71,9 @@ TEST(ToolbarCombo, TheEditFieldIsAChildWindowWhoseMessagesAHookSees) {
   // The focus in the field is the field's, a child of the box.
   field->SetFocus();
   Pump();
-  if (CWnd::GetFocus() != nullptr) EXPECT_EQ(field, CWnd::GetFocus());
+  if (CWnd::GetFocus() != nullptr) {
+    EXPECT_EQ(field, CWnd::GetFocus());
+  }
   frame.DestroyWindow();
   Pump();
   EXPECT_EQ(nullptr, box->GetEditField());
