@@ -558,22 +558,23 @@ INT_PTR CPropertySheet::DoModal(CWnd* parent) {
   // Laid out, not yet shown: a derived sheet arranges its buttons.
   const HWND self = m_hWnd;
   ReceiveMessage(WM_SHOWWINDOW, TRUE, 0);
-  if (tk::ui::LookupWindowHandle(self) == nullptr) return result_;
-  // What the sheet arranged stays: the sizer no longer places the buttons,
-  // which keep their distance from the bottom edge.
-  const int rowHeight = buttons->GetSize().y;
-  for (const auto& b : buttons_) buttons->Detach(tk::ui::WxOf(*b));
-  buttons->Clear();
-  buttons->Add(0, rowHeight);
-  std::vector<wxWindow*> placed;
-  for (const auto& b : buttons_) placed.push_back(tk::ui::WxOf(*b));
-  dlg->Bind(wxEVT_SIZE, [dlg, placed, height = dlg->GetClientSize().y](wxSizeEvent& e) mutable {
-    const int now = dlg->GetClientSize().y;
-    for (wxWindow* w : placed) w->Move(w->GetPosition().x, w->GetPosition().y + now - height);
-    height = now;
-    e.Skip();
-  });
-  dlg->ShowModal();
+  if (tk::ui::LookupWindowHandle(self) != nullptr) {
+    // What the sheet arranged stays: the sizer no longer places the buttons,
+    // which keep their distance from the bottom edge.
+    const int rowHeight = buttons->GetSize().y;
+    std::vector<wxWindow*> placed;
+    for (const auto& b : buttons_)
+      if (wxWindow* w = tk::ui::WxOf(*b); w != nullptr && buttons->Detach(w)) placed.push_back(w);
+    buttons->Clear();
+    buttons->Add(0, rowHeight);
+    dlg->Bind(wxEVT_SIZE, [dlg, placed, height = dlg->GetClientSize().y](wxSizeEvent& e) mutable {
+      const int now = dlg->GetClientSize().y;
+      for (wxWindow* w : placed) w->Move(w->GetPosition().x, w->GetPosition().y + now - height);
+      height = now;
+      e.Skip();
+    });
+    dlg->ShowModal();
+  }
   book_ = nullptr;
   apply_ = nullptr;
   buttons_.clear();
