@@ -26,6 +26,8 @@ class ISettingsDocument {
   virtual void CompileOptionsChanged(bool interfaceChanged) = 0;
   // "WriteSymbols" changed from or to 2: the block is checked again.
   virtual void CheckBlock() = 0;
+  // The block is write-protected or shows its online status.
+  virtual bool IsReadOnlyOrOnline() { return false; }
   // The host's message configuration of the block's instance data block:
   // whether it may run now, and running it; afterwards the acknowledgement
   // flags of the two alarm classes (interlock, supervision) are read back

@@ -234,9 +234,11 @@ CSettingsPages::CSettingsPages(CSettings& settings, SettingsSheetKind kind, int 
 CSettingsSheet::CSettingsSheet(CSettings& settings, SettingsSheetKind kind, int formatVersion,
                                CCompilerSettings& options, bool variant, ISettingsDocument* document)
     : CSettingsPages(settings, kind, formatVersion, options, variant, document),
-      CPropertySheet(kind == SettingsSheetKind::printerOnly ? Text(kCaptionPrinterOnly, "Druckeinstellungen")
-                     : kind == SettingsSheetKind::compileOptions ? Text(kCaptionVariant, "Compileroptionen")
-                                                                 : Text(kCaptionSettings, "Einstellungen")),
+      CTqPropertySheet(kind == SettingsSheetKind::printerOnly
+                           ? Text(kCaptionPrinterOnly, "Druckeinstellungen")
+                       : kind == SettingsSheetKind::compileOptions ? Text(kCaptionVariant, "Compileroptionen")
+                                                                   : Text(kCaptionSettings, "Einstellungen"),
+                       document != nullptr && document->IsReadOnlyOrOnline(), variant),
       m_settings(settings),
       m_kind(kind),
       m_options(options),

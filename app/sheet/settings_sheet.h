@@ -12,6 +12,7 @@
 #include "app/sheet/comp_opt_pg.h"
 #include "app/sheet/ese_pg.h"
 #include "app/sheet/print_opt.h"
+#include "app/sheet/tq_property_sheet.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/wnd.h"
 
@@ -101,7 +102,7 @@ struct CSettingsPages {
 
 // The settings sheet over the settings. The compile options pages edit
 // `options` (the block's or the default ones).
-class CSettingsSheet : private CSettingsPages, public CPropertySheet {
+class CSettingsSheet : private CSettingsPages, public CTqPropertySheet {
  public:
   CSettingsSheet(CSettings& settings, SettingsSheetKind kind, int formatVersion, CCompilerSettings& options,
                  bool variant, ISettingsDocument* document = nullptr);

@@ -32,6 +32,8 @@
 #include "platform/com/variant.h"
 #include "platform/resources/language_resources.h"
 #include "platform/ui/app.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/input.h"
 #include "views/chart/tq_view.h"
 #include "views/clipboard/chart_clipboard.h"
 #include "views/frames/view_kinds.h"
@@ -276,6 +278,33 @@ class CChartDocView : public ITqDocView {
 };
 
 // The document as the text views read it.
+// The document's compile messages as its chart views step through them.
+class CDocCompileMessages : public IViewCompileMessages {
+ public:
+  explicit CDocCompileMessages(CTqDoc& doc) : m_doc(doc) {}
+  int MessageCount() override { return m_doc.GetMessageList().GetTextCount(); }
+  int SelectedMessage() override { return m_doc.GetMessageList().GetSelection(); }
+  void GoToMessage(int index, CTqView&) override {
+    CCompileMessageList& list = m_doc.GetMessageList();
+    list.Select(index, true);
+    CSearchPos pos;
+    if (!list.Resolve(index, pos)) {
+      MessageBeep(MB_ICONQUESTION);
+      return;
+    }
+    CLObject* step = pos.kind == 8 ? pos.owner : nullptr;
+    if (pos.object == nullptr || m_doc.ShowObject(pos.object, step) == nullptr) {
+      MessageBeep(MB_ICONWARNING);
+      return;
+    }
+    if (IMainFrame* frame = m_doc.Services().Neighbours().GetMainFrame())
+      frame->SetIdleMessage(list.GetText(index, false));
+  }
+
+ private:
+  CTqDoc& m_doc;
+};
+
 class CDocTextSource : public ITextViewSource {
  public:
   explicit CDocTextSource(CTqDoc& doc) : m_doc(doc) {}
@@ -690,6 +719,8 @@ bool CFrameDocument::AttachChartView(CTqView& view) {
     if (IsPrintCommand(id)) return PrintCommandsOf(doc).Route(PrintKindOf(view.Core()), id, query, ui);
     return OnChartXRefCommand(view, doc, id, query, ui) || doc.OnCmdMsg(id, query, ui);
   };
+  view.compileMessages = std::make_shared<CDocCompileMessages>(doc);
+  view.updateAllViews = [&doc](LPARAM hint) { doc.UpdateAllViewsAndObservers(nullptr, hint, nullptr); };
   view.openCalledBlock = [&doc, &view](CLObject* object) {
     CTqEditorApp* editor = TqEditorApp();
     return OpenCalledBlock(view, doc, object,

@@ -25,6 +25,8 @@ void CSettingsDocument::CompileOptionsChanged(bool interfaceChanged) {
 
 void CSettingsDocument::CheckBlock() { m_doc.CheckBlock(2); }
 
+bool CSettingsDocument::IsReadOnlyOrOnline() { return m_doc.IsReadOnlyOrOnline(); }
+
 bool CSettingsDocument::MessageConfigAllowed() {
   CTqEditorApp* app = TqEditorApp();
   CBlockLink* link = m_doc.GetLink();

@@ -16,6 +16,7 @@ class CSettingsDocument : public ISettingsDocument, private IProgramList {
   IProgramList* ProgramList() override { return this; }
   void CompileOptionsChanged(bool interfaceChanged) override;
   void CheckBlock() override;
+  bool IsReadOnlyOrOnline() override;
   // With an instance data block, "Merok-Info" on, the block writable and
   // no status display.
   bool MessageConfigAllowed() override;

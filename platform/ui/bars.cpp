@@ -5,6 +5,7 @@
 #include <wx/combobox.h>
 #include <wx/gauge.h>
 #include <wx/graphics.h>
+#include <wx/odcombo.h>
 #include <wx/rawbmp.h>
 #include <wx/statusbr.h>
 #include <wx/wx.h>
@@ -124,7 +125,28 @@ BOOL CControlBar::Create(CFrameWnd* frame, const std::string& caption, UINT id, 
 
 // ---- CComboBox ----------------------------------------------------------------------
 
-wxComboBox* CComboBox::Wx() const { return static_cast<wxComboBox*>(tk::ui::WxOf(this)); }
+// ---- CComboEdit
+
+void CComboEdit::OnKeyDown(UINT vk, UINT repeat, UINT flags) {
+  if (vk != VK_TAB) Default();
+}
+
+void CComboEdit::OnChar(UINT ch, UINT repeat, UINT flags) {
+  if (ch != '\t') Default();
+}
+
+// ---- CComboBox
+
+CComboBox::~CComboBox() = default;
+
+wxItemContainer* CComboBox::Items() const { return tk::ui::WxOf(this) != nullptr ? items_ : nullptr; }
+wxTextEntry* CComboBox::Entry() const { return tk::ui::WxOf(this) != nullptr ? entry_ : nullptr; }
+
+CWnd* CComboBox::FocusedPart() {
+  return edit_ && edit_->m_hWnd != 0 && edit_->IsFocused() ? static_cast<CWnd*>(edit_.get()) : this;
+}
+
+CWnd* CComboBox::GetEditField() const { return edit_ && edit_->m_hWnd != 0 ? edit_.get() : nullptr; }
 
 BOOL CComboBox::Create(CWnd* parent, const CRect& rect, DWORD style, UINT id) {
   if (tk::ui::WxOf(this) != nullptr || parent == nullptr || tk::ui::WxOf(parent) == nullptr) return FALSE;
@@ -133,19 +155,35 @@ BOOL CComboBox::Create(CWnd* parent, const CRect& rect, DWORD style, UINT id) {
   if (style & CBS_SORT) wxStyle |= wxCB_SORT;
   auto* c = new wxComboBox(tk::ui::WxOf(parent), wxID_ANY, wxEmptyString, wxPoint(rect.left, rect.top),
                            wxSize(rect.Width(), -1), 0, nullptr, wxStyle);  // owned by its parent
-  AttachCombo(c, id, parent);
+  AttachCombo(c, c, c, nullptr, id, parent);
   return TRUE;
 }
 
-void CComboBox::AttachCombo(wxComboBox* combo, UINT id, CWnd* owner) {
+void CComboBox::AttachCombo(wxControl* combo, wxItemContainer* items, wxTextEntry* entry, wxTextCtrl* field,
+                            UINT id, CWnd* owner) {
   owner_ = owner != nullptr ? owner->m_hWnd : 0;
+  items_ = items;
+  entry_ = entry;
+  // The field stands first, so that the box finds it when it is made.
+  if (field != nullptr) {
+    edit_ = tk::ui::MakeWnd<CComboEdit>();
+    tk::ui::WxAccess::Attach(*edit_, field, 1001, WS_CHILD | WS_VISIBLE);
+    tk::ui::EventsOf(*edit_)->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
+      Notify(CBN_KILLFOCUS);
+      e.Skip();
+    });
+  }
   tk::ui::WxAccess::Attach(*this, combo, id, WS_CHILD | WS_VISIBLE);
   tk::ui::EventsOf(this)->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { Notify(CBN_SELCHANGE); });
-  tk::ui::EventsOf(this)->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { Notify(CBN_EDITCHANGE); });
-  tk::ui::EventsOf(this)->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
-    Notify(CBN_KILLFOCUS);
-    e.Skip();
+  tk::ui::EventsOf(this)->Bind(wxEVT_TEXT, [this](wxCommandEvent& e) {
+    // The field's own event climbs to the box as well: told once.
+    if (e.GetEventObject() == tk::ui::WxOf(this)) Notify(CBN_EDITCHANGE);
   });
+  if (field == nullptr)
+    tk::ui::EventsOf(this)->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
+      Notify(CBN_KILLFOCUS);
+      e.Skip();
+    });
 }
 
 void CComboBox::Notify(UINT code) {
@@ -153,17 +191,17 @@ void CComboBox::Notify(UINT code) {
 }
 
 int CComboBox::AddString(const std::string& text) {
-  return Wx() != nullptr ? Wx()->Append(wxString::FromUTF8(text)) : CB_ERR;
+  return Items() != nullptr ? Items()->Append(wxString::FromUTF8(text)) : CB_ERR;
 }
-int CComboBox::GetCount() const { return Wx() != nullptr ? static_cast<int>(Wx()->GetCount()) : 0; }
-int CComboBox::GetCurSel() const { return Wx() != nullptr ? Wx()->GetSelection() : CB_ERR; }
+int CComboBox::GetCount() const { return Items() != nullptr ? static_cast<int>(Items()->GetCount()) : 0; }
+int CComboBox::GetCurSel() const { return Items() != nullptr ? Items()->GetSelection() : CB_ERR; }
 int CComboBox::SetCurSel(int index) {
-  if (Wx() == nullptr) return CB_ERR;
+  if (Items() == nullptr) return CB_ERR;
   if (index < 0 || index >= GetCount()) {
-    Wx()->SetSelection(wxNOT_FOUND);
+    Items()->SetSelection(wxNOT_FOUND);
     return CB_ERR;
   }
-  Wx()->SetSelection(index);
+  Items()->SetSelection(index);
   return index;
 }
 int CComboBox::FindStringExact(int after, const std::string& text) const {
@@ -171,7 +209,7 @@ int CComboBox::FindStringExact(int after, const std::string& text) const {
   const int n = GetCount();
   for (int k = 1; k <= n; ++k) {
     const int i = (after + k) % n;
-    if (i >= 0 && Wx()->GetString(static_cast<unsigned>(i)).IsSameAs(t, false)) return i;
+    if (i >= 0 && Items()->GetString(static_cast<unsigned>(i)).IsSameAs(t, false)) return i;
   }
   return CB_ERR;
 }
@@ -180,27 +218,33 @@ int CComboBox::SelectString(int after, const std::string& prefix) {
   const int n = GetCount();
   for (int k = 1; k <= n; ++k) {
     const int i = (after + k) % n;
-    if (i >= 0 && Wx()->GetString(static_cast<unsigned>(i)).Lower().StartsWith(p)) return SetCurSel(i);
+    if (i >= 0 && Items()->GetString(static_cast<unsigned>(i)).Lower().StartsWith(p)) return SetCurSel(i);
   }
   return CB_ERR;
 }
 std::string CComboBox::GetLBText(int index) const {
   if (index < 0 || index >= GetCount()) return {};
-  return std::string(Wx()->GetString(static_cast<unsigned>(index)).utf8_str());
+  return std::string(Items()->GetString(static_cast<unsigned>(index)).utf8_str());
 }
 void CComboBox::ResetContent() {
-  if (Wx() != nullptr) Wx()->Clear();
+  if (Items() != nullptr) Items()->Clear();
 }
 void CComboBox::LimitText(int chars) {
-  if (Wx() != nullptr) Wx()->SetMaxLength(chars < 0 ? 0 : static_cast<unsigned long>(chars));
+  const unsigned long limit = chars < 0 ? 0 : static_cast<unsigned long>(chars);
+  if (auto* field = edit_ && edit_->m_hWnd != 0 ? dynamic_cast<wxTextCtrl*>(tk::ui::WxOf(*edit_)) : nullptr)
+    field->SetMaxLength(limit);
+  else if (Entry() != nullptr)
+    Entry()->SetMaxLength(limit);
 }
 void CComboBox::SetEditSel(int start, int end) {
-  if (Wx() != nullptr) Wx()->SetSelection(start, end < 0 ? -1 : end);
+  if (Entry() != nullptr) Entry()->SetSelection(start, end < 0 ? -1 : end);
 }
 void CComboBox::SetText(const std::string& text) {
-  if (Wx() != nullptr) Wx()->ChangeValue(wxString::FromUTF8(text));
+  if (Entry() != nullptr) Entry()->ChangeValue(wxString::FromUTF8(text));
 }
-std::string CComboBox::GetText() const { return Wx() != nullptr ? std::string(Wx()->GetValue().utf8_str()) : std::string(); }
+std::string CComboBox::GetText() const {
+  return Entry() != nullptr ? std::string(Entry()->GetValue().utf8_str()) : std::string();
+}
 
 LRESULT CComboBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   const auto text = [lParam] {
@@ -240,7 +284,7 @@ LRESULT CComboBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
                  static_cast<short>(HIWORD(static_cast<DWORD_PTR>(lParam))));
       return TRUE;
     case CB_GETITEMHEIGHT:
-      return Wx() != nullptr ? Wx()->GetCharHeight() + 4 : CB_ERR;
+      return tk::ui::WxOf(this) != nullptr ? tk::ui::WxOf(this)->GetCharHeight() + 4 : CB_ERR;
     case CB_SETDROPPEDWIDTH:
       droppedWidth_ = static_cast<int>(wParam);
       return droppedWidth_;
@@ -330,12 +374,15 @@ void CToolBar::AddSeparator() {
   if (tb() != nullptr) tb()->AddSeparator();
 }
 
-CComboBox* CToolBar::AddComboBox(UINT id, int width, const std::vector<std::string>& items) {
+CComboBox* CToolBar::AddComboBox(UINT id, int width, const std::vector<std::string>& items,
+                                 tk::ui::WndPtr<CComboBox> combo) {
   if (tb() == nullptr) return nullptr;
-  auto* c = new wxComboBox(tb(), wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(width, -1), 0, nullptr,
-                           wxTE_PROCESS_ENTER);  // owned by the toolbar
-  auto combo = tk::ui::MakeWnd<CComboBox>();
-  tk::ui::WxAccess::AttachCombo(*combo, c, id, GetDockingFrame());
+  // The toolkit's own combo box is one native window; this one has its
+  // edit field as a child window.
+  auto* c = new wxOwnerDrawnComboBox(tb(), wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(width, -1), 0,
+                                     nullptr, wxTE_PROCESS_ENTER);  // owned by the toolbar
+  if (!combo) combo = tk::ui::MakeWnd<CComboBox>();
+  combo->AttachCombo(c, c, c, c->GetTextCtrl(), id, GetDockingFrame());
   for (const auto& s : items) combo->AddString(s);
   tb()->AddControl(c);
   combos_.push_back(std::move(combo));

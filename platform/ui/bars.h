@@ -12,8 +12,11 @@
 
 class wxAuiToolBar;
 class wxWindow;
-class wxComboBox;
+class wxControl;
 class wxGauge;
+class wxItemContainer;
+class wxTextCtrl;
+class wxTextEntry;
 class wxStatusBar;
 class wxImage;
 class CImageList;
@@ -55,8 +58,29 @@ class CControlBar : public CWnd {
   bool isToolBar_ = false;
 };
 
+// The edit field of a combo box made with one (the toolbar's): a window of
+// its own, the combo box's first child, whose messages a window hook sees
+// before the field does. Like an edit window outside a dialog it takes Tab
+// without typing it or moving the focus; everything else goes on to the
+// field.
+class CComboEdit : public CWnd {
+ public:
+  void OnKeyDown(UINT vk, UINT repeat, UINT flags) override;
+  void OnChar(UINT ch, UINT repeat, UINT flags) override;
+  void OnSetFocus(CWnd*) override { focused_ = true; }
+  void OnKillFocus(CWnd*) override { focused_ = false; }
+  bool IsFocused() const { return focused_; }
+
+ protected:
+  unsigned EventsWanted() const override { return kFocus | kKeys; }
+
+ private:
+  bool focused_ = false;
+};
+
 class CComboBox : public CWnd {
  public:
+  ~CComboBox() override;
   BOOL Create(CWnd* parent, const CRect& rect, DWORD style, UINT id) override;
   int AddString(const std::string& text);
   int GetCount() const;
@@ -70,6 +94,9 @@ class CComboBox : public CWnd {
   void SetEditSel(int start, int end);
   void SetText(const std::string& text);
   std::string GetText() const;
+  // The edit field as a window of its own (GetWindow(GW_CHILD) finds it
+  // too); null for a combo box without one.
+  CWnd* GetEditField() const;
   // The owner gets WM_COMMAND with these notifications.
   void SetOwner(CWnd* owner) { owner_ = owner != nullptr ? owner->m_hWnd : 0; }
   // The CB_ messages, WM_GETTEXT, WM_GETTEXTLENGTH and WM_SETTEXT.
@@ -77,14 +104,23 @@ class CComboBox : public CWnd {
 
  protected:
   unsigned EventsWanted() const override { return kFocus | kKeys; }
+  // The toolkit reports the box as focused while its edit field is.
+  CWnd* FocusedPart() override;
 
  private:
   friend struct tk::ui::WxAccess;
-  wxComboBox* Wx() const;
-  // Makes the object own a combo box already created on a toolbar.
-  void AttachCombo(wxComboBox* combo, UINT id, CWnd* owner);
+  friend class CToolBar;
+  wxItemContainer* Items() const;
+  wxTextEntry* Entry() const;
+  // Makes the object own a combo box already created on a toolbar; with
+  // `field` its edit field becomes a window of its own first.
+  void AttachCombo(wxControl* combo, wxItemContainer* items, wxTextEntry* entry, wxTextCtrl* field, UINT id,
+                   CWnd* owner);
   void Notify(UINT code);
   HWND owner_ = 0;
+  wxItemContainer* items_ = nullptr;
+  wxTextEntry* entry_ = nullptr;
+  tk::ui::WndPtr<CComboEdit> edit_;
   std::vector<LPARAM> itemData_;  // by entry
   int droppedWidth_ = 0;
 };
@@ -104,8 +140,11 @@ class CToolBar : public CControlBar {
   BOOL LoadToolBar(UINT resourceId);
   // Sets the image of button `id` to image `index` of the bar's bitmap.
   BOOL SetButtonImage(UINT id, int index);
-  // A combo box on the bar (the zoom box); its notifications go to the frame.
-  CComboBox* AddComboBox(UINT id, int width, const std::vector<std::string>& items);
+  // A combo box with an edit field of its own on the bar (the zoom box); its
+  // notifications go to the frame. `combo` is the object to take the box
+  // (a derived class that hooks the field on WM_CREATE); null: a plain one.
+  CComboBox* AddComboBox(UINT id, int width, const std::vector<std::string>& items,
+                         tk::ui::WndPtr<CComboBox> combo = {});
   int CommandToIndex(UINT id) const;
   UINT GetItemID(int index) const;
   int GetCount() const;

@@ -440,6 +440,14 @@ void CPropertyPage::SetModified(BOOL changed) {
   if (sheet_ != nullptr) sheet_->PageModified();
 }
 
+namespace {
+// A button of the sheet: the toolkit's own button, reachable as a window.
+class CSheetButton : public CWnd {
+ protected:
+  unsigned EventsWanted() const override { return kFocus; }
+};
+}  // namespace
+
 CPropertySheet::~CPropertySheet() {
   for (CPropertyPage* p : pages_) p->sheet_ = nullptr;
 }
@@ -500,6 +508,7 @@ INT_PTR CPropertySheet::DoModal(CWnd* parent) {
   auto* dlg = new wxDialog(owner, wxID_ANY, wxString::FromUTF8(title_), wxDefaultPosition, wxDefaultSize,
                            wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);  // destroyed by DestroyWindow
   tk::ui::WxAccess::Attach(*this, dlg, 0, WS_POPUP);
+  dlg->SetEscapeId(IDCANCEL);             // Escape cancels, as the Cancel button
   book_ = new wxNotebook(dlg, wxID_ANY);  // owned by the dialog
   for (CPropertyPage* p : pages_) {
     p->CreatePage(book_);
@@ -507,10 +516,18 @@ INT_PTR CPropertySheet::DoModal(CWnd* parent) {
   }
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);  // owned by the dialog's sizer
   buttons->AddStretchSpacer();
-  buttons->Add(new wxButton(dlg, IDOK, "OK"), 0, wxALL, 4);
-  buttons->Add(new wxButton(dlg, IDCANCEL, "Abbrechen"), 0, wxALL, 4);
-  apply_ = new wxButton(dlg, ID_APPLY_NOW, wxString::FromUTF8("Übernehmen"));
-  buttons->Add(apply_, 0, wxALL, 4);
+  const auto addButton = [&](int id, const wxString& label) {
+    auto* b = new wxButton(dlg, id, label);  // owned by the dialog
+    buttons->Add(b, 0, wxALL, 4);
+    auto button = tk::ui::MakeWnd<CSheetButton>();
+    tk::ui::WxAccess::Attach(*button, b, static_cast<UINT>(id), WS_CHILD | WS_VISIBLE | WS_TABSTOP);
+    buttons_.push_back(std::move(button));
+    return b;
+  };
+  addButton(IDOK, "OK")->SetDefault();  // Enter in a page presses OK
+  addButton(IDCANCEL, "Abbrechen");
+  apply_ = addButton(ID_APPLY_NOW, wxString::FromUTF8("Übernehmen"));
+  if (helpButton_) addButton(IDHELP, "Hilfe");
   auto* top = new wxBoxSizer(wxVERTICAL);
   top->Add(book_, 1, wxEXPAND | wxALL, 6);
   top->Add(buttons, 0, wxEXPAND);
@@ -536,10 +553,31 @@ INT_PTR CPropertySheet::DoModal(CWnd* parent) {
   switching_ = false;
   Activate(first);
   PageModified();
+  dlg->Layout();
   dlg->CentreOnParent();
-  dlg->ShowModal();
+  // Laid out, not yet shown: a derived sheet arranges its buttons.
+  const HWND self = m_hWnd;
+  ReceiveMessage(WM_SHOWWINDOW, TRUE, 0);
+  if (tk::ui::LookupWindowHandle(self) != nullptr) {
+    // What the sheet arranged stays: the sizer no longer places the buttons,
+    // which keep their distance from the bottom edge.
+    const int rowHeight = buttons->GetSize().y;
+    std::vector<wxWindow*> placed;
+    for (const auto& b : buttons_)
+      if (wxWindow* w = tk::ui::WxOf(*b); w != nullptr && buttons->Detach(w)) placed.push_back(w);
+    buttons->Clear();
+    buttons->Add(0, rowHeight);
+    dlg->Bind(wxEVT_SIZE, [dlg, placed, height = dlg->GetClientSize().y](wxSizeEvent& e) mutable {
+      const int now = dlg->GetClientSize().y;
+      for (wxWindow* w : placed) w->Move(w->GetPosition().x, w->GetPosition().y + now - height);
+      height = now;
+      e.Skip();
+    });
+    dlg->ShowModal();
+  }
   book_ = nullptr;
   apply_ = nullptr;
+  buttons_.clear();
   for (CPropertyPage* p : pages_) p->initialized_ = false;
   DestroyWindow();
   return result_;
@@ -555,8 +593,24 @@ void CPropertySheet::EndSheet(int result) {
   dlg->EndModal(result);
 }
 
+CRect CPropertySheet::GetTabControlRect() const {
+  if (book_ == nullptr) return CRect();
+  const wxRect r = book_->GetRect();
+  return CRect(r.x, r.y, r.x + r.width, r.y + r.height);
+}
+
+CWnd* CPropertySheet::GetDlgItem(int id) const {
+  for (const auto& b : buttons_)
+    if (b->m_hWnd != 0 && static_cast<int>(b->GetDlgCtrlID()) == id) return b.get();
+  return nullptr;
+}
+
 BOOL CPropertySheet::OnCommand(WPARAM wParam, LPARAM lParam) {
-  switch (LOWORD(wParam)) {
+  const UINT id = LOWORD(wParam);
+  if ((id == IDOK || id == IDCANCEL || id == ID_APPLY_NOW || id == IDHELP) &&
+      OnCmdMsg(id, Query::execute, nullptr))
+    return TRUE;
+  switch (id) {
     case IDOK:
       if (Apply()) EndSheet(IDOK);
       return TRUE;

@@ -35,6 +35,7 @@ constexpr int IDIGNORE = 5;
 constexpr int IDYES = 6;
 constexpr int IDNO = 7;
 constexpr int ID_APPLY_NOW = 0x3021;
+constexpr int IDHELP = 9;
 
 // Controls declared by id on a parent window, reachable through CDialogItems.
 class CDialogControls : public CDialogItems {
@@ -231,8 +232,22 @@ class CPropertySheet : public CWnd {
   // OK/Apply: the active page is validated, then every created page applies.
   BOOL Apply();
   void PageModified();  // a page changed its modified mark
-  // IDOK, IDCANCEL and ID_APPLY_NOW (also sent or posted) act as the buttons.
+  // IDOK, IDCANCEL and ID_APPLY_NOW (also sent or posted) act as the
+  // buttons; the sheet's OnCmdMsg sees each command (IDHELP too) first and
+  // takes it when it answers true.
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  // A Help button (IDHELP) beside the others; asked before DoModal.
+  void SetHelpButton(bool show) { helpButton_ = show; }
+  // The buttons while the sheet runs, as windows of their own: IDOK,
+  // IDCANCEL, ID_APPLY_NOW and IDHELP (when it has one); null otherwise.
+  // A derived class may move, hide, enable and retitle them (best in
+  // OnShowWindow, which the sheet gets once laid out, before it shows).
+  CWnd* GetDlgItem(int id) const;
+  // The tab control's rectangle in the sheet's client coordinates (empty
+  // while the sheet does not run).
+  CRect GetTabControlRect() const;
+  // The page shown (null before the sheet runs).
+  CPropertyPage* GetActivePage() const { return GetPage(active_); }
 
  private:
   BOOL Activate(int index);
@@ -243,6 +258,8 @@ class CPropertySheet : public CWnd {
   int active_ = -1;
   wxNotebook* book_ = nullptr;
   wxButton* apply_ = nullptr;
+  std::vector<tk::ui::WndPtr<CWnd>> buttons_;
+  bool helpButton_ = false;
   bool switching_ = false;
 };
 

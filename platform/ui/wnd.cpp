@@ -761,7 +761,7 @@ CWnd* CWnd::SetFocus() {
 
 CWnd* CWnd::GetFocus() {
   for (wxWindow* w = wxWindow::FindFocus(); w != nullptr; w = w->GetParent())
-    if (auto* c = static_cast<CWnd*>(w->GetClientData()); c != nullptr) return c;
+    if (auto* c = static_cast<CWnd*>(w->GetClientData()); c != nullptr) return c->FocusedPart();
   return nullptr;
 }
 

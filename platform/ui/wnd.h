@@ -229,6 +229,9 @@ class CWnd : public CCmdTarget, public IMessageTarget {
   virtual void OnCancelMode() {}
 
  protected:
+  // The window GetFocus answers while the toolkit reports the focus in
+  // this one: a control made of several windows names the part that has it.
+  virtual CWnd* FocusedPart() { return this; }
   // Which events become messages: frames leave painting and input to wx.
   enum EventSet : unsigned { kPaint = 1, kMouse = 2, kKeys = 4, kFocus = 8, kSize = 16, kScroll = 32, kAll = 63 };
   virtual unsigned EventsWanted() const { return kAll; }

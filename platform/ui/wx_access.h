@@ -19,7 +19,6 @@
 class wxArrayString;
 class wxAuiNotebook;
 class wxColourData;
-class wxComboBox;
 class wxCursor;
 class wxDataObject;
 class wxEvtHandler;
@@ -54,8 +53,6 @@ struct WxAccess {
   static void AttachBar(CControlBar& b, CFrameWnd* frame, wxWindow* window, UINT id, bool toolbar) {
     b.AttachBar(frame, window, id, toolbar);
   }
-  static void AttachCombo(CComboBox& c, wxComboBox* combo, UINT id, CWnd* owner) { c.AttachCombo(combo, id, owner); }
-  static wxComboBox* Combo(const CComboBox& c) { return c.Wx(); }
 
   // ---- dialogs and edits
   static wxWindow* DlgItem(const CDialogControls& d, int id) { return d.GetDlgItemWx(id); }

@@ -42,7 +42,7 @@ TEST_F(FramesTest, TheLinkedProgramsPageWritesTheBlocksProgramAndMarksItChanged)
   const XWindowAttributes d = screen.Attributes(sheet);
   auto at = [&](int x, int y) { screen.Click(d.x + x, d.y + y); };
   constexpr int kFbX = 120, kDbX = 295, kNumbersY = 93, kEntryX = 200, kEntryY = 175;
-  constexpr int kAddX = 450, kOkX = 290, kOkY = 463;
+  constexpr int kAddX = 450, kOkX = 50, kOkY = 463;
   // An entry checked in the list (typed in small letters), then the numbers.
   at(kEntryX, kEntryY);
   Type(screen, "fb3");

@@ -49,7 +49,7 @@ class ViewStateTest : public FramesTest {
   static constexpr int kEmptyX = 1000, kEmptyY = 520;
   // "Kommentare anzeigen" on the settings dialog's editor page.
   static constexpr int kCommentsX = 312, kCommentsY = 181;
-  static constexpr int kOkX = 278, kOkY = 462;
+  static constexpr int kOkX = 50, kOkY = 462;
 };
 
 TEST_F(ViewStateTest, TheChainViewComesBackZoomedAndScrolledAfterTheOverview) {

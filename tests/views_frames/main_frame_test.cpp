@@ -743,6 +743,26 @@ TEST_F(MainFrameTest, ViewsSwitchInPlaceAndALayoutComesBackTheSame) {
   zoom->SetCurSel(13);  // automatic fit
   frame->SendMessage(WM_COMMAND, MAKEWPARAM(ID_ZOOM_COMBO, CBN_SELCHANGE), 0);
   EXPECT_TRUE(block->GetMainView()->IsAutoFit());
+  // Typed into the box's edit field: Enter or Tab released zooms, a text
+  // that is no number stays, Escape writes the view's zoom back.
+  CWnd* field = zoom->GetEditField();
+  ASSERT_NE(nullptr, field);
+  zoom->SetText(" 80 %");
+  field->SendMessage(WM_KEYUP, VK_RETURN, 0);
+  EXPECT_EQ(80, block->GetMainView()->GetZoom());
+  EXPECT_FALSE(block->GetMainView()->IsAutoFit());
+  EXPECT_EQ(" 80%", zoom->GetText());
+  zoom->SetText("90");
+  field->SendMessage(WM_KEYUP, VK_TAB, 0);
+  EXPECT_EQ(90, block->GetMainView()->GetZoom());
+  zoom->SetText("abc");
+  field->SendMessage(WM_KEYUP, VK_TAB, 0);
+  EXPECT_EQ("abc", zoom->GetText());
+  EXPECT_EQ(90, block->GetMainView()->GetZoom());
+  field->SendMessage(WM_KEYUP, VK_ESCAPE, 0);
+  EXPECT_EQ(" 90%", zoom->GetText());
+  zoom->SetCurSel(13);
+  frame->SendMessage(WM_COMMAND, MAKEWPARAM(ID_ZOOM_COMBO, CBN_SELCHANGE), 0);
   Pump();
   EXPECT_TRUE(SaveWindowImage(frame.get(), Artifact("permanent_view")));
 

@@ -38,6 +38,10 @@ constexpr int kDragSquare = 12;
 // The go-to command and the message of an entry that names nothing.
 constexpr UINT kCmdGoTo = 32853;
 constexpr UINT kCmdContextMenuKey = 32838;
+constexpr UINT kCmdNextMessage = 32780;
+constexpr UINT kCmdPreviousMessage = 32781;
+constexpr UINT kCmdCheckDone = 32833;
+constexpr LPARAM kHintCheckDone = 4;
 // The next (with Shift the previous) pane of the block window.
 constexpr UINT kCmdNextPane = 32945, kCmdNextPane2 = 32947;
 // The status display's switch (the document's command).
@@ -743,6 +747,23 @@ void CTqView::MapMoreCommands() {
       ui->SetCheck(state.check);
     });
   }
+  // The document's compile messages, one step forward or back.
+  MapCommand(kCmdNextMessage, [this] { StepCompileMessage(+1); });
+  MapUpdateCommandUI(kCmdNextMessage, [this](CCmdUI* ui) {
+    ui->Enable(compileMessages != nullptr &&
+                       compileMessages->SelectedMessage() + 1 < compileMessages->MessageCount()
+                   ? TRUE
+                   : FALSE);
+  });
+  MapCommand(kCmdPreviousMessage, [this] { StepCompileMessage(-1); });
+  MapUpdateCommandUI(kCmdPreviousMessage, [this](CCmdUI* ui) {
+    ui->Enable(compileMessages != nullptr && compileMessages->SelectedMessage() > 0 ? TRUE : FALSE);
+  });
+  // The background check has ended.
+  MapCommand(kCmdCheckDone, [this] {
+    if (updateAllViews) updateAllViews(kHintCheckDone);
+  });
+  MapUpdateCommandUI(kCmdCheckDone, [](CCmdUI* ui) { ui->Enable(TRUE); });
   // The context menu at the keyboard's place.
   MapCommand(kCmdContextMenuKey, [this] { OnContextMenu(this, CPoint(-1, -1)); });
   MapUpdateCommandUI(kCmdContextMenuKey, [](CCmdUI* ui) { ui->Enable(TRUE); });
@@ -760,6 +781,13 @@ void CTqView::MapMoreCommands() {
     m_core.GetCommandState(kCmdCompleteOperand, state);
     ui->Enable(state.enabled && m_editor != nullptr ? TRUE : FALSE);
   });
+}
+
+void CTqView::StepCompileMessage(int by) {
+  if (compileMessages == nullptr) return;
+  const int target = compileMessages->SelectedMessage() + by;
+  if (target < 0 || target >= compileMessages->MessageCount()) return;
+  compileMessages->GoToMessage(target, *this);
 }
 
 bool CTqView::EditorCommand(UINT id, CChartCommandState* state) {

@@ -24,6 +24,19 @@
 
 class CNumbers;
 
+class CTqView;
+
+// The document's compile messages as a chart view steps through them.
+class IViewCompileMessages {
+ public:
+  virtual ~IViewCompileMessages() = default;
+  virtual int MessageCount() = 0;
+  // The list's current message.
+  virtual int SelectedMessage() = 0;
+  // Makes message `index` the current one and goes to its object from `view`.
+  virtual void GoToMessage(int index, CTqView& view) = 0;
+};
+
 class CTqView : public CZemView,
                 public ITqView,
                 public IConditionControlView,
@@ -62,6 +75,11 @@ class CTqView : public CZemView,
   // program ties to the view's life (released first when the view goes).
   std::function<void(UINT)> onTimer;
   std::function<bool(UINT, Query, CCmdUI*)> documentCommands;
+  // The next and previous compile message (32780, 32781) and the end of
+  // the background check (32833: every view of the document updated with
+  // `updateAllViews`' hint).
+  std::shared_ptr<IViewCompileMessages> compileMessages;
+  std::function<void(LPARAM hint)> updateAllViews;
   std::shared_ptr<void> attachment;
   // A double click on a step: the block window opens the step with this
   // number in the step detail view. The view may go with the switch, so
@@ -239,6 +257,8 @@ class CTqView : public CZemView,
   // The commands of the view beyond the tools: chains, supervision times,
   // permanent inserts, the marking tool and operand completion.
   void MapMoreCommands();
+  // Goes `by` messages forward or back in the document's compile messages.
+  void StepCompileMessage(int by);
   void OpenNumbering();
   void ReleaseRetired();
 

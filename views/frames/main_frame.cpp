@@ -111,6 +111,7 @@ BOOL CMainFrame::CreateFrame(const std::string& workspaceKey) {
   EnableDocking();
   if (!m_standardBar.CreateBar(this, 0) || !m_viewBar.CreateBar(this, 1)) return FALSE;
   if (!m_viewBar.GetZoomCombo()) return FALSE;
+  m_viewBar.onZoomKey = [this](UINT key) { OnZoomComboKey(key); };
   m_viewBar.CreatePopupFrame(ID_INTERFACE_BAR, 186, 252, kPaletteCommands, kPaletteImages, 4);
   SetZoomCombo(100, false);
   if (!m_chainBar.CreateBar(this, 2) || !m_conditionBar.CreateBar(this, 3)) return FALSE;
@@ -178,8 +179,8 @@ void CMainFrame::ShowProgressText(const std::string& text) {
 // ---- bars ----------------------------------------------------------------------------
 
 void CMainFrame::SetZoomCombo(int percent, bool fit) {
-  CComboBox* combo = m_viewBar.GetZoomCombo();
-  if (!combo || CWnd::GetFocus() == combo) return;
+  CTqCombo* combo = m_viewBar.GetZoomCombo();
+  if (!combo || combo->HasFocus()) return;
   const std::string text = fit ? ZoomEntryText(IDS_ZOOM_AUTO_FIT) : FormatZoom(percent);
   const int index = combo->FindStringExact(-1, text);
   if (index >= 0)
@@ -686,25 +687,23 @@ LRESULT CMainFrame::OnCommandHelp(WPARAM wParam, LPARAM lParam) {
 BOOL CMainFrame::PreTranslateMessage(MSG* msg) {
   // An auto-repeated key runs no accelerator again.
   if (msg->message == WM_KEYDOWN && (static_cast<UINT>(msg->lParam) & kKeyRepeatBit)) return FALSE;
-  // Enter or Tab typed in the zoom box zooms the active view; Escape returns to it.
-  CComboBox* combo = m_viewBar.GetZoomCombo();
-  if (combo && msg->message == WM_KEYDOWN && msg->hwnd == combo->m_hWnd &&
-      (msg->wParam == VK_RETURN || msg->wParam == VK_TAB || msg->wParam == VK_ESCAPE)) {
-    CTqMDIChildWnd* active = GetActiveBlockWindow();
-    CFrameView* view = active ? active->GetMainView() : nullptr;
-    if (!view || !IsChartViewKind(view->GetViewKind())) return FALSE;
-    if (msg->wParam != VK_ESCAPE) {
-      const ZoomChoice choice = ReadZoomEdit(combo->GetText());
-      if (choice.kind == ZoomChoice::kNone) return TRUE;  // the focus stays in the box
-      view->SetAutoFit(false);
-      view->SetZoom(choice.percent);
-      view->Invalidate();
-    }
-    view->SetFocus();
-    SetZoomCombo(view->GetZoom(), view->IsAutoFit());
-    return TRUE;
-  }
   return CMDIFrameWnd::PreTranslateMessage(msg);
+}
+
+void CMainFrame::OnZoomComboKey(UINT key) {
+  // Enter or Tab released in the zoom box zooms the active view; Escape returns to it.
+  CFrameView* view = ActiveChartView();
+  CTqCombo* combo = m_viewBar.GetZoomCombo();
+  if (!view || !combo) return;
+  if (key != VK_ESCAPE) {
+    const ZoomChoice choice = ReadZoomEdit(combo->GetText());
+    if (choice.kind == ZoomChoice::kNone) return;  // the focus stays in the box
+    view->SetAutoFit(false);
+    view->SetZoom(choice.percent);
+    view->Invalidate();
+  }
+  view->SetFocus();
+  SetZoomCombo(view->GetZoom(), view->IsAutoFit());
 }
 
 void CMainFrame::OnUpdateCmdUI() {

@@ -38,7 +38,8 @@ constexpr UINT ID_NEXT_BLOCK_WINDOW = 32940;
 constexpr UINT ID_PREV_BLOCK_WINDOW = 32942;
 constexpr UINT ID_WINDOW_NEW = 57648;
 constexpr UINT ID_SHOW_TOOLBARS = 32871;
-constexpr UINT ID_VIEW_OUTPUT_BAR = 32781;
+// The output bar on and off (the command of the bar's title text).
+constexpr UINT ID_VIEW_OUTPUT_BAR = 32926;
 constexpr UINT ID_INTERFACE_BAR = 32895;
 constexpr UINT ID_HELP_INDEX = 57666;
 constexpr UINT ID_HELP_FINDER = 57668;
@@ -163,6 +164,8 @@ class CMainFrame : public CMDIFrameWnd, public IMainFrame {
   // The context of a click in context-help mode (null window: cancelled).
   void ContextHelpClicked(CWnd* target, CPoint screen);
   void OnZoomSelection();
+  // Tab, Enter or Escape released in the zoom box's edit field.
+  void OnZoomComboKey(UINT key);
   void ApplyZoom(const struct ZoomChoice& choice);
   // The main view of the active block window when it is a chart view kind.
   CFrameView* ActiveChartView();

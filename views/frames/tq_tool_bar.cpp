@@ -104,4 +104,11 @@ void CComboToolBar::SetActivationList(CActivateSvr* list) {
   if (m_list) m_list->AddClient(&m_client);
 }
 
-void CComboToolBar::AddPlaceholder(UINT id) { m_zoom = AddComboBox(id, kZoomComboWidth, ZoomEntries()); }
+void CComboToolBar::AddPlaceholder(UINT id) {
+  m_zoom = static_cast<CTqCombo*>(AddComboBox(id, kZoomComboWidth, ZoomEntries(),
+                                              tk::ui::MakeWnd<CTqCombo>(static_cast<ITqComboOwner*>(this))));
+}
+
+void CComboToolBar::OnComboKey(UINT key, CTqCombo*) {
+  if (onZoomKey) onZoomKey(key);
+}

@@ -3,10 +3,12 @@
 // of the interface bar's palette.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 
 #include "platform/ui/bars.h"
+#include "views/chart/tq_combo.h"
 #include "views/frames/activate_svr.h"
 
 class CTqToolbarFrame;
@@ -43,10 +45,12 @@ class CTqToolBar : public CToolBar {
   tk::ui::WndPtr<CTqToolbarFrame> m_popup;
 };
 
-class CComboToolBar : public CTqToolBar {
+class CComboToolBar : public CTqToolBar, private ITqComboOwner {
  public:
   ~CComboToolBar() override;
-  CComboBox* GetZoomCombo() const { return m_zoom; }
+  CTqCombo* GetZoomCombo() const { return m_zoom; }
+  // Tab, Enter or Escape released in the zoom box's edit field.
+  std::function<void(UINT key)> onZoomKey;
   // The bar's entry in the main frame's activation list: visible bar, the
   // zoom box gets the focus.
   IActivateClt* ActivationClient() { return &m_client; }
@@ -56,7 +60,8 @@ class CComboToolBar : public CTqToolBar {
   void AddPlaceholder(UINT id) override;
 
  private:
-  CComboBox* m_zoom = nullptr;
+  void OnComboKey(UINT key, CTqCombo* combo) override;
+  CTqCombo* m_zoom = nullptr;
   CActivateClt m_client{[this] { return IsWindowVisible() != FALSE; },
                         [this] {
                           if (m_zoom) m_zoom->SetFocus();
