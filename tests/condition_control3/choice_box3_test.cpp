@@ -228,4 +228,27 @@ TEST_F(ChoiceBox3, ABoxTypesTypedTextLeavesAtItsEndsAndGivesTheKeyboardBack) {
   EXPECT_EQ(CWnd::GetFocus(), &view);
 }
 
+// In FBD too a box not named yet (its condition went through XML on the
+// change of language) is a function box: its type opens a box with a typed
+// text, not a plain list.
+TEST_F(ChoiceBox3, AnFbdBoxNotNamedYetOpensABoxWithATypedText) {
+  if (IsSkipped()) return;
+  ASSERT_NO_FATAL_FAILURE(Host(control3_support::FbdCondition("COIL ( =, x ) := FUNCTION ( ??, IN := a )")));
+  ComPtr<IUnknown> owner;
+  const CPoint at = ChoicePoint(zemFunctionElement, owner);
+  ASSERT_GE(at.x, 0) << "no function box type shown";
+  Click(at);
+  CComboBox* box = Box();
+  ASSERT_NE(box, nullptr) << "no choice box";
+  EXPECT_EQ(box->GetText(), "??");
+  // Its text has a field of its own, all of it selected for typing over.
+  DWORD start = 99, end = 99;
+  box->SendMessage(CB_GETEDITSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  EXPECT_EQ(start, 0u);
+  EXPECT_EQ(end, 2u);
+  const std::string folder = std::string(TK_ARTIFACTS_DIR) + "/condition_control3";
+  std::filesystem::create_directories(folder);
+  EXPECT_TRUE(SaveWindowImage(&view, folder + "/choice_box_typed_fbd.png"));
+}
+
 }  // namespace choice_box3_test

@@ -347,4 +347,50 @@ TEST_F(FbdSession3, AnFbdConditionIsEditedStepByStepAndEachStepIsUndone) {
   EXPECT_EQ(Xml(first), original);
 }
 
+// The AND box of the first control, pulled by the pointer by its frame onto
+// the second control's input E4 and released there, moves into the second
+// condition (as paste puts it there) as one step of each condition's undo;
+// those undo steps give both conditions back.
+TEST_F(FbdSession3, TheDisplaysPointerDragsABoxOntoAnInputOfTheOtherControl) {
+  Pointer pointer;
+  if (!pointer.Usable()) GTEST_SKIP() << "the display server takes no input from a test";
+  ASSERT_TRUE(Drawn());
+  ICondition3* first = conditions[0].Get();
+  ICondition3* second = conditions[1].Get();
+  // The box: the owner of its operator, the one text of it that is no operand.
+  ComPtr<IUnknown> box;
+  hosted3_support::EditableTextAt(controls[0].Get(), Rect(1), [&](IUnknown* element, bool real) {
+    if (!real) box = OwnerOf(element);
+    return !real;
+  });
+  ASSERT_TRUE(box);
+  const CPoint from = PointOf(0, box.Get()), to = PointOf(1, OperandOf(second, "E4").Get());
+  ASSERT_GE(from.x, 0);
+  ASSERT_GE(to.x, 0);
+  const std::string original = Xml(first), other = Xml(second);
+  const LONG steps = UndoSteps(first), otherSteps = UndoSteps(second);
+  // Elements are dragged in multi-selection.
+  ASSERT_EQ(controls[0]->put_EnableMultiselection(VARIANT_TRUE), S_OK);
+
+  const bool dropped = PointerDrag(pointer, OnScreen(from), OnScreen(to),
+                                   [&] { return Xml(second).find("E1") != std::string::npos; });
+  Picture("fbd_real_drag_dropped");
+  ASSERT_TRUE(dropped) << Xml(second) << " drags " << view.controls.drags;
+
+  // A move: the box with both its inputs went over; what fed its first
+  // input stays in its place.
+  EXPECT_NE(Xml(second).find("<AND><CONTACT><OPERAND Name=\"E1\""), std::string::npos) << Xml(second);
+  EXPECT_NE(Xml(second).find("E2"), std::string::npos) << Xml(second);
+  EXPECT_EQ(Xml(first).find("E2"), std::string::npos) << Xml(first);
+  EXPECT_EQ(UndoSteps(second), otherSteps + 1);
+  EXPECT_EQ(UndoSteps(first), steps + 1);
+  for (ICondition3* c : {first, second}) {
+    ComPtr<IZemUndoManager> undo;
+    ASSERT_EQ(c->get_UndoManager(&undo), S_OK);
+    ASSERT_EQ(undo->Undo(c == first ? steps : otherSteps), S_OK);
+  }
+  EXPECT_EQ(Xml(second), other);
+  EXPECT_EQ(Xml(first), original);
+}
+
 }  // namespace hosted_session3_test

@@ -216,6 +216,8 @@ void COperand::InitFromParamDesc(const ParamDescEntry& desc, bool setText, bool 
   }
 }
 
+LONG COperand::DropEffects() { return IsRealOperand() ? kDropCopy | kDropMove : kDropCopy; }
+
 bool COperand::IsRealOperand() const {
   if (!owner_) return specifier_ != zemMetaIdentifier;
   switch (owner_->GetBaseType()) {

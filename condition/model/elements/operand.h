@@ -57,6 +57,9 @@ class COperand final : public ElementObject<IOperand> {
   }
   LONG UpdateOnlineState(LONG in) override;
   void SetDeleted(bool deleted) override;
+  // Something dropped on a real operand may replace or join it; on an
+  // operator text it is only copied.
+  LONG DropEffects() override;
 
   void SetText(const std::string& text, bool notify);
   void SetTexts(const std::string& text, const std::string& symbol, const std::string& absolute);

@@ -559,12 +559,17 @@ CFupBoxImpl* CXmlFupReader::ReadBox(const Node& node, int depth) {
   LONG type = FindType(name, zemFunctionElement);
   if (type == 0) type = zemFunctionElement;  // the generic box keeps the name as its text
   std::optional<ObjectDescEntry> own;
+  const LONG named = type;
   try {
     type = ResolveXmlBoxType(node, short_, type, &own);
   } catch (const CXMLReadingException& e) {
     Throw(e.text, e.context.value_or(""), e.detail);
   }
   CFupBoxImpl* box = CreateBox(type, 2, node, own ? &*own : nullptr);
+  // A box not named yet ("??") that carries the parameters written with it
+  // is read from that description, and stays the generic box the text
+  // parser makes of it: its type may still be chosen or typed.
+  const bool generic = type == 0 && named == zemFunctionElement && name == "??";
   if (COperand* op = box->OperatorOperand()) {
     if (type == zemFunctionElement) op->SetText(name, false);
     op->SetComments(Attr(node, xml::kComment).value_or(""), Attr(node, xml::kSComment).value_or(""));
@@ -602,6 +607,7 @@ CFupBoxImpl* CXmlFupReader::ReadBox(const Node& node, int depth) {
     ReadCommon(param, pin);
     ReadOperand(param, pin->Operand());
   }
+  if (generic) box->SetElementId(zemFunctionElement);
   return box;
 }
 
