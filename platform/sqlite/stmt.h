@@ -36,7 +36,8 @@ class Cache;
 // SQL text written in the program (a string literal or a constexpr array):
 // it stays at its address, unchanged, for the whole run, so a cache finds
 // its statement by the address instead of hashing and comparing the text.
-// Text that is not a constant does not compile here: it goes as text.
+// An array that is not a constant does not compile as one; a string, a view
+// or a pointer is looked up by its text.
 class Literal {
  public:
   template <std::size_t N>
