@@ -1,5 +1,6 @@
 // The framework's profile access of the application and the host's values
 // in HKEY_LOCAL_MACHINE, through the registry wrappers.
+#include <algorithm>
 #include <map>
 #include <string>
 #include <string_view>
@@ -13,47 +14,51 @@ namespace {
 
 constexpr DWORD kMachineStringMax = 260;
 
+// Room for a number or a short text: most settings are read in one call,
+// without a buffer from the heap.
+constexpr DWORD kFirstRead = 64;
+
 // A value's type and bytes.
 struct RawValue {
   DWORD type = REG_NONE;
-  std::vector<BYTE> data;
+  DWORD size = 0;
+  BYTE small[kFirstRead];
+  std::vector<BYTE> large;  // a value longer than `small`
+
+  const BYTE* Data() const { return large.empty() ? small : large.data(); }
 };
 
-// Room for a number or a short text: most settings are read in one call.
-constexpr DWORD kFirstRead = 64;
-
 // The registry's error when the value is missing or cannot be read.
-LONG ReadRaw(HKEY key, const char* entry, DWORD& type, std::vector<BYTE>& data) {
-  data.assign(kFirstRead, 0);
+LONG ReadRaw(HKEY key, const char* entry, RawValue& out) {
+  out.large.clear();
   DWORD size = kFirstRead;
-  LONG rc = Z9RegQueryValueEx(key, entry, nullptr, &type, data.data(), &size);
+  LONG rc = Z9RegQueryValueEx(key, entry, nullptr, &out.type, out.small, &size);
   if (rc == ERROR_MORE_DATA) {
     // `size` is the stored size: read again with room for it.
-    data.assign(size, 0);
-    rc = Z9RegQueryValueEx(key, entry, nullptr, &type, data.data(), &size);
+    out.large.assign(size, 0);
+    rc = Z9RegQueryValueEx(key, entry, nullptr, &out.type, out.large.data(), &size);
   }
   if (rc != ERROR_SUCCESS) return rc;
-  data.resize(size);
+  out.size = size;
   return ERROR_SUCCESS;
-}
-
-bool ReadRaw(HKEY key, const char* entry, RawValue& out) {
-  return ReadRaw(key, entry, out.type, out.data) == ERROR_SUCCESS;
 }
 
 // A REG_SZ value's text: up to its first zero.
 std::string TextOf(const RawValue& raw) {
-  std::string text(raw.data.begin(), raw.data.end());
-  if (auto zero = text.find('\0'); zero != std::string::npos) text.resize(zero);
-  return text;
+  const std::string_view bytes(reinterpret_cast<const char*>(raw.Data()), raw.size);
+  return std::string(bytes.substr(0, bytes.find('\0')));
 }
 
 std::string KeyEntry(const std::string& key, const char* entry) { return key + "\\" + (entry ? entry : ""); }
 
-// Built in one piece: every setting read or written asks for its section's path.
+// The name a section's key is kept under.
+std::string_view SectionName(const char* section) { return section ? section : ""; }
+
+// Built in one piece, only when a section's key is opened or created: while
+// keys are kept, a setting finds its key by the section's name.
 std::string SectionPath(const std::string& profileBase, const char* section) {
   constexpr std::string_view kSoftware = "Software\\";
-  const std::string_view name = section ? section : "";
+  const std::string_view name = SectionName(section);
   std::string path;
   path.reserve(kSoftware.size() + profileBase.size() + 1 + name.size());
   path.append(kSoftware).append(profileBase).append(1, '\\').append(name);
@@ -77,6 +82,8 @@ CRegHandle CreateKey(const std::string& path) {
   return CRegHandle(raw);
 }
 
+using KeptKeys = std::map<std::string, CRegHandle, std::less<>>;
+
 }  // namespace
 
 CProfileKeys::~CProfileKeys() {
@@ -88,23 +95,24 @@ CProfileKeys::~CProfileKeys() {
 
 namespace {
 
-// Reads a value of the key at `path` below `root` through `kept` while keys
-// are kept (`keep`): the key is opened at its first read, and a missing key
-// is remembered as missing. The registry's error; ERROR_FILE_NOT_FOUND when
-// the key is missing.
-LONG ReadKeptValue(std::map<std::string, CRegHandle>& kept, bool keep, HKEY root, const std::string& path,
-                   const char* entry, DWORD& type, std::vector<BYTE>& data) {
+// Reads a value of the key kept under `name` in `kept` while keys are kept
+// (`keep`): the key, at `path()` below `root`, is opened at its first read,
+// and a missing key is remembered as missing. The registry's error;
+// ERROR_FILE_NOT_FOUND when the key is missing.
+template <class Path>
+LONG ReadKeptValue(KeptKeys& kept, bool keep, HKEY root, std::string_view name, const Path& path,
+                   const char* entry, RawValue& value) {
   if (keep) {
-    if (auto it = kept.find(path); it != kept.end()) {
+    if (auto it = kept.find(name); it != kept.end()) {
       if (!it->second) return ERROR_FILE_NOT_FOUND;
-      const LONG rc = ReadRaw(it->second.Get(), entry, type, data);
+      const LONG rc = ReadRaw(it->second.Get(), entry, value);
       if (rc != ERROR_KEY_DELETED && rc != ERROR_INVALID_HANDLE) return rc;
       kept.erase(it);  // deleted or closed meanwhile: opened again below
     }
   }
-  CRegHandle key = OpenKey(root, path);
-  const LONG rc = key ? ReadRaw(key.Get(), entry, type, data) : ERROR_FILE_NOT_FOUND;
-  if (keep) kept.emplace(path, std::move(key));
+  CRegHandle key = OpenKey(root, path());
+  const LONG rc = key ? ReadRaw(key.Get(), entry, value) : ERROR_FILE_NOT_FOUND;
+  if (keep) kept.emplace(name, std::move(key));
   return rc;
 }
 
@@ -115,45 +123,44 @@ void CTqApp::ForgetMissingKeys() const {
     std::erase_if(*kept, [](const auto& entry) { return !entry.second; });
 }
 
-bool CTqApp::ReadProfileValue(const std::string& path, const char* entry, DWORD& type,
-                              std::vector<BYTE>& data) {
-  return ReadKeptValue(m_readKeys, m_keepProfileKeys > 0, HKEY_CURRENT_USER, path, entry, type, data) ==
-         ERROR_SUCCESS;
-}
-
-BOOL CTqApp::WriteProfileValue(const std::string& path, const char* entry, DWORD type, const BYTE* data,
+BOOL CTqApp::WriteProfileValue(const char* section, const char* entry, DWORD type, const BYTE* data,
                                DWORD size) {
+  const std::string_view name = SectionName(section);
   if (m_keepProfileKeys > 0) {
-    if (auto kept = m_writeKeys.find(path); kept != m_writeKeys.end()) {
+    if (auto kept = m_writeKeys.find(name); kept != m_writeKeys.end()) {
       if (Z9RegSetValueEx(kept->second.Get(), entry, 0, type, data, size) == ERROR_SUCCESS) return TRUE;
       m_writeKeys.erase(kept);  // deleted meanwhile: created again below
     }
   }
   ForgetMissingKeys();
-  CRegHandle key = CreateKey(path);
+  CRegHandle key = CreateKey(SectionPath(GetProfileBase(), section));
   if (!key) return FALSE;
   const BOOL written = Z9RegSetValueEx(key.Get(), entry, 0, type, data, size) == ERROR_SUCCESS;
-  if (m_keepProfileKeys > 0) m_writeKeys.emplace(path, std::move(key));
+  if (m_keepProfileKeys > 0) m_writeKeys.emplace(name, std::move(key));
   return written;
 }
 
 int CTqApp::GetProfileInt(const char* section, const char* entry, int defaultValue) {
   RawValue value;
-  if (!ReadProfileValue(SectionPath(GetProfileBase(), section), entry, value.type, value.data))
+  if (ReadKeptValue(
+          m_readKeys, m_keepProfileKeys > 0, HKEY_CURRENT_USER, SectionName(section),
+          [&] { return SectionPath(GetProfileBase(), section); }, entry, value) != ERROR_SUCCESS)
     return defaultValue;
-  if (value.type != REG_DWORD || value.data.size() != 4) {
+  if (value.type != REG_DWORD || value.size != 4) {
     NoteSettingIgnored(KeyEntry(section ? section : "", entry), "not a 32-bit number");
     return defaultValue;
   }
   DWORD v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | value.data[static_cast<std::size_t>(i)];
+  for (int i = 3; i >= 0; --i) v = (v << 8) | value.Data()[i];
   return static_cast<int>(v);
 }
 
 std::string CTqApp::GetProfileString(const char* section, const char* entry,
                                      const std::string& defaultValue) {
   RawValue value;
-  if (!ReadProfileValue(SectionPath(GetProfileBase(), section), entry, value.type, value.data))
+  if (ReadKeptValue(
+          m_readKeys, m_keepProfileKeys > 0, HKEY_CURRENT_USER, SectionName(section),
+          [&] { return SectionPath(GetProfileBase(), section); }, entry, value) != ERROR_SUCCESS)
     return defaultValue;
   if (value.type != REG_SZ && value.type != REG_EXPAND_SZ) {
     NoteSettingIgnored(KeyEntry(section ? section : "", entry), "not a text");
@@ -166,14 +173,22 @@ BOOL CTqApp::WriteProfileInt(const char* section, const char* entry, int value) 
   const DWORD v = static_cast<DWORD>(value);
   const BYTE bytes[4] = {static_cast<BYTE>(v), static_cast<BYTE>(v >> 8), static_cast<BYTE>(v >> 16),
                          static_cast<BYTE>(v >> 24)};
-  return WriteProfileValue(SectionPath(GetProfileBase(), section), entry, REG_DWORD, bytes, 4);
+  return WriteProfileValue(section, entry, REG_DWORD, bytes, 4);
 }
 
 BOOL CTqApp::WriteProfileString(const char* section, const char* entry, std::string_view value) {
-  const std::string terminated(value);
-  return WriteProfileValue(SectionPath(GetProfileBase(), section), entry, REG_SZ,
-                           reinterpret_cast<const BYTE*>(terminated.c_str()),
-                           static_cast<DWORD>(terminated.size() + 1));
+  // With its terminating zero; a short text without a buffer from the heap.
+  char small[kFirstRead];
+  std::string large;
+  char* text = small;
+  if (value.size() >= sizeof small) {
+    large.resize(value.size());
+    text = large.data();
+  }
+  std::copy(value.begin(), value.end(), text);
+  text[value.size()] = '\0';
+  return WriteProfileValue(section, entry, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                           static_cast<DWORD>(value.size() + 1));
 }
 
 namespace {
@@ -181,7 +196,7 @@ namespace {
 // The machine string `value` read of `keyPath`, or the default and a note.
 std::string MachineString(const RawValue& value, const std::string& keyPath, const char* entry,
                           const std::string& defaultValue) {
-  if ((value.type != REG_SZ && value.type != REG_EXPAND_SZ) || value.data.size() > kMachineStringMax) {
+  if ((value.type != REG_SZ && value.type != REG_EXPAND_SZ) || value.size > kMachineStringMax) {
     NoteSettingIgnored("HKEY_LOCAL_MACHINE\\" + KeyEntry(keyPath, entry), "not a text of at most 260 bytes");
     return defaultValue;
   }
@@ -194,15 +209,16 @@ std::string CTqApp::ReadMachineString(const std::string& keyPath, const char* en
                                       const std::string& defaultValue) {
   CRegHandle key = OpenKey(HKEY_LOCAL_MACHINE, keyPath);
   RawValue value;
-  if (!key || !ReadRaw(key.Get(), entry, value)) return defaultValue;
+  if (!key || ReadRaw(key.Get(), entry, value) != ERROR_SUCCESS) return defaultValue;
   return MachineString(value, keyPath, entry, defaultValue);
 }
 
 std::string CTqApp::ReadHostString(const std::string& keyPath, const char* entry,
                                    const std::string& defaultValue) {
   RawValue value;
-  if (ReadKeptValue(m_machineKeys, m_keepProfileKeys > 0, HKEY_LOCAL_MACHINE, keyPath, entry, value.type,
-                    value.data) != ERROR_SUCCESS)
+  if (ReadKeptValue(
+          m_machineKeys, m_keepProfileKeys > 0, HKEY_LOCAL_MACHINE, keyPath,
+          [&]() -> const std::string& { return keyPath; }, entry, value) != ERROR_SUCCESS)
     return defaultValue;
   return MachineString(value, keyPath, entry, defaultValue);
 }

@@ -3,6 +3,7 @@
 // (start-up, documents, commands) comes with the window layer.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -109,16 +110,11 @@ class CTqApp : public IRegable {
 
  private:
   friend class CProfileKeys;
-  // Reads a value of the profile's section key at `path` below
-  // HKEY_CURRENT_USER (kept open while a CProfileKeys lives); false when the
-  // key or the value is missing or cannot be read.
-  bool ReadProfileValue(const std::string& path, const char* entry, DWORD& type, std::vector<BYTE>& data);
   // Keys this object creates may be ones remembered as missing.
   void ForgetMissingKeys() const;
-  // Writes a value of the profile's section key at `path`, creating the key
-  // when missing.
-  BOOL WriteProfileValue(const std::string& path, const char* entry, DWORD type, const BYTE* data,
-                         DWORD size);
+  // Writes a value of the profile's `section` (its key created when missing,
+  // and kept open while a CProfileKeys lives).
+  BOOL WriteProfileValue(const char* section, const char* entry, DWORD type, const BYTE* data, DWORD size);
 
   std::string m_appName;
   std::string m_profileBase;
@@ -127,13 +123,14 @@ class CTqApp : public IRegable {
   std::string m_profile;
   HKEY m_root = nullptr;
   IMainFrameLayout* m_mainFrame = nullptr;
-  // Section keys kept open by path while CProfileKeys live; for reading
-  // an empty handle marks a key that was missing (of HKEY_CURRENT_USER in
-  // m_readKeys, of HKEY_LOCAL_MACHINE in m_machineKeys).
+  // Keys kept open while CProfileKeys live: the profile's section keys by
+  // section name (m_readKeys, m_writeKeys), the host's keys of
+  // HKEY_LOCAL_MACHINE by key path (m_machineKeys). For reading an empty
+  // handle marks a key that was missing.
   int m_keepProfileKeys = 0;
-  mutable std::map<std::string, CRegHandle> m_readKeys;
-  mutable std::map<std::string, CRegHandle> m_machineKeys;
-  std::map<std::string, CRegHandle> m_writeKeys;
+  mutable std::map<std::string, CRegHandle, std::less<>> m_readKeys;
+  mutable std::map<std::string, CRegHandle, std::less<>> m_machineKeys;
+  std::map<std::string, CRegHandle, std::less<>> m_writeKeys;
 };
 
 // While one lives, the application's profile access keeps the section keys

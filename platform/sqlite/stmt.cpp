@@ -9,23 +9,31 @@ Handle::Handle(sqlite3* db, std::string_view sql) noexcept : db_(db) {
   if (prepared_ == SQLITE_OK && !stmt_) prepared_ = SQLITE_MISUSE;  // no statement in the text
 }
 
-Handle::Handle(Cache& cache, std::string_view sql) noexcept : db_(cache.db_) {
+Handle::Handle(Cache& cache, std::string_view sql, const char* literal) noexcept : db_(cache.db_) {
   try {
-    auto it = cache.entries_.find(sql);
-    if (it == cache.entries_.end()) {
-      sqlite3_stmt* stmt = nullptr;
-      prepared_ = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
-                                     &stmt, nullptr);
-      if (prepared_ == SQLITE_OK && !stmt) prepared_ = SQLITE_MISUSE;
-      if (prepared_ != SQLITE_OK) {
-        sqlite3_finalize(stmt);
-        return;
-      }
-      it = cache.entries_.emplace(std::string(sql), Cache::Entry{stmt, false}).first;
+    Cache::Entry* entry = nullptr;
+    if (literal) {
+      if (auto known = cache.literals_.find(literal); known != cache.literals_.end()) entry = known->second;
     }
-    if (!it->second.lent) {
-      stmt_ = it->second.stmt;
-      lent_ = &it->second.lent;
+    if (!entry) {
+      auto it = cache.entries_.find(sql);
+      if (it == cache.entries_.end()) {
+        sqlite3_stmt* stmt = nullptr;
+        prepared_ = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()),
+                                       SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+        if (prepared_ == SQLITE_OK && !stmt) prepared_ = SQLITE_MISUSE;
+        if (prepared_ != SQLITE_OK) {
+          sqlite3_finalize(stmt);
+          return;
+        }
+        it = cache.entries_.emplace(std::string(sql), Cache::Entry{stmt, false}).first;
+      }
+      entry = &it->second;  // the map's nodes stay where they are
+      if (literal) cache.literals_.emplace(literal, entry);
+    }
+    if (!entry->lent) {
+      stmt_ = entry->stmt;
+      lent_ = &entry->lent;
       *lent_ = true;
       return;
     }

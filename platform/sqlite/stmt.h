@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 
 namespace tk::sqlite {
@@ -32,14 +33,37 @@ using DbPtr = std::unique_ptr<sqlite3, Closer>;
 
 class Cache;
 
+// SQL text written in the program (a string literal or a constexpr array):
+// it stays at its address, unchanged, for the whole run, so a cache finds
+// its statement by the address instead of hashing and comparing the text.
+// An array that is not a constant does not compile as one; a string, a view
+// or a pointer is looked up by its text.
+class Literal {
+ public:
+  template <std::size_t N>
+  consteval Literal(const char (&text)[N])  // NOLINT: implicit, so that calls write the SQL as it is
+      : text_(text, std::char_traits<char>::length(text)) {}
+  constexpr std::string_view text() const noexcept { return text_; }
+
+ private:
+  std::string_view text_;
+};
+
 namespace detail {
+
+// SQL text that is not a Literal: a string, a view, a pointer.
+template <class Text>
+concept SqlText = std::is_convertible_v<const Text&, std::string_view> && !std::is_array_v<Text>;
 
 // One prepared statement: its own, or lent by a cache and given back (reset,
 // bindings cleared) when it goes. Answers SQLite results, never throws.
 class Handle {
  public:
   Handle(sqlite3* db, std::string_view sql) noexcept;
-  Handle(Cache& cache, std::string_view sql) noexcept;
+  // A statement of the cache, found by its text or by a literal's address.
+  template <SqlText Text>
+  Handle(Cache& cache, const Text& sql) noexcept : Handle(cache, std::string_view(sql), nullptr) {}
+  Handle(Cache& cache, Literal sql) noexcept : Handle(cache, sql.text(), sql.text().data()) {}
   ~Handle();
   Handle(const Handle&) = delete;
   Handle& operator=(const Handle&) = delete;
@@ -55,6 +79,9 @@ class Handle {
   std::string Blob(int col) const;
 
  private:
+  // `literal`: the address of a Literal's text, else null.
+  Handle(Cache& cache, std::string_view sql, const char* literal) noexcept;
+
   sqlite3* db_;
   sqlite3_stmt* stmt_ = nullptr;
   bool* lent_ = nullptr;  // the cache's mark while lent
@@ -63,10 +90,10 @@ class Handle {
 
 }  // namespace detail
 
-// The prepared statements of one connection, by SQL text. A statement is
-// lent to one user at a time; a second user of the same text meanwhile (a
-// nested call) gets one of its own. The cache goes before its connection,
-// with nothing lent out.
+// The prepared statements of one connection, by SQL text (and a literal's
+// also by its address). A statement is lent to one user at a time; a second
+// user of the same text meanwhile (a nested call) gets one of its own. The
+// cache goes before its connection, with nothing lent out.
 class Cache {
  public:
   explicit Cache(sqlite3* db) noexcept : db_(db) {}
@@ -89,13 +116,20 @@ class Cache {
   };
   sqlite3* db_;
   std::unordered_map<std::string, Entry, Hash, std::equal_to<>> entries_;
+  // The entries of the literals used so far, by their text's address (the
+  // same text at two addresses has one entry).
+  std::unordered_map<const char*, Entry*> literals_;
 };
 
 template <class Errors>
 class Stmt {
  public:
   Stmt(sqlite3* db, std::string_view sql) : h_(db, sql) { Prepared(); }
-  Stmt(Cache& cache, std::string_view sql) : h_(cache, sql) { Prepared(); }
+  template <detail::SqlText Text>
+  Stmt(Cache& cache, const Text& sql) : h_(cache, sql) {
+    Prepared();
+  }
+  Stmt(Cache& cache, Literal sql) : h_(cache, sql) { Prepared(); }
 
   Stmt& Bind(int index, std::int64_t v) {
     Check(sqlite3_bind_int64(h_.get(), index, v));
@@ -160,7 +194,10 @@ class Transaction {
   // The same with the statements of the connection's cache: a store that
   // runs a transaction for every call does not parse them each time.
   Transaction(Cache& cache, Kind kind) : db_(cache.db()), cache_(&cache) {
-    Stmt<Errors>(cache, kind == kWrite ? "BEGIN IMMEDIATE" : "BEGIN").Run();
+    if (kind == kWrite)
+      Stmt<Errors>(cache, "BEGIN IMMEDIATE").Run();
+    else
+      Stmt<Errors>(cache, "BEGIN").Run();
     open_ = true;
   }
   ~Transaction() {

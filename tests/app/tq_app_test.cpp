@@ -159,6 +159,45 @@ TEST_F(TqAppTest, KeptProfileKeysFollowTheSectionAndCloseWithTheLastScope) {
   EXPECT_EQ(5, app_.GetProfileInt("Settings\\Editor", "Lines", 7)) << "without a scope as before";
 }
 
+TEST_F(TqAppTest, ProfileValuesReadBackAsStoredWhateverTheirLength) {
+  // Around the size read in one call, and a text with a zero inside; each
+  // in a section whose name begins with another's.
+  const std::string texts[] = {"",
+                               std::string(62, 'a'),
+                               std::string(63, 'b'),
+                               std::string(64, 'c'),
+                               std::string(65, 'd'),
+                               std::string(300, 'e'),
+                               std::string("x\0y", 3)};
+  const char* sections[] = {"Settings", "Settings\\Editor", "Settings\\Editor2"};
+  for (bool kept : {false, true}) {
+    std::unique_ptr<CProfileKeys> keep = kept ? std::make_unique<CProfileKeys>(app_) : nullptr;
+    for (std::size_t s = 0; s < std::size(sections); ++s) {
+      for (std::size_t t = 0; t < std::size(texts); ++t) {
+        const std::string entry = "Text" + std::to_string(t);
+        ASSERT_TRUE(app_.WriteProfileString(sections[s], entry.c_str(), texts[(t + s) % std::size(texts)]));
+      }
+      ASSERT_TRUE(app_.WriteProfileInt(sections[s], "Number", -1 - static_cast<int>(s)));
+    }
+    for (std::size_t s = 0; s < std::size(sections); ++s) {
+      RawKey key(HKEY_CURRENT_USER, "Software\\" + app_.GetProfileBase() + "\\" + sections[s]);
+      for (std::size_t t = 0; t < std::size(texts); ++t) {
+        const std::string entry = "Text" + std::to_string(t);
+        const std::string& text = texts[(t + s) % std::size(texts)];
+        std::vector<BYTE> stored(text.begin(), text.end());
+        stored.push_back(0);
+        EXPECT_EQ(key.Get(entry.c_str()), (std::pair<DWORD, std::vector<BYTE>>{REG_SZ, stored}))
+            << sections[s] << " " << entry << (kept ? " kept" : "");
+        // Up to the first zero.
+        EXPECT_EQ(text.substr(0, text.find('\0')), app_.GetProfileString(sections[s], entry.c_str(), "-"))
+            << sections[s] << " " << entry << (kept ? " kept" : "");
+      }
+      EXPECT_EQ(-1 - static_cast<int>(s), app_.GetProfileInt(sections[s], "Number", 0)) << sections[s];
+      EXPECT_EQ(9, app_.GetProfileInt(sections[s], "Text1", 9)) << "a text is no number";
+    }
+  }
+}
+
 TEST_F(TqAppTest, KeysMissingAtTheFirstReadStayMissingWhileKept) {
   const std::string printer = "Software\\" + app_.GetProfileBase() + "\\Settings\\Printer";
   const std::string machine = "SOFTWARE\\Korvath\\Ovrin\\2.0\\General\\UserInfo";

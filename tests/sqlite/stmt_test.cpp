@@ -105,6 +105,45 @@ TEST_F(StmtTest, TheCachePreparesOnceAndLendsToOneUserAtATime) {
   EXPECT_EQ(2u, cache.size());
 }
 
+TEST_F(StmtTest, ALiteralAndTheSameTextShareOneStatement) {
+  tk::sqlite::Cache cache(db());
+  static constexpr char kByKey[] = "SELECT v FROM t WHERE k = ?1";
+  std::string text = kByKey;
+  auto value = [](Stmt& q, std::int64_t key) {
+    q.Bind(1, key);
+    return q.Step() ? q.Text(0) : std::string("none");
+  };
+  {
+    Stmt byText(cache, text);
+    EXPECT_EQ("a", value(byText, 1));
+    // Lent to the text's user: the literal's user meanwhile gets its own.
+    Stmt literal(cache, kByKey);
+    EXPECT_EQ("b", value(literal, 2));
+    Stmt same(cache, "SELECT v FROM t WHERE k = ?1");
+    EXPECT_EQ("c", value(same, 3));
+    EXPECT_EQ(3, Statements());
+  }
+  EXPECT_EQ(1, Statements());
+  {
+    Stmt literal(cache, kByKey);  // found by its address now
+    EXPECT_EQ("a", value(literal, 1));
+    Stmt byText(cache, text);
+    EXPECT_EQ("b", value(byText, 2));
+    EXPECT_EQ(2, Statements());
+  }
+  // The string's buffer says something else now: found by its text, never
+  // by where it lies.
+  text.replace(text.find("k ="), 3, "k >");
+  {
+    Stmt byText(cache, text);
+    EXPECT_EQ("b", value(byText, 1));
+    Stmt literal(cache, kByKey);
+    EXPECT_EQ("a", value(literal, 1));
+  }
+  EXPECT_EQ(2u, cache.size());
+  EXPECT_EQ(2, Statements());
+}
+
 TEST_F(StmtTest, ValuesComeBackAsBound) {
   tk::sqlite::Exec<TestErrors>(db(), "CREATE TABLE b(x)");
   std::string zeros("a\0b", 3);
