@@ -312,7 +312,7 @@ int Height(const Node& node) {
   return h;
 }
 
-constexpr const char* kInsertValue =
+constexpr char kInsertValue[] =
     "INSERT INTO vals(key, name, fold, type, data) VALUES (?, ?, ?, ?, ?) "
     "ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data";
 
@@ -344,7 +344,7 @@ void InsertValues(sqlite3* db, std::int64_t key, const std::vector<Value>& value
   InsertValues(ins, key, values);
 }
 
-constexpr const char* kInsertKey =
+constexpr char kInsertKey[] =
     "INSERT INTO keys(parent, name, fold, class, security, written) VALUES (?, ?, ?, ?, ?, ?)";
 
 // Writes a key with `ins`, a statement of kInsertKey on `db`; the new key's id.
