@@ -277,7 +277,6 @@ class CChartDocView : public ITqDocView {
   CTqView& m_view;
 };
 
-// The document as the text views read it.
 // The document's compile messages as its chart views step through them.
 class CDocCompileMessages : public IViewCompileMessages {
  public:
@@ -305,6 +304,7 @@ class CDocCompileMessages : public IViewCompileMessages {
   CTqDoc& m_doc;
 };
 
+// The document as the text views read it.
 class CDocTextSource : public ITextViewSource {
  public:
   explicit CDocTextSource(CTqDoc& doc) : m_doc(doc) {}
