@@ -129,8 +129,6 @@ void CTqDoc::StartMonitorFromHost(bool show, CTqDoc* except) {
       // A running status display works with its front's addresses: that
       // front stays.
       if (doc == except || doc->IsClosed() || doc->IsStatusDisplayOn()) continue;
-      // The background check works with the compiler front.
-      doc->GetCheck().Wait();
       doc->RecreateCompiler();
       doc->UpdateTitle();
     }

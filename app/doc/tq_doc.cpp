@@ -213,6 +213,10 @@ void CTqDoc::DefineChartNames() {
 }
 
 void CTqDoc::RecreateCompiler() {
+  // The background check works through the front: it ends before the front
+  // goes (and before the model lock is taken, which it waits for).
+  m_check.RequestCancel();
+  m_check.Wait();
   std::lock_guard lock(ModelLock());
   m_compiler.reset();
   CreateCompiler();
@@ -237,6 +241,9 @@ void CTqDoc::FrameworkClose() {
 }
 
 void CTqDoc::TakeOverState(CTqDoc& previous) {
+  // The previous document's check ends before its front goes.
+  previous.m_check.RequestCancel();
+  previous.m_check.Wait();
   std::lock_guard lock(ModelLock());
   m_openedCleanly = previous.m_openedCleanly;
   m_block->TakeOver(*previous.m_block);
