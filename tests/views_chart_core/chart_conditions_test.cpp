@@ -22,20 +22,17 @@ namespace chart_conditions_test {
 
 constexpr UINT kContact = 32793, kCompare = 32795;
 
-class ChartConditions : public chartcore::CCoreTest {
+class ChartConditions : public chartcore::CoreTest {
  protected:
   void SetUp() override {
-    CCoreTest::SetUp();
+    CoreTest::SetUp();
     CStep* s1 = nullptr;
     NewChain(&s1, 1);
     t1 = AddTrans(s1, 1);
     AddTrans(AddStep(t1, 2), 2);
-    core = std::make_unique<CChartViewCore>(ITqView::kSingleChain, window);
     CChartDrawing drawing;
-    drawing.info = &info;
     drawing.setOperandsLocked = [this](BOOL locked) { locks.push_back(locked != FALSE); };
-    core->Attach(&doc, drawing, layrender::StandInFigures().GetConditions());
-    core->RecalcLayout();
+    OpenCore(ITqView::kSingleChain, window, kPaneMain, drawing);
   }
   CGrObj* Condition() { return core->GetGrObjOf(t1->GetCondition()); }
 

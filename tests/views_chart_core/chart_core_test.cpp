@@ -20,7 +20,7 @@
 #include "tests/graphics/lay_render_support.h"
 #include "tests/graphics/lay_support.h"
 #include "tests/model/kop_support.h"
-#include "tests/views_chart_core/chart_core_fixture.h"
+#include "tests/views_chart_core/core_fixture.h"
 #include "tests/views_chart_core/chart_window_double.h"
 #include "tests/views_chart_core/core_fixture.h"
 #include "views/chart_core/chart_view_core.h"
@@ -34,7 +34,7 @@ constexpr unsigned kShift = 0x10, kCtrl = 0x11;
 
 using FakeWindow = chartcore::CWindowDouble;
 
-class ChartCore : public chartcore::CCoreTest {
+class ChartCore : public chartcore::CoreTest {
  protected:
   // Two chains: S1 T1 S2 T2 end, and S3 T3 end; the view shows the first.
   void TwoChains() {
@@ -51,25 +51,15 @@ class ChartCore : public chartcore::CCoreTest {
     t3->AppendChainEnd();
   }
   void Open(int kind = 1) {
-    core = std::make_unique<CChartViewCore>(kind, window);
     CChartDrawing drawing;
-    drawing.info = &info;
-    drawing.setDrawRect = [this](const CRect& r) { info.SetDrawRect(r); };
     drawing.shownChanged = [this] { ++shownChanges; };
-    core->Attach(&doc, drawing, layrender::StandInFigures().GetConditions());
-    core->RecalcLayout();
-  }
-  void Paint() {
-    CRecordingDC dc;
-    core->PrepareDC(dc);
-    core->Draw(dc);
+    OpenCore(kind, window, kPaneMain, drawing);
   }
   CPoint Centre(const CLObject* o) {
     CGrObj* f = core->GetGrObjOf(o);
     return core->Coordinates().LogicalToDevice(
         CPoint((f->GetLeft() + f->GetRight()) / 2, (f->GetTop() + f->GetBottom()) / 2));
   }
-  CLObject* Focus() { return core->Selection().GetCurrentObject(); }
 
   int shownChanges = 0;
   CStep *s1 = nullptr, *s2 = nullptr, *s3 = nullptr;

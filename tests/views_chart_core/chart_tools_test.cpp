@@ -28,7 +28,7 @@ namespace chart_tools_test {
 
 constexpr unsigned kTab = 0x09, kReturn = 0x0D, kEscape = 0x1B;
 
-class ChartTools : public chartcore::CCoreTest {
+class ChartTools : public chartcore::CoreTest {
  protected:
   // S1 T1 S2 T2, and the chain end when asked.
   void Chain(bool end) {
@@ -41,12 +41,7 @@ class ChartTools : public chartcore::CCoreTest {
     if (end) t2->AppendChainEnd();
   }
   void Open() {
-    core = std::make_unique<CChartViewCore>(ITqView::kSingleChain, window);
-    CChartDrawing drawing;
-    drawing.info = &info;
-    drawing.setDrawRect = [this](const CRect& r) { info.SetDrawRect(r); };
-    core->Attach(&doc, drawing, layrender::StandInFigures().GetConditions());
-    core->RecalcLayout();
+    OpenCore(ITqView::kSingleChain, window);
   }
   CPoint Centre(const CLObject* o) {
     CGrObj* f = core->GetGrObjOf(o);

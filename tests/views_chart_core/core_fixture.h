@@ -1,5 +1,6 @@
 // A chart view's core over a fixture block, laid out with the chart's own
-// figures and measured on the recording target, its window a double.
+// figures and measured on the recording target, its window a double:
+// opened by view kind and painted through a recording DC.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,7 +16,7 @@
 
 namespace chartcore {
 
-class CCoreTest : public laytest::LayoutTest {
+class CoreTest : public laytest::LayoutTest {
  protected:
   void SetUp() override {
     LayoutTest::SetUp();
@@ -32,6 +33,21 @@ class CCoreTest : public laytest::LayoutTest {
     doc.deleteCommands = nullptr;
     LayoutTest::TearDown();
   }
+  // A core of the view kind on the fixture document, built; `drawing` may
+  // carry hooks of the case (its info and draw rectangle are the fixture's).
+  void OpenCore(int kind, IChartWindow& on, int pane = kPaneMain, CChartDrawing drawing = {}) {
+    core = std::make_unique<CChartViewCore>(kind, on, pane);
+    drawing.info = &info;
+    drawing.setDrawRect = [this](const CRect& r) { info.SetDrawRect(r); };
+    core->Attach(&doc, drawing, layrender::StandInFigures().GetConditions());
+    core->RecalcLayout();
+  }
+  void Paint() {
+    CRecordingDC dc;
+    core->PrepareDC(dc);
+    core->Draw(dc);
+  }
+  CLObject* Focus() { return core->Selection().GetCurrentObject(); }
 
   CChartFigureFactory chart;
   CEditDeleteCommands deletes;

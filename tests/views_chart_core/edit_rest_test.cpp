@@ -28,7 +28,7 @@ namespace edit_rest_test {
 
 constexpr unsigned kReturn = 0x0D, kEscape = 0x1B;
 
-class EditRest : public chartcore::CCoreTest {
+class EditRest : public chartcore::CoreTest {
  protected:
   // S1 T1 S2 T2 END, S2 with the action line "S M0.0".
   void Chain() {
@@ -44,12 +44,7 @@ class EditRest : public chartcore::CCoreTest {
         s2->GetActList()->InsertItem(std::make_unique<CActItem>(&doc, "S", "M0.0", ""), -1));
   }
   void Open(int kind = ITqView::kSingleChain) {
-    core = std::make_unique<CChartViewCore>(kind, window);
-    CChartDrawing drawing;
-    drawing.info = &info;
-    drawing.setDrawRect = [this](const CRect& r) { info.SetDrawRect(r); };
-    core->Attach(&doc, drawing, layrender::StandInFigures().GetConditions());
-    core->RecalcLayout();
+    OpenCore(kind, window);
   }
   CChartCommandState State(UINT id) {
     CChartCommandState state;

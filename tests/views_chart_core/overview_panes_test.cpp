@@ -20,7 +20,7 @@
 #include "model/takro_net.h"
 #include "model/tq_view.h"
 #include "model/transition.h"
-#include "tests/views_chart_core/chart_core_fixture.h"
+#include "tests/views_chart_core/core_fixture.h"
 #include "tests/views_chart_core/chart_window_double.h"
 #include "views/chart_core/chart_view_core.h"
 #include "views/chart_core/tree_over_view_rows.h"
@@ -62,7 +62,6 @@ class OverviewPanes : public chartcore::CoreTest {
     return core->Coordinates().LogicalToDevice(caption.CenterPoint());
   }
 
-  chartcore::CWindowDouble window;
 };
 
 TEST_F(OverviewPanes, TheChainOverviewLaysEveryChainOutSideBySide) {

@@ -18,7 +18,7 @@
 #include "model/takro_net.h"
 #include "model/tq_view.h"
 #include "model/transition.h"
-#include "tests/views_chart_core/chart_core_fixture.h"
+#include "tests/views_chart_core/core_fixture.h"
 #include "tests/views_chart_core/chart_window_double.h"
 #include "views/chart_core/chart_view_core.h"
 #include "views/chart_core/tree_over_view_rows.h"
@@ -76,7 +76,6 @@ class ViewKindsFinal : public chartcore::CoreTest {
     return dynamic_cast<CLOverviewStrategy*>(core->Selection().GetStrategy());
   }
 
-  chartcore::CWindowDouble window;
   CStep *s1 = nullptr, *s2 = nullptr, *s5 = nullptr, *s7 = nullptr;
   CTransition *t1 = nullptr, *t6 = nullptr, *t7 = nullptr;
 };

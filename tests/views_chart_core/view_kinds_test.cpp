@@ -22,7 +22,7 @@
 #include "model/transition.h"
 #include "tests/graphics/lay_render_support.h"
 #include "tests/graphics/lay_support.h"
-#include "tests/views_chart_core/chart_core_fixture.h"
+#include "tests/views_chart_core/core_fixture.h"
 #include "tests/views_chart_core/chart_window_double.h"
 #include "views/chart_core/chart_view_core.h"
 #include "views/chart_core/position_locator.h"
@@ -78,7 +78,7 @@ class ViewKinds : public chartcore::CoreTest {
     Block()->AddPermanentOp(std::move(post), FALSE);
   }
   void Open(int kind) {
-    OpenCore(kind, window);
+    OpenCore(kind, titled);
     Paint();
   }
   void Select(CLObject* object) {
@@ -87,7 +87,7 @@ class ViewKinds : public chartcore::CoreTest {
     core->SelectFigure(figure, kSelectPlain);
   }
 
-  CTitleWindow window;
+  CTitleWindow titled;
   CStep *s1 = nullptr, *s2 = nullptr, *s4 = nullptr, *s5 = nullptr, *s8 = nullptr;
   CTransition *t1 = nullptr, *t2 = nullptr, *t3 = nullptr, *t6 = nullptr, *t7 = nullptr;
   CNode *simBegin = nullptr, *altBegin = nullptr, *altEnd = nullptr, *simEnd = nullptr;
@@ -194,13 +194,13 @@ TEST_F(ViewKinds, ArrowsCrossBetweenThePermanentLists) {
   core->OnKeyDown(kVkDown, 0);
   EXPECT_EQ(Focus(), preCall);
   EXPECT_EQ(core->GetPermanentSelector(), 1);
-  const int titles = window.titles;
+  const int titles = titled.titles;
   core->OnKeyDown(kVkDown, 0);
   Paint();
   EXPECT_EQ(core->GetPermanentSelector(), 0);
   EXPECT_EQ(Focus(), postCondition);
   EXPECT_EQ(core->GetGrObjOf(preCall), nullptr);
-  EXPECT_GT(window.titles, titles);
+  EXPECT_GT(titled.titles, titles);
   core->OnKeyDown(kVkUp, 0);
   Paint();
   EXPECT_EQ(core->GetPermanentSelector(), 1);
@@ -252,7 +252,7 @@ TEST_F(ViewKinds, EachKindMapsObjectsToWhatItShows) {
       {ITqView::kStepDetail, interlock, interlock},
   };
   for (const Case& c : cases) {
-    core = std::make_unique<CChartViewCore>(c.kind, window);
+    core = std::make_unique<CChartViewCore>(c.kind, titled);
     CChartDrawing drawing;
     drawing.info = &info;
     core->Attach(&doc, drawing, layrender::StandInFigures().GetConditions());
@@ -261,7 +261,7 @@ TEST_F(ViewKinds, EachKindMapsObjectsToWhatItShows) {
   // Without entries the permanent view maps to the list at the begin.
   Block()->GetPermanentList(TRUE)->DeleteAll();
   Block()->GetPermanentList(FALSE)->DeleteAll();
-  core = std::make_unique<CChartViewCore>(ITqView::kPermanent, window);
+  core = std::make_unique<CChartViewCore>(ITqView::kPermanent, titled);
   CChartDrawing drawing;
   drawing.info = &info;
   core->Attach(&doc, drawing, layrender::StandInFigures().GetConditions());
@@ -303,10 +303,10 @@ TEST_F(ViewKinds, TitlesNameTheChainTheStepOrTheKind) {
   EXPECT_EQ(core->GetViewTitle(), "Übersicht");
   core->TakeInitialChain();
   EXPECT_EQ(core->GetViewTitle(), "Kette 1");
-  const int titles = window.titles;
+  const int titles = titled.titles;
   core->ShowOrSwitch(t7);
   EXPECT_EQ(core->GetViewTitle(), "Kette 2");
-  EXPECT_GT(window.titles, titles);
+  EXPECT_GT(titled.titles, titles);
   Open(ITqView::kPermanent);
   EXPECT_EQ(core->GetViewTitle(), "Permanente Operationen");
   Open(ITqView::kOperandTable);
@@ -314,7 +314,7 @@ TEST_F(ViewKinds, TitlesNameTheChainTheStepOrTheKind) {
   // A block without steps: the step detail view shows none.
   CTestDoc empty;
   empty.figures = &chart;
-  core = std::make_unique<CChartViewCore>(ITqView::kStepDetail, window);
+  core = std::make_unique<CChartViewCore>(ITqView::kStepDetail, titled);
   CChartDrawing drawing;
   drawing.info = &info;
   core->Attach(&empty, drawing, layrender::StandInFigures().GetConditions());

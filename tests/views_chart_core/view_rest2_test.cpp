@@ -23,7 +23,7 @@ namespace view_rest2_test {
 
 constexpr unsigned kEscape = 0x1B, kCtrlKey = 0x11, kKeyA = 0x41, kF2 = 0x71;
 
-class ViewRest2 : public chartcore::CCoreTest {
+class ViewRest2 : public chartcore::CoreTest {
  protected:
   // S1 T1 S2 T2 and the chain end, in the single-chain view.
   void Open() {

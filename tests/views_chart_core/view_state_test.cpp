@@ -17,7 +17,7 @@
 #include "model/tq_view.h"
 #include "model/transition.h"
 #include "tests/graphics/lay_render_support.h"
-#include "tests/views_chart_core/chart_core_fixture.h"
+#include "tests/views_chart_core/core_fixture.h"
 #include "views/chart_core/chart_view_core.h"
 
 namespace view_state_test {
