@@ -56,13 +56,10 @@ function(tk_add_library name kind)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
 endfunction()
 
-# Windowed tests share one virtual X server per build tree, started and
-# stopped by the ctest fixture "xdisplay" (tests/CMakeLists.txt) and taken by
-# one test at a time. TK_XDISPLAY_RUN prefixes such a test's command.
+# Each windowed test runs on a virtual X server of its own, so that windowed
+# tests run side by side. TK_XDISPLAY_RUN prefixes such a test's command.
 set(TK_XDISPLAY_SCRIPT ${PROJECT_SOURCE_DIR}/cmake/xdisplay.sh)
-set(TK_XDISPLAY_STATE ${CMAKE_BINARY_DIR}/xdisplay)
-set(TK_XDISPLAY_RUN ${TK_XDISPLAY_SCRIPT} run ${TK_XDISPLAY_STATE})
-set(TK_XDISPLAY_PROPERTIES FIXTURES_REQUIRED xdisplay RESOURCE_LOCK xdisplay)
+set(TK_XDISPLAY_RUN ${TK_XDISPLAY_SCRIPT} run)
 
 # The one target that makes the test programs' precompiled header: built with
 # the options of a test program (a header made with other code-generation
@@ -118,10 +115,6 @@ function(tk_add_test_suite name)
   set(executor "")
   if(A_GUI)
     set(executor ${TK_XDISPLAY_RUN})
-    list(JOIN TK_XDISPLAY_PROPERTIES " " gui_props)
-    # A suite of the running editor drives many windows one after the other:
-    # it may take longer than the default time of a test.
-    string(APPEND props " ${gui_props} TIMEOUT 1200")
   endif()
   # The suites are listed when the program is linked; until then ctest shows
   # the program as not built.

@@ -20,9 +20,8 @@ status=0
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
 for tree in build-test build-opt build-tsan; do
   echo "== tests in $tree"
-  # The editor's windowed tests drive a virtual display by timed input; one
-  # that misses its input on a busy machine gets up to two more tries (see
-  # docs/status.md, "Known problems").
-  (cd "$top/$tree" && ctest --output-on-failure --parallel "$(nproc)" --timeout 600 --repeat until-pass:3) || status=1
+  # Each test runs once: one that fails is a fault to find. Windowed tests
+  # run side by side, each on a virtual display of its own.
+  (cd "$top/$tree" && ctest --output-on-failure --parallel "$(nproc)" --timeout 600) || status=1
 done
 exit $status

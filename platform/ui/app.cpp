@@ -10,6 +10,7 @@
 
 #include "platform/ui/data_exchange.h"
 #include "platform/ui/frame.h"
+#include "platform/ui/input_sync.h"
 #include "platform/ui/message_queue.h"
 
 namespace {
@@ -34,6 +35,7 @@ class TkWxApp : public wxApp {
     tk::ui::ThreadQueue().SetWakeHandler([] { wxWakeUpIdle(); });
     Bind(wxEVT_IDLE, &TkWxApp::OnIdleEvent, this);
     Bind(wxEVT_TIMER, [](wxTimerEvent&) { wxWakeUpIdle(); });
+    tk::ui::InstallInputSync();
     initOk_ = app_->InitInstance() != FALSE;
     if (initOk_) ArmTimer();
     return initOk_;
@@ -45,13 +47,20 @@ class TkWxApp : public wxApp {
   }
 
   void OnIdleEvent(wxIdleEvent& e) {
+    // Idle work that was done and is asked for again: events were handled
+    // since (input, paints, timers), so it starts again at count 0.
+    if (!moreRequested_) idleCount_ = 0;
     if (!app_->PumpMessages()) {
       quit_ = true;
       if (app_->m_pMainWnd) app_->m_pMainWnd->DestroyWindow();
       ExitMainLoop();
       return;
     }
-    if (app_->OnIdle(idleCount_++)) e.RequestMore();
+    moreRequested_ = app_->OnIdle(idleCount_++) != FALSE;
+    if (moreRequested_)
+      e.RequestMore();
+    else
+      tk::ui::AnswerInputSyncWhenIdle();
     ArmTimer();
   }
 
@@ -70,6 +79,7 @@ class TkWxApp : public wxApp {
   CWinApp* app_;
   wxTimer timer_;
   LONG idleCount_ = 0;
+  bool moreRequested_ = false;
 };
 
 CWinApp::CWinApp(std::string appName) : m_pszAppName(std::move(appName)) {
@@ -103,7 +113,10 @@ bool CWinApp::PumpMessages() {
   MSG m;
   while (tk::ui::ThreadQueue().Peek(m)) {
     if (m.message == WM_QUIT) return false;
-    wxapp->MessageHandled();
+    // A timer that is due again while the idle work runs does not start it
+    // over (a short period would keep it from ever ending); a timer woke
+    // the loop, which starts idle work again anyway.
+    if (m.message != WM_TIMER) wxapp->MessageHandled();
     if (!PreTranslateMessage(&m)) tk::ui::CMessageQueue::Dispatch(m);
   }
   return true;

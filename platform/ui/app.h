@@ -3,7 +3,9 @@
 // messages and timers are retrieved from the thread queue, offered to
 // PreTranslateMessage (the target window and its parents, then the
 // application) and dispatched; when nothing waits, OnIdle is called with a
-// rising count until it answers FALSE. WM_QUIT (PostQuitMessage) or closing
+// rising count until it answers FALSE. The count starts again at 0 after a
+// posted message, and when the loop wakes again after the idle work ended
+// (input, paints or a timer came). WM_QUIT (PostQuitMessage) or closing
 // the main window ends the loop; ExitInstance's answer is the exit code.
 #pragma once
 

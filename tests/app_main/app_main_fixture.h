@@ -102,6 +102,8 @@ class EditorTest : public ::testing::Test {
     ::setenv("TK_COM_RUNTIME_DIR", (dir_ + "/rt").c_str(), 1);
     ::unsetenv("TK_PROJECT");
     ::unsetenv("TK_RESOURCE_DIR");
+    // The programs started tell the test when they have handled its input.
+    ::setenv("TK_INPUT_SYNC", "1", 1);
     if (const char* display = std::getenv("DISPLAY")) display_ = display;
     ::unsetenv("DISPLAY");  // cases that want the display give it back
   }

@@ -39,6 +39,7 @@
 #include "platform/registry/store.h"
 #include "platform/ui/dock_state.h"
 #include "tests/app_main/app_main_fixture.h"
+#include "tests/support/display_sync.h"
 #include "views/frames/bar_info.h"
 
 namespace frames_test {
@@ -49,10 +50,15 @@ using app_main_fixture::Collect;
 using app_main_fixture::Result;
 using app_main_fixture::Spawn;
 
+// The display through which the latest Screen drives the editor (null when
+// none is open): Settle() waits on it.
+inline Display* g_syncDisplay = nullptr;
+
 // The display server as the test sees it from outside the editor.
 class Screen {
  public:
   explicit Screen(const std::string& name) : dpy_(XOpenDisplay(name.c_str())) {
+    if (dpy_) g_syncDisplay = dpy_;
     // A window the editor takes away while the test walks the tree (a menu
     // or a dialog closing) is skipped, not an error that ends the test.
     XSetErrorHandler([](Display*, XErrorEvent* e) {
@@ -61,8 +67,11 @@ class Screen {
     });
   }
   ~Screen() {
+    if (g_syncDisplay == dpy_) g_syncDisplay = nullptr;
     if (dpy_) XCloseDisplay(dpy_);
   }
+  // Waits until the editor has handled the input sent so far and drawn.
+  bool Sync() { return dpy_ != nullptr && display_sync::Sync(dpy_); }
   bool ok() const { return dpy_ != nullptr; }
 
   // A top-level window whose name starts with `prefix` (0 when none).
@@ -125,20 +134,22 @@ class Screen {
     }
   }
   // Clicks `count` times with `button` (1 left, 3 right) at a point of the
-  // screen, as the mouse would; false without the test extension.
+  // screen, as the mouse would; false without the test extension. A single
+  // click near the last one comes after the toolkit's double-click time, as
+  // a user's second click does: it is not taken as a double click.
   bool Click(int x, int y, unsigned button = 1, int count = 1) {
     const auto [motion, press] = Pointer();
     if (!motion || !press) return false;
     // The pointer comes in from outside, as a hand moves it onto the point.
     motion(dpy_, -1, x + 40, y + 40, 0);
-    XFlush(dpy_);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    Sync();
     motion(dpy_, -1, x, y, 0);
-    XFlush(dpy_);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    Sync();
+    AfterDoubleClickTime(x, y, button);
     bool sent = true;
     for (int i = 0; i < count; ++i) sent = press(dpy_, button, True, 0) && press(dpy_, button, False, 0) && sent;
     XFlush(dpy_);
+    lastClick_ = {x, y, static_cast<int>(button), std::chrono::steady_clock::now()};
     return sent;
   }
   // The left button pressed or released where the pointer is (held between
@@ -146,6 +157,14 @@ class Screen {
   bool LeftButton(bool down) {
     const auto [motion, press] = Pointer();
     if (!press) return false;
+    if (down) {
+      Window root = 0, child = 0;
+      int x = 0, y = 0, wx = 0, wy = 0;
+      unsigned mask = 0;
+      XQueryPointer(dpy_, DefaultRootWindow(dpy_), &root, &child, &x, &y, &wx, &wy, &mask);
+      AfterDoubleClickTime(x, y, 1);
+      lastClick_ = {x, y, 1, std::chrono::steady_clock::now()};
+    }
     const bool sent = press(dpy_, 1, down ? True : False, 0) != 0;
     XFlush(dpy_);
     return sent;
@@ -217,12 +236,10 @@ class Screen {
   bool Drag(int x0, int y0, int x1, int y1) {
     const auto [motion, press] = Pointer();
     if (!motion || !press) return false;
-    auto pause = [this] {
-      XFlush(dpy_);
-      std::this_thread::sleep_for(std::chrono::milliseconds(60));
-    };
+    auto pause = [this] { Sync(); };
     motion(dpy_, -1, x0, y0, 0);
     pause();
+    AfterDoubleClickTime(x0, y0, 1);
     bool sent = press(dpy_, 1, True, 0);
     pause();
     constexpr int kSteps = 8;
@@ -232,6 +249,7 @@ class Screen {
     }
     sent = press(dpy_, 1, False, 0) && sent;
     pause();
+    lastClick_ = {x1, y1, 1, std::chrono::steady_clock::now()};
     return sent;
   }
   // A drag as a hand makes it over a drop target: the left button pressed
@@ -247,29 +265,28 @@ class Screen {
     static void* xtst = ::dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
     auto key = xtst ? reinterpret_cast<FakeKey>(::dlsym(xtst, "XTestFakeKeyEvent")) : nullptr;
     if (!motion || !press || !key) return false;
-    auto pause = [this](int ms) {
-      XFlush(dpy_);
-      std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    };
+    auto pause = [this] { Sync(); };
     motion(dpy_, -1, x0, y0, 0);
-    pause(100);
+    pause();
+    AfterDoubleClickTime(x0, y0, 1);
     bool sent = press(dpy_, 1, True, 0);
-    pause(100);
+    pause();
     motion(dpy_, -1, x0, y0 + 20, 0);
-    pause(200);
+    pause();
     const unsigned code = modifier != 0 ? XKeysymToKeycode(dpy_, modifier) : 0;
     if (code != 0) key(dpy_, code, True, 0);
     constexpr int kSteps = 10;
     for (int i = 1; i <= kSteps; ++i) {
       motion(dpy_, -1, x0 + (x1 - x0) * i / kSteps, y0 + 20 + (y1 - y0 - 20) * i / kSteps, 0);
-      pause(100);
+      pause();
     }
     motion(dpy_, -1, x1 + 1, y1, 0);
-    pause(300);
+    pause();
     if (over) over();
     sent = press(dpy_, 1, False, 0) && sent;
     if (code != 0) key(dpy_, code, False, 0);
-    pause(100);
+    pause();
+    lastClick_ = {x1 + 1, y1, 1, std::chrono::steady_clock::now()};
     return sent;
   }
   // The colour of a pixel of the screen.
@@ -358,6 +375,24 @@ class Screen {
   }
 
  private:
+  // The last press of a button, so that the next single click is not a
+  // double click by accident.
+  struct LastClick {
+    int x = -1000, y = -1000, button = 0;
+    std::chrono::steady_clock::time_point at{};
+  };
+  // The toolkit's double-click time and distance (its defaults: 400 ms, 5
+  // pixels), with a margin.
+  static constexpr auto kDoubleClickTime = std::chrono::milliseconds(500);
+  static constexpr int kDoubleClickDistance = 8;
+  void AfterDoubleClickTime(int x, int y, int button) {
+    if (lastClick_.button != button || std::abs(lastClick_.x - x) > kDoubleClickDistance ||
+        std::abs(lastClick_.y - y) > kDoubleClickDistance)
+      return;
+    const auto ready = lastClick_.at + kDoubleClickTime;
+    if (std::chrono::steady_clock::now() < ready) std::this_thread::sleep_until(ready);
+  }
+  LastClick lastClick_;
   using FakeMotion = int (*)(Display*, int, int, int, unsigned long);
   using FakeButton = int (*)(Display*, unsigned, Bool, unsigned long);
   // The test extension's pointer motion and button (null without it).
@@ -503,14 +538,38 @@ class FramesTest : public app_main_fixture::EditorTest {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return editor;
   }
+  // The top-level window whose name starts with `prefix` once it shows and
+  // the editor has handled what came with it; 0 when none shows within ten
+  // seconds.
   Window WaitForWindow(Screen& screen, const std::string& prefix) {
     for (int i = 0; i < 500; ++i) {
-      if (Window w = screen.FindTopLevel(prefix)) return w;
+      if (Window w = screen.FindTopLevel(prefix); w != 0 && screen.Attributes(w).map_state == IsViewable) {
+        screen.Sync();
+        return w;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return 0;
   }
-  static void Settle() { std::this_thread::sleep_for(std::chrono::milliseconds(700)); }
+  // Waits until no window whose name starts with `prefix` shows (a dialog
+  // closed by its button or key); false when one still shows after ten
+  // seconds.
+  bool WaitUntilGone(Screen& screen, const std::string& prefix) {
+    for (int i = 0; i < 500; ++i) {
+      const Window w = screen.FindTopLevel(prefix);
+      if (w == 0 || screen.Attributes(w).map_state != IsViewable) {
+        screen.Sync();
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+  // Waits until the programs on the display have handled the input sent so
+  // far and drawn what it changed.
+  static void Settle() {
+    if (g_syncDisplay != nullptr) EXPECT_TRUE(display_sync::Sync(g_syncDisplay)) << "the editor does not answer";
+  }
   // The properties dialog of the object at (x, y): its context menu's
   // "Eigenschaften" (key c); the dialog's window, 0 when none comes.
   Window OpenPropertiesAt(Screen& screen, int x, int y, const std::string& caption) {

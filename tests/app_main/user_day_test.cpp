@@ -207,8 +207,7 @@ TEST_F(FramesTest, AUsersDayOnTheDemonstrationProject) {
   Settle();
   EXPECT_TRUE(screen.Save(Artifact("day_source_db_number")));
   if (number) screen.Key(XK_Return);
-  Settle();
-  Settle();
+  EXPECT_TRUE(WaitUntilGone(screen, "Nummer des Instanz-Datenbausteins"));
   EXPECT_TRUE(screen.Save(Artifact("day_source_compiled")));
   // The block stays once the source's window has gone.
   closeAll();

@@ -1,0 +1,99 @@
+// Waits, from outside, until the programs on a display have handled all the
+// input a test sent and drawn what it changed: every program started with
+// TK_INPUT_SYNC=1 owns a window "tk-input-sync <pid>" that answers a numbered
+// request once it is idle (platform/ui/input_sync.h).
+#pragma once
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace display_sync {
+
+// The answering windows below the root of the display.
+inline std::vector<Window> SyncWindows(Display* dpy) {
+  std::vector<Window> found;
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned n = 0;
+  if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &n)) return found;
+  for (unsigned i = 0; i < n; ++i) {
+    char* name = nullptr;
+    if (XFetchName(dpy, children[i], &name) && name) {
+      if (std::strncmp(name, "tk-input-sync ", 14) == 0) found.push_back(children[i]);
+      XFree(name);
+    }
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+// The number a window answered last; -1 when it has none or is gone.
+inline long Answered(Display* dpy, Window w, Atom done) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  long value = -1;
+  if (XGetWindowProperty(dpy, w, done, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
+          Success &&
+      data != nullptr && format == 32 && count == 1)
+    value = *reinterpret_cast<long*>(data);
+  if (data) XFree(data);
+  return value;
+}
+
+// Sends every answering program of the display a request after the input
+// sent so far and waits until each has answered it (or has gone). False
+// when one did not answer within `limitMs` (a program that hangs).
+inline bool Sync(Display* dpy, int limitMs = 20000) {
+  static long serial = 0;
+  // The display server has taken every input event of this connection.
+  XSync(dpy, False);
+  const Atom request = XInternAtom(dpy, "_TK_INPUT_SYNC", False);
+  const Atom done = XInternAtom(dpy, "_TK_INPUT_SYNC_DONE", False);
+  // A client message carries 32 bits.
+  const long ask = ((static_cast<long>(::getpid()) << 12) + ++serial) & 0x7FFFFFFF;
+  std::vector<Window> waiting = SyncWindows(dpy);
+  for (Window w : waiting) {
+    XSelectInput(dpy, w, PropertyChangeMask | StructureNotifyMask);
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = request;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = ask;
+    XSendEvent(dpy, w, False, NoEventMask, &e);
+  }
+  XSync(dpy, False);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+  while (!waiting.empty()) {
+    for (auto it = waiting.begin(); it != waiting.end();) {
+      const long got = Answered(dpy, *it, done);
+      // A window that went (its program ended) answers nothing more.
+      XWindowAttributes a{};
+      const bool alive = XGetWindowAttributes(dpy, *it, &a) != 0;
+      it = (!alive || got == ask) ? waiting.erase(it) : it + 1;
+    }
+    if (waiting.empty()) break;
+    if (std::chrono::steady_clock::now() > end) return false;
+    // The next property change or window event, or a look again soon.
+    bool seen = false;
+    while (XPending(dpy) > 0) {
+      XEvent e;
+      XNextEvent(dpy, &e);
+      seen = true;
+    }
+    if (seen) continue;
+    pollfd fd{ConnectionNumber(dpy), POLLIN, 0};
+    ::poll(&fd, 1, 50);
+  }
+  return true;
+}
+
+}  // namespace display_sync
