@@ -275,6 +275,28 @@ TEST_F(SessionTest, FilesInUseAreNeitherDeletedNorReplaced) {
   EXPECT_EQ(std::string(buf, size), std::string(expected, sizeof expected));
 }
 
+// Descriptors of this process open on `file`.
+int DescriptorsOn(const fs::path& file) {
+  int n = 0;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    if (fs::equivalent(fs::read_symlink(entry.path(), ec), file, ec) && !ec) ++n;
+  }
+  return n;
+}
+
+// A session keeps the package open while it lives, and only then.
+TEST_F(SessionTest, TheSessionLetsThePackageGo) {
+  session_.reset();
+  const int before = DescriptorsOn(TK_INSTALLER_PACKAGE);
+  for (int i = 0; i < 5; ++i) {
+    std::string error;
+    auto session = Session::Open(TK_INSTALLER_PACKAGE, dir_ / "root", &error);
+    ASSERT_TRUE(session) << error;
+  }
+  EXPECT_EQ(DescriptorsOn(TK_INSTALLER_PACKAGE), before);
+}
+
 TEST_F(SessionTest, CustomActionsThatCannotBeFoundFail) {
   std::string error;
   EXPECT_EQ(RunCustomAction(*session_, dir_ / "missing.so", "_action", &error), ERROR_INSTALL_FAILURE);
