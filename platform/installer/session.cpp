@@ -218,10 +218,11 @@ namespace {
 // More links on one path are taken for a loop.
 constexpr int kMaxLinks = 40;
 
-// The components of `path` below `base`; nothing when it is not below it.
+// The components of `path` after `base`, ".." among them left for the walk;
+// nothing when `path` does not begin with `base`.
 std::optional<std::vector<std::string>> PartsBelow(const std::filesystem::path& path,
                                                    const std::filesystem::path& base) {
-  const std::filesystem::path rel = path.lexically_normal().lexically_relative(base);
+  const std::filesystem::path rel = path.lexically_relative(base);
   if (rel.empty() || *rel.begin() == "..") return std::nullopt;
   std::vector<std::string> parts;
   for (const std::filesystem::path& part : rel) parts.push_back(part.string());

@@ -226,6 +226,8 @@ TEST_F(SessionTest, LinksAreFollowedOnlyBelowTheRoot) {
       {"C/Chain", "Here/../Up"},               // through a link inside to one that leaves
       {"C/Loop1", "Loop2"},  {"C/Loop2", "Loop1"},
       {"C/Real/Back", "../../D/x"},            // up and down again, inside
+      {"C/Dotted", root / "C" / "Real" / ".." / "E"},  // absolute with "..", inside
+      {"C/DottedOut", root / "C" / ".." / ".." / "x"},  // absolute with "..", out of the root
   };
   for (const auto& [place, target] : links) fs::create_symlink(target, root / place);
   const HostCase cases[] = {{"C:\\Here\\a.dll", "C/Real/a.dll"},
@@ -235,7 +237,9 @@ TEST_F(SessionTest, LinksAreFollowedOnlyBelowTheRoot) {
                {"C:\\Up", nullptr},
                {"C:\\Out\\a.dll", nullptr},
                {"C:\\Chain\\a.dll", nullptr},
-               {"C:\\Loop1\\a.dll", nullptr}};
+               {"C:\\Loop1\\a.dll", nullptr},
+               {"C:\\Dotted\\a.dll", "C/E/a.dll"},
+               {"C:\\DottedOut\\a.dll", nullptr}};
   ExpectHostPaths(*session_, root, cases);
 }
 
