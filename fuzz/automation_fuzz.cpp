@@ -32,6 +32,9 @@
 #include "fuzz/fuzz_support.h"
 #include "host/objbase/aut.h"
 #include "host/objbase/aut_ids.h"
+#include "model/block.h"
+#include "model/step.h"
+#include "model/transition.h"
 #include "platform/com/activation.h"
 #include "platform/com/local_server.h"
 #include "platform/registry/store.h"
@@ -44,7 +47,10 @@ constexpr GUID kAutomationClsid = tk::com::MakeGuid(CTqEditorApp::kAutomationCls
 constexpr std::uint32_t kMaxFrame = 16u << 20;  // what the server reads at most
 constexpr int kMaxFrames = 64;
 
-// A document that only takes its block link and is never stored.
+// A document that takes its block link and shows a chart of its own (three
+// steps and transitions in a chain, each with its number and name), so that
+// the scripted lines find steps, transitions and actions to work on; it is
+// never stored.
 class CLinkOnlyDoc : public CTqDoc {
  public:
   void CreateCpuLink() override {}
@@ -52,9 +58,31 @@ class CLinkOnlyDoc : public CTqDoc {
   void CreateRecompiler() override {}
   BOOL OpenBlock(std::unique_ptr<CBlockLink> link, int) override {
     AttachBlockLink(std::move(link));
+    BuildChart();
     return TRUE;
   }
   BOOL Save() override { return FALSE; }
+
+ private:
+  template <class Node>
+  static void Name(Node* node, int number, const char* letter) {
+    Require(node != nullptr && node->SetNumber(number, FALSE), "number a node of the chart");
+    node->SetNameUnchecked(letter + std::to_string(number));
+  }
+  void BuildChart() {
+    CBlock& block = *GetBlock();
+    auto* first = block.Create<CStep>(this, nullptr, nullptr, 1);
+    first->m_initial = TRUE;
+    block.AddChain(first);
+    CNode* above = first;
+    for (int n = 1; n <= 3; ++n) {
+      auto* step = n == 1 ? first : dynamic_cast<CStep*>(above->AppendSuccessor());
+      Name(step, n, "S");
+      auto* transition = dynamic_cast<CTransition*>(step->AppendSuccessor());
+      Name(transition, n, "T");
+      above = transition;
+    }
+  }
 };
 
 class CHeadlessWindows : public IAppWindows {

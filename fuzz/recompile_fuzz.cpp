@@ -112,6 +112,13 @@ void CheckChains(CBlock& block) {
 
 }  // namespace
 
+// Campaign inputs are bounded: the largest seed (a block of two chains with
+// actions, conditions and permanent operations) whole, and not much more.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  tkfuzz::DefaultMaxLen(argc, argv, 40 * 1024);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const tkfuzz::Project& project = tkfuzz::FuzzProject("recompile");
   static HAUTOBJ block = project.NewBlock(AUT_TYPE_FB, "FB1", 1);

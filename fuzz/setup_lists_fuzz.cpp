@@ -6,7 +6,7 @@
 // a file is always a whole icon file.
 #include <unistd.h>
 
-#include <cctype>
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -32,6 +32,16 @@ const std::filesystem::path& ListFile() {
   return file;
 }
 
+// Where a name accepted as staying in its folder ends up: below the folder
+// ("..a" and "..." are names like any other).
+bool StaysBelow(std::string name) {
+  std::replace(name.begin(), name.end(), '\\', '/');
+  if (name.find(':') != std::string::npos || std::filesystem::path(name).is_absolute()) return false;
+  const std::filesystem::path folder = "/folder";
+  const std::filesystem::path rel = (folder / name).lexically_normal().lexically_relative(folder);
+  return !rel.empty() && *rel.begin() != "..";
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -45,9 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::string value;
       const int rc = tk::setup::GetProfString(ListFile(), section, key, value);
       Require(rc >= -2 && value.size() <= 4 * 2047);
-      if (tk::setup::StaysInFolder(value)) {
-        Require(value.find(':') == std::string::npos && value.rfind("..", 0) != 0);
-      }
+      if (tk::setup::StaysInFolder(value)) Require(StaysBelow(value));
     }
   }
   for (const int index : {0, 1, -1}) {
@@ -60,8 +68,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   version.Parse(text);
   Require(version == version);
 
-  for (const std::string& code : tk::setup::ComponentCodes(text))
-    Require(!code.empty() && std::isalpha(static_cast<unsigned char>(code[0])));
   const std::string entry = tk::setup::DesktopEntryText(text, text, "/p", text, "", "");
   std::size_t lines = 0;
   for (char c : entry) lines += c == '\n';

@@ -49,8 +49,10 @@ void SetPart(LamvexValues& v, char letter) {
     case 'L':
       v.partL = true;
       break;
-    default:
+    case 'I':
       v.partI = true;
+      break;
+    default:
       break;
   }
 }
@@ -64,17 +66,11 @@ void ClearParts(LamvexValues& v) {
 DescriptionResult ReadDescription(std::string_view description, LamvexValues& values) {
   tk::PrintDescription read;
   const tk::PrintDescriptionResult result = tk::ReadPrintDescription(description, read);
-  if (result.status == tk::PrintDescriptionStatus::kUnknownLetter) {
-    // The page shows the parts named before the unknown letter.
-    LamvexValues shown;
-    if (!read.letters.empty()) {
-      ClearParts(shown);
-      for (const char letter : read.letters) SetPart(shown, letter);
-    }
-    values = shown;
-    return {DescriptionRead::kUnknownLetter, result.error};
-  }
   if (!result.Ok()) return {DescriptionRead::kUnknownForm, result.error};
+  // An unknown part letter ends the reading: nothing of the string is taken.
+  if (const std::optional<char> unknown = tk::UnknownPrintLetter(read.letters))
+    return {DescriptionRead::kUnknownLetter,
+            "The print description names an unknown part \"" + std::string(1, *unknown) + "\"."};
 
   LamvexValues v = values;
   ClearParts(v);

@@ -53,7 +53,7 @@ struct LamvexValues {
 enum class DescriptionRead {
   kRead,           // the string's values were taken
   kUnknownForm,    // neither version 3 nor 51: the values stay as they were
-  kUnknownLetter,  // refused: see ReadDescription
+  kUnknownLetter,  // an unknown part letter: the values stay as they were
 };
 
 struct DescriptionResult {
@@ -64,9 +64,8 @@ struct DescriptionResult {
 // Reads `description` into `values`. Every character of the list text is
 // kept, blanks included. Missing numbers leave their values, except that
 // `general` and `generalChoice` become off and first, and a missing scale
-// counts as 100. An unknown part letter refuses the string: `values` become
-// the initial values with only the parts named before that letter (all
-// initial parts when there were none), so the page shows what was read.
+// counts as 100. A string of another form or with an unknown part letter
+// leaves `values` as they were.
 DescriptionResult ReadDescription(std::string_view description, LamvexValues& values);
 
 // The version-51 string of `values`.

@@ -29,11 +29,12 @@ int XrefUlongToChar(CTkhostextApp& app, const char* language, unsigned blockLang
   text1[0] = '\0';
   text2[0] = '\0';
   // The host's "J" setting has no cross-reference texts of its own: English
-  // stands in for it, however the caller spells the letter.
+  // stands in for it. Only the capital letter is that setting; a "j" is the
+  // language of that letter.
   std::string lang = "B";
-  if (language != nullptr && std::toupper(static_cast<unsigned char>(language[0])) != 'J') lang = language;
+  if (language != nullptr && language[0] != 'J') lang = language;
   if (lang.empty()) return -1;
-  if (!app.LoadLanguage(lang.front())) return -2;
+  if (!app.LoadLanguage(static_cast<char>(std::toupper(static_cast<unsigned char>(lang.front()))))) return -2;
 
   const unsigned lowByte = blockLanguage & 0xFFu;
   if (lowByte != kSequenceLanguage) {

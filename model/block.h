@@ -203,6 +203,9 @@ class CBlock {
   // ---- id map of the recompiler ----
   void SetObjectForId(WORD id, CLObject* object) { m_idMap[id] = object; }
   CLObject* GetObjectForId(WORD id) const;
+  // The whole map, for taking it aside and putting it back.
+  const std::map<WORD, CLObject*>& GetIdMap() const { return m_idMap; }
+  void SetIdMap(std::map<WORD, CLObject*> ids) { m_idMap = std::move(ids); }
 
   // A number (kind 0 step, 1 transition) the compiler front accepts, from
   // the counter up to 999, else from 0 below it; the counter moves past

@@ -119,6 +119,15 @@ constexpr CSettingMessage kSettingMessages[] = {
     {"SWMLocked", kMsgBadSWMLocked},
 };
 
+// A step or transition that the text names by its number only still has the
+// provisional name it was made with, not checked yet. It is checked now, as a
+// name the text gives is, so that the block writes the same text after every
+// import.
+template <class Node>
+void CheckProvisionalName(Node& node) {
+  if (!node.IsNameChecked()) node.SetName(node.GetName());
+}
+
 }  // namespace
 
 // ---- the callback object ----------------------------------------------------------------
@@ -520,6 +529,7 @@ HRESULT CTqAsciiInput::EndStep() {
     CStep* step = CurrentStep();
     if (!step) return E_UNEXPECTED;
     if (step->GetNumber() == -1) step->SetNumber(FreeNumber(m_steps, step), FALSE);
+    CheckProvisionalName(*step);
     m_state = kImportBlock;
     return DoProgress();
   });
@@ -802,6 +812,7 @@ HRESULT CTqAsciiInput::EndTransition() {
       const std::string name = t->GetName();
       if (name.empty() || name.back() == '?') t->SetName("Trans" + std::to_string(t->GetNumber()));
     }
+    CheckProvisionalName(*t);
     m_state = kImportBlock;
     return DoProgress();
   });

@@ -110,9 +110,8 @@ class CBlockContents {
         comment_(block.GetComment()),
         interfaceSource_(block.GetInterfaceSource()),
         state_{block.GetStateWord(0), block.GetStateWord(1)},
-        entries_(block.GetRecompilerEntries()) {
-    for (DWORD id = 0; id <= 0xFFFF; ++id)
-      if (CLObject* object = block.GetObjectForId(static_cast<WORD>(id))) ids_.emplace_back(static_cast<WORD>(id), object);
+        entries_(block.GetRecompilerEntries()),
+        ids_(block.GetIdMap()) {
     while (block.GetNet(0)) chains_.push_back(block.RemoveNet(0));
     for (BOOL atBegin : {TRUE, FALSE})
       while (block.GetPermanentCount(atBegin) > 0) lists_[atBegin ? 0 : 1].push_back(block.RemovePermanentOp(0, atBegin));
@@ -136,12 +135,7 @@ class CBlockContents {
     b.SetStateWord(0, state_[0]);
     b.SetStateWord(1, state_[1]);
     b.GetRecompilerEntries() = entries_;
-    size_t next = 0;
-    for (DWORD id = 0; id <= 0xFFFF; ++id) {
-      const WORD w = static_cast<WORD>(id);
-      CLObject* object = next < ids_.size() && ids_[next].first == w ? ids_[next++].second : nullptr;
-      if (object || b.GetObjectForId(w)) b.SetObjectForId(w, object);
-    }
+    b.SetIdMap(ids_);
   }
 
  private:
@@ -151,7 +145,7 @@ class CBlockContents {
   std::string interfaceSource_;
   DWORD state_[2];
   std::vector<std::string> entries_;
-  std::vector<std::pair<WORD, CLObject*>> ids_;
+  std::map<WORD, CLObject*> ids_;
   std::vector<std::unique_ptr<CTakroNet>> chains_;
   std::vector<std::unique_ptr<CLObject>> lists_[2];
 };

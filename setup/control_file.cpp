@@ -134,9 +134,11 @@ UINT SetDirsAction(MSIHANDLE install) {
   UINT rc = 0;
   const std::string place = detail::GetPropertyText(install, "STARTMENU_PLACE", 1024, rc);
   log.Write(11, " STARTMENU_PLACE: %s", place.c_str());
-  // This system's Start menu is the one of the later versions: only
-  // "CLASSIC" chooses the classic folder.
-  const bool classic = AnsiUpper(place) == "CLASSIC";
+  // "PLUS" and "CLASSIC" choose; otherwise the Windows version does: the
+  // classic menu before version 6.
+  const bool later_windows = detail::DecimalOf(detail::GetPropertyText(install, "VersionNT", 1024, rc)) >= 600;
+  const std::string upper_place = AnsiUpper(place);
+  const bool classic = upper_place != "PLUS" && (upper_place == "CLASSIC" || !later_windows);
   const char* property = classic ? "StartMenuFolder" : "KORVATH_AUTOMATION";
   const std::string menu = detail::GetPropertyText(install, property, 1024, rc);
   if (rc != ERROR_SUCCESS) {
@@ -174,7 +176,7 @@ UINT SetDirsAction(MSIHANDLE install) {
   return ERROR_SUCCESS;
 }
 
-int TestUninstDependencies(const std::string& component_ansi, const std::string& mode_ansi) {
+int TestUninstDependencies(const std::string& mode_ansi, const std::string& component_ansi) {
   const std::string component = Cp1252ToUtf8(component_ansi), mode = Cp1252ToUtf8(mode_ansi);
   if (mode == "2" || AnsiCompareNoCase(mode, "Pre") == 0) return 0;
   const std::string key = "Software\\Korvath\\Shared Tools\\" + component + "\\Dependency1";

@@ -22,7 +22,7 @@ UINT EraseDirsAction(MSIHANDLE install);  // always 0
 UINT SetDirsAction(MSIHANDLE install);
 // 1 when another product still needs `component`; 0 otherwise and always in
 // the mode "Pre" (or "2"). Both texts are in the single-byte code page.
-int TestUninstDependencies(const std::string& component, const std::string& mode);
+int TestUninstDependencies(const std::string& mode, const std::string& component);
 // 0 when a calling setup is named; otherwise 1625 with KYB_COMP_BREAK set.
 UINT ExitIfStandAloneAction(MSIHANDLE install);
 

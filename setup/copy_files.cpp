@@ -143,13 +143,18 @@ int KybMoveFile(MSIHANDLE install, const std::string& source, const std::string&
   }
 
   const std::optional<fs::path> source_file = HostPath(install, source);
+  if (!source_file) {
+    // Outside the installation's root (a link leads there): never touched.
+    log.Write(0, "\tnot a path of this installation: %s", source.c_str());
+    return kMoveNoSource;
+  }
   bool restart = false;
   int failure = 0;
   if (!target.empty()) {
     log.Write(10, "\tMovefile");
     log.Write(11, "\tRead by-msi-copied file version");
     std::error_code ec;
-    if (!source_file || !fs::is_regular_file(*source_file, ec)) {
+    if (!fs::is_regular_file(*source_file, ec)) {
       log.Write(1, "\tby-msi-copied file not found: %s", source.c_str());
       return kMoveNoSource;
     }
@@ -220,7 +225,7 @@ int KybMoveFile(MSIHANDLE install, const std::string& source, const std::string&
       if (counter.found)
         log.Write(10, "\tShared Counter of permanent file '%s' : %d", source.c_str(),
                   static_cast<int>(counter.value));
-    } else if (to_delete && source_file) {
+    } else if (to_delete) {
       const UINT rc = installer::DeleteInstalledFile(*source_file);
       // A file that is not there is gone already: nothing waits for a restart.
       if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND) {
@@ -289,14 +294,11 @@ UINT GetComponentDirectory(MSIHANDLE install, const std::string& component, std:
 }
 
 UINT CopyFilesAction(MSIHANDLE install) {
-  // This action logs every level; the level the user chose stays for the
-  // actions that follow.
-  UINT rc = 0;
-  const std::string user_level = detail::GetPropertyText(install, "LOGGINGLEVEL", 0, rc);
+  // This action logs every level, and so do the actions that follow it: the
+  // level stays at 11 for the rest of the installation.
   MsiSetProperty(install, "LOGGINGLEVEL", "11");
   CRuntimeLogFile log(LogVariant::kComp);
   log.StartLog(install);
-  MsiSetProperty(install, "LOGGINGLEVEL", user_level.c_str());
 
   log.Write(8, "\nCA: _kyb_copyfiles  BEGIN %s", detail::TimeText("%H:%M:%S").c_str());
   const std::string list = GetSupportDir(install) + "CopyFiles.ini";

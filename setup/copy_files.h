@@ -17,7 +17,7 @@ class CLogFile;
 constexpr int kMoveDone = 0;
 constexpr int kMoveAtRestart = 1;
 constexpr int kMoveScheduleFailed = 100;
-constexpr int kMoveNoSource = 1000;
+constexpr int kMoveNoSource = 1000;  // no such file, or a path out of the installation's root
 
 // Moves `source` over `target`, or deletes `source` when `target` is empty
 // (installation paths of the session `install`); `mode` is the upper-cased

@@ -59,14 +59,12 @@ UINT ProcessAfterDataMove(MSIHANDLE install) {
   if (const LONG open = RegOpenKeyEx(HKEY_LOCAL_MACHINE, inst_key.c_str(), 0, KEY_READ | KEY_SET_VALUE, &k);
       open == ERROR_SUCCESS) {
     log.Write(8, "Inst Languages: %s", list.c_str());
-    if (const LONG set = SetText(k, "Applications", list); set != ERROR_SUCCESS) {
+    // Logged, not the action's result: the start language still counts.
+    if (const LONG set = SetText(k, "Applications", list); set != ERROR_SUCCESS)
       log.Write(0, "Writing the installed languages failed (%ld)", static_cast<long>(set));
-      result = static_cast<UINT>(set);
-    }
     RegCloseKey(k);
   } else {
     log.Write(0, "Open RegKey HKLM\\%s for instaled languages failed", inst_key.c_str());
-    result = static_cast<UINT>(open);
   }
 
   const std::string start = detail::GetPropertyText(install, "LANG_STARTNAME", 1024, rc);
@@ -96,8 +94,8 @@ UINT ProcessAfterDataMove(MSIHANDLE install) {
     RegCloseKey(k);
     if (set != ERROR_SUCCESS) result = static_cast<UINT>(set);
   } else {
+    // Making the keys is the package's work: a missing one is logged and skipped.
     log.Write(0, "Open RegKey HKLM\\%s for start languages failed", lang_key.c_str());
-    result = static_cast<UINT>(open);
   }
   return result;
 }

@@ -174,7 +174,8 @@ std::optional<fs::path> CLogFile::FileOf(const std::string& path) const {
 bool CLogFile::Append(const std::string& path, const std::string& text) const {
   std::optional<fs::path> file = FileOf(path);
   if (!file) return false;
-  const int fd = ::open(file->c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  // The log is the user's only, and never a link to somewhere else.
+  const int fd = ::open(file->c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return false;
   // Entries of other processes wait for each other here: none is lost.
   while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {

@@ -21,9 +21,10 @@ std::string PrivateKeyOf(MSIHANDLE install, bool* host = nullptr);
 UINT ReadInstalledVersionSettings(MSIHANDLE install);
 
 // Writes the installed languages, the start language and (host package) the
-// mnemonic set when the language dialog was shown. 0, the installer's error
-// of a property that cannot be read, or the registry's error of a key that
-// cannot be opened or a value that cannot be written.
+// mnemonic set when the language dialog was shown, into keys the package
+// made (a missing one is logged at level 0 and skipped). 0, the installer's
+// error of a property that cannot be read, or the registry's error of the
+// start language or mnemonic set that cannot be written.
 UINT ProcessAfterDataMove(MSIHANDLE install);
 
 }  // namespace tk::setup

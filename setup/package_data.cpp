@@ -400,7 +400,9 @@ int DeleteDirectoryTree(const fs::path& folder) {
   if (fs::is_directory(fs::symlink_status(dir, ec))) {
     for (const fs::directory_entry& entry : fs::directory_iterator(dir, ec)) {
       std::error_code entry_ec;
-      if (entry.is_directory(entry_ec) && !entry.is_symlink(entry_ec)) {
+      if (entry.is_symlink(entry_ec)) {
+        fs::remove(entry.path(), entry_ec);  // the link itself, never what it names
+      } else if (entry.is_directory(entry_ec)) {
         DeleteDirectoryTree(entry.path());
       } else {
         ClearReadOnlyQuietly(entry.path());

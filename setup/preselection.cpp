@@ -1,14 +1,14 @@
 #include "setup/preselection.h"
 
 #include <algorithm>
-#include <cctype>
+#include <string>
+#include <vector>
 
 #include "platform/base/codepage.h"
 #include "platform/registry/registry.h"
 #include "setup/log_file.h"
 #include "setup/msi_text.h"
 #include "setup/package_data.h"
-#include "setup/setup_text.h"
 
 namespace tk::setup {
 
@@ -34,21 +34,9 @@ std::string LanguageProperty(int i, const char* suffix) { return "LANG" + std::t
 
 }  // namespace
 
-std::vector<std::string> ComponentCodes(const std::string& letters) {
-  std::vector<std::string> codes;
-  for (char c : letters) {
-    if (std::isdigit(static_cast<unsigned char>(c)) && !codes.empty())
-      codes.back() += c;
-    else if (std::isalpha(static_cast<unsigned char>(c)))
-      codes.emplace_back(1, c);
-  }
-  return codes;
-}
-
 int PreselectFeatures(MSIHANDLE install, const std::string& letters, CLogFile& log) {
-  const std::vector<std::string> codes = ComponentCodes(letters);
   for (const FeatureCode& f : FeatureCodes()) {
-    const bool selected = std::find(codes.begin(), codes.end(), f.code) != codes.end();
+    const bool selected = letters.find(f.code) != std::string::npos;
     const UINT rc =
         MsiSetFeatureState(install, f.feature.c_str(), selected ? INSTALLSTATE_LOCAL : INSTALLSTATE_ABSENT);
     log.Write(8, "%s%s %s %s, result=%u", f.indented ? "   " : "", selected ? "+" : "-",
@@ -78,15 +66,13 @@ int PreselectLanguages(MSIHANDLE install, const std::string& list, CLogFile& log
   UINT rc = 0;
   const int count = std::max(0, detail::DecimalOf(detail::GetPropertyText(install, "LANG_COUNT", 1024, rc)));
   const std::string defaults = detail::GetPropertyText(install, "LANG_DEFAULT", 1024, rc);
-  const std::vector<std::string> names = detail::SplitText(list, ',');
   int selected = 0;
   if (!list.empty()) {
     for (int i = 1; i <= count; ++i) {
       const std::string name =
           AnsiUpper(detail::GetPropertyText(install, LanguageProperty(i, "_NAME"), 31, rc));
       const std::string id = detail::GetPropertyText(install, LanguageProperty(i, "_ID"), 31, rc);
-      const bool listed = !name.empty() && std::find(names.begin(), names.end(), name) != names.end();
-      if (listed || detail::HasIdentifier(defaults, id)) {
+      if (list.find(name) != std::string::npos || defaults.find(id) != std::string::npos) {
         MsiSetProperty(install, LanguageProperty(i, "_INST").c_str(), "1");
         log.Write(8, "+ Select Language %s", name.c_str());
         ++selected;

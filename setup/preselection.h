@@ -1,20 +1,17 @@
 // Preselection of a new installation's features and product languages from
-// what an installed version recorded. Codes and names are compared whole: the
-// component letters "E2K4" hold the codes E2 and K4 (not E nor K), and a
-// language list "ENGLISH," holds ENGLISH (not ENG).
+// what an installed version recorded. Codes, names and identifiers are found
+// as parts of the recorded texts: the component letters "E2K4" select the
+// features of E2 and K4 and those of E and K as well, and a language list
+// holding ENGLISH selects a language named ENG.
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "platform/installer/msi.h"
 
 namespace tk::setup {
 
 class CLogFile;
-
-// The codes of a component-letter text: each a letter and the digits after it.
-std::vector<std::string> ComponentCodes(const std::string& letters);
 
 // Sets the features of the code table to local or absent; 0.
 int PreselectFeatures(MSIHANDLE install, const std::string& letters, CLogFile& log);

@@ -199,6 +199,7 @@ ITqDocView* CTqDoc::ApplyPrintDescription(ITqDocView* view, const std::string& d
       static_cast<std::size_t>(index) >= read.letters.size())
     return nullptr;
   const int kind = PrintViewKind(read.letters[static_cast<std::size_t>(index)]);
+  if (kind == 0) return nullptr;  // a letter that names no view opens none
   auto& newWindow = DocApp().newBlockWindow;
   if (kind >= kFirstTextViewKind) return newWindow ? newWindow(*this, kind, false) : nullptr;
   // The ten options (of either version) and the scale; a description that

@@ -51,13 +51,9 @@ PrintDescriptionResult ReadPrintDescription(std::string_view text, PrintDescript
 
   std::size_t pos = 0;
   for (; pos < rest.size() && rest[pos] != '_'; ++pos) {
-    const char letter = rest[pos];
-    if (kPrintViewLetters.find(letter) == std::string_view::npos)
-      return Refused(PrintDescriptionStatus::kUnknownLetter,
-                     "The print description names an unknown view \"" + std::string(1, letter) + "\".");
     if (out.letters.size() == kMaxPrintLetters)
       return Refused(PrintDescriptionStatus::kTooManyLetters, "The print description names too many views.");
-    out.letters += letter;
+    out.letters += rest[pos];
   }
   rest.remove_prefix(pos < rest.size() ? pos + 1 : pos);
 
@@ -71,6 +67,12 @@ PrintDescriptionResult ReadPrintDescription(std::string_view text, PrintDescript
   }
   out.text = std::string(rest);
   return {};
+}
+
+std::optional<char> UnknownPrintLetter(std::string_view letters) {
+  const std::size_t at = letters.find_first_not_of(kPrintViewLetters);
+  if (at == std::string_view::npos) return std::nullopt;
+  return letters[at];
 }
 
 std::string WritePrintDescription(const PrintDescription& description) {

@@ -10,7 +10,8 @@
 // chain end" is missing. The text is the step range, kept as it stands.
 // View letters: O overview, S single chain view, L operand table, D step
 // detail view, P permanent instructions, B block properties, C compile
-// options, I interface.
+// options, I interface. Any other letter is read and kept: the editor counts
+// it and prints nothing for it, the host extension's page refuses it.
 #pragma once
 
 #include <array>
@@ -49,7 +50,7 @@ inline constexpr std::string_view kPrintViewLetters = "OSLDPBCI";
 
 struct PrintDescription {
   int version = 51;
-  std::string letters;  // in printing order
+  std::string letters;  // in printing order, unknown letters included
   // Each field as the text held it; none when the reading stopped before it
   // (or, in version 3, for the page break at chain end).
   std::array<std::optional<int>, kPrintFieldCount> fields{};
@@ -63,7 +64,6 @@ enum class PrintDescriptionStatus {
   kRead,
   kNoPrefix,        // not "TKR_": nothing was read
   kUnknownVersion,  // neither "3_" nor "51_": nothing was read
-  kUnknownLetter,   // `letters` holds the letters before it; nothing else was read
   kTooManyLetters,  // more than eight letters; nothing else was read
   kTooLong,         // longer than kMaxPrintDescriptionLength: nothing was read
 };
@@ -74,6 +74,9 @@ struct PrintDescriptionResult {
 
   bool Ok() const { return status == PrintDescriptionStatus::kRead; }
 };
+
+// The first letter of `letters` that names no view; none when every one does.
+std::optional<char> UnknownPrintLetter(std::string_view letters);
 
 // Reads `text` into `out` (reset first). A number is an optional "-" and
 // digits that fit 32 bits; the reading stops at the first number that is

@@ -2,6 +2,8 @@
 // name (private to the session layer).
 #pragma once
 
+#include <sys/stat.h>
+
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -39,6 +41,10 @@ class Package {
 
  private:
   void* db_ = nullptr;  // LibmsiDatabase
+  // The descriptors libmsi opened on the package file: it keeps them open
+  // after the database is released, so the package closes them then.
+  std::vector<int> files_;
+  struct stat file_ {};
 };
 
 class View {

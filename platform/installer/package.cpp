@@ -1,8 +1,13 @@
 // The package database through libmsi: views with parameters, records with
 // numbers, texts and streams.
+#include <dirent.h>
 #include <libmsi.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <set>
 
 #include "platform/installer/handles.h"
 
@@ -55,23 +60,60 @@ std::string ReadAll(GInputStream* in) {
   return bytes;
 }
 
+// The descriptors of this process open on `file`.
+std::set<int> DescriptorsOf(const struct stat& file) {
+  std::set<int> fds;
+  DIR* dir = ::opendir("/proc/self/fd");
+  if (!dir) return fds;
+  const int own = ::dirfd(dir);
+  while (const dirent* entry = ::readdir(dir)) {
+    char* end = nullptr;
+    const long fd = std::strtol(entry->d_name, &end, 10);
+    if (*end != '\0' || end == entry->d_name || fd == own) continue;
+    struct stat st {};
+    if (::fstat(static_cast<int>(fd), &st) == 0 && st.st_dev == file.st_dev && st.st_ino == file.st_ino)
+      fds.insert(static_cast<int>(fd));
+  }
+  ::closedir(dir);
+  return fds;
+}
+
+// Closes those of `fds` that are still open on `file`.
+void CloseDescriptors(const std::vector<int>& fds, const struct stat& file) {
+  for (const int fd : fds) {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_dev == file.st_dev && st.st_ino == file.st_ino) ::close(fd);
+  }
+}
+
 }  // namespace
 
 std::shared_ptr<Package> Package::Open(const std::string& path, std::string* error) {
+  struct stat file {};
+  const bool known = ::stat(path.c_str(), &file) == 0;
+  const std::set<int> before = known ? DescriptorsOf(file) : std::set<int>();
   GError* raw = nullptr;
   LibmsiDatabase* db = libmsi_database_new(path.c_str(), LIBMSI_DB_FLAGS_READONLY, nullptr, &raw);
   ErrorPtr e(raw);
+  std::vector<int> opened;
+  if (known)
+    for (const int fd : DescriptorsOf(file))
+      if (!before.count(fd)) opened.push_back(fd);
   if (!db) {
+    CloseDescriptors(opened, file);
     if (error) *error = e ? e->message : "cannot open " + path;
     return nullptr;
   }
   auto package = std::make_shared<Package>();
   package->db_ = db;
+  package->files_ = std::move(opened);
+  package->file_ = file;
   return package;
 }
 
 Package::~Package() {
   if (db_) g_object_unref(db_);
+  CloseDescriptors(files_, file_);
 }
 
 View::~View() {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 
 #include "platform/installer/condition.h"
 #include "platform/installer/handles.h"
@@ -212,30 +213,94 @@ bool Session::SetFeatureState(const std::string& feature, INSTALLSTATE installed
   return true;
 }
 
+namespace {
+
+// More links on one path are taken for a loop.
+constexpr int kMaxLinks = 40;
+
+// The components of `path` after `base`, ".." among them left for the walk;
+// nothing when `path` does not begin with `base`.
+std::optional<std::vector<std::string>> PartsBelow(const std::filesystem::path& path,
+                                                   const std::filesystem::path& base) {
+  const std::filesystem::path rel = path.lexically_relative(base);
+  if (rel.empty() || *rel.begin() == "..") return std::nullopt;
+  std::vector<std::string> parts;
+  for (const std::filesystem::path& part : rel) parts.push_back(part.string());
+  return parts;
+}
+
+// `parts` walked from `root` as the system would walk them, with every
+// symbolic link on the way followed: nothing when a link or ".." leads out
+// of the root (a link to an absolute place counts only when that place is
+// below the root as given or as the system finds it), or when the links do
+// not end.
+std::optional<std::filesystem::path> ResolveBeneath(const std::filesystem::path& root,
+                                                    const std::vector<std::string>& parts) {
+  namespace fs = std::filesystem;
+  std::deque<std::string> todo(parts.begin(), parts.end());
+  fs::path current = root;
+  std::size_t depth = 0;  // components of `current` below the root
+  int links = 0;
+  while (!todo.empty()) {
+    const std::string part = std::move(todo.front());
+    todo.pop_front();
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (depth == 0) return std::nullopt;
+      current = current.parent_path();
+      --depth;
+      continue;
+    }
+    fs::path next = current / part;
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(next, ec))) {
+      current = std::move(next);
+      ++depth;
+      continue;
+    }
+    const fs::path target = fs::read_symlink(next, ec);
+    if (ec || ++links > kMaxLinks) return std::nullopt;
+    std::vector<std::string> inserted;
+    if (target.is_absolute()) {
+      std::optional<std::vector<std::string>> below = PartsBelow(target, root);
+      if (!below) below = PartsBelow(target, fs::weakly_canonical(root, ec));
+      if (!below) return std::nullopt;  // the link leaves the root
+      inserted = std::move(*below);
+      current = root;
+      depth = 0;
+    } else {
+      for (const fs::path& p : target) inserted.push_back(p.string());
+    }
+    todo.insert(todo.begin(), inserted.begin(), inserted.end());
+  }
+  return current;
+}
+
+}  // namespace
+
 std::optional<std::filesystem::path> Session::HostPath(const std::string& windows_path) const {
   std::string p = windows_path;
   std::replace(p.begin(), p.end(), '\\', '/');
-  std::filesystem::path rel;
+  std::vector<std::string> parts;
   std::size_t pos = 0;
   if (p.size() >= 2 && p[1] == ':' && std::isalpha(static_cast<unsigned char>(p[0]))) {
-    rel = std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(p[0]))));
+    parts.emplace_back(1, static_cast<char>(std::toupper(static_cast<unsigned char>(p[0]))));
     pos = 2;
   } else {
-    rel = "C";
+    parts.emplace_back("C");
   }
-  bool any = false;
   while (pos <= p.size()) {
     std::size_t end = p.find('/', pos);
     if (end == std::string::npos) end = p.size();
-    const std::string part = p.substr(pos, end - pos);
+    std::string part = p.substr(pos, end - pos);
     pos = end + 1;
     if (part.empty() || part == ".") continue;
     if (part == "..") return std::nullopt;  // never above the root, nor up inside it
-    rel /= part;
-    any = true;
+    parts.push_back(std::move(part));
   }
-  if (!any) return std::nullopt;
-  return root_ / rel;
+  if (parts.size() < 2) return std::nullopt;
+  // Links inside the root are followed as long as they stay inside it.
+  return ResolveBeneath(root_, parts);
 }
 
 Session* SessionOf(MSIHANDLE install) { return SessionOfHandle(install); }

@@ -6,8 +6,9 @@
 // installation (the tests) and default to "installed: absent, action: none".
 //
 // File changes of the actions happen under the session's root folder: a
-// Windows path "C:\a\b" names <root>/C/a/b. Paths that leave the root ("..")
-// are refused. Messages go to the session's sink.
+// Windows path "C:\a\b" names <root>/C/a/b. Paths that leave the root are
+// refused: "..", and symbolic links whose target lies outside it (links that
+// stay inside are followed). Messages go to the session's sink.
 #pragma once
 
 #include <filesystem>
@@ -62,8 +63,9 @@ class Session {
   // nullptr: messages are answered with 0 and dropped.
   void SetMessageSink(IMessageSink* sink) { sink_ = sink; }
 
-  // The place of a Windows path under the root; nothing for a path that leaves
-  // the root or names no file (empty, a drive alone).
+  // The place of a Windows path under the root, with the links on its way
+  // followed; nothing for a path that leaves the root (by ".." or by a link)
+  // or names no file (empty, a drive alone).
   std::optional<std::filesystem::path> HostPath(const std::string& windows_path) const;
 
  private:

@@ -19,6 +19,7 @@ CWinApp* g_app = nullptr;
 
 CWinApp* AfxGetApp() { return g_app; }
 CWnd* AfxGetMainWnd() { return g_app != nullptr ? g_app->m_pMainWnd.get() : nullptr; }
+bool AfxToolkitStarted() { return wxTheApp != nullptr; }
 
 // The wx application that drives a CWinApp.
 class TkWxApp : public wxApp {

@@ -50,3 +50,6 @@ class CWinApp : public CCmdTarget {
 
 CWinApp* AfxGetApp();
 CWnd* AfxGetMainWnd();
+// Whether the toolkit runs in this process: only then can windows be made
+// (a library loaded by a program without it makes none).
+bool AfxToolkitStarted();

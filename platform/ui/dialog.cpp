@@ -330,7 +330,7 @@ CDialog::CDialog(const tk::resources::DialogTemplate& layout) : title_(layout.ca
 CDialog::~CDialog() = default;
 
 BOOL CDialog::CreateDialog(CWnd* parent) {
-  if (tk::ui::WxOf(this) != nullptr || missingTemplate_) return FALSE;
+  if (tk::ui::WxOf(this) != nullptr || missingTemplate_ || !AfxToolkitStarted()) return FALSE;
   wxWindow* owner = parent != nullptr ? tk::ui::WxOf(parent) : nullptr;
   if (owner == nullptr && AfxGetMainWnd() != nullptr) owner = tk::ui::WxOf(AfxGetMainWnd());
   auto* dlg = new wxDialog(owner, wxID_ANY, wxString::FromUTF8(title_), wxDefaultPosition,

@@ -265,7 +265,7 @@ BOOL CFrameWnd::PreTranslateMessage(MSG* msg) {
 }
 
 BOOL CFrameWnd::Create(const std::string& title, const CRect& rect) {
-  if (tk::ui::WxOf(this) != nullptr) return FALSE;
+  if (tk::ui::WxOf(this) != nullptr || !AfxToolkitStarted()) return FALSE;
   auto* f = new wxFrame(nullptr, wxID_ANY, wxString::FromUTF8(title), wxPoint(rect.left, rect.top),
                         wxSize(rect.Width(), rect.Height()));  // wx deletes it after Destroy
   tk::ui::WxAccess::AttachFrame(*this, f);
@@ -719,7 +719,7 @@ BOOL CFrameWnd::SetWindowPlacement(const WINDOWPLACEMENT* wp) {
 // ---- MDI ------------------------------------------------------------------------------
 
 BOOL CMDIFrameWnd::Create(const std::string& title, const CRect& rect) {
-  if (tk::ui::WxOf(this) != nullptr) return FALSE;
+  if (tk::ui::WxOf(this) != nullptr || !AfxToolkitStarted()) return FALSE;
   auto* f = new wxAuiMDIParentFrame(nullptr, wxID_ANY, wxString::FromUTF8(title), wxPoint(rect.left, rect.top),
                                     wxSize(rect.Width(), rect.Height()));  // wx deletes it after Destroy
   // The menus are the program's own: no window menu of the toolkit's.

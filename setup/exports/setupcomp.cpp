@@ -58,7 +58,8 @@ TK_SETUP_EXPORT UINT _ExitIfStandAlone(MSIHANDLE install) {
   return tk::setup::ExitIfStandAloneAction(install);
 }
 
-// Texts in the single-byte code page.
-TK_SETUP_EXPORT int TestUninstDependencies(const char* component, const char* mode) {
-  return tk::setup::TestUninstDependencies(component ? component : "", mode ? mode : "");
+// The mode ("Pre" or "2" before the installation) and the component, texts
+// in the single-byte code page.
+TK_SETUP_EXPORT int TestUninstDependencies(const char* mode, const char* component) {
+  return tk::setup::TestUninstDependencies(mode ? mode : "", component ? component : "");
 }

@@ -293,6 +293,9 @@ TEST_F(NavigationTest, APrintDescriptionPreparesTheViewOfEachItem) {
       // Version 3: the 4th and the 10th number are not used.
       {"TKR_3_S_1_0_1_9_1_0_1_1_80_9_-1_0_5_;", 0, 2, "", twelve, 5},
       {"TKR_51_S_1_0_1_1_0_1_1_80_-1_0_1_7_;", 1, 0, "", std::nullopt, 0},
+      // A letter that names no view opens none; the letters after it still do.
+      {"TKR_51_XD_1_0_1_1_0_1_1_80_-1_0_1_7_;", 0, 0, "", std::nullopt, 0},
+      {"TKR_51_XD_1_0_1_1_0_1_1_80_-1_0_1_7_;", 1, 4, "4s", twelve, 7},
       {"TKR_51_S_1_0_1_;", 0, 0, "", std::nullopt, 0},
       {"TKR_52_S_1_0_1_1_0_1_1_80_-1_0_1_7_;", 0, 0, "", std::nullopt, 0},
       {"XYZ", 0, 0, "", std::nullopt, 0},

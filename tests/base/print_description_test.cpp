@@ -67,6 +67,26 @@ TEST(PrintDescription, ReadingStopsAtTheFirstItemThatDoesNotFit) {
   }
 }
 
+TEST(PrintDescription, UnknownLettersAreReadAndNamed) {
+  const struct {
+    const char* text;
+    std::string letters;
+    std::optional<char> unknown;
+  } cases[] = {
+      {"TKR_51_OX_1_", "OX", 'X'},
+      {"TKR_51_O0P_1_", "O0P", '0'},
+      {"TKR_3_SDPLBCI_1_", "SDPLBCI", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    PrintDescription d;
+    ASSERT_TRUE(ReadPrintDescription(c.text, d).Ok());
+    EXPECT_EQ(d.letters, c.letters);
+    EXPECT_EQ(d.fields[0], 1);
+    EXPECT_EQ(UnknownPrintLetter(d.letters), c.unknown);
+  }
+}
+
 TEST(PrintDescription, RefusedForms) {
   const struct {
     std::string text;
@@ -77,8 +97,6 @@ TEST(PrintDescription, RefusedForms) {
       {"tkr_51_O_", PrintDescriptionStatus::kNoPrefix, ""},
       {"TKR_4_O_1_", PrintDescriptionStatus::kUnknownVersion, ""},
       {"TKR_51", PrintDescriptionStatus::kUnknownVersion, ""},
-      {"TKR_51_OX_1_", PrintDescriptionStatus::kUnknownLetter, "O"},
-      {"TKR_51_O0P_1_", PrintDescriptionStatus::kUnknownLetter, "O"},
       {"TKR_51_OSDPLBCIO_1_", PrintDescriptionStatus::kTooManyLetters, "OSDPLBCI"},
       {"TKR_51_O_" + std::string(2000, '1'), PrintDescriptionStatus::kTooLong, ""},
   };

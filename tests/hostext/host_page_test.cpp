@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "platform/com/bstr.h"
 #include "platform/com/object.h"
 #include "platform/draw/targets.h"
+#include "platform/ui/app.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/message_queue.h"
 #include "platform/ui/testing/ui_testing.h"
@@ -44,6 +46,15 @@ class HostPage : public tk::testing::LoadedHost {
     ASSERT_NE(editObject_, nullptr);
   }
 
+  // A page of the block type's description made by the export; 0 when none.
+  HWND OpenPage(std::string_view description) const {
+    HWND windows[1] = {0};
+    int count = 1;
+    BSTR text = tk::com::Utf8ToBstr(description);
+    const int result = editType_(0, windows, &count, &text, 0);
+    SysFreeString(text);
+    return result == 1 ? windows[0] : 0;
+  }
   static std::string Ask(HWND page, UINT message) {
     const auto* text = reinterpret_cast<const char*>(::SendMessage(page, message, 0, 0));
     return text != nullptr ? text : "";
@@ -119,17 +130,52 @@ TEST_F(HostPage, ExportsAnswerAsTheHostExpects) {
 TEST_F(HostPage, DescriptionsPassThroughTheLoadedPageUnchanged) {
   for (const std::string_view description : tk::testing::kPrintDescriptions) {
     SCOPED_TRACE(description);
-    HWND windows[1] = {0};
-    int count = 1;
-    BSTR text = tk::com::Utf8ToBstr(description);
-    ASSERT_EQ(editType_(0, windows, &count, &text, 0), 1);
-    SysFreeString(text);
-    EXPECT_EQ(Ask(windows[0], tk::docprint::kMsgGetDescription), description);
+    const HWND page = OpenPage(description);
+    ASSERT_NE(page, 0u);
+    EXPECT_EQ(Ask(page, tk::docprint::kMsgGetDescription), description);
     // The editor's reader takes what the page wrote.
     tk::PrintDescription read;
-    EXPECT_TRUE(tk::ReadPrintDescription(Ask(windows[0], tk::docprint::kMsgGetDescription), read).Ok());
-    End(windows[0], IDOK);
+    EXPECT_TRUE(tk::ReadPrintDescription(Ask(page, tk::docprint::kMsgGetDescription), read).Ok());
+    End(page, IDOK);
   }
+}
+
+// A string in an unknown form or with an unknown part letter: the page
+// keeps, and writes, its initial values.
+TEST_F(HostPage, UnknownFormsAndLettersKeepTheInitialPage) {
+  for (const char* description : {"TKR_51_OX_1_1_1_1_0_1_0_100_-1_0_0_1_1;", "TKR_51_DPX_0_0_0_0_0_0_0_80_80_80_1_1_7",
+                                  "TKR_4_OD_1_1_1_1_0_1_0_100_-1_0_0_1_x;"}) {
+    SCOPED_TRACE(description);
+    const HWND page = OpenPage(description);
+    ASSERT_NE(page, 0u);
+    EXPECT_EQ(Ask(page, tk::docprint::kMsgGetDescription), tk::testing::kPrintDescriptions[0]);
+    End(page, IDCANCEL);
+  }
+}
+
+// A program that has not started the toolkit: the page cannot be made, so
+// the export answers -1 and stores no handle. The child process runs only
+// this test and never starts the toolkit.
+int EditWithoutTheToolkit() {
+  if (AfxToolkitStarted()) return 2;
+  void* library = ::dlopen(TK_HOSTEXT_MODULE, RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) return 3;
+  const auto edit = reinterpret_cast<EditTypeFn>(::dlsym(library, "EditPrintTypeDescription"));
+  if (edit == nullptr) return 4;
+  HWND windows[2] = {0, 0};
+  int count = 2;
+  BSTR text = tk::com::Utf8ToBstr("TKR_51_OD_1_1_1_1_0_1_0_100_-1_0_0_1_1-3;5");
+  const int result = edit(0, windows, &count, &text, 0);
+  SysFreeString(text);
+  if (result != -1) return 10 + result;
+  return windows[0] == 0 && windows[1] == 0 && !AfxToolkitStarted() ? 0 : 5;
+}
+
+using HostWithoutToolkit = tk::testing::LoadedHost;
+
+TEST_F(HostWithoutToolkit, NoPageAndMinusOne) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::exit(EditWithoutTheToolkit()), ::testing::ExitedWithCode(0), "");
 }
 
 // The user edits the description in the host's sheet: the extension's page

@@ -126,12 +126,13 @@ TEST_F(LamvexWindow, ScalesOfTheirOwnAndRefusedStrings) {
   EXPECT_FALSE(page->IsDlgItemEnabled(1160));
   Close(page);
 
-  // An unknown letter: refused, and the page shows the part read before it.
+  // An unknown letter: nothing is taken, the page keeps its initial values.
   page = Open("TKR_51_OX_0_0_0_0_0_0_0_100_100_100_0_0_");
   EXPECT_EQ(page->ReadResult().status, DescriptionRead::kUnknownLetter);
   EXPECT_EQ(page->IsDlgButtonChecked(1126), 1u);
-  EXPECT_EQ(page->IsDlgButtonChecked(1127), 0u);
-  EXPECT_EQ(Answer(*page, kMsgGetDescription), "TKR_51_O_1_1_1_1_0_1_0_0_-1_-1_0_0_");
+  EXPECT_EQ(page->IsDlgButtonChecked(1127), 1u);
+  EXPECT_EQ(page->IsDlgButtonChecked(1147), 1u);
+  EXPECT_EQ(Answer(*page, kMsgGetDescription), tk::testing::kPrintDescriptions[0]);
   Close(page);
 
   page = Open("TKR_4_OD_1_1_1_1_0_1_0_100_-1_0_0_1_x;");

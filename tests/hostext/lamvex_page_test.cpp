@@ -89,19 +89,17 @@ TEST(LamvexPage, MissingNumbersAndUnknownForms) {
   }
 }
 
-TEST(LamvexPage, AnUnknownLetterIsRefusedAndThePageShowsWhatWasRead) {
-  LamvexValues v = StalePage();
-  const DescriptionResult result = ReadDescription("TKR_51_OX_1_1_1_1_0_1_0_100_-1_0_0_1_x;", v);
-  EXPECT_EQ(result.status, DescriptionRead::kUnknownLetter);
-  EXPECT_NE(result.error.find("\"X\""), std::string::npos) << result.error;
-  LamvexValues expected;
-  expected.partS = expected.partD = expected.partP = expected.partB = expected.partC = expected.partL =
-      expected.partI = false;
-  EXPECT_EQ(v, expected);
-
-  v = StalePage();
-  EXPECT_EQ(ReadDescription("TKR_51_?_1", v).status, DescriptionRead::kUnknownLetter);
-  EXPECT_EQ(v, LamvexValues{});
+TEST(LamvexPage, AnUnknownLetterLeavesTheValuesAsTheyWere) {
+  for (const char* text : {"TKR_51_OX_1_1_1_1_0_1_0_100_-1_0_0_1_x;", "TKR_51_?_1", "TKR_3_DP0_1_1_1_1_1_0_1_0_"}) {
+    SCOPED_TRACE(text);
+    LamvexValues v = StalePage();
+    const DescriptionResult result = ReadDescription(text, v);
+    EXPECT_EQ(result.status, DescriptionRead::kUnknownLetter);
+    EXPECT_FALSE(result.error.empty());
+    EXPECT_EQ(v, StalePage());
+  }
+  LamvexValues v;
+  EXPECT_NE(ReadDescription("TKR_51_OX_1_", v).error.find("\"X\""), std::string::npos);
 }
 
 TEST(LamvexPage, ListTextCheck) {

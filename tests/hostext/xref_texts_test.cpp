@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "hostext/hostext_app.h"
@@ -72,9 +75,10 @@ TEST_F(XrefTexts, LanguagesAndFailures) {
       {"deutsch", 6, -2, "", ""},  // "D": no file of that language
       {"b", 6, 0, "Sequencer", "Transition T7   "},
       {nullptr, 6, 0, "Sequencer", "Transition T7   "},
-      // "J" stands for English in either case.
+      // The capital "J" stands for English; "j" is the language of that letter.
       {"J", 6, 0, "Sequencer", "Transition T7   "},
-      {"j", 6, 0, "Sequencer", "Transition T7   "},
+      {"Japanese", 6, 0, "Sequencer", "Transition T7   "},
+      {"j", 6, -2, "", ""},
       {"", 6, -1, "", ""},
       {"c", 6, -2, "", ""},
       {"?", 6, -2, "", ""},
@@ -103,6 +107,23 @@ TEST(XrefPatterns, OneNumberAndNothingElse) {
   for (const auto& c : cases) EXPECT_EQ(FormatNumber(c.pattern, -12), c.text) << c.pattern;
 }
 
+// A language file of letter j in `folder`: the English one with its own
+// heading.
+void WriteLanguageJ(const std::filesystem::path& folder) {
+  std::ifstream in(folder / "tkresb.xml");
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string xml = text.str();
+  const auto replace = [&xml](const std::string& from, const std::string& to) {
+    const std::size_t at = xml.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    xml.replace(at, from.size(), to);
+  };
+  replace("language=\"b\"", "language=\"j\"");
+  replace("<string id=\"50163\">Sequencer<", "<string id=\"50163\">Sequencer (J)<");
+  std::ofstream(folder / "tkresj.xml") << xml;
+}
+
 // The library as the editor's cross-reference provider reaches it.
 using HostextLibrary = tk::testing::LoadedHost;
 
@@ -119,6 +140,16 @@ TEST_F(HostextLibrary, XrefUlongToCharBoundByName) {
   EXPECT_STREQ(text2, "Step S1 Action 2 Line 3 /CALL");
   EXPECT_EQ(xref("b", 9, 10, 1, 2, 3, 50, text1, text2), -3);
   EXPECT_STREQ(text2, "Block Language 9");
+  // "J" is English, "j" the language of its letter (its file is installed
+  // here as a copy of the English one with its own heading).
+  WriteLanguageJ(Host() / "Z9TKR" / "res");
+  EXPECT_EQ(xref("J", 6, 20, 7, 0, 0, 0, text1, text2), 0);
+  EXPECT_STREQ(text1, "Sequencer");
+  EXPECT_EQ(xref("j", 6, 20, 7, 0, 0, 0, text1, text2), 0);
+  EXPECT_STREQ(text1, "Sequencer (J)");
+  EXPECT_STREQ(text2, "Transition T7   ");
+  EXPECT_EQ(xref("b", 6, 20, 7, 0, 0, 0, text1, text2), 0);
+  EXPECT_STREQ(text1, "Sequencer");
   // Nothing of the library's internals is visible.
   EXPECT_EQ(::dlsym(library, "_ZN2tk7hostext6TheAppEv"), nullptr);
   // Kept loaded, as its callers keep it: its application object lives as

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <span>
 
 #include "platform/installer/condition.h"
 #include "platform/installer/files.h"
@@ -184,25 +185,62 @@ TEST_F(SessionTest, FeatureStatesAndTargetPathsSetByActions) {
   EXPECT_EQ(MsiSetTargetPath(h_, "INSTALLDIR", ""), static_cast<UINT>(ERROR_INVALID_PARAMETER));
 }
 
+struct HostCase {
+  const char* windows;
+  const char* host;  // below the root; nullptr: refused
+};
+
+void ExpectHostPaths(const Session& session, const fs::path& root, std::span<const HostCase> cases) {
+  for (const HostCase& c : cases) {
+    auto p = session.HostPath(c.windows);
+    if (c.host)
+      EXPECT_EQ(p, root / c.host) << c.windows;
+    else
+      EXPECT_FALSE(p) << c.windows;
+  }
+}
+
 TEST_F(SessionTest, PathsStayUnderTheRoot) {
   const fs::path root = fs::absolute(dir_ / "root");
-  struct Case {
-    const char* windows;
-    const char* host;  // nullptr: refused
-  } cases[] = {{"C:\\Program Files\\App\\a.dll", "C/Program Files/App/a.dll"},
+  const HostCase cases[] = {{"C:\\Program Files\\App\\a.dll", "C/Program Files/App/a.dll"},
                {"d:/data/x", "D/data/x"},
                {"\\Temp\\y", "C/Temp/y"},
                {"C:\\a\\..\\b", nullptr},
                {"..\\..\\etc\\passwd", nullptr},
                {"C:\\", nullptr},
                {"", nullptr}};
-  for (const Case& c : cases) {
-    auto p = session_->HostPath(c.windows);
-    if (c.host)
-      EXPECT_EQ(p, root / c.host) << c.windows;
-    else
-      EXPECT_FALSE(p) << c.windows;
-  }
+  ExpectHostPaths(*session_, root, cases);
+}
+
+// Links are followed as the system follows them, and only while they stay
+// below the root.
+TEST_F(SessionTest, LinksAreFollowedOnlyBelowTheRoot) {
+  const fs::path root = fs::absolute(dir_ / "root");
+  fs::create_directories(root / "C" / "Real");
+  fs::create_directories(dir_ / "outside");
+  const std::pair<const char*, fs::path> links[] = {
+      {"C/Here", "Real"},                      // relative, inside
+      {"C/Absolute", root / "D"},              // absolute, inside
+      {"C/Up", "../.."},                       // relative, out of the root
+      {"C/Out", dir_ / "outside"},             // absolute, out of the root
+      {"C/Chain", "Here/../Up"},               // through a link inside to one that leaves
+      {"C/Loop1", "Loop2"},  {"C/Loop2", "Loop1"},
+      {"C/Real/Back", "../../D/x"},            // up and down again, inside
+      {"C/Dotted", root / "C" / "Real" / ".." / "E"},  // absolute with "..", inside
+      {"C/DottedOut", root / "C" / ".." / ".." / "x"},  // absolute with "..", out of the root
+  };
+  for (const auto& [place, target] : links) fs::create_symlink(target, root / place);
+  const HostCase cases[] = {{"C:\\Here\\a.dll", "C/Real/a.dll"},
+               {"C:\\Absolute\\a.dll", "D/a.dll"},
+               {"C:\\Real\\Back", "D/x"},
+               {"C:\\Up\\etc\\passwd", nullptr},
+               {"C:\\Up", nullptr},
+               {"C:\\Out\\a.dll", nullptr},
+               {"C:\\Chain\\a.dll", nullptr},
+               {"C:\\Loop1\\a.dll", nullptr},
+               {"C:\\Dotted\\a.dll", "C/E/a.dll"},
+               {"C:\\DottedOut\\a.dll", nullptr}};
+  ExpectHostPaths(*session_, root, cases);
 }
 
 TEST_F(SessionTest, FilesInUseAreNeitherDeletedNorReplaced) {
@@ -239,6 +277,28 @@ TEST_F(SessionTest, FilesInUseAreNeitherDeletedNorReplaced) {
   EXPECT_EQ(type, REG_MULTI_SZ);
   const char expected[] = "\\??\\C:\\a.tmp\0!\\??\\C:\\a.dll\0\\??\\C:\\gone.dll\0\0";
   EXPECT_EQ(std::string(buf, size), std::string(expected, sizeof expected));
+}
+
+// Descriptors of this process open on `file`.
+int DescriptorsOn(const fs::path& file) {
+  int n = 0;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    if (fs::equivalent(fs::read_symlink(entry.path(), ec), file, ec) && !ec) ++n;
+  }
+  return n;
+}
+
+// A session keeps the package open while it lives, and only then.
+TEST_F(SessionTest, TheSessionLetsThePackageGo) {
+  session_.reset();
+  const int before = DescriptorsOn(TK_INSTALLER_PACKAGE);
+  for (int i = 0; i < 5; ++i) {
+    std::string error;
+    auto session = Session::Open(TK_INSTALLER_PACKAGE, dir_ / "root", &error);
+    ASSERT_TRUE(session) << error;
+  }
+  EXPECT_EQ(DescriptorsOn(TK_INSTALLER_PACKAGE), before);
 }
 
 TEST_F(SessionTest, CustomActionsThatCannotBeFoundFail) {

@@ -283,3 +283,21 @@ TEST(SourceRoundTrip, EveryLineLeftOutEndsCleanly) {
 }
 
 }  // namespace source_import_roundtrip_test
+
+// A step or transition that the text names by its number only keeps its
+// provisional name, written the same way after every import.
+TEST(SourceRoundTrip, NodesWithoutNamesWriteTheSameTextAgain) {
+  CImportFixture f;
+  ASSERT_EQ(f.Import(SourceHead() +
+                     "INITIAL_STEP (*$_NUM 1*):\nEND_STEP\n\n"
+                     "TRANSITION (*$_NUM 4*)\n  FROM 1\n  TO (*$_END*)\nEND_TRANSITION\n\n"
+                     "END_FUNCTION_BLOCK\n"),
+            1)
+      << testing::PrintToString(f.Messages());
+  const std::string written = f.Write();
+  EXPECT_NE(written.find("INITIAL_STEP Step? (*$_NUM 1*):\n"), std::string::npos) << written;
+  EXPECT_NE(written.find("TRANSITION Trans? (*$_NUM 4*)\n  FROM Step?\n"), std::string::npos) << written;
+  CImportFixture again;
+  ASSERT_EQ(again.Import(written), 1);
+  EXPECT_EQ(again.Write(), written);
+}

@@ -1,5 +1,7 @@
 #include "setup/control_file.h"
 
+#include <dlfcn.h>
+
 #include "tests/setup/setup_fixture.h"
 
 namespace tk::setup::test {
@@ -81,13 +83,23 @@ TEST_F(ControlFileTest, EraseDirsDeletesOnlyBelowASetBase) {
 TEST_F(ControlFileTest, SetDirsChoosesTheMenuFolderAndSwitchesFolders) {
   session_->SetProperty("StartMenuFolder", "C:\\Classic\\");
   session_->SetProperty("KORVATH_AUTOMATION", "C:\\Automation\\");
-  for (const auto& [place, folder] :
-       {std::pair{"PLUS", "C:\\Automation\\"}, std::pair{"classic", "C:\\Classic\\"},
-        std::pair{"", "C:\\Automation\\"}}) {
-    session_->SetProperty("STARTMENU_PLACE", place);
+  const struct {
+    const char* place;
+    const char* version;  // VersionNT
+    const char* folder;
+  } menus[] = {
+      {"PLUS", "601", "C:\\Automation\\"}, {"PLUS", "501", "C:\\Automation\\"},
+      {"classic", "601", "C:\\Classic\\"}, {"CLASSIC", "501", "C:\\Classic\\"},
+      {"", "601", "C:\\Automation\\"},     {"", "600", "C:\\Automation\\"},
+      {"", "501", "C:\\Classic\\"},        {"other", "502", "C:\\Classic\\"},
+  };
+  for (const auto& m : menus) {
+    session_->SetProperty("STARTMENU_PLACE", m.place);
+    session_->SetProperty("VersionNT", m.version);
     EXPECT_EQ(Run("_KYB_SetDirs"), 0u);
-    EXPECT_EQ(Property("KORVATHMENUFOLDER"), folder) << place;
+    EXPECT_EQ(Property("KORVATHMENUFOLDER"), m.folder) << m.place << " " << m.version;
   }
+  session_->SetProperty("VersionNT", "601");
   const std::string alternative = Property("SWITCHDIR_1_ALT");
   ASSERT_FALSE(alternative.empty());
   session_->SetProperty("SWITCHDIR_NUMBER", "3");
@@ -119,15 +131,22 @@ TEST_F(ControlFileTest, StandAloneStartIsRefusedWithoutAWindow) {
   EXPECT_EQ(Property("KYB_COMP_BREAK"), "");
 }
 
+// As a setup script calls it: bound by name, the mode first.
 TEST_F(ControlFileTest, UninstallDependencies) {
+  void* library = ::dlopen(TK_SETUPCOMP, RTLD_NOW | RTLD_LOCAL);  // kept loaded, as the installer keeps it
+  ASSERT_NE(library, nullptr) << ::dlerror();
+  using Test = int (*)(const char* mode, const char* component);
+  const auto test = reinterpret_cast<Test>(::dlsym(library, "TestUninstDependencies"));
+  ASSERT_NE(test, nullptr);
   SetRegString("Software\\Korvath\\Shared Tools\\Comp\\Dependency1", "NoUninstIfKey", "SOFTWARE\\Other");
   SetRegString("Software\\Korvath\\Shared Tools\\Comp\\Dependency1", "NoUninstIfValueExists", "Uses");
-  EXPECT_EQ(TestUninstDependencies("Comp", "Post"), 0) << "the value is not there";
+  EXPECT_EQ(test("Post", "Comp"), 0) << "the value is not there";
   SetRegString("SOFTWARE\\Other", "Uses", "Comp");
-  EXPECT_EQ(TestUninstDependencies("Comp", "Post"), 1);
-  EXPECT_EQ(TestUninstDependencies("Comp", "2"), 0);
-  EXPECT_EQ(TestUninstDependencies("Comp", "pre"), 0);
-  EXPECT_EQ(TestUninstDependencies("Missing", "Post"), 0);
+  EXPECT_EQ(test("Post", "Comp"), 1);
+  EXPECT_EQ(test("2", "Comp"), 0);
+  EXPECT_EQ(test("pre", "Comp"), 0);
+  EXPECT_EQ(test("Post", "Missing"), 0);
+  EXPECT_EQ(test("Comp", "Post"), 0) << "no component of that name";
 }
 
 }  // namespace

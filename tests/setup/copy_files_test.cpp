@@ -186,10 +186,12 @@ TEST_F(CopyFilesTest, ActionMovesTheListedFilesAndAsksForARestartForALockedOne) 
   EXPECT_EQ(Counter(app + "common.dll"), 1u);
   EXPECT_EQ(ReadFile(Host(app + "keep.dll")), "keep");
   EXPECT_FALSE(fs::exists(Host("C:\\Temp\\Support\\CopyFiles.ini")));
-  // The action logged every level; the user's level stays for the actions after it.
-  EXPECT_EQ(Property("LOGGINGLEVEL"), "3");
+  // The action logged every level, and the actions after it do too.
+  EXPECT_EQ(Property("LOGGINGLEVEL"), "11");
   EXPECT_NE(LogText().find("    TRACE: \tEnd of KybMoveFile"), std::string::npos);
   EXPECT_EQ(Property("KYB_ERRORCOUNT"), "");
+  RunAction("_KYB_SetDirs");
+  EXPECT_NE(LogText().find("    TRACE:  STARTMENU_PLACE: "), std::string::npos);
 }
 
 TEST_F(CopyFilesTest, RemovalDeletesTargetsUnlessSharedOrPermanent) {

@@ -60,14 +60,14 @@ class CustTest : public SetupTest {
   CLogFile log_;
 };
 
-TEST_F(CustTest, FeaturesFollowWholeComponentCodes) {
+TEST_F(CustTest, FeaturesFollowTheCodesTheLettersHold) {
   const std::pair<const char*, const char*> cases[] = {
-      {"E2K4", "EX02 CONVERTER4"},
-      {"EE2KK4", "EXAMPLES EX02 VRCONVERTER CONVERTER4"},
-      {"E3", "EX03"},
-      {"S0M0E", "EXAMPLES GETTINGSTARTED DOCU"},
+      {"E2K4", "EXAMPLES EX02 VRCONVERTER CONVERTER4"},
+      {"E3", "EXAMPLES EX03"},
+      {"S0M0", "GETTINGSTARTED DOCU"},
       {"", ""},
-      {"e1K5x", "CONVERTER5"},
+      {"e1K5x", "VRCONVERTER CONVERTER5"},  // case-sensitive
+      {"XE12", "EXAMPLES EX01"},
   };
   for (const auto& [letters, selected] : cases) {
     EXPECT_EQ(PreselectFeatures(Handle(), letters, log_), 0);
@@ -75,7 +75,7 @@ TEST_F(CustTest, FeaturesFollowWholeComponentCodes) {
   }
 }
 
-TEST_F(CustTest, LanguagesFollowWholeNamesAndDefaultIdentifiers) {
+TEST_F(CustTest, LanguagesFollowNamesAndDefaultIdentifiersInTheTexts) {
   struct Case {
     const char* list;
     const char* defaults;
@@ -86,18 +86,21 @@ TEST_F(CustTest, LanguagesFollowWholeNamesAndDefaultIdentifiers) {
       {"GERMAN,ENGLISH,", "1036", "111"},
       {"SPANISH,", "", "111"},       // none matches: all
       {"", "1031", "111"},           // empty list: all
-      {"ENGLISHX,", "10311", "111"}  // neither names nor identifiers match in part
+      {"ENGLISHX,", "10311", "11-"}  // found as parts of the texts
   };
   for (const Case& c : cases) {
     Languages({{"German", "1031"}, {"ENGLISH", "1033"}, {"FRENCH", "1036"}}, c.defaults);
     EXPECT_EQ(PreselectLanguages(Handle(), c.list, log_), 0);
     EXPECT_EQ(Installed(3), c.installed) << c.list << " " << c.defaults;
   }
-  // A language named ENG is not in a list holding ENGLISH; one without an
-  // identifier is not chosen by that.
-  Languages({{"ENG", ""}, {"ENGLISH", "1033"}});
+  // A language named ENG is in a list holding ENGLISH; one without an
+  // identifier is always chosen.
+  Languages({{"ENG", "1"}, {"ENGLISH", "1033"}, {"FRENCH", ""}});
   PreselectLanguages(Handle(), "ENGLISH", log_);
-  EXPECT_EQ(Installed(2), "-1");
+  EXPECT_EQ(Installed(3), "111");
+  Languages({{"GERMAN", "1031"}, {"FRENCH", "1036"}, {"SPANISH", "1034"}});
+  PreselectLanguages(Handle(), "FRENCH", log_);
+  EXPECT_EQ(Installed(3), "-1-");
   // No InstLanguages key: all.
   Languages({{"GERMAN", "1031"}, {"FRENCH", "1036"}});
   ReadInstalledLanguages(Handle(), "SOFTWARE\\Korvath\\Missing", log_);
@@ -157,7 +160,8 @@ TEST_F(CustTest, InstalledVersionPresetsFeaturesUserAndLanguages) {
   };
   // Versions compare by number: 10.0 is newer than 5; 4.2 migrates languages only.
   for (const Case& c :
-       {Case{"V10.0", "EX02 CONVERTER4"}, Case{"4.2", nullptr}, Case{"5.1", "EX02 CONVERTER4"}}) {
+       {Case{"V10.0", "EXAMPLES EX02 VRCONVERTER CONVERTER4"}, Case{"4.2", nullptr},
+        Case{"5.1", "EXAMPLES EX02 VRCONVERTER CONVERTER4"}}) {
     OpenPackage(TK_SETUP_PACKAGE);
     session_->SetProperty("LOGGINGMAX", "1");
     session_->SetProperty("RK_KELBO", "Tool");
@@ -249,10 +253,18 @@ TEST_F(CustTest, LanguageSettingsAfterTheDataMove) {
   }
   EXPECT_EQ(PrivateKeyOf(Handle()), "SOFTWARE\\Korvath\\Tool");
 
-  // A key that cannot be opened is a failure; the rollback does nothing.
+  // A key that cannot be opened is logged as an error and skipped: the
+  // action goes on and ends with 0. The rollback does nothing.
   session_->SetProperty("DLG_PRODUCT_LANGUAGE", "1");
   session_->SetProperty("RP_PRIVATE", "Unknown");
-  EXPECT_EQ(Run("Cust_ProcessAfterDataMove"), static_cast<UINT>(ERROR_FILE_NOT_FOUND));
+  session_->SetProperty("KYB_ERRORCOUNT", "");
+  EXPECT_EQ(Run("Cust_ProcessAfterDataMove"), 0u);
+  EXPECT_EQ(Property("KYB_ERRORCOUNT"), "2");
+  const std::string log = LogText();
+  EXPECT_NE(log.find("Open RegKey HKLM\\SOFTWARE\\Korvath\\Unknown\\General\\InstLanguages for instaled languages failed"),
+            std::string::npos);
+  EXPECT_NE(log.find("Open RegKey HKLM\\SOFTWARE\\Korvath\\Unknown\\General\\Languages for start languages failed"),
+            std::string::npos);
   EXPECT_EQ(Run("Cust_ProcessAfterDataMoveRollBack"), 0u);
 }
 

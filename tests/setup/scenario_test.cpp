@@ -110,6 +110,8 @@ TEST_F(ScenarioTest, InstallMigrateAndUninstallLeaveNothingBehind) {
   MsiGetFeatureState(Handle(), "EX01", &installed, &action);
   EXPECT_EQ(action, INSTALLSTATE_LOCAL);
   MsiGetFeatureState(Handle(), "EXAMPLES", &installed, &action);
+  EXPECT_EQ(action, INSTALLSTATE_LOCAL);  // "E" is in "E1M0"
+  MsiGetFeatureState(Handle(), "VRCONVERTER", &installed, &action);
   EXPECT_EQ(action, INSTALLSTATE_ABSENT);
 
   // The execute sequence.

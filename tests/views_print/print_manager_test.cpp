@@ -62,7 +62,6 @@ TEST(PrintManager, DefaultAndRefusedDescriptions) {
     const char* why;  // a part of the error
   } refused[] = {
       {"TKR_4_OD_1_1_1_1_0_1_0_100_-1_0_0_1_x;", "version"},
-      {"TKR_51_OX_1_1_1_1_0_1_0_100_-1_0_0_1_1;", "\"X\""},
       {"TKR_51_D_1_1_1_1_0_1_0_100_-1_0_0_1_1-4000000000", "999"},
       {"TKR_51_D_1_1_1_1_0_1_0_100_-1_0_0_1_1-3;a", "\"a\""},
       {"TKR_51_D_1_1_1_1_0_1_0_-7_-1_0_0_1_1", "below -1"},
@@ -83,6 +82,18 @@ TEST(PrintManager, DefaultAndRefusedDescriptions) {
     EXPECT_EQ(description, r.text);
     EXPECT_TRUE(settings == before);
   }
+}
+
+TEST(PrintManager, UnknownViewLettersAreCountedAndPrintNothing) {
+  CSettingsDouble settings;
+  CPrintManager manager(settings);
+  std::string description = "TKR_51_OX_1_1_1_1_0_1_0_100_-1_0_0_1_1;";
+  EXPECT_EQ(manager.ParsePrintDescription(description, 1), 2);
+  EXPECT_EQ(settings.switches[S::kOperandList], 1) << "the fields are read";
+  EXPECT_EQ(CPrintManager::CountViews(settings.GetLetters()), 1) << "only O prints";
+  description = "TKR_3_?0_1_1_1_1_1_0_1_0_-1_-1_-1_0_;";
+  EXPECT_EQ(manager.ParsePrintDescription(description, 0), 2);
+  EXPECT_EQ(CPrintManager::CountViews(settings.GetLetters()), 0);
 }
 
 TEST(PrintManager, StepSelectionFromTheSettings) {

@@ -91,11 +91,11 @@ class CPrintManager {
 
   // Reads a print description into the printer settings. A text that is
   // not one (no "TKR_" prefix) is replaced by the default description in
-  // the caller's string. Answers the number of view letters, 0 when the
-  // description was refused (unknown version or view letter, too long, a
-  // zoom below -1, a step selection by a step range that is invalid or
-  // outside 1 to 999): then
-  // nothing changed and `error` says why.
+  // the caller's string. Answers the number of view letters (a letter that
+  // names no view counts and prints nothing), 0 when the description was
+  // refused (unknown version, more than eight letters, too long, a zoom
+  // below -1, a step selection by a step range that is invalid or outside
+  // 1 to 999): then nothing changed and `error` says why.
   int ParsePrintDescription(std::string& description, int print, std::string* error = nullptr);
   // Stores the fields of a description read in the settings.
   void ApplyDescriptionSettings(const tk::PrintDescription& description);
