@@ -362,8 +362,7 @@ TEST_F(DocOnlineTest, TheStatusTimerShowsTheActiveStepMoveInTheChartView) {
   EXPECT_TRUE(doc->Status().answerTimedOut);
   EXPECT_FALSE(view.Runs(kAnswerTimer));
   EXPECT_EQ(shown + 1, answered());
-  DeliverPosted();
-  EXPECT_FALSE(doc->Status().answerTimedOut);
+  EXPECT_TRUE(Until(*doc, [&] { return !doc->Status().answerTimedOut; }));
   doc->RemoveView(&view);
 }
 

@@ -120,7 +120,13 @@ TEST_F(PlcServerTest, AnswersOperandsBlocksAndStatusJobs) {
   const uint8_t activate[26] = {0, 0x14, 0, 2, 0, 0, 0, 0, 0, 1, 0, 0, 0,
                                 0, 0,    1, 0, 1, 0, 1, 0, 1, 0, 0, 2, number};
   ASSERT_EQ(0u, c->Test(tk::onl::kServiceActivate, 0, activate, sizeof activate, nullptr));
-  EXPECT_EQ(std::vector<uint16_t>{9}, c->TakeReady());
+  // The activation does not wait: the answer is taken when it has come.
+  std::vector<uint16_t> ready;
+  for (int i = 0; i < 500 && ready.empty(); ++i) {
+    ready = c->TakeReady();
+    if (ready.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_EQ(std::vector<uint16_t>{9}, ready);
   std::vector<uint8_t> answer(64, 0);
   size_t length = 0;
   ASSERT_EQ(0u, c->Event(9, answer.data(), answer.size(), &length));
@@ -194,7 +200,7 @@ TEST_F(PlcServerTest, OvrinTalksToTheRunningController) {
   ASSERT_EQ(tk::ovrin::kOk, run({"plc", "stop", "--socket", socket_})) << err.str();
   server_.join();
   EXPECT_EQ(tk::ovrin::kFailed, run({"plc", "status", "--socket", socket_}));
-  EXPECT_NE(std::string::npos, err.str().find("no controller answers")) << err.str();
+  EXPECT_NE(std::string::npos, err.str().find("no controller runs")) << err.str();
 }
 
 TEST_F(PlcServerTest, TheSocketFolderMustBePrivate) {
@@ -209,7 +215,7 @@ TEST_F(PlcServerTest, TheSocketFolderMustBePrivate) {
   EXPECT_NE(std::string::npos, problem_.find("no socket")) << problem_;
 }
 
-TEST_F(PlcServerTest, APeerThatNeverAnswersIsLostAfterTheTimeout) {
+TEST_F(PlcServerTest, APeerThatNeverAnswersTimesOut) {
   // A socket that accepts and says nothing.
   ASSERT_TRUE(tk::cpu::PreparePrivateFolder(socket_, problem_)) << problem_;
   const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -220,7 +226,7 @@ TEST_F(PlcServerTest, APeerThatNeverAnswersIsLostAfterTheTimeout) {
   ASSERT_EQ(0, ::listen(listener, 1));
   const auto start = std::chrono::steady_clock::now();
   std::unique_ptr<tk::onl::Connection> c;
-  EXPECT_EQ(tk::onl::kOnlLost, tk::onl::Connection::Open(socket_, c, nullptr));
+  EXPECT_EQ(tk::onl::kOnlTimeout, tk::onl::Connection::Open(socket_, c, nullptr));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
   EXPECT_EQ(tk::onl::kOnlUnreachable, tk::onl::Connection::Open(dir_ + "/none.sock", c, nullptr));
   ::close(listener);
