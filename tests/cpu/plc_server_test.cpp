@@ -24,23 +24,14 @@
 #include "host/cpu/online_protocol.h"
 #include "host/onlblock/onlblock.h"
 #include "host/ovrin/ovrin.h"
+#include "tests/cpu/raw_client.h"
 
 namespace plc_server_test {
 
 namespace bc = tk::blkcomp;
 namespace proto = tk::cpu::online;
 
-int RawConnect(const std::string& path) {
-  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  std::memcpy(addr.sun_path, path.c_str(), path.size());
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
+using cpu_test::RawConnect;
 
 // True when the server closed the connection (within two seconds).
 bool Closed(int fd) {
@@ -144,6 +135,27 @@ TEST_F(PlcServerTest, AnswersOperandsBlocksAndStatusJobs) {
   server_.join();
   EXPECT_EQ(0, result_);
   EXPECT_FALSE(std::filesystem::exists(socket_));
+}
+
+// A job's operands go in one request: all of them are written, or none
+// when the controller has no place for one; reads come back per operand.
+TEST_F(PlcServerTest, AModifyJobWritesAllItsOperandsOrNone) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  auto c = Connect();
+  ASSERT_TRUE(c);
+  const tk::onl::Address mw4{bc::kAreaMemory, 4, bc::kSizeWord, 0, 0},
+      dbb2{bc::kAreaData, 2, bc::kSizeByte, 20, 0}, none{bc::kAreaMemory, 999999, bc::kSizeByte, 0, 0};
+  size_t refused = 0;
+  EXPECT_EQ(tk::onl::kOnlRefused, c->Modify({{mw4, 7}, {dbb2, 9}, {none, 1}}, &refused));
+  EXPECT_EQ(2u, refused);
+  std::vector<tk::onl::Connection::ReadResult> read;
+  ASSERT_EQ(0u, c->ReadList({mw4, dbb2, none}, read));
+  ASSERT_EQ(3u, read.size());
+  EXPECT_TRUE(read[0].ok && read[0].value == 0 && read[1].ok && read[1].value == 3 && !read[2].ok);
+  ASSERT_EQ(0u, c->Modify({{mw4, 7}, {dbb2, 9}}));
+  ASSERT_EQ(0u, c->ReadList({mw4, dbb2}, read));
+  EXPECT_EQ(7u, read[0].value);
+  EXPECT_EQ(9u, read[1].value);
 }
 
 TEST_F(PlcServerTest, ABadFrameEndsOnlyItsConnection) {

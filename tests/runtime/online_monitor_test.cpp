@@ -144,6 +144,15 @@ class OnlineMonitorTest : public ::testing::Test {
     for (uint8_t id : ControllerList(&CLayout::switchOnList)) text += " " + std::to_string(id);
     return text;
   }
+  // The controller started and monitored, the sequence in step 1, then
+  // switched to manual mode.
+  void MonitorInManualMode() {
+    ASSERT_NO_FATAL_FAILURE(StartController());
+    ASSERT_EQ(block->Monitor(TqCyclic), S_OK);
+    ASSERT_TRUE(Until([&] { return ShowsActive({1}) && Mode() == TqModeAuto; }));
+    block->put_TqMode(TqModeManual);
+    ASSERT_TRUE(Until([&] { return Mode() == TqModeManual; })) << Events();
+  }
   // Manual mode and the synchronisation points: the request is written with
   // manual mode and read back once the controller has it.
   void Synchronise() {
@@ -206,11 +215,7 @@ TEST_F(OnlineMonitorTest, TheBlockFollowsTheRunningSequence) {
 }
 
 TEST_F(OnlineMonitorTest, SwitchesTheModeAndStepsActivatesAndSynchronises) {
-  ASSERT_NO_FATAL_FAILURE(StartController());
-  ASSERT_EQ(block->Monitor(TqCyclic), S_OK);
-  ASSERT_TRUE(Until([&] { return ShowsActive({1}) && Mode() == TqModeAuto; }));
-  block->put_TqMode(TqModeManual);
-  ASSERT_TRUE(Until([&] { return Mode() == TqModeManual; })) << Events();
+  ASSERT_NO_FATAL_FAILURE(MonitorInManualMode());
 
   CLayout layout;
   std::vector<uint8_t> before = ControllerData(layout);
@@ -234,6 +239,29 @@ TEST_F(OnlineMonitorTest, SwitchesTheModeAndStepsActivatesAndSynchronises) {
   block->put_TqMode(TqModeAuto);
   ASSERT_TRUE(Until([&] { return Mode() == TqModeAuto; }));
   EXPECT_FALSE(HasError(qor::online::kCpuNoAnswer));
+}
+
+// A switch-on is one job of two bytes: the sequencer never takes the list's
+// length without its step, whenever the job reaches it in the cycle.
+TEST_F(OnlineMonitorTest, AStepSwitchedOnReachesTheSequencerWhole) {
+  ASSERT_NO_FATAL_FAILURE(MonitorInManualMode());
+  // The block takes the commands of manual mode only while it shows that
+  // mode (none while the sequencer seems idle between two answers).
+  auto inManualMode = [&](const std::function<void()>& command) {
+    ASSERT_TRUE(Until([&] { return Mode() == TqModeManual; })) << Events();
+    command();
+  };
+  inManualMode([&] { block->Tq_S_Off(1); });
+  ASSERT_TRUE(Until([&] { return ControllerList(&CLayout::activeSteps).empty(); })) << Listed();
+  for (int run = 0; run < 24; ++run) {
+    SCOPED_TRACE(run);
+    const uint8_t id = static_cast<uint8_t>(2 + run % 3);
+    inManualMode([&] { block->Tq_S_On(id); });
+    ASSERT_TRUE(Until([&] { return !ControllerList(&CLayout::activeSteps).empty(); })) << Listed();
+    EXPECT_EQ(ControllerList(&CLayout::activeSteps), std::vector<uint8_t>{id}) << Listed();
+    inManualMode([&] { block->Tq_S_Off(id); });
+    ASSERT_TRUE(Until([&] { return ControllerList(&CLayout::activeSteps).empty(); })) << Listed();
+  }
 }
 
 TEST_F(OnlineMonitorTest, AKilledControllerIsReportedWithinTheTimeOut) {
