@@ -47,3 +47,4 @@ tk_add_fuzz_target(online_status LIBS tk_online tk_model blkcomp objbase onlbloc
 tk_add_fuzz_target(runtime_status LIBS qoronline_core qorblock_core)
 tk_add_fuzz_target(visu_state LIBS qorvisu_core)
 tk_add_fuzz_target(installer_tables LIBS tk_setup tk_installer tk_registry tk_base PkgConfig::TK_FUZZ_MSI)
+tk_add_fuzz_target(plc_server LIBS cpu blkcomp)

@@ -167,7 +167,7 @@ CCPUModeManager& CCPUModeManager::Instance() {
 CRealCPUMode* CCPUModeManager::GetMode(const std::string& onlinePath) {
   if (onlinePath.empty()) return nullptr;
   std::unique_ptr<tk::onl::Connection> opened;
-  if (tk::onl::Connection::Open(onlinePath, opened, nullptr) != 0) return nullptr;
+  if (tk::onl::Connection::Open(onlinePath, opened, nullptr, tk::onl::kWindowDeadlines) != 0) return nullptr;
   const std::string key = ControllerKey(onlinePath);
   // The controller has its mode already: the connection just opened goes.
   if (auto it = m_modes.find(key); it != m_modes.end()) {

@@ -26,7 +26,7 @@ uint32_t SetSequencerInit(const std::string& onlinePath, HAUTOBJ onlineDB) {
   int index = 0;
   while (!(mask & (DWORD{1} << index))) ++index;
   std::unique_ptr<tk::onl::Connection> link;
-  if (uint32_t rc = tk::onl::Connection::Open(onlinePath, link, nullptr)) return rc;
+  if (uint32_t rc = tk::onl::Connection::Open(onlinePath, link, nullptr, tk::onl::kWindowDeadlines)) return rc;
   tk::onl::Address address;
   address.area = kAreaData;
   address.size = kSizeBit;
@@ -36,11 +36,17 @@ uint32_t SetSequencerInit(const std::string& onlinePath, HAUTOBJ onlineDB) {
   return link->Write(address, 1);
 }
 
+namespace {
+constexpr uint32_t kDownloadAnswerMs = 30000;
+}  // namespace
+
 uint32_t ReloadControllerBlocks(const std::string& onlinePath, std::string* problem) {
   std::unique_ptr<tk::onl::Connection> link;
-  const uint32_t rc = tk::onl::Connection::Open(onlinePath, link, nullptr);
+  const uint32_t rc = tk::onl::Connection::Open(onlinePath, link, nullptr, tk::onl::kWindowDeadlines);
   if (rc == tk::onl::kOnlUnreachable) return 0;
   if (rc) return rc;
+  // Loading the blocks takes longer than an answer does.
+  link->SetAnswerTimeout(kDownloadAnswerMs);
   return link->Download(problem);
 }
 

@@ -13,13 +13,11 @@ int BE16(const BYTE* p) { return static_cast<int>(detail::ReadBE16(p)); }
 
 }  // namespace
 
-int DecodeTrailer(const BYTE* data, size_t length, CTrailer& out) {
+int DecodeTrailer(const BYTE* data, size_t length, CTrailer& out, int maxMark) {
   out = CTrailer{};
   if (!data || length < 40) return kTrailerNotSequencer;
   const BYTE* t = data + length - 40;
-  // Format marks up to 69 are read; the controller's and the project's
-  // readers agree on that bound.
-  if (t[39] != 'T' || t[38] != 'q' || t[36] > kMaxFormatMark) return kTrailerNotSequencer;
+  if (t[39] != 'T' || t[38] != 'q' || t[36] > maxMark) return kTrailerNotSequencer;
   out.formatMark = t[36];
   out.release = t[37];
   out.sCnt = t[12];
@@ -49,10 +47,10 @@ int DecodeTrailer(const BYTE* data, size_t length, CTrailer& out) {
   return kTrailerOk;
 }
 
-int CInstDB::Decode(const BYTE* data, size_t length) {
+int CInstDB::Decode(const BYTE* data, size_t length, int maxMark) {
   m_length = static_cast<long>(length);
   if (length == 0) return 3;
-  const int r = DecodeTrailer(data, length, m_trailer);
+  const int r = DecodeTrailer(data, length, m_trailer, maxMark);
   if (r) return r;
   m_stepRecords = m_trailer.addrT0 + (m_trailer.tCnt + 1) * (m_trailer.reduced ? 2 : 16);
   return 0;
@@ -73,7 +71,7 @@ int CInstDB::Read() {
     return 2;
   }
   if (AUTGetLongBinaryAttribute(m_object, AUT_ATTR_DATA, data.data(), length) != length) return 1;
-  return Decode(data.data(), data.size());
+  return Decode(data.data(), data.size(), kMaxStoredFormatMark);
 }
 
 void CInstDB::ComputeOffsets() {

@@ -14,8 +14,12 @@
 #include "host/objbase/aut.h"
 #include "platform/base/types.h"
 
-// The highest format mark the reader knows.
+// The highest format mark taken from a controller's copy of a block. The
+// compiler writes marks up to 60; the project's own instance data blocks
+// are read below 69 only (kMaxStoredFormatMark), the controller's copy
+// up to 69.
 inline constexpr int kMaxFormatMark = 69;
+inline constexpr int kMaxStoredFormatMark = 68;
 
 // The decoded trailer.
 struct CTrailer {
@@ -30,8 +34,9 @@ struct CTrailer {
 
 enum TrailerResult : int { kTrailerOk = 0, kTrailerNotSequencer = 4, kTrailerUnknownInterface = 5 };
 
-// Decodes the trailer at the end of `length` bytes.
-int DecodeTrailer(const BYTE* data, size_t length, CTrailer& out);
+// Decodes the trailer at the end of `length` bytes; a format mark above
+// maxMark is no sequencer's.
+int DecodeTrailer(const BYTE* data, size_t length, CTrailer& out, int maxMark = kMaxFormatMark);
 
 class CInstDB;
 
@@ -68,7 +73,7 @@ class CInstDB {
   // 4 not a sequencer trailer, 5 an unknown interface option.
   int Read();
   // Decodes data at hand (from the controller): the codes of Read.
-  int Decode(const BYTE* data, size_t length);
+  int Decode(const BYTE* data, size_t length, int maxMark = kMaxFormatMark);
   void ComputeOffsets();
   // The bit mask of a MOP/MOPEDGE member by its index (0 AUTO ... 28
   // IL_PERM, 29 T_PERM) for this block's format mark; 0 for a member the

@@ -148,7 +148,7 @@ COnlineOperand* CJob::GetOperand(int index) const {
 BOOL CJob::OpenConnection(const std::string& onlinePath) {
   m_onlinePath = onlinePath;
   std::unique_ptr<tk::onl::Connection> connection;
-  if (tk::onl::Connection::Open(onlinePath, connection, nullptr) != 0) return FALSE;
+  if (tk::onl::Connection::Open(onlinePath, connection, nullptr, tk::onl::kWindowDeadlines) != 0) return FALSE;
   m_connection = std::move(connection);
   return TRUE;
 }
@@ -173,7 +173,9 @@ BOOL CJob::CloseConnection() {
 
 BOOL CJob::IsCPUReachable(const std::string& onlinePath) {
   std::unique_ptr<tk::onl::Connection> connection;
-  if (onlinePath.empty() || tk::onl::Connection::Open(onlinePath, connection, nullptr) != 0) return FALSE;
+  if (onlinePath.empty() ||
+      tk::onl::Connection::Open(onlinePath, connection, nullptr, tk::onl::kWindowDeadlines) != 0)
+    return FALSE;
   bool run = false;
   return connection->GetState(&run, nullptr, nullptr) == 0;
 }
@@ -236,19 +238,25 @@ DWORD CJob::TriggerHostJob(bool write) {
   // manager's window.
   m_hostResults.clear();
   m_hostError = 0;
-  for (const CRequestEntry& e : m_request) {
-    const COperandPlace& place = e.operand->GetPlace();
-    CResultEntry result{e.operand, kResultValid, 0};
-    if (write) {
-      if (DWORD r = m_connection->Write(AddressOf(place), e.value)) m_hostError = r;
-    } else {
-      uint32_t number = 0;
-      if (m_connection->Read(AddressOf(place), &number) == 0)
-        result.value = number;  // as its big-endian number; the operand gives the memory order
-      else
-        result.status = kResultFailed;
+  // All operands of the job in one request: the controller takes them
+  // between two cycles, together.
+  if (write) {
+    std::vector<std::pair<tk::onl::Address, uint32_t>> writes;
+    for (const CRequestEntry& e : m_request) {
+      writes.push_back({AddressOf(e.operand->GetPlace()), e.value});
+      m_hostResults.push_back({e.operand, kResultValid, 0});
     }
-    m_hostResults.push_back(result);
+    m_hostError = m_connection->Modify(writes);
+  } else {
+    std::vector<tk::onl::Address> reads;
+    for (const CRequestEntry& e : m_request) reads.push_back(AddressOf(e.operand->GetPlace()));
+    std::vector<tk::onl::Connection::ReadResult> values;
+    const uint32_t r = m_connection->ReadList(reads, values);
+    for (size_t i = 0; i < m_request.size(); ++i) {
+      // A value as its big-endian number; the operand gives the memory order.
+      const bool ok = r == 0 && values[i].ok;
+      m_hostResults.push_back({m_request[i].operand, ok ? kResultValid : kResultFailed, ok ? values[i].value : 0});
+    }
   }
   if (m_connection->lost()) return tk::onl::kOnlLost;
   m_hostReady = true;
@@ -378,6 +386,8 @@ BOOL CModifyJob::Stop() { return StopTriggered(); }
 CCPUStateJob::~CCPUStateJob() { Execute(); }
 
 BYTE CCPUStateJob::ReadState(DWORD* result) {
+  // A state asked for and not answered yet comes first.
+  if (m_connection) m_connection->Poll();
   bool run = false;
   std::string fault;
   const DWORD r = m_connection ? m_connection->GetState(&run, nullptr, &fault) : kHostNoConnection;
@@ -400,13 +410,34 @@ BOOL CCPUStateJob::Start() {
 }
 
 void CCPUStateJob::PollHost() {
-  // The controller has no state messages of its own: the host looks at
-  // every pass of the message loop.
-  if (m_hostJob) CJobManager::Instance().PostJobMessage(m_hostJob);
+  // The controller has no state messages of its own: the host asks it on
+  // every pass of the message loop, without waiting for the answer, which
+  // a later pass takes.
+  if (!m_hostJob || !m_connection) return;
+  const bool asked = m_asking;
+  if (m_connection->Poll() != 0) {
+    m_cpuState = kCpuStateUnreadable;
+    CJobManager::Instance().PostJobMessage(m_hostJob);
+    return;
+  }
+  // The next question goes out in the pass after the answer.
+  if (asked || m_asking) return;
+  m_asking = true;
+  std::weak_ptr<int> alive = m_alive;
+  const DWORD r = m_connection->AskState([this, alive](uint32_t result, bool run) {
+    if (!alive.lock()) return;
+    m_asking = false;
+    m_cpuState = result ? kCpuStateUnreadable : run ? 3 : 1;
+    if (m_hostJob) CJobManager::Instance().PostJobMessage(m_hostJob);
+  });
+  if (r) {
+    m_asking = false;
+    m_cpuState = kCpuStateUnreadable;
+    CJobManager::Instance().PostJobMessage(m_hostJob);
+  }
 }
 
 void CCPUStateJob::OnNotify() {
-  if (m_hostJob) m_cpuState = ReadState(nullptr);
   if (m_cpuState == kCpuStateUnreadable && m_mode) m_mode->DetachAll();
 }
 

@@ -252,11 +252,16 @@ class CCPUStateJob : public CJob {
   void PollHost() override;
   BOOL Refresh();
   BYTE GetCpuState() const { return m_cpuState; }
+  // A question for the state went out and has no answer yet.
+  bool IsAsking() const { return m_asking; }
 
  private:
   BYTE ReadState(DWORD* result);
   ICpuModeOwner* m_mode;
   BYTE m_cpuState = 0;
+  // A state request is on its way; the answer's handler checks m_alive.
+  bool m_asking = false;
+  std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 
 // The CPU's force state: its first word is not zero while forcing is

@@ -69,7 +69,8 @@ BOOL CTqController::ReadInstanceDB() {
   m_dbNumber = m_doc.GetInstanceDBNumber();
   std::unique_ptr<tk::onl::Connection> connection;
   std::vector<uint8_t> image;
-  if (m_dbNumber == 0 || tk::onl::Connection::Open(m_doc.GetOnlinePath(), connection, nullptr) != 0 ||
+  if (m_dbNumber == 0 || tk::onl::Connection::Open(m_doc.GetOnlinePath(), connection, nullptr,
+                                                                tk::onl::kWindowDeadlines) != 0 ||
       connection->ReadDataBlock(m_dbNumber, image) != 0)
     return FALSE;
   return m_instDB->Decode(image.data(), image.size()) == 0;

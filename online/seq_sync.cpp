@@ -8,7 +8,7 @@
 
 bool ReadControllerDataBlock(const std::string& path, WORD number, std::vector<BYTE>& data) {
   std::unique_ptr<tk::onl::Connection> connection;
-  return number != 0 && !path.empty() && tk::onl::Connection::Open(path, connection, nullptr) == 0 &&
+  return number != 0 && !path.empty() && tk::onl::Connection::Open(path, connection, nullptr, tk::onl::kWindowDeadlines) == 0 &&
          connection->ReadDataBlock(number, data) == 0;
 }
 

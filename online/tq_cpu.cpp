@@ -156,7 +156,7 @@ DWORD CTqcpu::Connect() {
     return 1;
   }
   m_link.reset();
-  if (DWORD r = tk::onl::Connection::Open(path, m_link, &m_pduSize)) {
+  if (DWORD r = tk::onl::Connection::Open(path, m_link, &m_pduSize, tk::onl::kWindowDeadlines)) {
     Fail(r);
     return r;
   }
@@ -595,6 +595,12 @@ DWORD CTqcpu::ServeIdle() {
     if (r == tk::onl::kOnlLost) Disconnect();
     return r;
   });
+}
+
+DWORD CTqcpu::PollLink() {
+  if (m_link && m_link->Poll() == 0) return 0;
+  Disconnect();
+  return tk::onl::kOnlLost;
 }
 
 DWORD CTqcpu::ServePass() {

@@ -137,6 +137,9 @@ class CTqcpu {
   // outstanding. 0, or the host result that ended the pass; a lost
   // connection disconnects the link.
   DWORD ServeIdle();
+  // Takes the answers that have come, without waiting (their notices go
+  // out). 0, or kOnlLost when the connection broke: the link disconnects.
+  DWORD PollLink();
   BOOL IsStopRequested() const { return m_stopRequest; }
   // The status requests end at the next answer once none is outstanding.
   void RequestStop() {

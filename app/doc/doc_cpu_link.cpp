@@ -99,8 +99,10 @@ DWORD CDocCpuLink::OnStatusTimer() {
     return kMsgOnlineChangedWhileShown;
   }
   m_reportedInPass = 0;
-  DWORD r = 0;
-  if (m_queued) {
+  // The answers that came go to the status window; a broken link ends the
+  // display.
+  DWORD r = m_cpu.PollLink();
+  if (r == 0 && m_queued) {
     m_queued = false;
     r = m_cpu.ServeIdle();
   }

@@ -1,9 +1,13 @@
 #include "app/tkeditor/editor_print.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "app/doc/tq_doc.h"
 #include "app/tkeditor/frame_document.h"
+#include "platform/base/file_io.h"
 #include "views/chart/tq_view.h"
 #include "views/print/print_job.h"
 #include "views/text/text_source.h"
@@ -133,8 +137,12 @@ bool PrintDescriptionToPdf(CTqDoc& doc, CTqView& view, CPrinterSettings& setting
   source.text = text.get();
   source.getNotation = [&doc] { return DocumentNotation(doc); };
   source.setNotation = [&doc](int notation) { SetDocumentNotation(doc, notation); };
-  std::error_code ec;
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+  // The printed view is the user's only, as the project is.
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  if (!tk::MakePrivateFolders(folder, &error)) return false;
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 077) != 0)
+    ::chmod(folder.c_str(), st.st_mode & 0700);
   const bool printed = PrintDocumentToPdf(manager, source, letters, path, nullptr, &error);
   // The printed figures shared the view's condition controls: the view
   // lays its figures out again, and they take their controls back.

@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "app/doc/block_link.h"
@@ -145,10 +148,24 @@ std::string Format(const char* format, const std::string& text) {
 
 std::string Format(const char* format, int number) { return Format(format, std::to_string(number)); }
 
+// The largest step, transition and data block number a script names.
+constexpr long kMaxScriptNumber = 65535;
+
+// A decimal number of 0 to kMaxScriptNumber, digits only; -1 for anything
+// else (no digits, other characters, too large).
+long ScriptNumber(std::string_view text) {
+  long value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value < 0 || value > kMaxScriptNumber ||
+      !std::isdigit(static_cast<unsigned char>(text[0])))
+    return -1;
+  return value;
+}
+
 // A number token "S12" / "T3" (`letter` either case); -1 when it is not one.
 int NumberAfter(const std::string& token, char letter) {
   if (token.empty() || std::toupper(static_cast<unsigned char>(token[0])) != letter) return -1;
-  return std::atoi(token.c_str() + 1);
+  return static_cast<int>(ScriptNumber(std::string_view(token).substr(1)));
 }
 
 }  // namespace
@@ -289,13 +306,13 @@ int CPymTools::Execute(CTqDoc* doc, const std::string& given) {
       break;
     case kGenerateDB: {
       CBlockLink* link = doc->GetLink();
-      const int number = std::atoi(Tokens(args).empty() ? "" : Tokens(args)[0].c_str());
-      if (!link || number <= 0 || number > 65535) {
+      const long number = Tokens(args).empty() ? -1 : ScriptNumber(Tokens(args)[0]);
+      if (!link || number <= 0) {
         LogError(Format("Tq_GENERATE_DB: keine gültige DB-Nummer: %s", args));
         break;
       }
       if (!link->CreateInstanceDB(*doc, static_cast<WORD>(number)))
-        LogError(Format("Tq_GENERATE_DB: DB%s wurde nicht erzeugt", number));
+        LogError(Format("Tq_GENERATE_DB: DB%s wurde nicht erzeugt", static_cast<int>(number)));
       break;
     }
     case kInsertStep:
@@ -386,6 +403,11 @@ void CPymTools::SaveOpen(CTqDoc& doc) {
 int CPymTools::LeadingNumber(const std::vector<std::string>& tokens, char letter, const char* missing) {
   const int number = tokens.empty() ? -1 : NumberAfter(tokens[0], letter);
   if (number >= 0) return number;
+  // A number that is no number, or too large, is named as it was written.
+  if (!tokens.empty() && tokens[0].size() > 1 && std::toupper(static_cast<unsigned char>(tokens[0][0])) == letter) {
+    LogError(Format("ungültige Nummer \"%s\"", tokens[0]));
+    return -1;
+  }
   LogError(missing);
   return 0;
 }
@@ -393,6 +415,7 @@ int CPymTools::LeadingNumber(const std::vector<std::string>& tokens, char letter
 void CPymTools::InsertAction(CTqDoc& doc, const std::string& args) {
   const std::vector<std::string> tokens = Tokens(args);
   const int step = LeadingNumber(tokens, 'S', "Keinen Schritt gefunden!");
+  if (step < 0) return;
   if (tokens.size() < 2) {
     LogError("Keine Aktion gefunden!");
     return;
@@ -449,6 +472,7 @@ void CPymTools::InsertAction(CTqDoc& doc, const std::string& args) {
 void CPymTools::InsertCondition(CTqDoc& doc, unsigned command, const std::string& args) {
   const std::vector<std::string> tokens = Tokens(args);
   const int transition = LeadingNumber(tokens, 'T', "Keinen Transition gefunden!");
+  if (transition < 0) return;
   if (tokens.size() < 2) {
     LogError("Fehler in der Bedingung!");
     return;
@@ -569,7 +593,12 @@ void CPymTools::Select(CTqDoc& doc, const std::string& args) {
     LogError(Format("unbekanntes Objekt: \"%s\"", what));
     return;
   }
-  if (!m_windows.ShowNumber(doc, 0, first == 'S', std::atoi(what.c_str() + 1)))
+  const int number = NumberAfter(Tokens(what).empty() ? what : Tokens(what)[0], first);
+  if (number < 0) {
+    LogError(Format("Tq_SELECT: ungültige Nummer \"%s\"", what));
+    return;
+  }
+  if (!m_windows.ShowNumber(doc, 0, first == 'S', number))
     LogError(Format("Tq_SELECT: %s nicht gezeigt", what));
 }
 

@@ -62,7 +62,8 @@ class CPymTools {
   void FindReplace(CTqDoc& doc, const std::string& args);
   void SaveOpen(CTqDoc& doc);
   // The number of the first token ("S12", "t3" for `letter` 'S', 'T'); 0
-  // with `missing` logged when it is none.
+  // with `missing` logged when there is none, -1 with the token logged when
+  // its number is not one of 0 to 65535.
   int LeadingNumber(const std::vector<std::string>& tokens, char letter, const char* missing);
   void InsertAction(CTqDoc& doc, const std::string& args);
   void InsertCondition(CTqDoc& doc, unsigned command, const std::string& args);

@@ -53,6 +53,11 @@ enum Op : uint8_t {
   kOpDiagnostics = 8,    // -> count (16), then per entry: event (16), text length (16), text
   kOpDownload = 9,       // loads the project's online folder again (the controller stops first)
   kOpShutdown = 10,      // ends the simulator process
+  // A job's operands as one request: count (16), then per operand the
+  // address as kOpRead has it and the value (32). The controller writes
+  // them all between two cycles, or none when one address is refused.
+  kOpModify = 11,        // -> on kErrAddress: the index (16) of the first refused operand
+  kOpReadList = 12,      // count (16), count x address -> per operand: status (8), value (32)
 };
 
 enum Result : uint8_t {
@@ -62,7 +67,13 @@ enum Result : uint8_t {
   kErrAddress = 3,     // address outside its area
   kErrState = 4,       // not possible in this operating state
   kErrDownload = 5,    // the download failed; the text follows
+  kErrBusy = 6,        // the controller serves its most clients; the connection ends
 };
+
+// Bytes of one operand address in kOpRead, kOpModify and kOpReadList.
+inline constexpr size_t kAddressBytes = 9;
+// Operands of one modify or read-list request at most.
+inline constexpr size_t kMaxOperands = 1024;
 
 // Big-endian numbers into and out of byte strings.
 inline void Put(std::vector<uint8_t>& out, uint64_t v, int bytes) {

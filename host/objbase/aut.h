@@ -93,8 +93,8 @@ int AUTSetLongAttribute(HAUTOBJ object, int id, int value);
 int AUTGetStringAttribute(HAUTOBJ object, int id, char* buffer, int size);
 int AUTGetStringAttributeSize(HAUTOBJ object, int id); /* bytes with the NUL, or < 0 */
 int AUTSetStringAttribute(HAUTOBJ object, int id, const char* value);
-/* Time stamps are 6 bytes: milliseconds of the day (4 bytes, little-endian)
- * and days since 1 January 1984 (2 bytes, little-endian). */
+/* Time stamps are 6 bytes: milliseconds of the day (4 bytes, big-endian)
+ * and days since 1 January 1984 (2 bytes, big-endian). */
 int AUTGetTimestampAttribute(HAUTOBJ object, int id, unsigned char stamp[6]);
 int AUTSetTimestampAttribute(HAUTOBJ object, int id, const unsigned char stamp[6]);
 /* Reads at most size bytes; returns the bytes read, -1 on any failure. */

@@ -36,15 +36,44 @@ bool WaitFor(int fd, short events, uint64_t until) {
   }
 }
 
-uint32_t ResultCode(uint8_t r) { return r == proto::kOk ? 0 : kOnlRefused; }
+uint32_t ResultCode(uint8_t r) {
+  if (r == proto::kOk) return 0;
+  return r == proto::kErrBusy ? kOnlBusy : kOnlRefused;
+}
 
-std::vector<uint8_t> AddressRequest(uint8_t op, const Address& a) {
-  std::vector<uint8_t> q{op, a.area};
+void PutAddress(std::vector<uint8_t>& q, const Address& a) {
+  q.push_back(a.area);
   proto::Put(q, a.byte, 4);
   q.push_back(a.size);
   proto::Put(q, a.db, 2);
   q.push_back(a.bit);
+}
+
+std::vector<uint8_t> AddressRequest(uint8_t op, const Address& a) {
+  std::vector<uint8_t> q{op};
+  PutAddress(q, a);
   return q;
+}
+
+// Connects without waiting past the deadline: a controller whose queue of
+// new connections is full (stopped, or flooded) is tried again until then.
+uint32_t ConnectBy(int fd, const sockaddr_un& addr, uint64_t until) {
+  for (;;) {
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0) return 0;
+    if (errno == EINTR) continue;
+    if (errno == EINPROGRESS) {
+      if (!WaitFor(fd, POLLOUT, until)) return kOnlTimeout;
+      int err = 0;
+      socklen_t len = sizeof err;
+      if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0 || err != 0) return kOnlUnreachable;
+      return 0;
+    }
+    if (errno != EAGAIN) return kOnlUnreachable;
+    const uint64_t now = NowMs();
+    if (now >= until) return kOnlTimeout;
+    timespec pause{0, static_cast<long>(std::min<uint64_t>(10, until - now)) * 1000000L};
+    ::nanosleep(&pause, nullptr);
+  }
 }
 
 }  // namespace
@@ -53,17 +82,18 @@ std::string ProjectOnlinePath(const std::string& projectFile) {
   return proto::ProjectSocketPath(projectFile);
 }
 
-uint32_t Connection::Open(const std::string& path, std::unique_ptr<Connection>& out, uint16_t* pdu) {
+uint32_t Connection::Open(const std::string& path, std::unique_ptr<Connection>& out, uint16_t* pdu,
+                          Deadlines deadlines) {
   out.reset();
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
   if (path.empty() || path.size() >= sizeof addr.sun_path) return kOnlNoPath;
   std::memcpy(addr.sun_path, path.data(), path.size());
-  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return kOnlUnreachable;
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+  if (uint32_t r = ConnectBy(fd, addr, NowMs() + deadlines.connect_ms)) {
     ::close(fd);
-    return kOnlUnreachable;
+    return r;
   }
   // Only a controller of the same user is talked to.
   ucred cred{};
@@ -72,7 +102,7 @@ uint32_t Connection::Open(const std::string& path, std::unique_ptr<Connection>& 
     ::close(fd);
     return kOnlUnreachable;
   }
-  std::unique_ptr<Connection> c(new Connection(fd));
+  std::unique_ptr<Connection> c(new Connection(fd, deadlines));
   std::vector<uint8_t> answer;
   uint32_t r = c->Call({proto::kOpHello}, answer);
   if (r) return r;
@@ -85,60 +115,122 @@ uint32_t Connection::Open(const std::string& path, std::unique_ptr<Connection>& 
   return 0;
 }
 
-Connection::~Connection() { Drop(); }
+Connection::~Connection() { Drop(false); }
 
-void Connection::Drop() {
+void Connection::Drop(bool tell) {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   jobs_.clear();
   ready_.clear();
+  in_.clear();
+  std::deque<AnswerHandler> waiting;
+  waiting.swap(pending_);
+  if (!tell) return;
+  for (AnswerHandler& done : waiting)
+    if (done) done(kOnlLost, {});
 }
 
-uint32_t Connection::Call(const std::vector<uint8_t>& request, std::vector<uint8_t>& answer) {
-  answer.clear();
+uint32_t Connection::Post(const std::vector<uint8_t>& request, AnswerHandler done) {
   if (fd_ < 0) return kOnlLost;
   std::vector<uint8_t> frame;
   proto::Put(frame, request.size(), 4);
   frame.insert(frame.end(), request.begin(), request.end());
-  const uint64_t until = NowMs() + timeout_ms_;
+  const uint64_t until = NowMs() + deadlines_.answer_ms;
   for (size_t at = 0; at < frame.size();) {
     ssize_t n = ::send(fd_, frame.data() + at, frame.size() - at, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n > 0) {
       at += static_cast<size_t>(n);
-    } else if ((n < 0 && errno != EAGAIN && errno != EINTR) || !WaitFor(fd_, POLLOUT, until)) {
-      Drop();
-      return kOnlLost;
+      continue;
+    }
+    if (n < 0 && errno != EAGAIN && errno != EINTR) {
+      // A controller that serves its most clients says so before it closes.
+      const bool busy = BusyNotice();
+      Drop(true);
+      return busy ? kOnlBusy : kOnlLost;
+    }
+    // A controller that takes no more requests: stopped, or stuck.
+    if (n < 0 && errno == EAGAIN && !WaitFor(fd_, POLLOUT, until)) {
+      Drop(true);
+      return kOnlTimeout;
     }
   }
-  std::vector<uint8_t> in;
-  uint64_t need = 4;
-  while (in.size() < need) {
-    if (!WaitFor(fd_, POLLIN, until)) {
-      Drop();
-      return kOnlLost;
-    }
-    uint8_t buf[4096];
-    const size_t want = std::min<uint64_t>(sizeof buf, need - in.size());
-    ssize_t n = ::recv(fd_, buf, want, MSG_DONTWAIT);
-    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
-      Drop();
-      return kOnlLost;
-    }
-    if (n > 0) in.insert(in.end(), buf, buf + n);
-    if (need == 4 && in.size() == 4) {
-      proto::Reader head(in);
+  pending_.push_back(std::move(done));
+  return 0;
+}
+
+bool Connection::Receive(uint64_t until, bool wait) {
+  for (;;) {
+    // Hand out the complete answers first, in order.
+    while (in_.size() >= 4 && !pending_.empty()) {
+      proto::Reader head(in_.data(), 4);
       const uint64_t len = head.Get(4);
       if (len == 0 || len > proto::kMaxFrame) {
-        Drop();
-        return kOnlLost;
+        Drop(true);
+        return false;
       }
-      need = 4 + len;
+      if (in_.size() < 4 + len) break;
+      std::vector<uint8_t> data(in_.begin() + 5, in_.begin() + static_cast<std::ptrdiff_t>(4 + len));
+      const uint8_t result = in_[4];
+      in_.erase(in_.begin(), in_.begin() + static_cast<std::ptrdiff_t>(4 + len));
+      AnswerHandler done = std::move(pending_.front());
+      pending_.pop_front();
+      if (done) done(ResultCode(result), data);
+      if (fd_ < 0) return false;
+      if (wait) return true;
+    }
+    if (fd_ < 0) return false;
+    if (in_.size() >= 4 && pending_.empty()) {
+      // An answer nobody asked for.
+      Drop(true);
+      return false;
+    }
+    if (wait && !WaitFor(fd_, POLLIN, until)) return true;
+    uint8_t buf[4096];
+    ssize_t n = ::recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
+    if (n > 0) {
+      in_.insert(in_.end(), buf, buf + n);
+      continue;
+    }
+    if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+      Drop(true);
+      return false;
+    }
+    if (!wait) return true;
+  }
+}
+
+bool Connection::BusyNotice() {
+  uint8_t buf[64];
+  for (ssize_t n; (n = ::recv(fd_, buf, sizeof buf, MSG_DONTWAIT)) > 0;) in_.insert(in_.end(), buf, buf + n);
+  return in_.size() >= 5 && in_[0] == 0 && in_[1] == 0 && in_[2] == 0 && in_[3] == 1 &&
+         in_[4] == proto::kErrBusy;
+}
+
+uint32_t Connection::Poll() {
+  if (fd_ < 0) return kOnlLost;
+  return Receive(0, false) ? 0 : kOnlLost;
+}
+
+uint32_t Connection::Call(const std::vector<uint8_t>& request, std::vector<uint8_t>& answer) {
+  answer.clear();
+  bool answered = false;
+  uint32_t result = kOnlLost;
+  if (uint32_t r = Post(request, [&](uint32_t code, const std::vector<uint8_t>& data) {
+        answered = true;
+        result = code;
+        answer = data;
+      }))
+    return r;
+  // The answers of the requests before this one come first.
+  const uint64_t until = NowMs() + deadlines_.answer_ms;
+  while (!answered) {
+    if (!Receive(until, true)) return answered ? result : kOnlLost;
+    if (!answered && NowMs() >= until) {
+      Drop(true);
+      return kOnlTimeout;
     }
   }
-  answer.assign(in.begin() + 4, in.end());
-  const uint8_t result = answer.front();
-  answer.erase(answer.begin());
-  return ResultCode(result);
+  return result;
 }
 
 uint32_t Connection::ReadDataBlock(uint16_t db, std::vector<uint8_t>& bytes) {
@@ -166,6 +258,46 @@ uint32_t Connection::Write(const Address& a, uint32_t value) {
   return Call(q, answer);
 }
 
+uint32_t Connection::Modify(const std::vector<std::pair<Address, uint32_t>>& operands, size_t* refused) {
+  if (operands.empty()) return 0;
+  if (operands.size() > proto::kMaxOperands) return kOnlBadBlock;
+  std::vector<uint8_t> q{proto::kOpModify}, answer;
+  proto::Put(q, operands.size(), 2);
+  for (const auto& [a, value] : operands) {
+    PutAddress(q, a);
+    proto::Put(q, value, 4);
+  }
+  const uint32_t r = Call(q, answer);
+  if (r && refused) {
+    proto::Reader rd(answer);
+    const auto index = static_cast<size_t>(rd.Get(2));
+    *refused = rd.ok() ? index : operands.size();
+  }
+  return r;
+}
+
+uint32_t Connection::ReadList(const std::vector<Address>& operands, std::vector<ReadResult>& results) {
+  results.assign(operands.size(), ReadResult{});
+  if (operands.empty()) return 0;
+  if (operands.size() > proto::kMaxOperands) return kOnlBadBlock;
+  std::vector<uint8_t> q{proto::kOpReadList}, answer;
+  proto::Put(q, operands.size(), 2);
+  for (const Address& a : operands) PutAddress(q, a);
+  if (uint32_t r = Call(q, answer)) return r;
+  proto::Reader rd(answer);
+  for (ReadResult& one : results) {
+    one.ok = rd.Get(1) == proto::kOk;
+    one.value = static_cast<uint32_t>(rd.Get(4));
+  }
+  if (!rd.ok() || rd.left()) {
+    results.assign(operands.size(), ReadResult{});
+    return kOnlRefused;
+  }
+  for (ReadResult& one : results)
+    if (!one.ok) one.value = 0;
+  return 0;
+}
+
 uint32_t Connection::SetRun(bool run) {
   std::vector<uint8_t> answer;
   return Call({proto::kOpSetState, static_cast<uint8_t>(run ? 1 : 0)}, answer);
@@ -183,6 +315,14 @@ uint32_t Connection::GetState(bool* run, uint64_t* cycles, std::string* fault) {
   if (cycles) *cycles = n;
   if (fault) fault->assign(answer.begin() + 9, answer.end());
   return 0;
+}
+
+uint32_t Connection::AskState(std::function<void(uint32_t result, bool run)> done) {
+  return Post({proto::kOpGetState}, [done = std::move(done)](uint32_t result, const std::vector<uint8_t>& data) {
+    if (!done) return;
+    if (result == 0 && data.size() < 9) result = kOnlRefused;
+    done(result, result == 0 && data[0] != 0);
+  });
 }
 
 uint32_t Connection::Diagnostics(std::vector<std::string>& lines) {
@@ -214,7 +354,7 @@ uint32_t Connection::Download(std::string* problem) {
 uint32_t Connection::Shutdown() {
   std::vector<uint8_t> answer;
   uint32_t r = Call({proto::kOpShutdown}, answer);
-  Drop();
+  Drop(true);
   return r;
 }
 
@@ -252,14 +392,24 @@ uint32_t Connection::Test(int service, uint16_t key, const uint8_t* block, size_
     q[0] = proto::kOpStatus;
     q[1] = static_cast<uint8_t>(job.items.size() / proto::kItemBytes);
     std::copy(job.items.begin(), job.items.end(), q.begin() + 2);
-    uint32_t r = Call(q, job.answer);
+    // The answer is taken when it comes; the job is found again by its
+    // number (it may have been deleted meanwhile).
+    const uint8_t number = it->first;
+    const uint16_t jobKey = job.key;
+    uint32_t r = Post(q, [this, number, jobKey](uint32_t result, const std::vector<uint8_t>& data) {
+      auto found = jobs_.find(number);
+      if (found == jobs_.end() || found->second.key != jobKey) return;
+      Job& done = found->second;
+      done.answer = data;
+      done.error = result;
+      const bool announce = !done.ready;
+      done.ready = true;
+      if (announce && notice_)
+        notice_(done.key);
+      else if (announce)
+        ready_.push_back(done.key);
+    });
     if (r) return r;
-    const bool announce = !job.ready;
-    job.ready = true;
-    if (announce && notice_)
-      notice_(job.key);
-    else if (announce)
-      ready_.push_back(job.key);
   }
   return 0;
 }
@@ -275,17 +425,19 @@ uint32_t Connection::DeleteJob(uint16_t key) {
 }
 
 std::vector<uint16_t> Connection::TakeReady() {
+  Poll();
   std::vector<uint16_t> keys(ready_.begin(), ready_.end());
   ready_.clear();
   return keys;
 }
 
 uint32_t Connection::Event(uint16_t key, uint8_t* buffer, size_t capacity, size_t* length) {
-  if (fd_ < 0) return kOnlLost;
+  if (Poll()) return kOnlLost;
   for (auto& [number, job] : jobs_) {
     if (job.key != key) continue;
     if (!job.ready) return kOnlNoAnswer;
     job.ready = false;
+    if (job.error) return job.error;
     const size_t n = std::min(capacity, job.answer.size());
     if (buffer && n) std::memcpy(buffer, job.answer.data(), n);
     if (length) *length = job.answer.size();

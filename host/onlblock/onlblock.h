@@ -3,9 +3,15 @@
 // operands, the operating state, and the block-status jobs that the online
 // status display installs, activates and reads.
 //
-// Every call returns 0 or a host result code. A connection whose peer went
-// away, answered late or sent a bad frame is lost: each later call answers
+// Every call returns 0 or a host result code. Connecting, sending and
+// waiting for an answer each have a deadline: a controller that is stopped
+// answers kOnlTimeout, one that is gone kOnlUnreachable or kOnlLost, one
+// that serves its most clients kOnlBusy. A connection whose peer went away,
+// answered late or sent a bad frame is lost: each later call answers
 // kOnlLost at once.
+//
+// Activating status jobs does not wait: the answers are read when they
+// come, by Poll or by any later call on the connection.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tk::onl {
@@ -26,6 +33,18 @@ inline constexpr uint32_t kOnlRefused = 0xFFDE0063;      // the controller refus
 inline constexpr uint32_t kOnlBadBlock = 0xFFDE0064;     // a job block that does not fit its service
 inline constexpr uint32_t kOnlNoAnswer = 0xFFDE0074;     // no answer ready for the job
 inline constexpr uint32_t kOnlNoJob = 0xFFDE0075;        // no job of that key or number
+inline constexpr uint32_t kOnlTimeout = 0xFFDE0065;      // no answer in time: the controller is stopped or stuck
+inline constexpr uint32_t kOnlBusy = 0xFFDE0066;         // the controller serves as many clients as it can
+
+// How long a connection waits: for the controller to take the connection,
+// and for an answer (sending included).
+struct Deadlines {
+  uint32_t connect_ms = 2000;
+  uint32_t answer_ms = 5000;
+};
+// For connections used on a window's thread: a stopped controller holds
+// the window only briefly.
+inline constexpr Deadlines kWindowDeadlines{500, 1000};
 
 // Services of Test.
 inline constexpr int kServiceInstall = 2, kServiceActivate = 14, kServiceDelete = 15;
@@ -46,21 +65,35 @@ class Connection {
  public:
   // Opens the connection: the path must be a socket of the user's own
   // controller. pdu: the largest status job the controller takes.
-  static uint32_t Open(const std::string& path, std::unique_ptr<Connection>& out, uint16_t* pdu);
+  static uint32_t Open(const std::string& path, std::unique_ptr<Connection>& out, uint16_t* pdu,
+                       Deadlines deadlines = {});
   ~Connection();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
   bool lost() const { return fd_ < 0; }
   // Milliseconds to wait for an answer before the connection counts as lost.
-  void SetAnswerTimeout(uint32_t ms) { timeout_ms_ = ms; }
+  void SetAnswerTimeout(uint32_t ms) { deadlines_.answer_ms = ms; }
 
   uint32_t ReadDataBlock(uint16_t db, std::vector<uint8_t>& bytes);
   uint32_t Read(const Address& a, uint32_t* value);
   uint32_t Write(const Address& a, uint32_t value);
+  // A job's operands in one request: the controller writes all of them
+  // between two cycles, or none (kOnlRefused, *refused the index of the
+  // first refused operand).
+  uint32_t Modify(const std::vector<std::pair<Address, uint32_t>>& operands, size_t* refused = nullptr);
+  // Reads the operands in one request: per operand whether it was read.
+  struct ReadResult {
+    bool ok = false;
+    uint32_t value = 0;
+  };
+  uint32_t ReadList(const std::vector<Address>& operands, std::vector<ReadResult>& results);
   uint32_t SetRun(bool run);
   // Operating state (1 RUN, 0 STOP), cycles run and the last fault's text.
   uint32_t GetState(bool* run, uint64_t* cycles, std::string* fault);
+  // Asks for the operating state without waiting: `done` gets it as Post
+  // tells its answers.
+  uint32_t AskState(std::function<void(uint32_t result, bool run)> done);
   uint32_t Diagnostics(std::vector<std::string>& lines);
   // Loads the project's online blocks into the controller again.
   uint32_t Download(std::string* problem);
@@ -83,19 +116,38 @@ class Connection {
   // bytes; *length the answer's length).
   uint32_t Event(uint16_t key, uint8_t* buffer, size_t capacity, size_t* length);
 
+  // Sends a request whose answer is not waited for: `done` gets it (the
+  // result byte turned into 0 or a host code, and the data) when Poll or a
+  // later call reads it, or kOnlLost when the connection breaks first.
+  using AnswerHandler = std::function<void(uint32_t result, const std::vector<uint8_t>& data)>;
+  uint32_t Post(const std::vector<uint8_t>& request, AnswerHandler done);
+  // Reads the answers that have come, without waiting: 0, or kOnlLost
+  // once the connection broke.
+  uint32_t Poll();
+  // Requests sent whose answers have not come yet.
+  size_t Outstanding() const { return pending_.size(); }
+
  private:
-  explicit Connection(int fd) : fd_(fd) {}
+  Connection(int fd, Deadlines deadlines) : fd_(fd), deadlines_(deadlines) {}
   uint32_t Call(const std::vector<uint8_t>& request, std::vector<uint8_t>& answer);
-  void Drop();
+  // Reads what has come; waits until `until` (monotonic ms) when `wait`.
+  // False when the connection broke (dropped).
+  bool Receive(uint64_t until, bool wait);
+  void Drop(bool tell);
+  // Whether the controller said it is busy before it closed.
+  bool BusyNotice();
 
   struct Job {
     uint16_t key = 0;
     std::vector<uint8_t> items;  // the 6-byte request items
     std::vector<uint8_t> answer;
+    uint32_t error = 0;  // the controller refused the last activation
     bool ready = false;
   };
   int fd_;
-  uint32_t timeout_ms_ = 5000;
+  Deadlines deadlines_;
+  std::vector<uint8_t> in_;
+  std::deque<AnswerHandler> pending_;  // the controller answers in order
   std::map<uint8_t, Job> jobs_;  // by job number
   uint8_t next_number_ = 1;
   std::deque<uint16_t> ready_;

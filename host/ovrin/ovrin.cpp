@@ -428,7 +428,8 @@ HAUTOBJ Resolve(const Options& o, const std::string& ref) {
 
 // ---- time stamps and values ----------------------------------------------------
 
-// Host time stamp of now: milliseconds of the day and days since 1984-01-01.
+// Host time stamp of now: milliseconds of the day and days since
+// 1984-01-01, both big-endian, as the editor and the compiler write them.
 void Now(unsigned char stamp[6]) {
   std::time_t t = std::time(nullptr);
   std::tm local{};
@@ -442,14 +443,19 @@ void Now(unsigned char stamp[6]) {
   today.tm_isdst = -1;
   long days = std::lround(std::difftime(std::mktime(&today), std::mktime(&epoch)) / 86400.0);
   std::uint32_t ms = static_cast<std::uint32_t>((local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) * 1000);
-  for (int i = 0; i < 4; ++i) stamp[i] = static_cast<unsigned char>(ms >> (8 * i));
-  stamp[4] = static_cast<unsigned char>(days);
-  stamp[5] = static_cast<unsigned char>(days >> 8);
+  for (int i = 0; i < 4; ++i) stamp[i] = static_cast<unsigned char>(ms >> (8 * (3 - i)));
+  stamp[4] = static_cast<unsigned char>(days >> 8);
+  stamp[5] = static_cast<unsigned char>(days);
 }
 
 std::string StampText(const unsigned char s[6]) {
-  std::uint32_t ms = s[0] | (s[1] << 8) | (s[2] << 16) | (static_cast<std::uint32_t>(s[3]) << 24);
-  int days = s[4] | (s[5] << 8);
+  std::uint32_t ms = (static_cast<std::uint32_t>(s[0]) << 24) | (s[1] << 16) | (s[2] << 8) | s[3];
+  int days = (s[4] << 8) | s[5];
+  if (ms >= 86400000u) {
+    char raw[40];
+    std::snprintf(raw, sizeof raw, "invalid time %02X%02X%02X%02X%02X%02X", s[0], s[1], s[2], s[3], s[4], s[5]);
+    return raw;
+  }
   std::tm epoch{};
   epoch.tm_year = 84;
   epoch.tm_mday = 1 + days;
@@ -1161,12 +1167,16 @@ int CmdRun(Context& c) {
       Usage("unknown option " + Quoted(a) + "; " + usage);
     }
   }
-  ProjectFile file(c.options, false);
-  HAUTOBJ project = TheProject(c.options);
-  HAUTOBJ blocks = online ? OnlineFolder(project) : Folder(project, AUT_TYPE_OFFLINE_CONTAINER);
   tk::cpu::Cpu cpu;
-  tk::cpu::DownloadReport report;
-  if (!tk::cpu::Download(cpu, blocks, report)) Fail("download: " + report.problem);
+  {
+    ProjectFile file(c.options, false);
+    // One consistent state of the project, whoever changes it meanwhile.
+    Reading reading;
+    HAUTOBJ project = TheProject(c.options);
+    HAUTOBJ blocks = online ? OnlineFolder(project) : Folder(project, AUT_TYPE_OFFLINE_CONTAINER);
+    tk::cpu::DownloadReport report;
+    if (!tk::cpu::Download(cpu, blocks, report)) Fail("download: " + report.problem);
+  }
   for (const auto& [op, v] : sets) {
     bool ok;
     if (op.area == tk::blkcomp::kAreaInput) {
@@ -1187,9 +1197,11 @@ int CmdRun(Context& c) {
     ok = cpu.RunCycle();
     cpu.AdvanceClock(static_cast<uint64_t>(step));
   }
+  std::vector<std::string> unreadable;
   for (const auto& [text, op] : shows) {
     auto v = cpu.Read(op.area, op.address, op.size, op.db, op.bit);
     std::string value = v ? std::to_string(*v) : "-";
+    if (!v) unreadable.push_back(Quoted(text));
     c.out << Escape(text) << (c.options.tsv ? "\t" : " = ") << value << "\n";
   }
   if (!ok) {
@@ -1197,6 +1209,11 @@ int CmdRun(Context& c) {
     std::string where = e.block.empty() ? "" : e.block + " network " + std::to_string(e.network) + " statement " +
                                                    std::to_string(e.statement) + ": ";
     Fail("STOP: " + where + e.text);
+  }
+  if (!unreadable.empty()) {
+    std::string names;
+    for (const std::string& n : unreadable) names += (names.empty() ? "" : ", ") + n;
+    Fail("no such place in the controller: " + names);
   }
   return kOk;
 }
@@ -1238,15 +1255,31 @@ PlcArgs ParsePlcArgs(const Context& c) {
   return a;
 }
 
+// Why a controller cannot be talked to, as a user reads it.
+std::string PlcTrouble(uint32_t rc, const std::string& socket) {
+  switch (rc) {
+    case tk::onl::kOnlBusy:
+      return "the controller on " + socket + " serves as many clients as it can; try again later";
+    case tk::onl::kOnlTimeout:
+      return "the controller on " + socket + " does not answer in time (is it stopped?)";
+    case tk::onl::kOnlLost:
+      return "the connection to the controller on " + socket + " broke off";
+    case tk::onl::kOnlNoPath:
+      return "no socket path: " + socket;
+    default:
+      return "no controller runs on " + socket + " (ovrin plc start)";
+  }
+}
+
 std::unique_ptr<tk::onl::Connection> PlcConnect(const std::string& socket) {
   std::unique_ptr<tk::onl::Connection> link;
-  if (tk::onl::Connection::Open(socket, link, nullptr))
-    Fail("no controller answers on " + socket + " (ovrin plc start)");
+  if (uint32_t rc = tk::onl::Connection::Open(socket, link, nullptr)) Fail(PlcTrouble(rc, socket));
   return link;
 }
 
-void PlcCheck(uint32_t rc, const std::string& what) {
-  if (rc == tk::onl::kOnlLost) Fail(what + ": the connection to the controller was lost");
+void PlcCheck(uint32_t rc, const std::string& what, const std::string& socket) {
+  if (rc == tk::onl::kOnlLost || rc == tk::onl::kOnlTimeout || rc == tk::onl::kOnlBusy)
+    Fail(what + ": " + PlcTrouble(rc, socket));
   if (rc) Fail(what + ": the controller refused");
 }
 
@@ -1263,47 +1296,54 @@ int PlcServe(Context& c, const PlcArgs& a) {
   tk::cpu::ServerOptions so;
   so.socket_path = a.socket;
   so.cycle_ms = static_cast<uint32_t>(a.cycle);
-  so.download = [options, program, offline = a.offline](tk::cpu::Cpu& cpu, std::string& problem) {
+  so.download = [options, program, offline = a.offline](std::string& problem) -> std::unique_ptr<tk::cpu::Cpu> {
+    auto cpu = std::make_unique<tk::cpu::Cpu>();
+    cpu->SetClockSource(tk::cpu::RealTimeMs);
     try {
       ProjectFile file(options, false);
+      // One consistent state of the project, whoever changes it meanwhile.
+      Reading reading;
       HAUTOBJ project = TheProject(options);
       HAUTOBJ blocks = offline ? Folder(project, AUT_TYPE_OFFLINE_CONTAINER) : OnlineFolder(project);
       tk::cpu::DownloadReport report;
-      if (!tk::cpu::Download(cpu, blocks, report)) {
+      if (!tk::cpu::Download(*cpu, blocks, report)) {
         problem = report.problem;
-        return false;
+        return nullptr;
       }
     } catch (const Failure& f) {
       problem = f.message;
-      return false;
+      return nullptr;
     }
-    cpu.SetCyclicProgram(program);
-    if (!cpu.Start()) {
-      problem = cpu.diagnostics().empty() ? "the controller stays in STOP" : cpu.diagnostics().back().text;
-      return false;
+    cpu->SetCyclicProgram(program);
+    if (!cpu->Start()) {
+      problem = cpu->diagnostics().empty() ? "the controller stays in STOP" : cpu->diagnostics().back().text;
+      return nullptr;
     }
-    return true;
+    return cpu;
   };
   so.should_stop = [] { return g_plc_stop != 0; };
   so.listening = [&c, &a] { c.out << "listening on " << a.socket << std::endl; };
-  tk::cpu::Cpu cpu;
-  cpu.SetClockSource(tk::cpu::RealTimeMs);
   std::string problem;
-  if (!so.download(cpu, problem)) Fail("download: " + problem);
+  std::unique_ptr<tk::cpu::Cpu> cpu = so.download(problem);
+  if (!cpu) Fail("download: " + problem);
   struct sigaction sa {};
   sa.sa_handler = OnPlcSignal;
   sigemptyset(&sa.sa_mask);
   sigaction(SIGTERM, &sa, nullptr);
   sigaction(SIGINT, &sa, nullptr);
-  if (tk::cpu::Serve(cpu, so, problem)) Fail(problem);
+  // The starter may have gone: what goes to a closed error pipe is lost,
+  // never the controller.
+  signal(SIGPIPE, SIG_IGN);
+  if (tk::cpu::Serve(*cpu, so, problem)) Fail(problem);
   return kOk;
 }
 
 // Starts `ovrin plc serve` as a process of its own and waits until it listens.
 int PlcStart(Context& c, const PlcArgs& a) {
   std::unique_ptr<tk::onl::Connection> running;
-  if (!tk::onl::Connection::Open(a.socket, running, nullptr))
-    Fail("a controller already runs on " + a.socket);
+  const uint32_t probe = tk::onl::Connection::Open(a.socket, running, nullptr);
+  if (probe == 0 || probe == tk::onl::kOnlBusy) Fail("a controller already runs on " + a.socket);
+  if (probe == tk::onl::kOnlTimeout) Fail(PlcTrouble(probe, a.socket));
   std::vector<std::string> argv{"ovrin"};
   if (!c.options.project.empty()) argv.insert(argv.end(), {"--project", c.options.project});
   if (!c.options.projectName.empty()) argv.insert(argv.end(), {"--name", c.options.projectName});
@@ -1314,30 +1354,51 @@ int PlcStart(Context& c, const PlcArgs& a) {
   std::vector<char*> raw;
   for (std::string& s : argv) raw.push_back(s.data());
   raw.push_back(nullptr);
+  // The controller's errors come back through a pipe: why it ended at
+  // once is told here.
+  int errors[2];
+  if (pipe2(errors, O_CLOEXEC) != 0) Fail("cannot start the controller: " + SystemError(errno));
   const pid_t pid = fork();
-  if (pid < 0) Fail("cannot start the controller");
+  if (pid < 0) {
+    close(errors[0]);
+    close(errors[1]);
+    Fail("cannot start the controller: " + SystemError(errno));
+  }
   if (pid == 0) {
     setsid();
     int null = open("/dev/null", O_RDWR);
     if (null >= 0) {
       dup2(null, 0);
       dup2(null, 1);
-      dup2(null, 2);
     }
+    dup2(errors[1], 2);
     execv("/proc/self/exe", raw.data());
     _exit(127);
   }
-  for (int i = 0; i < 100; ++i) {
+  close(errors[1]);
+  auto reason = [&] {
+    std::string text;
+    char buf[512];
+    for (ssize_t n; (n = read(errors[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text;
+  };
+  for (int i = 0; i < 200; ++i) {
     std::unique_ptr<tk::onl::Connection> link;
     if (!tk::onl::Connection::Open(a.socket, link, nullptr)) {
+      close(errors[0]);
       c.out << "controller " << pid << " on " << a.socket << "\n";
       return kOk;
     }
     int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid)
-      Fail("the controller ended at once (ovrin plc serve shows why)");
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      const std::string why = reason();
+      close(errors[0]);
+      Fail("the controller ended at once: " + (why.empty() ? "no reason given" : why));
+    }
     usleep(50000);
   }
+  close(errors[0]);
   Fail("the controller does not answer on " + a.socket);
 }
 
@@ -1352,33 +1413,45 @@ int CmdPlc(Context& c) {
   auto link = PlcConnect(a.socket);
   const char* sep = c.options.tsv ? "\t" : " = ";
   if (what == "stop") {
-    PlcCheck(link->Shutdown(), "stop");
+    PlcCheck(link->Shutdown(), "stop", a.socket);
   } else if (what == "status") {
     bool run = false;
     uint64_t cycles = 0;
     std::string fault;
-    PlcCheck(link->GetState(&run, &cycles, &fault), "status");
+    PlcCheck(link->GetState(&run, &cycles, &fault), "status", a.socket);
     c.out << (run ? "RUN" : "STOP") << sep << cycles << (fault.empty() ? "" : sep + fault) << "\n";
   } else if (what == "run" || what == "halt") {
-    PlcCheck(link->SetRun(what == "run"), what);
+    PlcCheck(link->SetRun(what == "run"), what, a.socket);
   } else if (what == "download") {
     std::string problem;
-    if (link->Download(&problem)) Fail("download: " + (problem.empty() ? "the controller refused" : problem));
+    // Loading a project takes longer than an answer.
+    link->SetAnswerTimeout(120000);
+    if (uint32_t rc = link->Download(&problem)) {
+      if (rc != tk::onl::kOnlRefused) PlcCheck(rc, "download", a.socket);
+      Fail("download: " + (problem.empty() ? "the controller refused" : problem));
+    }
   } else if (what == "diag") {
     std::vector<std::string> lines;
-    PlcCheck(link->Diagnostics(lines), "diag");
+    PlcCheck(link->Diagnostics(lines), "diag", a.socket);
     for (const std::string& l : lines) c.out << Escape(l) << "\n";
   } else if (what == "set") {
     if (a.rest.empty()) Usage("usage: plc set OP=V...");
+    // All of them reach the controller together, between two cycles.
+    std::vector<std::pair<tk::onl::Address, uint32_t>> operands;
     for (const std::string& x : a.rest) {
       const auto [op, v] = Assignment(x);
-      PlcCheck(link->Write(PlcAddress(op), v), "set " + x);
+      operands.emplace_back(PlcAddress(op), v);
     }
+    size_t refused = 0;
+    const uint32_t rc = link->Modify(operands, &refused);
+    if (rc == tk::onl::kOnlRefused && refused < a.rest.size())
+      Fail("set " + a.rest[refused] + ": the controller refused; nothing was set");
+    PlcCheck(rc, "set", a.socket);
   } else if (what == "show") {
     if (a.rest.empty()) Usage("usage: plc show OP...");
     for (const std::string& x : a.rest) {
       uint32_t v = 0;
-      PlcCheck(link->Read(PlcAddress(AddressOperand(x)), &v), "show " + x);
+      PlcCheck(link->Read(PlcAddress(AddressOperand(x)), &v), "show " + x, a.socket);
       c.out << Escape(x) << sep << v << "\n";
     }
   } else {

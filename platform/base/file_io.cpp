@@ -144,4 +144,36 @@ std::optional<std::string> ReadWholeFile(const std::string& path, std::string* e
   return content;
 }
 
+bool MakePrivateFolders(const std::string& folder, std::string* error) {
+  for (size_t at = folder.find('/', 1);; at = folder.find('/', at + 1)) {
+    const std::string part = folder.substr(0, at);
+    if (!part.empty() && ::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+      if (error) *error = "cannot make " + part + ": " + std::strerror(errno);
+      return false;
+    }
+    if (at == std::string::npos) break;
+  }
+  struct stat st {};
+  if (!folder.empty() && (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
+    if (error) *error = folder + " is no folder";
+    return false;
+  }
+  return true;
+}
+
+bool PreparePrivateFile(const std::string& path, std::string* error) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    if (error) *error = "cannot write " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+  if (ok && (st.st_mode & 077) != 0) ok = ::fchmod(fd, st.st_mode & 0700) == 0;
+  const int err = errno;
+  ::close(fd);
+  if (!ok && error) *error = "cannot write " + path + " for this user alone: " + std::strerror(err);
+  return ok;
+}
+
 }  // namespace tk

@@ -23,6 +23,16 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes,
 // between; false with `err` set when the descriptor fails.
 bool WriteAll(int fd, std::string_view bytes, int& err);
 
+// Makes the missing folders of `folder` with mode 0700: what the system
+// makes is the user's only. False with `error` set when one cannot be made.
+bool MakePrivateFolders(const std::string& folder, std::string* error = nullptr);
+
+// Makes the file at `path` empty with mode 0600 before a writer that opens
+// it by name fills it: an existing regular file of the user's is emptied and
+// loses the rights of others; anything else in its place is refused. False
+// with `error` set.
+bool PreparePrivateFile(const std::string& path, std::string* error = nullptr);
+
 // The whole content of a file, or nullopt with `error` set.
 std::optional<std::string> ReadWholeFile(const std::string& path, std::string* error = nullptr);
 

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <sstream>
 
+#include "platform/base/file_io.h"
+
 CCairoDC::CCairoDC(cairo_t* cr, const DeviceInfo& info) {
   if (cr) Bind(cr, info, true);
   else info_ = info;
@@ -33,12 +35,17 @@ CImageDC::~CImageDC() { Unbind(); }
 BOOL CImageDC::WritePng(const std::string& path) const {
   if (!bitmap_.Surface()) return FALSE;
   cairo_surface_flush(bitmap_.Surface().get());
+  // The picture is the user's only.
+  if (!tk::PreparePrivateFile(path)) return FALSE;
   return cairo_surface_write_to_png(bitmap_.Surface().get(), path.c_str()) == CAIRO_STATUS_SUCCESS;
 }
 
 CVectorFileDC::CVectorFileDC(Format format, const std::string& path, int widthMm10, int heightMm10, int dpi)
     : format_(format), dpi_(dpi) {
   const double wPt = widthMm10 / 254.0 * 72.0, hPt = heightMm10 / 254.0 * 72.0;
+  // The document is the user's only; a place that cannot be written gives
+  // a surface in error.
+  tk::PreparePrivateFile(path);
   surface_ = format == Format::Pdf ? cairo_pdf_surface_create(path.c_str(), wPt, hPt)
                                    : cairo_svg_surface_create(path.c_str(), wPt, hPt);
   ok_ = cairo_surface_status(surface_) == CAIRO_STATUS_SUCCESS;

@@ -96,7 +96,7 @@ COnlineOperand* CJob::FindOperand(const blkcomp_Operand* h) const {
 
 bool CJob::Connect(const std::string& at) {
   path = at;
-  return tk::onl::Connection::Open(at, connection, nullptr) == 0;
+  return tk::onl::Connection::Open(at, connection, nullptr, tk::onl::kWindowDeadlines) == 0;
 }
 
 void CJob::ReleaseResolved() {
@@ -136,15 +136,24 @@ uint32_t CJob::Perform(bool write) {
   if (!connection) return kJobsNoConnection;
   results.clear();
   hostError = 0;
-  for (COnlineOperand* o : resolved) {
-    const tk::onl::Address a{o->area, o->byte, o->size, o->db, o->bit};
-    CResult r{o, kEntryValid, 0};
-    if (write) {
-      if (uint32_t e = connection->Write(a, o->value)) hostError = hostError ? hostError : e;
-    } else if (connection->Read(a, &r.value) != 0) {
-      r.status = kEntryFailed;
+  // All operands of the job in one request: the controller takes them
+  // between two cycles, together.
+  if (write) {
+    std::vector<std::pair<tk::onl::Address, uint32_t>> writes;
+    for (COnlineOperand* o : resolved) {
+      writes.push_back({{o->area, o->byte, o->size, o->db, o->bit}, o->value});
+      results.push_back({o, kEntryValid, 0});
     }
-    results.push_back(r);
+    hostError = connection->Modify(writes);
+  } else {
+    std::vector<tk::onl::Address> reads;
+    for (COnlineOperand* o : resolved) reads.push_back({o->area, o->byte, o->size, o->db, o->bit});
+    std::vector<tk::onl::Connection::ReadResult> values;
+    const uint32_t r = connection->ReadList(reads, values);
+    for (size_t i = 0; i < resolved.size(); ++i) {
+      const bool ok = r == 0 && values[i].ok;
+      results.push_back({resolved[i], ok ? kEntryValid : kEntryFailed, ok ? values[i].value : 0});
+    }
   }
   if (connection->lost()) return tk::onl::kOnlLost;
   hostReady = true;

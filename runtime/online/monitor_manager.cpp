@@ -36,7 +36,9 @@ void CTqMonitorManager::Report(uint32_t code, LONG extra) {
 
 HRESULT CTqMonitorManager::BeginMonitoring(ITqBlock* block, LONG ObjType, LONG ObjID, LONG UnitType,
                                            LONG UnitID, LONG EnvType, LONG EnvID) {
-  return BeginMonitoringPath(block, ObjType, ObjID, UnitType, UnitID, EnvType, EnvID, nullptr);
+  // What happened shows in the mode and the events, not in the result.
+  BeginMonitoringPath(block, ObjType, ObjID, UnitType, UnitID, EnvType, EnvID, nullptr);
+  return S_OK;
 }
 
 void CTqMonitorManager::EndRun() {
@@ -87,11 +89,11 @@ HRESULT CTqMonitorManager::BeginMonitoringPath(ITqBlock* block, LONG ObjType, LO
   m_layout->ComputeOffsets();
   for (int n = 0; n < 4; ++n) m_modeMasks[n] = m_layout->ParameterMask(n);
   m_state.blockIdle = false;
-  if (const uint32_t r = m_statusWindow->Start(*m_resources, *m_cpu)) {
-    // The block cannot be read from its controller: the caller hears of it.
-    Report(r);
+  if (m_statusWindow->Start(*m_resources, *m_cpu) != 0) {
+    // The block cannot be read from its controller: a passive run. Nothing
+    // is monitored, the mode stays unknown, the commands still go out.
     m_state.monitoring = false;
-    return E_FAIL;
+    return S_OK;
   }
   m_cpu->ClearAnswerCount();
   if (m_cpu->StartStatus() == 0) {
@@ -124,6 +126,8 @@ void CTqMonitorManager::QueueIdle(CAsyncSRV* window) {
 
 HRESULT CTqMonitorManager::OnIdle(LONG* flags) {
   LONG result = IdleNoAction;
+  // The answers that came since the last pass go to the status window.
+  if (m_cpu) m_cpu->PostReadyAnswers();
   std::vector<CAsyncSRV*> windows;
   windows.swap(m_idleList);
   CAsyncSRV* before = nullptr;

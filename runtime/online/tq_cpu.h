@@ -110,6 +110,8 @@ class CTqcpu {
   void RequestStop() { m_stopRequested = true; }
   bool StopRequested() const { return m_stopRequested; }
   bool Opened() const { return m_opened; }
+  // The host tells the status window of every request whose answer came.
+  size_t PostReadyAnswers();
 
   // What the evaluation reads and sets.
   bool forceFull = false, firstAnswer = false, rebuildRequested = false;
@@ -118,7 +120,6 @@ class CTqcpu {
  private:
   uint32_t Trigger();
   uint32_t Install();
-  size_t PostReadyAnswers();
   void ResetDisplayed();
 
   ICpuOwner& m_owner;

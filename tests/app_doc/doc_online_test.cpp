@@ -7,9 +7,11 @@
 // `ovrin plc set` moves the active step, and the chart view's core draws
 // the chart online (picture in <build>/artifacts/doc_online_chart.png).
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -31,6 +33,7 @@
 #include "app/doc/doc_view.h"
 #include "app/doc/job_window.h"
 #include "graphics/figures.h"
+#include "host/onlblock/onlblock.h"
 #include "model/act_list.h"
 #include "model/kop.h"
 #include "model/node.h"
@@ -362,8 +365,7 @@ TEST_F(DocOnlineTest, TheStatusTimerShowsTheActiveStepMoveInTheChartView) {
   EXPECT_TRUE(doc->Status().answerTimedOut);
   EXPECT_FALSE(view.Runs(kAnswerTimer));
   EXPECT_EQ(shown + 1, answered());
-  DeliverPosted();
-  EXPECT_FALSE(doc->Status().answerTimedOut);
+  EXPECT_TRUE(Until(*doc, [&] { return !doc->Status().answerTimedOut; }));
   doc->RemoveView(&view);
 }
 
@@ -427,6 +429,43 @@ TEST_F(DocOnlineTest, AnEditOrALostControllerSwitchesTheDisplayOffWithItsMessage
   EXPECT_EQ(1u, boxes.size()) << ::testing::PrintToString(boxes);
   EXPECT_FALSE(doc->GetCpuLink()->IsRunning());
   EXPECT_FALSE(doc->GetCpuModeProxy().IsConnected());
+  EXPECT_FALSE(doc->GetCpuModeProxy().HasMode());
+}
+
+// A stopped controller never holds the status ticks (the window's thread)
+// for long: the display stays on and waits for the answer. A killed one
+// ends the display with one message.
+TEST_F(DocOnlineTest, AStoppedControllerHoldsNoTickAndAKilledOneIsToldOnce) {
+  std::unique_ptr<CTqDocV3> doc;
+  ASSERT_NO_FATAL_FAILURE(OpenRunningChart(doc, kInstanceDb));
+  boxes.clear();
+  ASSERT_TRUE(doc->OnToggleMonitor()) << (boxes.empty() ? "" : boxes.front());
+  ITqCpuLink* link = doc->GetCpuLink();
+  ASSERT_TRUE(Until(*doc, [&] { return link->GetStatusCycleCount() > 2; }));
+  ASSERT_EQ(0, kill(controller_, SIGSTOP));
+  std::chrono::steady_clock::duration longest{};
+  for (int i = 0; i < 30; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    DeliverPosted();
+    doc->OnStatusTimer();
+    CJobManager::Instance().DeliverMessages();
+    longest = std::max(longest, std::chrono::steady_clock::now() - start);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_LT(longest, std::chrono::milliseconds(tk::onl::kWindowDeadlines.answer_ms));
+  EXPECT_TRUE(doc->IsStatusDisplayOn());
+  EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
+  tk::testing::KillChild(controller_);
+  ASSERT_TRUE(Until(*doc, [&] { return !doc->IsStatusDisplayOn(); }));
+  for (int i = 0; i < 10; ++i) {
+    DeliverPosted();
+    doc->OnStatusTimer();
+    CJobManager::Instance().DeliverMessages();
+  }
+  EXPECT_EQ(1u, boxes.size()) << ::testing::PrintToString(boxes);
+  // The lost connection's message (its code where no text table is loaded).
+  EXPECT_NE(std::string::npos, boxes.empty() ? std::string::npos : boxes.front().find("FFDE0062"))
+      << ::testing::PrintToString(boxes);
   EXPECT_FALSE(doc->GetCpuModeProxy().HasMode());
 }
 

@@ -386,6 +386,12 @@ TEST_F(ScriptTest, ScriptLinesRunThroughTheEditRequest) {
       {"Tq_FIND_REPLACE_EDIT Heat", {"find [Heat] []"}, "", false},
       {"Tq_INSERT_ACTION", {}, "ERROR: Keinen Schritt gefunden!\r\nERROR: Keine Aktion gefunden!\r\n", false},
       {"Tq_INSERT_ACTION S99 N A1.0", {}, "ERROR: Schrittnummer 99 konnte nicht gefunden werden!\r\n", false},
+      // Numbers are read with their range: nothing wraps round.
+      {"Tq_INSERT_ACTION S99999999999 N A1.0", {}, "ERROR: ungültige Nummer \"S99999999999\"\r\n", false},
+      {"Tq_INSERT_CONTACT T4294967297 U E1.0", {}, "ERROR: ungültige Nummer \"T4294967297\"\r\n", false},
+      {"Tq_SELECT S99999999999", {}, "ERROR: Tq_SELECT: ungültige Nummer \"S99999999999\"\r\n", false},
+      {"Tq_SELECT S12x", {}, "ERROR: Tq_SELECT: ungültige Nummer \"S12x\"\r\n", false},
+      {"Tq_GENERATE_DB 4294967297", {}, "ERROR: Tq_GENERATE_DB: keine gültige DB-Nummer:  4294967297\r\n", false},
       {"Tq_INSERT_CONTACT X1",
        {},
        "ERROR: Keinen Transition gefunden!\r\nERROR: Fehler in der Bedingung!\r\n",

@@ -79,11 +79,15 @@ TEST_F(FramesTest, TheStatusButtonShowsTheActiveStepMoveInTheBlockWindow) {
   constexpr unsigned long kActive = 0x00FF00;
   constexpr int kBoxRow = 60;
   EXPECT_EQ(-1, screen.FirstRowWith(kActive, kBoxRow));
+  // The status bar's CPU pane, green while the chain runs, is no step.
+  const XWindowAttributes frame = screen.Attributes(main);
+  const int statusBarTop = frame.y + frame.height - 28;
   auto activeRowOnceNot = [&](int before) {
     int row = -1;
     for (int i = 0; i < 50 && (row < 0 || row == before); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
       row = screen.FirstRowWith(kActive, kBoxRow);
+      if (row >= statusBarTop) row = -1;
     }
     return row;
   };
@@ -109,12 +113,22 @@ TEST_F(FramesTest, TheStatusButtonShowsTheActiveStepMoveInTheBlockWindow) {
   EXPECT_EQ(fill, again) << "the second start shows no active step";
   EXPECT_TRUE(screen.SaveBottom(Artifact("online_status_bar"), main, 28));
 
-  // The controller dies: the editor tells the user once and shows the
-  // chart offline; it goes on answering.
   const std::size_t at = online.started.out.find("controller ");
   ASSERT_NE(std::string::npos, at) << online.started.out;
   const pid_t plc = static_cast<pid_t>(std::stol(online.started.out.substr(at + 11)));
   ASSERT_LT(0, plc);
+  // The controller stopped: the editor's window goes on answering at once
+  // while the display waits for the controller.
+  ASSERT_EQ(0, ::kill(plc, SIGSTOP));
+  for (int i = 0; i < 3; ++i) {
+    const auto asked = std::chrono::steady_clock::now();
+    const Result hwnd = Ovrin({"editor", "--hwnd"}, "hwnd_stopped");
+    EXPECT_EQ(0, hwnd.code) << hwnd.err;
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(3)) << "the window was held";
+  }
+  ASSERT_EQ(0, ::kill(plc, SIGCONT));
+  // The controller dies: the editor tells the user once and shows the
+  // chart offline; it goes on answering.
   ASSERT_EQ(0, ::kill(plc, SIGKILL));
   int row = again;
   for (int i = 0; i < 100 && row >= 0; ++i) {

@@ -2,6 +2,7 @@
 // prints the views the description names into <host folder>/Z9tmp/FB1.pdf;
 // a description the editor refuses prints nothing and answers failure.
 #include <gmock/gmock.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -40,6 +41,12 @@ TEST_F(PrintVerbTest, TheHostsPrintVerbWritesTheDescribedViews) {
   ASSERT_TRUE(std::filesystem::exists(pdf)) << r.err;
   const int pages = PdfPages(pdf);
   EXPECT_GE(pages, 3) << "two steps and the permanent instructions";
+  // The printed views are the user's only, as the project is.
+  struct stat st {};
+  ASSERT_EQ(0, ::stat(pdf.c_str(), &st));
+  EXPECT_EQ(0600u, st.st_mode & 0777u);
+  ASSERT_EQ(0, ::stat((dir_ + "/Z9tmp").c_str(), &st));
+  EXPECT_EQ(0700u, st.st_mode & 0777u);
   // Kept for people to look at.
   std::error_code ec;
   std::filesystem::copy_file(pdf, std::string(TK_ARTIFACTS_DIR) + "/editor_print_verb_FB1.pdf",

@@ -24,23 +24,14 @@
 #include "host/cpu/online_protocol.h"
 #include "host/onlblock/onlblock.h"
 #include "host/ovrin/ovrin.h"
+#include "tests/cpu/raw_client.h"
 
 namespace plc_server_test {
 
 namespace bc = tk::blkcomp;
 namespace proto = tk::cpu::online;
 
-int RawConnect(const std::string& path) {
-  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  std::memcpy(addr.sun_path, path.c_str(), path.size());
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
+using cpu_test::RawConnect;
 
 // True when the server closed the connection (within two seconds).
 bool Closed(int fd) {
@@ -120,7 +111,13 @@ TEST_F(PlcServerTest, AnswersOperandsBlocksAndStatusJobs) {
   const uint8_t activate[26] = {0, 0x14, 0, 2, 0, 0, 0, 0, 0, 1, 0, 0, 0,
                                 0, 0,    1, 0, 1, 0, 1, 0, 1, 0, 0, 2, number};
   ASSERT_EQ(0u, c->Test(tk::onl::kServiceActivate, 0, activate, sizeof activate, nullptr));
-  EXPECT_EQ(std::vector<uint16_t>{9}, c->TakeReady());
+  // The activation does not wait: the answer is taken when it has come.
+  std::vector<uint16_t> ready;
+  for (int i = 0; i < 500 && ready.empty(); ++i) {
+    ready = c->TakeReady();
+    if (ready.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_EQ(std::vector<uint16_t>{9}, ready);
   std::vector<uint8_t> answer(64, 0);
   size_t length = 0;
   ASSERT_EQ(0u, c->Event(9, answer.data(), answer.size(), &length));
@@ -138,6 +135,27 @@ TEST_F(PlcServerTest, AnswersOperandsBlocksAndStatusJobs) {
   server_.join();
   EXPECT_EQ(0, result_);
   EXPECT_FALSE(std::filesystem::exists(socket_));
+}
+
+// A job's operands go in one request: all of them are written, or none
+// when the controller has no place for one; reads come back per operand.
+TEST_F(PlcServerTest, AModifyJobWritesAllItsOperandsOrNone) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  auto c = Connect();
+  ASSERT_TRUE(c);
+  const tk::onl::Address mw4{bc::kAreaMemory, 4, bc::kSizeWord, 0, 0},
+      dbb2{bc::kAreaData, 2, bc::kSizeByte, 20, 0}, none{bc::kAreaMemory, 999999, bc::kSizeByte, 0, 0};
+  size_t refused = 0;
+  EXPECT_EQ(tk::onl::kOnlRefused, c->Modify({{mw4, 7}, {dbb2, 9}, {none, 1}}, &refused));
+  EXPECT_EQ(2u, refused);
+  std::vector<tk::onl::Connection::ReadResult> read;
+  ASSERT_EQ(0u, c->ReadList({mw4, dbb2, none}, read));
+  ASSERT_EQ(3u, read.size());
+  EXPECT_TRUE(read[0].ok && read[0].value == 0 && read[1].ok && read[1].value == 3 && !read[2].ok);
+  ASSERT_EQ(0u, c->Modify({{mw4, 7}, {dbb2, 9}}));
+  ASSERT_EQ(0u, c->ReadList({mw4, dbb2}, read));
+  EXPECT_EQ(7u, read[0].value);
+  EXPECT_EQ(9u, read[1].value);
 }
 
 TEST_F(PlcServerTest, ABadFrameEndsOnlyItsConnection) {
@@ -194,7 +212,7 @@ TEST_F(PlcServerTest, OvrinTalksToTheRunningController) {
   ASSERT_EQ(tk::ovrin::kOk, run({"plc", "stop", "--socket", socket_})) << err.str();
   server_.join();
   EXPECT_EQ(tk::ovrin::kFailed, run({"plc", "status", "--socket", socket_}));
-  EXPECT_NE(std::string::npos, err.str().find("no controller answers")) << err.str();
+  EXPECT_NE(std::string::npos, err.str().find("no controller runs")) << err.str();
 }
 
 TEST_F(PlcServerTest, TheSocketFolderMustBePrivate) {
@@ -209,7 +227,7 @@ TEST_F(PlcServerTest, TheSocketFolderMustBePrivate) {
   EXPECT_NE(std::string::npos, problem_.find("no socket")) << problem_;
 }
 
-TEST_F(PlcServerTest, APeerThatNeverAnswersIsLostAfterTheTimeout) {
+TEST_F(PlcServerTest, APeerThatNeverAnswersTimesOut) {
   // A socket that accepts and says nothing.
   ASSERT_TRUE(tk::cpu::PreparePrivateFolder(socket_, problem_)) << problem_;
   const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -220,7 +238,7 @@ TEST_F(PlcServerTest, APeerThatNeverAnswersIsLostAfterTheTimeout) {
   ASSERT_EQ(0, ::listen(listener, 1));
   const auto start = std::chrono::steady_clock::now();
   std::unique_ptr<tk::onl::Connection> c;
-  EXPECT_EQ(tk::onl::kOnlLost, tk::onl::Connection::Open(socket_, c, nullptr));
+  EXPECT_EQ(tk::onl::kOnlTimeout, tk::onl::Connection::Open(socket_, c, nullptr));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
   EXPECT_EQ(tk::onl::kOnlUnreachable, tk::onl::Connection::Open(dir_ + "/none.sock", c, nullptr));
   ::close(listener);

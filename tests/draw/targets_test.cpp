@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -160,6 +161,17 @@ TEST(Files, PngPdfAndSvgAreWritten) {
     const std::string text = ReadFile(dir + "/out.svg");
     EXPECT_NE(text.find("<svg"), std::string::npos);
     EXPECT_GT(text.size(), ReadFile(dir + "/blank.svg").size() + 200);
+  }
+  // Every file is the user's only, also one that was there before for all.
+  ASSERT_EQ(0, ::chmod((dir + "/out.svg").c_str(), 0644));
+  {
+    CSvgDC again(dir + "/out.svg", 1000, 500);
+    ASSERT_TRUE(again.Close());
+  }
+  for (const char* name : {"/out.png", "/out.pdf", "/out.svg"}) {
+    struct stat st {};
+    ASSERT_EQ(0, ::stat((dir + name).c_str(), &st)) << name;
+    EXPECT_EQ(0600u, st.st_mode & 0777u) << name;
   }
 }
 

@@ -32,7 +32,11 @@ class Controller {
     tk::cpu::ServerOptions options;
     options.socket_path = socket;
     options.cycle_ms = 5;
-    options.download = [](tk::cpu::Cpu& cpu, std::string&) { return cpu.Start(); };
+    options.download = [](std::string&) {
+      auto cpu = std::make_unique<tk::cpu::Cpu>();
+      cpu->Start();
+      return cpu;
+    };
     options.should_stop = [this] { return m_stop.load(); };
     options.listening = [this] { m_listening = true; };
     m_thread = std::thread([this, options] {
@@ -78,11 +82,18 @@ class CpuModeTest : public ::testing::Test {
     controller = std::make_unique<Controller>(socket);
     ASSERT_TRUE(controller->IsListening());
   }
-  // One pass of the documents' status timer: the CPU jobs look at the
-  // controller.
-  static void Pass() {
-    CJobManager::Instance().DeliverMessages();
-    CJobManager::Instance().RunPendingJobs();
+  // Passes of the documents' status timer until the state job's question
+  // to the controller was answered: the CPU jobs look at the controller.
+  void Pass() {
+    CJobManager& jobs = CJobManager::Instance();
+    for (int i = 0; i < 5000; ++i) {
+      jobs.DeliverMessages();
+      jobs.RunPendingJobs();
+      CRealCPUMode* mode = CCPUModeManager::Instance().FindMode(socket);
+      if (i > 0 && (!mode || !mode->GetStateJob().IsAsking())) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ADD_FAILURE() << "the controller's state never came";
   }
 
   std::string socket;

@@ -212,7 +212,13 @@ TEST_F(OnlineStatusTest, TheStatusCycleFollowsTheRunningController) {
   ASSERT_EQ(0, link->EndStatus());
   doc_.throwing = true;
   ASSERT_EQ(0u, link->BuildStatusTable());
-  EXPECT_EQ(kHostBadAnswer, link->ServeAnswers());
+  // The answer is served when it has come.
+  DWORD served = 0;
+  for (int i = 0; i < 400 && served == 0; ++i) {
+    served = link->ServeAnswers();
+    if (served == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(kHostBadAnswer, served);
   EXPECT_EQ(std::vector<DWORD>{kHostBadAnswer}, doc_.hostErrors);
   EXPECT_FALSE(link->IsStatusRunning());
   EXPECT_TRUE(link->IsConnected());

@@ -186,6 +186,33 @@ TEST_F(SeqControlTest, StepListsAreWrittenInManualModeAndAnIndexOutsideTheTableI
   EXPECT_EQ((std::vector<std::string>{"S_ON=2", "S_OFF=1"}), doc.logged);
 }
 
+// The two bytes of a one-entry list are one job: the sequencer never takes
+// the list's length without its step, run after run.
+TEST_F(SeqControlTest, AStepSwitchedOnReachesTheSequencerWhole) {
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  ASSERT_TRUE(seq->SetMode(1));
+  ASSERT_TRUE(Idle());
+  ASSERT_TRUE(Until([&] { return ActiveSteps() == std::vector<long>{1}; }));
+  ASSERT_TRUE(seq->SelectStepOff(1, TRUE));
+  ASSERT_TRUE(Idle());
+  ASSERT_TRUE(Until([&] { return ActiveSteps().empty(); }));
+  // Each run another step than the last, so that a list whose length came
+  // before its step would name the last one.
+  for (int run = 0; run < 16; ++run) {
+    SCOPED_TRACE(run);
+    const int step = run % 2 ? 1 : 2;
+    ASSERT_TRUE(seq->SelectStepOn(step, TRUE));
+    ASSERT_TRUE(Idle());
+    std::vector<long> active;
+    ASSERT_TRUE(Until([&] { return !(active = ActiveSteps()).empty(); }));
+    EXPECT_EQ(std::vector<long>{step}, active);
+    ASSERT_TRUE(seq->SelectStepOff(step, TRUE));
+    ASSERT_TRUE(Idle());
+    ASSERT_TRUE(Until([&] { return ActiveSteps().empty(); }));
+  }
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
 TEST_F(SeqControlTest, ActivatingStepsInitialisesWithThemAndPutsTheOldTableBackAfterwards) {
   ASSERT_NO_FATAL_FAILURE(Connect());
   const long sini = seq->InstDB().Sini();

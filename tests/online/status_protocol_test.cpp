@@ -4,10 +4,15 @@
 // folding of requests for the same data.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "host/objbase/aut_ids.h"
+#include "host/objbase/objbase.h"
 #include "online/inst_db.h"
 #include "online/online_operand.h"
 #include "online/op_converter.h"
@@ -137,6 +142,30 @@ TEST(InstDBTest, TrailersOfEachFormat) {
   }
   CInstDB empty(nullptr);
   EXPECT_EQ(3, empty.Decode(nullptr, 0));
+}
+
+// The compiler writes format marks up to 60. The controller's copy of a
+// block is taken up to mark 69, the project's instance data block only
+// below it.
+TEST(InstDBTest, TheProjectsBlockIsReadBelowMark69AndTheControllersUpTo69) {
+  std::string dir = (std::filesystem::temp_directory_path() / "inst_db_XXXXXX").string();
+  ASSERT_NE(nullptr, mkdtemp(dir.data()));
+  ASSERT_EQ(AUT_OK, AUTOpenProject((dir + "/project.tkp").c_str(), AUT_OPEN_CREATE));
+  HAUTOBJ project = AUTCreateWithName(AUT_TYPE_PROJECT, nullptr, "Demo", 0);
+  HAUTOBJ db = AUTCreateWithName(AUT_TYPE_DB, project, "DB20", 0);
+  ASSERT_NE(nullptr, db);
+  ASSERT_EQ(AUT_OK, AUTSetShortAttribute(db, AUT_ATTR_BLOCK_NUMBER, 20));
+  for (const int mark : {60, 68, 69}) {
+    SCOPED_TRACE(mark);
+    const std::vector<BYTE> data = Block(100, mark, 252, 261);
+    ASSERT_EQ(AUT_OK, AUTSetLongAttribute(db, AUT_ATTR_DATA_LENGTH, static_cast<int>(data.size())));
+    ASSERT_EQ(AUT_OK, AUTSetLongBinaryAttribute(db, AUT_ATTR_DATA, data.data(), static_cast<int>(data.size())));
+    CInstDB stored(db), controllers(nullptr);
+    EXPECT_EQ(mark < 69 ? 0 : kTrailerNotSequencer, stored.Read());
+    EXPECT_EQ(0, controllers.Decode(data.data(), data.size()));
+  }
+  AUTCloseProject();
+  std::filesystem::remove_all(dir);
 }
 
 TEST(InstDBTest, RecordsFitTheDataAndModeMasksFollowTheFormat) {

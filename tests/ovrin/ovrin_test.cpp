@@ -1,5 +1,6 @@
 // The command-line front, run in process and as the built program.
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -37,13 +38,27 @@ TEST_F(OvrinTest, ProjectBlocksAndSourcesThroughTheirLife) {
       {{"set", "FB5", "102", "long", "70000"}, "attr 0x66\tlong 70000\n"},
       {{"set", "FB5", "103", "string", "hello world"}, "attr 0x67\tstring hello world\n"},
       {{"set", "FB5", "104", "binary", "00ff10"}, "attr 0x68\tbinary 00ff10\n"},
-      {{"set", "FB5", "105", "time", "000000000100"}, "attr 0x69\ttime 1984-01-02 00:00:00.000\n"},
+      {{"set", "FB5", "105", "time", "000000000001"}, "attr 0x69\ttime 1984-01-02 00:00:00.000\n"},
+      // Both parts big-endian, as the editor writes them.
+      {{"set", "FB5", "105", "time", "036FF5663D49"}, "attr 0x69\ttime 2026-12-15 16:01:08.966\n"},
       {{"set-user", "FB5", "Z9_merok", "true"}, "user Z9_merok\ttrue\n"},
   };
   for (const Set& s : sets) {
     Result r = Run(s.args);
     ASSERT_EQ(0, r.code) << r.err;
     EXPECT_THAT(Run({"--tsv", "show", "FB5"}).out, HasSubstr(s.line));
+  }
+  // A stamp of now, as ovrin writes it, reads as today.
+  ASSERT_EQ(0, Run({"set", "FB5", "106", "time", "now"}).code);
+  {
+    const std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    char today[16];
+    std::strftime(today, sizeof today, "%Y-%m-%d", &local);
+    const std::string shown = Run({"--tsv", "show", "FB5"}).out;
+    EXPECT_THAT(shown, HasSubstr(std::string("attr 0x6A\ttime ") + today)) << shown;
+    EXPECT_THAT(shown, HasSubstr(std::string("attr 0x1003\ttime ") + today)) << "the creation time of create fb";
   }
   EXPECT_EQ(0, Run({"unset-user", "FB5", "Z9_merok"}).code);
   EXPECT_THAT(Run({"--tsv", "show", "FB5"}).out, Not(HasSubstr("Z9_merok")));

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -143,6 +144,15 @@ class OnlineMonitorTest : public ::testing::Test {
     for (uint8_t id : ControllerList(&CLayout::switchOnList)) text += " " + std::to_string(id);
     return text;
   }
+  // The controller started and monitored, the sequence in step 1, then
+  // switched to manual mode.
+  void MonitorInManualMode() {
+    ASSERT_NO_FATAL_FAILURE(StartController());
+    ASSERT_EQ(block->Monitor(TqCyclic), S_OK);
+    ASSERT_TRUE(Until([&] { return ShowsActive({1}) && Mode() == TqModeAuto; }));
+    block->put_TqMode(TqModeManual);
+    ASSERT_TRUE(Until([&] { return Mode() == TqModeManual; })) << Events();
+  }
   // Manual mode and the synchronisation points: the request is written with
   // manual mode and read back once the controller has it.
   void Synchronise() {
@@ -205,11 +215,7 @@ TEST_F(OnlineMonitorTest, TheBlockFollowsTheRunningSequence) {
 }
 
 TEST_F(OnlineMonitorTest, SwitchesTheModeAndStepsActivatesAndSynchronises) {
-  ASSERT_NO_FATAL_FAILURE(StartController());
-  ASSERT_EQ(block->Monitor(TqCyclic), S_OK);
-  ASSERT_TRUE(Until([&] { return ShowsActive({1}) && Mode() == TqModeAuto; }));
-  block->put_TqMode(TqModeManual);
-  ASSERT_TRUE(Until([&] { return Mode() == TqModeManual; })) << Events();
+  ASSERT_NO_FATAL_FAILURE(MonitorInManualMode());
 
   CLayout layout;
   std::vector<uint8_t> before = ControllerData(layout);
@@ -233,6 +239,29 @@ TEST_F(OnlineMonitorTest, SwitchesTheModeAndStepsActivatesAndSynchronises) {
   block->put_TqMode(TqModeAuto);
   ASSERT_TRUE(Until([&] { return Mode() == TqModeAuto; }));
   EXPECT_FALSE(HasError(qor::online::kCpuNoAnswer));
+}
+
+// A switch-on is one job of two bytes: the sequencer never takes the list's
+// length without its step, whenever the job reaches it in the cycle.
+TEST_F(OnlineMonitorTest, AStepSwitchedOnReachesTheSequencerWhole) {
+  ASSERT_NO_FATAL_FAILURE(MonitorInManualMode());
+  // The block takes the commands of manual mode only while it shows that
+  // mode (none while the sequencer seems idle between two answers).
+  auto inManualMode = [&](const std::function<void()>& command) {
+    ASSERT_TRUE(Until([&] { return Mode() == TqModeManual; })) << Events();
+    command();
+  };
+  inManualMode([&] { block->Tq_S_Off(1); });
+  ASSERT_TRUE(Until([&] { return ControllerList(&CLayout::activeSteps).empty(); })) << Listed();
+  for (int run = 0; run < 24; ++run) {
+    SCOPED_TRACE(run);
+    const uint8_t id = static_cast<uint8_t>(2 + run % 3);
+    inManualMode([&] { block->Tq_S_On(id); });
+    ASSERT_TRUE(Until([&] { return !ControllerList(&CLayout::activeSteps).empty(); })) << Listed();
+    EXPECT_EQ(ControllerList(&CLayout::activeSteps), std::vector<uint8_t>{id}) << Listed();
+    inManualMode([&] { block->Tq_S_Off(id); });
+    ASSERT_TRUE(Until([&] { return ControllerList(&CLayout::activeSteps).empty(); })) << Listed();
+  }
 }
 
 TEST_F(OnlineMonitorTest, AKilledControllerIsReportedWithinTheTimeOut) {
@@ -265,7 +294,18 @@ TEST_F(OnlineMonitorTest, ALostAnswerIsAskedForAgain) {
     }
     return status;
   };
-  ASSERT_EQ(drain(false), 1);
+  // The answer comes when it comes: idle passes take it.
+  auto await = [&](bool keepStatus) {
+    int status = drain(keepStatus);
+    for (int i = 0; i < 500 && status == 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      LONG flags = 0;
+      Manager()->OnIdle(&flags);
+      status += drain(keepStatus);
+    }
+    return status;
+  };
+  ASSERT_EQ(await(false), 1);
   // Without an answer nothing is asked again; the time-out asks again and says so.
   ASSERT_NO_FATAL_FAILURE(Set("E0.0=1"));
   for (int i = 0; i < 5; ++i) {
@@ -274,19 +314,50 @@ TEST_F(OnlineMonitorTest, ALostAnswerIsAskedForAgain) {
     EXPECT_EQ(drain(true), 0);
   }
   SendMessage(Manager()->StatusWindow()->Hwnd(), WM_TIMER, qor::online::kAnswerTimer, 0);
-  EXPECT_EQ(drain(true), 1);
+  EXPECT_EQ(await(true), 1);
   ASSERT_TRUE(Until([&] { return HasError(qor::online::kCpuNoAnswer); }));
   ASSERT_TRUE(Until([&] { return ShowsActive({2}); }));
 }
 
-TEST_F(OnlineMonitorTest, ABlockThatCannotBeReadFromItsControllerIsNotMonitored) {
-  // No controller runs.
-  EXPECT_EQ(block->Monitor(TqCyclic), E_FAIL);
+TEST_F(OnlineMonitorTest, ABlockThatCannotBeReadFromItsControllerStartsAPassiveRun) {
+  // No controller runs: the run starts, nothing is monitored, nothing is
+  // reported, the mode stays unknown, and the block stays in its run.
+  EXPECT_EQ(block->Monitor(TqCyclic), S_OK);
   LONG monitor = -1;
   block->get_MonitorMode(&monitor);
-  EXPECT_EQ(monitor, TqStopMonitoring);
-  SendMessage(block->Window(), WM_TIMER, qor::kTimerErrors, 0);
-  EXPECT_TRUE(HasError(tk::onl::kOnlUnreachable));
+  EXPECT_EQ(monitor, TqCyclic);
+  for (int i = 0; i < 3; ++i) Pump();
+  EXPECT_TRUE(sink->typed.empty() || std::none_of(sink->typed.begin(), sink->typed.end(), [](const auto& t) {
+                return t[0] == TEErrorEvent;
+              })) << Events();
+  EXPECT_EQ(Mode(), TqModeUnknown);
+  LONG flags = -1;
+  EXPECT_EQ(Manager()->OnIdle(&flags), S_OK);
+  EXPECT_EQ(flags, IdleNoAction);
+  // The commands still go out: once the controller runs, a switch-on is
+  // written although nothing is monitored.
+  ASSERT_NO_FATAL_FAILURE(StartController());
+  CLayout layout;
+  ControllerData(layout);
+  layout.ComputeOffsets();
+  EXPECT_EQ(block->put_TqMode(TqModeManual), S_OK);
+  ASSERT_TRUE(Until([&] {
+    const uint32_t word = qor::online::ParameterWordOf(&ControllerData(layout)[layout.parameterWord]);
+    return (word & layout.ParameterMask(1)) != 0;
+  })) << Events();
+}
+
+TEST_F(OnlineMonitorTest, TheManagerStartsWhateverHappensButNotWithoutABlock) {
+  void* raw = nullptr;
+  ASSERT_EQ(CoCreateInstance(CLSID_TqMonitorManager, nullptr, kQorClassContext, ITqMonitorManager::iid, &raw),
+            S_OK);
+  ComPtr<ITqMonitorManager> manager;
+  manager.Attach(static_cast<ITqMonitorManager*>(raw));
+  EXPECT_EQ(manager->BeginMonitoring(nullptr, 0, 0, 0, 0, 0, 0), S_OK);
+  EXPECT_EQ(manager->BeginMonitoringPath(nullptr, 0, 0, 0, 0, 0, 0, nullptr), E_INVALIDARG);
+  // An object that does not exist: still S_OK.
+  EXPECT_EQ(manager->BeginMonitoring(block.Get(), 1, 999999, 2, 999999, 3, 999999), S_OK);
+  EXPECT_EQ(manager->StopMonitoring(), S_OK);
 }
 
 TEST_F(OnlineMonitorTest, WritesAskForTheHostsAccessRights) {
