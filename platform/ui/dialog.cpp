@@ -7,6 +7,7 @@
 #include <wx/dialog.h>
 #include <wx/msgdlg.h>
 #include <wx/notebook.h>
+#include <wx/richtext/richtextctrl.h>
 #include <wx/panel.h>
 #include <wx/listbox.h>
 #include <wx/radiobut.h>
@@ -23,6 +24,26 @@
 #include "platform/resources/resource_items.h"
 
 namespace {
+
+// Enter in a dialog presses its default button at once, as on the desktop
+// the editor comes from (the toolkit shows the button pressed for a while
+// first, and a focused list or tree keeps Enter for itself); a focused push
+// button presses itself, a multi-line edit keeps its Enter. True when the
+// key was taken.
+bool PressDefaultButtonOnEnter(wxTopLevelWindow& dialog, const wxKeyEvent& e) {
+  if ((e.GetKeyCode() != WXK_RETURN && e.GetKeyCode() != WXK_NUMPAD_ENTER) || e.HasAnyModifiers()) return false;
+  wxWindow* focus = wxWindow::FindFocus();
+  if (auto* text = dynamic_cast<wxTextCtrl*>(focus); text != nullptr && text->IsMultiLine()) return false;
+  if (auto* rich = dynamic_cast<wxRichTextCtrl*>(focus); rich != nullptr && rich->IsMultiLine()) return false;
+  if (focus != nullptr && wxGetTopLevelParent(focus) != &dialog) return false;
+  auto* button = dynamic_cast<wxButton*>(focus);
+  if (button == nullptr) button = dynamic_cast<wxButton*>(dialog.GetDefaultItem());
+  if (button == nullptr || !button->IsEnabled() || !button->IsShownOnScreen()) return false;
+  wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+  click.SetEventObject(button);
+  button->GetEventHandler()->ProcessEvent(click);
+  return true;
+}
 using tk::ui::TopLeftOf;
 wxSize size(const CRect& r) { return wxSize(r.Width() > 0 ? r.Width() : -1, r.Height() > 0 ? r.Height() : -1); }
 wxArrayString strings(const std::vector<std::string>& items) {
@@ -346,9 +367,9 @@ BOOL CDialog::CreateDialog(CWnd* parent) {
       },
       [this](int id, UINT code) { SendMessage(WM_COMMAND, MAKEWPARAM(id, static_cast<int>(code)), 0); });
   tk::ui::EventsOf(this)->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { OnCancel(); });
-  tk::ui::EventsOf(this)->Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+  tk::ui::EventsOf(this)->Bind(wxEVT_CHAR_HOOK, [this, dlg](wxKeyEvent& e) {
     if (e.GetKeyCode() == WXK_ESCAPE) OnCancel();
-    else e.Skip();
+    else if (!PressDefaultButtonOnEnter(*dlg, e)) e.Skip();
   });
   return TRUE;
 }
@@ -546,6 +567,9 @@ INT_PTR CPropertySheet::DoModal(CWnd* parent) {
     if (!OnCommand(MAKEWPARAM(e.GetId(), BN_CLICKED), 0)) e.Skip();
   });
   tk::ui::EventsOf(this)->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { EndSheet(IDCANCEL); });
+  tk::ui::EventsOf(this)->Bind(wxEVT_CHAR_HOOK, [dlg](wxKeyEvent& e) {
+    if (!PressDefaultButtonOnEnter(*dlg, e)) e.Skip();
+  });
 
   const int first = active_ >= 0 && active_ < GetPageCount() ? active_ : 0;
   switching_ = true;

@@ -8,7 +8,8 @@
 // of type _TK_INPUT_SYNC carrying a number N after its input; once the
 // program has dispatched every event that came before, has no posted message
 // and no idle work left and has drawn every damaged window, it writes N into
-// the window's property _TK_INPUT_SYNC_DONE.
+// the window's property _TK_INPUT_SYNC_DONE. The toolkit's animations are off
+// then, so that a drawn frame shows the final state.
 #pragma once
 
 namespace tk::ui {

@@ -54,14 +54,16 @@ class CpuStateTest : public FramesTest {
     const XWindowAttributes at = screen.Attributes(main);
     return screen.CountColour(rgb, at.x, at.y + at.height - 22, at.width, 22);
   }
-  // Waits up to five seconds until the status bar shows (or no longer
-  // shows) a colour.
+  // Waits until the status bar shows (or no longer shows) a colour.
   static bool WaitForStatusBar(Screen& screen, Window main, unsigned long rgb, bool shown) {
-    for (int i = 0; i < 50; ++i) {
-      if ((InStatusBar(screen, main, rgb) > 20) == shown) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
+    return ShowsSoon(screen, [&] { return (InStatusBar(screen, main, rgb) > 20) == shown; });
+  }
+  // Waits until the controller holds `count` client connections; the
+  // number it holds then.
+  static int WaitForClients(Screen& screen, pid_t plc, int count) {
+    int now = -1;
+    ShowsSoon(screen, [&] { return (now = ControllerClients(plc)) == count; });
+    return now;
   }
 };
 
@@ -95,9 +97,14 @@ TEST_F(CpuStateTest, TwoBlockWindowsOfOneControllerShareItsStateAndShowItLost) {
     GTEST_SKIP() << "the display server takes no input from a test";
   }
   EXPECT_TRUE(WaitForStatusBar(screen, main, kGreen, true)) << "the CPU pane does not show the chain running";
-  Settle();
+  // The first answer shows the active step (it brings its window to the
+  // front): S1 green in the chart.
+  EXPECT_TRUE(ShowsSoon(screen, [&] {
+    const XWindowAttributes a = screen.Attributes(main);
+    return screen.CountColour(kGreen, a.x + 270, a.y + 100, 800, 450) > 500;
+  })) << "the chart shows no active step";
   EXPECT_TRUE(screen.SaveBottom(Artifact("cpu_run_chain"), main, 28));
-  const int first = ControllerClients(plc);
+  const int first = WaitForClients(screen, plc, before + 2);
 
   // FB2 in a second block window of the same editor, online as well.
   const Result edit = Ovrin({"editor", "edit", "FB2"}, "edit_fb2");
@@ -107,7 +114,7 @@ TEST_F(CpuStateTest, TwoBlockWindowsOfOneControllerShareItsStateAndShowItLost) {
   EXPECT_TRUE(WaitForStatusBar(screen, main, kGreen, true));
   Settle();
   EXPECT_TRUE(screen.Save(Artifact("cpu_two_windows")));
-  const int second = ControllerClients(plc);
+  const int second = WaitForClients(screen, plc, first + 1);
   // Each window has its own status requests; the controller's state is
   // watched once for both.
   EXPECT_EQ(before + 2, first) << "the first window: its status requests and the state watch";

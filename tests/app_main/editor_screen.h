@@ -551,6 +551,17 @@ class FramesTest : public app_main_fixture::EditorTest {
     }
     return 0;
   }
+  // Waits until what the screen shows answers `done` (a value the controller
+  // sends, a window drawn by a timer); false when it does not within ten
+  // seconds.
+  static bool ShowsSoon(Screen& screen, const std::function<bool()>& done) {
+    for (int i = 0; i < 500; ++i) {
+      screen.Sync();
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
   // Waits until no window whose name starts with `prefix` shows (a dialog
   // closed by its button or key); false when one still shows after ten
   // seconds.

@@ -34,12 +34,12 @@ TEST_F(FramesTest, TheOperandListOfTheStepDetailViewFollowsTheStatusDisplay) {
   Settle();
   screen.Click(online.button->first + 8, online.button->second + 7);
   const bool shown = active();
-  Settle();
-  Settle();
+  // The value column: E0.0's value in the row below the selected one, once
+  // the controller's answer came.
+  int values = 0;
+  ShowsSoon(screen, [&] { return (values = screen.DarkPixels(at.x + 285, at.y + 648, 95, 20)) > 5; });
   EXPECT_TRUE(screen.Save(Artifact("online_operands")));
   const int listed = rows();
-  // The value column: E0.0's value in the row below the selected one.
-  const int values = screen.DarkPixels(at.x + 285, at.y + 648, 95, 20);
   const bool still = active();
   CloseEditor(screen, main, online.editor);
   if (!clicked) GTEST_SKIP() << "no mouse from a test";

@@ -329,7 +329,7 @@ std::string TableName(const std::string& lib, const std::set<std::string>& targe
       {std::regex("PkgConfig::SQLITE3"), "SQLite"},         {std::regex("pugixml(::pugixml)?"), "pugixml"},
       {std::regex("PkgConfig::TK(_UI)?_CAIRO"), "cairo"},   {std::regex("-lwx_.*"), "wxWidgets"},
       {std::regex("Threads::Threads|-pthread"), "threads"}, {std::regex("dl"), "dl"},
-      {std::regex("PkgConfig::TK_MSI"), "libmsi"},
+      {std::regex("PkgConfig::TK_MSI"), "libmsi"},          {std::regex("X11::X11"), "X11"},
   };
   if (lib == "tk_options" || lib.rfind("-L", 0) == 0) return {};  // settings and search paths
   if (targets.count(lib)) return lib;

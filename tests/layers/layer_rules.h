@@ -28,8 +28,8 @@
 namespace tk::layers {
 
 // Libraries from outside the tree that a "may link" cell may name.
-inline const std::set<std::string> kOutsideLibraries = {"SQLite",  "pugixml", "cairo", "wxWidgets",
-                                                        "threads", "dl",      "libmsi"};
+inline const std::set<std::string> kOutsideLibraries = {"SQLite", "pugixml", "cairo",  "wxWidgets",
+                                                        "threads", "dl",     "libmsi", "X11"};
 
 struct LayerRow {
   std::vector<std::string> folders;  // "platform/base", "model"
