@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "condition/common/control_pages.h"
 #include "condition/common/graphic.h"
 #include "platform/base/not_built.h"
 #include "platform/com/com.h"
@@ -153,12 +154,14 @@ inline constexpr DISPID kDispidStockFont = -512;
 // control's own COM interfaces, among them IViewObjectFreeze,
 // IPersistPropertyBag and IDataObject. Derived gives DispatchMembers and
 // PropertyDispatch (the dispatch interface its properties are read and
-// written through when persisted).
+// written through when persisted). Every control answers IPerPropertyBrowsing
+// with the display strings of its Appearance and BorderStyle.
 template <class Derived, class Host, class... Interfaces>
-class CCondControlBase : public tk::com::DispatchImpl<Derived, tk::control::CControl<Interfaces...>>,
-                         public Host,
-                         public IFontChangeTarget {
-  using ComBase = tk::com::DispatchImpl<Derived, tk::control::CControl<Interfaces...>>;
+class CCondControlBase
+    : public tk::com::DispatchImpl<Derived, tk::control::CControl<Interfaces..., IPerPropertyBrowsing>>,
+      public Host,
+      public IFontChangeTarget {
+  using ComBase = tk::com::DispatchImpl<Derived, tk::control::CControl<Interfaces..., IPerPropertyBrowsing>>;
 
  public:
   // ---- what the control supplies ---------------------------------------------------
@@ -233,6 +236,17 @@ class CCondControlBase : public tk::com::DispatchImpl<Derived, tk::control::CCon
   using ComBase::Load;
   using ComBase::Save;
 
+  // ---- IPerPropertyBrowsing: the display strings of Appearance and BorderStyle;
+  // no property names a page
+  HRESULT GetDisplayString(DISPID id, BSTR* out) override { return propStrings_.GetDisplayString(id, out); }
+  HRESULT MapPropertyToPage(DISPID id, CLSID* out) override { return propStrings_.MapPropertyToPage(id, out); }
+  HRESULT GetPredefinedStrings(DISPID id, CALPOLESTR* strings, CADWORD* cookies) override {
+    return propStrings_.GetPredefinedStrings(id, strings, cookies);
+  }
+  HRESULT GetPredefinedValue(DISPID id, DWORD cookie, VARIANT* out) override {
+    return propStrings_.GetPredefinedValue(id, cookie, out);
+  }
+
   // ---- IDataObject: the picture (enhanced metafile, metafile picture)
   // and the text of the condition, for reading only.
   HRESULT GetData(FORMATETC* format, STGMEDIUM* medium) override;
@@ -277,7 +291,8 @@ class CCondControlBase : public tk::com::DispatchImpl<Derived, tk::control::CCon
                 record ? record->kind : tk::control::ControlKind::windowless),
         record_(record),
         notify_(this),
-        fontDescription_(std::move(font)) {}
+        fontDescription_(std::move(font)),
+        propStrings_(ControlPropStrings(&appearance_, &borderStyle_, record ? record->propertyMap : nullptr)) {}
 
   void FinalRelease() override;
 
@@ -395,6 +410,7 @@ class CCondControlBase : public tk::com::DispatchImpl<Derived, tk::control::CCon
   const ControlVersion* record_;
   tk::com::ConnectionPoint<IPropertyNotifySink> notify_;
   FontDescription fontDescription_;
+  CPropStringsImpl propStrings_;
   tk::com::ComPtr<IFont> font_;
   tk::com::ComPtr<IFont> deviceFont_;
   tk::com::ComPtr<CFontNotifySink> fontSink_;
