@@ -576,12 +576,12 @@ CondServerText SplitCondition3Text(const std::string& text, bool withExpression)
 
 namespace {
 // The head of a target as the text reader takes it back: the name (in marks
-// when it would not end where it ends) and the kind in parentheses, or the
+// unless it is a plain name) and the kind in parentheses, or the
 // COIL form for a kind without a name.
 std::string TargetHeadText(const CondServerText& parts) {
   if (parts.target.empty()) return "COIL ( " + parts.kind + " ) ";
   std::string head = parts.target;
-  if (head.find_first_of(":\"#() ") != std::string::npos) head = "#\"" + head + "\"#";
+  if (!IsPlainName(head)) head = "#\"" + head + "\"#";
   if (!parts.kind.empty()) head += " (" + parts.kind + ")";
   return head + " ";
 }
