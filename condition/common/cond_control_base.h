@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "condition/common/cmd_strategy.h"
 #include "condition/common/control_pages.h"
 #include "condition/common/graphic.h"
 #include "platform/base/not_built.h"
@@ -143,6 +144,8 @@ HRESULT TextMedium(const std::string& utf8, STGMEDIUM* medium);
 HRESULT MetafilePictMedium(std::optional<CMetaFile> picture, bool haveReferenceDC, CSize size,
                            STGMEDIUM* medium);
 HRESULT EnhMetafileMedium(std::optional<CMetaFile> picture, STGMEDIUM* medium);
+// The formats a condition control exchanges with the clipboard and drags.
+HRESULT TransferFormats(UINT* formats, ULONG capacity, ULONG* count);
 
 }  // namespace control_detail
 
@@ -155,13 +158,15 @@ inline constexpr DISPID kDispidStockFont = -512;
 // IPersistPropertyBag and IDataObject. Derived gives DispatchMembers and
 // PropertyDispatch (the dispatch interface its properties are read and
 // written through when persisted). Every control answers IPerPropertyBrowsing
-// with the display strings of its Appearance and BorderStyle.
+// with the display strings of its Appearance and BorderStyle, and names the
+// condition data formats it exchanges (IControlTransferFormats).
 template <class Derived, class Host, class... Interfaces>
 class CCondControlBase
-    : public tk::com::DispatchImpl<Derived, tk::control::CControl<Interfaces..., IPerPropertyBrowsing>>,
+    : public tk::com::DispatchImpl<Derived, tk::control::CControl<Interfaces..., IPerPropertyBrowsing, IControlTransferFormats>>,
       public Host,
       public IFontChangeTarget {
-  using ComBase = tk::com::DispatchImpl<Derived, tk::control::CControl<Interfaces..., IPerPropertyBrowsing>>;
+  using ComBase = tk::com::DispatchImpl<
+      Derived, tk::control::CControl<Interfaces..., IPerPropertyBrowsing, IControlTransferFormats>>;
 
  public:
   // ---- what the control supplies ---------------------------------------------------
@@ -245,6 +250,11 @@ class CCondControlBase
   }
   HRESULT GetPredefinedValue(DISPID id, DWORD cookie, VARIANT* out) override {
     return propStrings_.GetPredefinedValue(id, cookie, out);
+  }
+
+  // ---- IControlTransferFormats: the condition XML, then plain text
+  HRESULT GetTransferFormats(UINT* formats, ULONG capacity, ULONG* count) override {
+    return control_detail::TransferFormats(formats, capacity, count);
   }
 
   // ---- IDataObject: the picture (enhanced metafile, metafile picture)
