@@ -95,7 +95,7 @@ IOperandHost* CGrOperand::Operands() const { return Host() ? Host()->OperandHost
 CSize CGrOperand::Measure(CDC& dc, CDrawTools& tools, std::string text) const {
   CDCStateGuard guard(dc);
   dc.SelectObject(tools.GetFont(IsCorrect() ? kFontControl : kFontBoldItalic));
-  if (text.empty()) text = "WW";
+  // What painting shows: an empty text as its placeholder.
   FormatText(text, tools.GetCharsPerLine(), tools.GetMaxLines());
   CRect rc(0, 0, 0, 0);
   dc.DrawText(tk::Cp1252ToUtf8(text), &rc, format_ | DT_CALCRECT);
