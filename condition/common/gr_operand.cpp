@@ -162,16 +162,6 @@ void CGrOperand::FormatText(std::string& text, int charsPerLine, int maxLines, b
   }
 }
 
-int CGrOperand::TextMiddle() const {
-  // The text block as measured (its minimum without a measurement).
-  const int block = textHeight_ > 0 ? textHeight_ : height_ - 20;
-  if (format_ & DT_SINGLELINE) {
-    if (format_ & DT_VCENTER) return y_ + height_ / 2;
-    if (format_ & DT_BOTTOM) return y_ + height_ - block / 2;
-  }
-  return y_ + block / 2;
-}
-
 bool CGrOperand::IsEditable() const {
   return Access() && Access()->OperandFlagOf(Element(), OperandFlag::editable);
 }
