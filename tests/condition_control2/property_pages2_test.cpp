@@ -85,8 +85,8 @@ TEST_F(PropertyPages2, ThePresentationPageChecksItsOwnBounds) {
     EXPECT_EQ(Number(1, "OperandMaxLines"), 2);
     EXPECT_EQ(Number(1, "OperandCharsPerLine"), 10);
     // The field back to what the controls hold, for the next case.
-    ASSERT_TRUE(page.Type(c.id, c.id == pel::kPageMaxLines ? "2" : "10"));
-    if (c.id == pel::kPageZoomFactor) ASSERT_TRUE(page.Type(c.id, "150"));
+    const char* held = c.id == pel::kPageMaxLines ? "2" : c.id == pel::kPageZoomFactor ? "150" : "10";
+    ASSERT_TRUE(page.Type(c.id, held));
     ASSERT_EQ(page.page->Apply(), S_OK);
   }
 
