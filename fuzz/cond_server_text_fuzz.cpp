@@ -4,13 +4,15 @@
 // leaves the condition's text and language as they were and reports no
 // change; an accepted one reports one change, and its written text (unless
 // the network has no text form), read into a new condition of the same
-// language, is accepted and written the same again.
+// language, is accepted, gives the same network and is written the same
+// again.
 #include <cstdint>
 #include <optional>
 #include <string>
 
 #include "condition/model/com/cond_server.h"
 #include "condition/model/include/cond_server_interfaces.h"
+#include "condition/model/include/zem_interfaces.h"
 #include "condition/model/module/zem_resources.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/com/bstr.h"
@@ -64,6 +66,14 @@ std::optional<std::string> Read(cs::ICondition* c) {
   return tk::com::BstrToUtf8(text);
 }
 
+// The condition's network as condition XML without element ids.
+std::string Network(cs::ICondition* c) {
+  tk::com::Bstr xml;
+  Require(SUCCEEDED(static_cast<zem::CCondServer*>(c)->Inner()->GetXmlString(zemXMLNoIDs, &xml)),
+          "a condition writes its network");
+  return tk::com::BstrToUtf8(xml);
+}
+
 LONG Language(cs::ICondition* c) {
   LONG language = -1;
   Require(SUCCEEDED(c->get_Language(&language)), "a condition tells its language");
@@ -105,6 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       tk::com::ComPtr<cs::ICondition> again = NewCondition(language);
       Require(SUCCEEDED(again->SetText(0, tk::com::Bstr(*written))), "a written text reads back");
       Require(Read(again.Get()) == written, "a written text reads back the same");
+      Require(Network(again.Get()) == Network(c.Get()), "a written text reads back to the same network");
     }
   }
   point->Unadvise(cookie);

@@ -59,6 +59,12 @@ inline constexpr std::array<DWORD, 3> kCopyFirstEffects{kDropCopy, kDropMove, kD
 // The container's clipboard and drag source (asked of the client site).
 using ::IControlClipboard;
 using ::IControlDragSource;
+// What the controls answer where a site gives them neither (a container
+// outside the window layer): the clipboard cannot be opened
+// (CLIPBRD_E_CANT_OPEN), and no drag starts.
+inline constexpr HRESULT kNoClipboard = hr_(0x800401D0);
+inline constexpr const char* kNoClipboardText = "The clipboard cannot be opened!";
+inline constexpr const char* kNoDragSourceText = "Drag and drop is not available here!";
 
 // Condition data read from a data object or a drag. Only data formats are
 // read, never an interface reference: the condition XML (as a BSTR), then

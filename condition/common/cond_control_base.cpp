@@ -1,6 +1,7 @@
 #include "condition/common/cond_control_base.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "platform/base/codepage.h"
 #include "platform/draw/gdi.h"
@@ -245,6 +246,14 @@ HRESULT EnhMetafileMedium(std::optional<CMetaFile> picture, STGMEDIUM* medium) {
   if (enh == nullptr) return E_OUTOFMEMORY;
   medium->tymed = TYMED_ENHMF;
   medium->hEnhMetaFile = enh;
+  return S_OK;
+}
+
+HRESULT TransferFormats(UINT* formats, ULONG capacity, ULONG* count) {
+  if (count == nullptr || (formats == nullptr && capacity > 0)) return E_POINTER;
+  const UINT named[] = {ConditionXmlFormat(), CF_TEXT};
+  *count = static_cast<ULONG>(std::size(named));
+  for (ULONG i = 0; i < capacity && i < *count; ++i) formats[i] = named[i];
   return S_OK;
 }
 

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "condition/common/cmd_strategy.h"
+#include "condition/common/control_pages.h"
 #include "condition/common/graphic.h"
 #include "platform/base/not_built.h"
 #include "platform/com/com.h"
@@ -142,6 +144,8 @@ HRESULT TextMedium(const std::string& utf8, STGMEDIUM* medium);
 HRESULT MetafilePictMedium(std::optional<CMetaFile> picture, bool haveReferenceDC, CSize size,
                            STGMEDIUM* medium);
 HRESULT EnhMetafileMedium(std::optional<CMetaFile> picture, STGMEDIUM* medium);
+// The formats a condition control exchanges with the clipboard and drags.
+HRESULT TransferFormats(UINT* formats, ULONG capacity, ULONG* count);
 
 }  // namespace control_detail
 
@@ -153,12 +157,16 @@ inline constexpr DISPID kDispidStockFont = -512;
 // control's own COM interfaces, among them IViewObjectFreeze,
 // IPersistPropertyBag and IDataObject. Derived gives DispatchMembers and
 // PropertyDispatch (the dispatch interface its properties are read and
-// written through when persisted).
+// written through when persisted). Every control answers IPerPropertyBrowsing
+// with the display strings of its Appearance and BorderStyle, and names the
+// condition data formats it exchanges (IControlTransferFormats).
 template <class Derived, class Host, class... Interfaces>
-class CCondControlBase : public tk::com::DispatchImpl<Derived, tk::control::CControl<Interfaces...>>,
-                         public Host,
-                         public IFontChangeTarget {
-  using ComBase = tk::com::DispatchImpl<Derived, tk::control::CControl<Interfaces...>>;
+class CCondControlBase
+    : public tk::com::DispatchImpl<Derived, tk::control::CControl<Interfaces..., IPerPropertyBrowsing, IControlTransferFormats>>,
+      public Host,
+      public IFontChangeTarget {
+  using ComBase = tk::com::DispatchImpl<
+      Derived, tk::control::CControl<Interfaces..., IPerPropertyBrowsing, IControlTransferFormats>>;
 
  public:
   // ---- what the control supplies ---------------------------------------------------
@@ -233,6 +241,22 @@ class CCondControlBase : public tk::com::DispatchImpl<Derived, tk::control::CCon
   using ComBase::Load;
   using ComBase::Save;
 
+  // ---- IPerPropertyBrowsing: the display strings of Appearance and BorderStyle;
+  // no property names a page
+  HRESULT GetDisplayString(DISPID id, BSTR* out) override { return propStrings_.GetDisplayString(id, out); }
+  HRESULT MapPropertyToPage(DISPID id, CLSID* out) override { return propStrings_.MapPropertyToPage(id, out); }
+  HRESULT GetPredefinedStrings(DISPID id, CALPOLESTR* strings, CADWORD* cookies) override {
+    return propStrings_.GetPredefinedStrings(id, strings, cookies);
+  }
+  HRESULT GetPredefinedValue(DISPID id, DWORD cookie, VARIANT* out) override {
+    return propStrings_.GetPredefinedValue(id, cookie, out);
+  }
+
+  // ---- IControlTransferFormats: the condition XML, then plain text
+  HRESULT GetTransferFormats(UINT* formats, ULONG capacity, ULONG* count) override {
+    return control_detail::TransferFormats(formats, capacity, count);
+  }
+
   // ---- IDataObject: the picture (enhanced metafile, metafile picture)
   // and the text of the condition, for reading only.
   HRESULT GetData(FORMATETC* format, STGMEDIUM* medium) override;
@@ -277,7 +301,8 @@ class CCondControlBase : public tk::com::DispatchImpl<Derived, tk::control::CCon
                 record ? record->kind : tk::control::ControlKind::windowless),
         record_(record),
         notify_(this),
-        fontDescription_(std::move(font)) {}
+        fontDescription_(std::move(font)),
+        propStrings_(ControlPropStrings(&appearance_, &borderStyle_, record ? record->propertyMap : nullptr)) {}
 
   void FinalRelease() override;
 
@@ -395,6 +420,7 @@ class CCondControlBase : public tk::com::DispatchImpl<Derived, tk::control::CCon
   const ControlVersion* record_;
   tk::com::ConnectionPoint<IPropertyNotifySink> notify_;
   FontDescription fontDescription_;
+  CPropStringsImpl propStrings_;
   tk::com::ComPtr<IFont> font_;
   tk::com::ComPtr<IFont> deviceFont_;
   tk::com::ComPtr<CFontNotifySink> fontSink_;

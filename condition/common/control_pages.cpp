@@ -1,5 +1,6 @@
 #include "condition/common/control_pages.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 
@@ -88,6 +89,21 @@ std::optional<std::string> ControlPageString(UINT id) {
     default:
       return std::nullopt;
   }
+}
+
+CPropStringsImpl ControlPropStrings(const LONG* appearance, const LONG* borderStyle,
+                                    const std::vector<DISPID>* persisted) {
+  auto pages = [persisted](DISPID id) -> std::optional<CLSID> {
+    if (persisted != nullptr && std::find(persisted->begin(), persisted->end(), id) != persisted->end())
+      return CLSID_NULL;
+    return std::nullopt;
+  };
+  CPropStringsImpl browsing(&ControlPageString, pages);
+  browsing.Add(kDispidAppearance, std::make_unique<CPropStrings>(
+                                      std::vector<UINT>{kStringAppearanceFlat, kStringAppearanceThreeD}, appearance));
+  browsing.Add(kDispidBorderStyle, std::make_unique<CPropStrings>(
+                                       std::vector<UINT>{kStringBorderNone, kStringBorderFixedSingle}, borderStyle));
+  return browsing;
 }
 
 // ---- the default page ----------------------------------------------------------------

@@ -2,8 +2,9 @@
 // (Appearance, BorderStyle, Enabled, Locked) and the presentation page (the
 // line width and the operand text bounds, and for the earlier versions the
 // zoom factor). Both edit every control the property frame hands them at
-// once, by property name; the presentation page accepts exactly the ranges
-// the controls' properties accept.
+// once, by property name; the presentation page checks its fields against
+// bounds of its own, and a value it lets through that a control refuses is
+// reported with the control's reason.
 #pragma once
 
 #include <memory>
@@ -46,7 +47,18 @@ enum : UINT {
 // The pages' texts (built in).
 std::optional<std::string> ControlPageString(UINT id);
 
-// An edit field of the presentation page and the range its property accepts.
+// The stock properties with display strings.
+inline constexpr DISPID kDispidAppearance = -520;
+inline constexpr DISPID kDispidBorderStyle = -504;
+
+// A condition control's per-property browsing: the display strings of
+// Appearance and BorderStyle from the control's members that hold them;
+// `persisted` are the properties of its property map, none of which names
+// a page.
+CPropStringsImpl ControlPropStrings(const LONG* appearance, const LONG* borderStyle,
+                                    const std::vector<DISPID>* persisted);
+
+// An edit field of the presentation page and the bounds the page checks it against.
 struct PageRange {
   int id;
   const char* property;
@@ -89,7 +101,7 @@ HRESULT ApplyRowsReportingRefusals(CComMultiPPG& page, const std::vector<int>& i
 
 // The page objects as a control module serves them. `zoom` adds the zoom
 // factor of the earlier versions to the presentation page; `ranges` are the
-// controls' property ranges of the page's edit fields.
+// bounds of the page's edit fields.
 HRESULT CreateDefaultPage(REFIID riid, void** ppv);
 HRESULT CreatePresentationPage(std::vector<PageRange> ranges, bool zoom, REFIID riid, void** ppv);
 

@@ -95,7 +95,7 @@ IOperandHost* CGrOperand::Operands() const { return Host() ? Host()->OperandHost
 CSize CGrOperand::Measure(CDC& dc, CDrawTools& tools, std::string text) const {
   CDCStateGuard guard(dc);
   dc.SelectObject(tools.GetFont(IsCorrect() ? kFontControl : kFontBoldItalic));
-  if (text.empty()) text = "WW";
+  // What painting shows: an empty text as its placeholder.
   FormatText(text, tools.GetCharsPerLine(), tools.GetMaxLines());
   CRect rc(0, 0, 0, 0);
   dc.DrawText(tk::Cp1252ToUtf8(text), &rc, format_ | DT_CALCRECT);
@@ -160,16 +160,6 @@ void CGrOperand::FormatText(std::string& text, int charsPerLine, int maxLines, b
     if (text.size() - start > n - 3) text.erase(start + (n - 3));
     text += "...";
   }
-}
-
-int CGrOperand::TextMiddle() const {
-  // The text block as measured (its minimum without a measurement).
-  const int block = textHeight_ > 0 ? textHeight_ : height_ - 20;
-  if (format_ & DT_SINGLELINE) {
-    if (format_ & DT_VCENTER) return y_ + height_ / 2;
-    if (format_ & DT_BOTTOM) return y_ + height_ - block / 2;
-  }
-  return y_ + block / 2;
 }
 
 bool CGrOperand::IsEditable() const {

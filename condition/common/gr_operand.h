@@ -49,10 +49,6 @@ class CGrOperand : public CGrOperandBase {
   UINT Format() const { return format_; }
   int TextWidth() const { return textWidth_; }
   int TextHeight() const { return textHeight_; }
-  // The height of the middle of the drawn text: of its line when it is
-  // drawn on one line centred or at the bottom, else of the block of lines
-  // drawn from the top. Lines meet their text there.
-  int TextMiddle() const;
   bool IsNoWrap() const { return noWrap_; }
 
   // Makes the figure at least `lines` operand lines high (a pin name

@@ -146,22 +146,22 @@ LONG BoolArgument(const VARIANT& v) {
 
 const std::vector<pel::PageRange>& PresentationPageRanges() {
   static const std::vector<pel::PageRange>& ranges = *new std::vector<pel::PageRange>{
-      {pel::kPageZoomFactor, "ZoomFactor", 0, 10000},
+      {pel::kPageZoomFactor, "ZoomFactor", 5, 1000},
       {pel::kPageLineWidth, "LineWidth", 0, 1000},
-      {pel::kPageCharsPerLine, "OperandCharsPerLine", 5, 1000},
-      {pel::kPageMaxLines, "OperandMaxLines", 0, 1000},
+      {pel::kPageCharsPerLine, "OperandCharsPerLine", 0, 255},
+      {pel::kPageMaxLines, "OperandMaxLines", 0, 10},
   };
   return ranges;
 }
 
 namespace {
 
-// Whether a number lies in the range of the presentation page's field `id`.
-bool InPageRange(int id, LONG v) {
-  for (const pel::PageRange& r : PresentationPageRanges())
-    if (r.id == id) return v >= r.lower && v <= r.upper;
-  return false;
-}
+// The numbers the properties accept; the presentation page has narrower
+// bounds of its own, and lets 0 to 4 characters per line through.
+constexpr LONG kMaxZoomFactor = 10000;
+constexpr LONG kWidthLimit = 1000;
+constexpr LONG kFewestCharsPerLine = 5;
+bool InRange(LONG v, LONG lower, LONG upper) { return v >= lower && v <= upper; }
 
 }  // namespace
 
@@ -365,17 +365,17 @@ HRESULT CZemOcx::put_OnlineUnknownColor(OLE_COLOR v) {
 }
 HRESULT CZemOcx::get_OperandCharsPerLine(LONG* pVal) { ZEM_GET(pVal, operandCharsPerLine_); }
 HRESULT CZemOcx::put_OperandCharsPerLine(LONG v) {
-  if (!InPageRange(pel::kPageCharsPerLine, v)) return Fail("Value out of range!", E_INVALIDARG);
+  if (!InRange(v, kFewestCharsPerLine, kWidthLimit)) return Fail("Value out of range!", E_INVALIDARG);
   return PutValue(dispidOperandCharsPerLine, operandCharsPerLine_, v, kUpdateRebuild);
 }
 HRESULT CZemOcx::get_OperandMaxLines(LONG* pVal) { ZEM_GET(pVal, operandMaxLines_); }
 HRESULT CZemOcx::put_OperandMaxLines(LONG v) {
-  if (!InPageRange(pel::kPageMaxLines, v)) return Fail("Value out of range!", E_INVALIDARG);
+  if (!InRange(v, 0, kWidthLimit)) return Fail("Value out of range!", E_INVALIDARG);
   return PutValue(dispidOperandMaxLines, operandMaxLines_, v, kUpdateRebuild);
 }
 HRESULT CZemOcx::get_ZoomFactor(LONG* pVal) { ZEM_GET(pVal, zoomFactor_); }
 HRESULT CZemOcx::put_ZoomFactor(LONG v) {
-  if (!InPageRange(pel::kPageZoomFactor, v)) return Fail("Value out of range!", E_INVALIDARG);
+  if (!InRange(v, 0, kMaxZoomFactor)) return Fail("Value out of range!", E_INVALIDARG);
   const HRESULT hr = PutValue(dispidZoomFactor, zoomFactor_, v, kUpdateRebuild);
   if (hr == S_OK) {
     SiteDC dc;
@@ -403,7 +403,7 @@ HRESULT CZemOcx::put_Locked(BOOL v) {
 }
 HRESULT CZemOcx::get_LineWidth(LONG* pVal) { ZEM_GET(pVal, lineWidth_); }
 HRESULT CZemOcx::put_LineWidth(LONG v) {
-  if (!InPageRange(pel::kPageLineWidth, v)) return Fail("Value out of range!", E_INVALIDARG);
+  if (!InRange(v, 0, kWidthLimit)) return Fail("Value out of range!", E_INVALIDARG);
   return PutValue(dispidLineWidth, lineWidth_, v, kUpdateRebuild);
 }
 HRESULT CZemOcx::get_ConnectionDistY(LONG* pVal) {

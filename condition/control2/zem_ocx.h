@@ -46,7 +46,7 @@ using pel::ScrollShift;
 const pel::ControlVersion* VersionRecord(int version);
 // The name a property is saved under.
 const char* PropertyName(DISPID id);
-// The presentation page's fields with the ranges the properties accept.
+// The presentation page's fields with the page's own bounds.
 const std::vector<pel::PageRange>& PresentationPageRanges();
 
 // The category of a property for property browsers; 0 when it has none.

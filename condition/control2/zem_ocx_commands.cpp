@@ -136,7 +136,7 @@ HRESULT CZemOcx::DoOnElement(IUnknown* element, LONG id) {
 
 HRESULT CZemOcx::ReadClipboard(VARIANT* data, LONG* format) {
   const ComPtr<pel::IControlClipboard> clipboard = Clipboard();
-  if (!clipboard) NotBuilt("the container's clipboard for condition controls");
+  if (!clipboard) return Fail(pel::kNoClipboardText, pel::kNoClipboard);
   return pel::ReadClipboardData(clipboard.Get(), MaxOperandLength(), data, format);
 }
 
@@ -167,7 +167,7 @@ HRESULT CZemOcx::DoClipboard(IUnknown* owner, tk::com::Variant& selection, LONG 
   if (id == pel::kCmdCutElements || id == pel::kCmdCopyElements) {
     // Asked first: the condition takes nothing out before the data have a place.
     const ComPtr<pel::IControlClipboard> clipboard = Clipboard();
-    if (!clipboard) NotBuilt("the container's clipboard for condition controls");
+    if (!clipboard) return Fail(pel::kNoClipboardText, pel::kNoClipboard);
     ComPtr<IDataObject> data;
     hr = id == pel::kCmdCutElements ? actions->Cut(&selection, &data) : actions->Copy(selection, &data);
     if (SUCCEEDED(hr) && data) hr = clipboard->SetData(data.Get());

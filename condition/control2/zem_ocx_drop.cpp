@@ -157,7 +157,7 @@ HRESULT CZemOcx::DragSelection(const VARIANT& selection) {
   if (actions->get_AllowedDragEffects(selection, &effects) != S_OK) return S_FALSE;
   // Asked before the condition hands out data and marks what is dragged.
   const ComPtr<pel::IControlDragSource> source = DragSource();
-  if (!source) NotBuilt("the container's drag source for condition controls");
+  if (!source) return Fail(pel::kNoDragSourceText, E_FAIL);
   ComPtr<IDataObject> data;
   DWORD used = 0;
   HRESULT result = actions->get_DragDropData(selection, &data);

@@ -219,7 +219,7 @@ HRESULT CCmdStrategy3::DoOnSelection(LONG id) {
   if (!actions) return host_.CommandFailure(kNoSupport, E_UNEXPECTED);
   if (id == pel::kCmdCutElements || id == pel::kCmdCopyElements) {
     const ComPtr<pel::IControlClipboard> clipboard = host_.Clipboard();
-    if (!clipboard) NotBuilt("the container's clipboard for condition controls");
+    if (!clipboard) return host_.CommandFailure(pel::kNoClipboardText, pel::kNoClipboard);
     ComPtr<IDataObject> data;
     HRESULT hr =
         id == pel::kCmdCutElements ? actions->Cut(&selection, &data) : actions->Copy(selection, &data);
@@ -239,7 +239,7 @@ HRESULT CCmdStrategy3::DoOnSelection(LONG id) {
 
 HRESULT CCmdStrategy3::ReadClipboard(VARIANT* data, LONG* format) {
   const ComPtr<pel::IControlClipboard> clipboard = host_.Clipboard();
-  if (!clipboard) NotBuilt("the container's clipboard for condition controls");
+  if (!clipboard) return host_.CommandFailure(pel::kNoClipboardText, pel::kNoClipboard);
   return pel::ReadClipboardData(clipboard.Get(), host_.MaxOperandLength(), data, format);
 }
 
@@ -257,7 +257,7 @@ HRESULT CCmdStrategy3::StartDrag(const VARIANT& selection) {
   if (actions->get_AllowedDragEffects(selection, &effects) != S_OK || effects == 0) return S_FALSE;
   // Asked before the condition hands out data and marks what is dragged.
   const ComPtr<pel::IControlDragSource> source = host_.DragSource();
-  if (!source) NotBuilt("the container's drag source for condition controls");
+  if (!source) return host_.CommandFailure(pel::kNoDragSourceText, E_FAIL);
   ComPtr<IDataObject> data;
   HRESULT result = actions->get_DragDropData(selection, &data);
   if (FAILED(result)) return result;

@@ -26,7 +26,7 @@ namespace {
 constexpr LONG kWindowColour = static_cast<LONG>(0x80000000u | COLOR_WINDOW);
 constexpr LONG kWindowTextColour = static_cast<LONG>(0x80000000u | COLOR_WINDOWTEXT);
 
-// The ranges of the numbers the presentation page edits.
+// The ranges the properties the presentation page edits accept.
 constexpr LONG kWidthLimit = 1000;
 constexpr LONG kFewestCharsPerLine = 5;
 
@@ -92,9 +92,9 @@ std::span<const pel::CategoryRow> PropertyCategories() {
 
 const std::vector<pel::PageRange>& PresentationPageRanges() {
   static const std::vector<pel::PageRange>& ranges = *new std::vector<pel::PageRange>{
-      {pel::kPageLineWidth, "LineWidth", 0, kWidthLimit},
-      {pel::kPageCharsPerLine, "OperandCharsPerLine", kFewestCharsPerLine, kWidthLimit},
-      {pel::kPageMaxLines, "OperandMaxLines", 0, kWidthLimit},
+      {pel::kPageLineWidth, "LineWidth", 0, 1000},
+      {pel::kPageCharsPerLine, "OperandCharsPerLine", 0, 255},
+      {pel::kPageMaxLines, "OperandMaxLines", 0, 10},
   };
   return ranges;
 }

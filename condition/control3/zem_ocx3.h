@@ -55,7 +55,7 @@ const PropertyRow* PropertyRowOf(DISPID id);
 const std::vector<DISPID>& PersistedProperties();
 const char* PropertyNameOf(DISPID id);
 const pel::ControlVersion& Version3Record();
-// The presentation page's fields with the ranges the properties accept.
+// The presentation page's fields with the page's own bounds.
 const std::vector<pel::PageRange>& PresentationPageRanges();
 // The category of each property for property browsers.
 std::span<const pel::CategoryRow> PropertyCategories();

@@ -341,6 +341,10 @@ void CSiblingJoin::Rejoin() {
   m_state = kRejoined;
 }
 
+namespace {
+constexpr const char* kCloseBranchInconsistent = "error in CCmdCloseBranch: inconsistent state!";
+}  // namespace
+
 std::unique_ptr<CCmdInsertOne> CCmdCloseBranch::NewEnd(CNode* below) {
   std::unique_ptr<CCmdInsertOne> end;
   if (m_endKind == kTypeAltEnd)
@@ -380,7 +384,7 @@ UINT CCmdCloseBranch::GetCursor(int allowed) {
   return allowed == 1 ? 232 : 231;
 }
 
-BOOL CCmdCloseBranch::Pick(CLObject* object) {
+BOOL CCmdCloseBranch::Pick(CLObject* object, const RECT* drawn) {
   CNode* x = AsChainNode(object);
   if (!x || m_bothPicked) return FALSE;
   x = CloseCandidate(x, m_endKind);
@@ -390,6 +394,7 @@ BOOL CCmdCloseBranch::Pick(CLObject* object) {
     else
       m_firstInsert = NewEnd(x);
     CCmdInsertNode::SetTargetModel(x);
+    if (drawn) m_firstRect = *drawn;
     return TRUE;
   }
   CNode* y = AsChainNode(MapTarget(x));
@@ -399,16 +404,41 @@ BOOL CCmdCloseBranch::Pick(CLObject* object) {
   else
     m_secondEnd = y;
   m_second = y;
+  if (drawn) m_secondRect = *drawn;
   m_bothPicked = 1;
   return TRUE;
 }
 
+bool CCmdCloseBranch::FirstDrawnLeft(bool& told) {
+  const RECT& f = *m_firstRect;
+  const RECT& s = *m_secondRect;
+  if (f.left > s.left) return false;
+  if (f.left < s.left) return !(f.top < s.top);
+  if (f.right > s.right) return false;
+  if (f.top < s.top) return false;
+  GetDocument()->Services().Notices().ShowMessageBox(kCloseBranchInconsistent);
+  told = true;
+  return true;
+}
+
 int CCmdCloseBranch::Do(CCmdList* list) {
   if (!m_bothPicked) return 0;
+  // The ends go in the order their figures lie. Where that order is one the
+  // chart does not allow (a left path picked first and drawn higher than the
+  // right one would end right of it) and the other order is, the chart's
+  // order is taken; without figures the chart decides.
+  bool told = false;
+  CCloseJoin join;
+  if (m_firstRect && m_secondRect) {
+    const bool firstLeft = FirstDrawnLeft(told);
+    CNode* first = AsChainNode(GetTarget());
+    if (CNode* at = CloseJoinPlace(firstLeft ? first : m_second, firstLeft ? m_second : first, m_endKind))
+      join = {at, !firstLeft};
+  }
+  if (!join.left) join = FindCloseJoin(GetTarget(), m_second, m_endKind);
   // Nothing changes for a join that the chart does not allow.
-  const CCloseJoin join = FindCloseJoin(GetTarget(), m_second, m_endKind);
   if (!join.left) {
-    GetDocument()->Services().Notices().ShowMessageBox("error in CCmdCloseBranch: inconsistent state!");
+    if (!told) GetDocument()->Services().Notices().ShowMessageBox(kCloseBranchInconsistent);
     return 0;
   }
   CNode* a = m_firstEnd;

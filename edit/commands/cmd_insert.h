@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "edit/commands/cmd_list.h"
@@ -146,8 +147,9 @@ class CCmdCloseBranch : public CCmdInsertNode {
   CCmdCloseBranch(CModelDoc* doc, int endKind) : CCmdInsertNode(doc, static_cast<CNode*>(nullptr)), m_endKind(endKind) {}
   int CanApplyToModel(CLObject* object) override;
   BOOL SetTargetModel(CLObject*) override { return FALSE; }
-  // A pick of a node of one of the two paths.
-  BOOL Pick(CLObject* object);
+  // A pick of a node of one of the two paths, drawn in the figure's
+  // rectangle `drawn` (logical units; null without a figure).
+  BOOL Pick(CLObject* object, const RECT* drawn = nullptr);
   CLObject* MapTarget(CLObject* object) override;
   // After the first pick the second-pick cursors of the kind.
   UINT GetCursor(int allowed) override;
@@ -158,12 +160,17 @@ class CCmdCloseBranch : public CCmdInsertNode {
 
  private:
   std::unique_ptr<CCmdInsertOne> NewEnd(CNode* below);
+  // Whether the first pick's end goes left of the second's by where their
+  // figures lie; with equal edges the message says that the rectangles
+  // cannot tell (`told`), and the pick order stands.
+  bool FirstDrawnLeft(bool& told);
   int m_endKind;
   CSiblingJoin m_join;
   std::unique_ptr<CCmdInsertOne> m_firstInsert, m_secondInsert;
   CNode* m_firstEnd = nullptr;
   CNode* m_secondEnd = nullptr;
   CNode* m_second = nullptr;  // the node the second pick stands for
+  std::optional<RECT> m_firstRect, m_secondRect;
   int m_bothPicked = 0;
 };
 

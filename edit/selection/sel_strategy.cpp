@@ -42,6 +42,11 @@ using edit_detail::kVkRButton;
 // The flag word of the last click, shared by every strategy of the program.
 int g_lastClickFlags = 0;
 
+// Where a figure is drawn (logical units).
+RECT DrawnRect(const CGrObj& figure) {
+  return RECT{figure.GetLeft(), figure.GetTop(), figure.GetRight(), figure.GetBottom()};
+}
+
 // Steps, transitions, jumps, jump targets and chain ends: the nodes a
 // structure delete takes.
 bool IsDeletableNodeType(int type) {
@@ -1132,7 +1137,8 @@ std::unique_ptr<CTqCommand> CStructureStrategy::CreateDropCommand(CGrObj* figure
   if (source == nullptr) return nullptr;
   if (FigureOf(source) == nullptr) return nullptr;
   std::unique_ptr<CCmdCloseBranch> command = NewCloseCommand(doc, branchKind);
-  if (!command->Pick(source)) return nullptr;
+  const RECT sourceDrawn = DrawnRect(*FigureOf(source));
+  if (!command->Pick(source, &sourceDrawn)) return nullptr;
   // With one pick the command records the selection before and stays a
   // tool: it does not run yet.
   ICmdDocument* cmdDoc = CmdDocumentOf(doc);
@@ -1140,7 +1146,8 @@ std::unique_ptr<CTqCommand> CStructureStrategy::CreateDropCommand(CGrObj* figure
   CSetSelection selection(*m_set);
   command->DoWithSelection(undo != nullptr ? undo->GetCommandList() : nullptr, &selection);
   if (command->WasExecuted() || command->CanApplyToModel(object) == 0) return nullptr;
-  if (!command->Pick(object)) return nullptr;
+  const RECT targetDrawn = DrawnRect(*figure);
+  if (!command->Pick(object, &targetDrawn)) return nullptr;
   return command;
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/com/guard.h"
 #include "platform/ui/bars.h"
+#include "platform/ui/control_transfer_site.h"
 #include "platform/ui/drag_drop.h"
 #include "platform/ui/edit.h"
 #include "platform/ui/frame.h"
@@ -23,6 +24,9 @@ namespace tk::ui {
 std::unique_ptr<COleDropTarget> MakeWindowDropTarget(IDropTarget* target);
 
 namespace {
+
+// More formats than any control names; the rest are not offered.
+constexpr ULONG kMaxTransferFormats = 16;
 
 // The control's window: a child of the container whose messages and paints
 // go to the control.
@@ -314,10 +318,32 @@ class CControlSite
   CControlSite(CControlContainer* container, UINT id, const CRect& rect)
       : container_(container), id_(id), rect_(rect) {}
 
-  // Services of the container beyond the site's own interfaces.
+  // Services of the container beyond the site's own interfaces; without a
+  // clipboard or drag source of the container's, the desktop's for the
+  // formats the control names.
   HRESULT QueryOtherInterface(REFIID riid, void** ppv) override {
     if (container_ == nullptr) return E_NOINTERFACE;
-    return container_->QuerySiteService(id_, riid, ppv);
+    const HRESULT hr = container_->QuerySiteService(id_, riid, ppv);
+    if (hr != E_NOINTERFACE) return hr;
+    return DesktopTransfer(riid, ppv);
+  }
+  HRESULT DesktopTransfer(REFIID riid, void** ppv) {
+    const bool clipboard = riid == IControlClipboard::iid;
+    if (!clipboard && riid != IControlDragSource::iid && riid != IControlDragSourceEx::iid) return E_NOINTERFACE;
+    com::ComPtr<IControlTransferFormats> named;
+    if (!object || FAILED(object->QueryInterface(IControlTransferFormats::iid, named.PutVoid()))) return E_NOINTERFACE;
+    if (!named) return E_NOINTERFACE;  // set once the call's statement has ended
+    std::vector<UINT> formats(kMaxTransferFormats);
+    ULONG count = 0;
+    if (FAILED(named->GetTransferFormats(formats.data(), kMaxTransferFormats, &count)) || count == 0)
+      return E_NOINTERFACE;
+    formats.resize(std::min<ULONG>(count, kMaxTransferFormats));
+    if (clipboard) {
+      const HWND owner = Host() != nullptr ? Host()->m_hWnd : 0;
+      return MakeDesktopClipboard(owner, std::move(formats)).CopyTo(reinterpret_cast<IControlClipboard**>(ppv));
+    }
+    const com::ComPtr<IControlDragSource> source = MakeWindowDragSource(std::move(formats));
+    return source ? source->QueryInterface(riid, ppv) : E_OUTOFMEMORY;
   }
 
   // ---- IOleClientSite

@@ -6,6 +6,9 @@
 // site without it answers E_NOINTERFACE. Data travel as data objects in
 // the formats both sides register by name; the container hands on only
 // formats that hold data, never one that holds a reference to an object.
+// A container of the window layer that offers neither service of its own
+// offers a control that names its formats (IControlTransferFormats) the
+// desktop's clipboard and the window layer's drag for those formats.
 #pragma once
 
 #include "platform/com/com.h"
@@ -37,4 +40,13 @@ struct IControlDragSourceEx : IControlDragSource {
   TK_COM_INTERFACE(IControlDragSourceEx, IControlDragSource, "{2D8A4C61-5B7E-4F13-A9C2-7E0B3D54F6A8}")
   // As DoDragDrop, asking `source` (held for the drag) along the way.
   virtual HRESULT DoDragDropFrom(IDataObject* data, IDropSource* source, DWORD allowed, DWORD* used) = 0;
+};
+
+// The data formats a control exchanges through the clipboard and drags,
+// each one of bytes (never an object reference), in the order a drag
+// prefers them.
+struct IControlTransferFormats : IUnknown {
+  TK_COM_INTERFACE(IControlTransferFormats, IUnknown, "{4E7B1C92-6A3D-4F58-B0E1-9C2D7A5F3E16}")
+  // Up to `capacity` formats into `formats`; `*count` is how many there are.
+  virtual HRESULT GetTransferFormats(UINT* formats, ULONG capacity, ULONG* count) = 0;
 };

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "condition/model/include/cond_server_interfaces.h"
+#include "condition/model/include/zem_interfaces.h"
 #include "platform/com/com.h"
 #include "tests/condition/condition_test_support.h"
 
@@ -165,6 +166,75 @@ TEST_F(CondServerTest, RefusesATextItCannotReadAndKeepsItsCondition) {
     SCOPED_TRACE(bad);
     EXPECT_TRUE(FAILED(Write(bad)));
     EXPECT_EQ(Read(), "CONDITION := E1.0");
+  }
+}
+
+// A text the condition writes reads back to the same condition: the same
+// network and the same text, however often it is written and read. An
+// assignment inside an operand's marks or quotes is the operand's, not the
+// head's end.
+TEST_F(CondServerTest, WrittenTextsReadBackToTheSameCondition) {
+  struct Case {
+    LONG language;
+    const char* text;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {cs::condKop, "#\"q (S) := b\"# AND E1.0", false},
+      {cs::condKop, "CONDITION := #\"q (S) := b\"# AND E1.0", true},
+      {cs::condKop, "#\"q:=r\"# (S) := #\"a := b\"# AND E1.0", true},
+      {cs::condKop, "\"(S):=\"", false},
+      {cs::condKop, "CONDITION := \"=  :ab\"", true},
+      {cs::condKop, "CONDITION := a (S) := b", true},
+      {cs::condKop, "CONDITION := a := b", true},
+      // Negations, boxes, edges and midlines are written in forms that read back.
+      {cs::condKop, "CONDITION := NOT (E2.3.1) AND MW2 ==I MW4", true},
+      {cs::condKop, "M1.0 (S) := EDGE ( POS, M9.0, E2.0 ) OR MIDLINE ( P, M8.0 )", true},
+      {cs::condKop, "CONDITION := FUNCTION ( TON, INSTANCE := T1, IN := E1.0, Q := , PT := T#5S, ET := MD4 )", true},
+      {cs::condFup, "CONDITION := NOT (E2.3.1)", true},
+      {cs::condFup, "\"(S):=\"", false},
+      {cs::condFup, "#\"q:=r\"# (S) := #\"a := b\"# AND E1.0", true},
+      {cs::condFup, "M1.0 (S) := E1.0 AND (E2.0 OR M3.1)", true},
+  };
+  auto make = [](LONG language) {
+    ComPtr<cs::ICondition> c;
+    EXPECT_EQ(tk::com::CreateInstance(cs::CLSID_Condition, &c, 7), S_OK);
+    if (c && language != cs::condKop) {
+      EXPECT_EQ(c->put_Language(language), S_OK);
+    }
+    return c;
+  };
+  auto text = [](cs::ICondition* c) {
+    Bstr t;
+    EXPECT_EQ(c->GetText(0, &t), S_OK);
+    return Text(t);
+  };
+  auto network = [](cs::ICondition* c) {
+    Bstr xml;
+    EXPECT_EQ(static_cast<zem::CCondServer*>(c)->Inner()->GetXmlString(zemXMLNoIDs, &xml), S_OK);
+    return Text(xml);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ComPtr<cs::ICondition> first = make(c.language);
+    ASSERT_TRUE(first);
+    const std::string before = text(first.Get());
+    const HRESULT hr = first->SetText(0, Bstr(c.text));
+    EXPECT_EQ(SUCCEEDED(hr), c.accepted);
+    if (FAILED(hr)) {
+      EXPECT_EQ(text(first.Get()), before);
+      continue;
+    }
+    // Each written text read into a new condition gives the same network and text.
+    ComPtr<cs::ICondition> last = first;
+    for (int round = 0; round < 3; ++round) {
+      const std::string written = text(last.Get());
+      ComPtr<cs::ICondition> again = make(c.language);
+      ASSERT_EQ(again->SetText(0, Bstr(written)), S_OK) << written;
+      EXPECT_EQ(text(again.Get()), written);
+      EXPECT_EQ(network(again.Get()), network(first.Get())) << written;
+      last = again;
+    }
   }
 }
 
@@ -415,7 +485,8 @@ TEST(CondServerText, SplitsTheWrittenHeadAndUnmarksPlainNames) {
       {"#\"M1.0\"# (=) :=#\"A1.0\"# ", "=", "M1.0", "A1.0"},
       {"#\"??.?\"# (=) :=", "=", "??.?", ""},
       {"COIL ( =, #\"a,b\"# ) :=#\"and\"# OR #\"T#5S\"# ", "=", "a,b", "#\"and\"# OR #\"T#5S\"#"},
-      {"COIL ( S, #\"q\"\"\"# ) :=#\"??.?\"# ", "S", "q\"", "#\"??.?\"#"},
+      {"COIL ( S, #\"q\"\"# ) :=#\"??.?\"# ", "S", "q\"", "#\"??.?\"#"},
+      {"#\"\"a  b\"\"# AND #\"E1.0\"# ", "", "", "#\"\"a  b\"\"# AND E1.0"},
       {"#\"a := b\"# AND #\"E1.0\"# ", "", "", "#\"a := b\"# AND E1.0"},
       {"COIL ( S, #\"q:=r\"# ) :=#\"E1.0\"# ", "S", "q:=r", "E1.0"},
   };

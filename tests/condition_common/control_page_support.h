@@ -10,7 +10,11 @@
 #include <utility>
 #include <vector>
 
+#include "condition/common/control_pages.h"
+#include "condition/common/prop_strings.h"
+#include "platform/base/codepage.h"
 #include "platform/com/activation.h"
+#include "platform/com/bstr.h"
 #include "platform/ui/control_dialogs.h"
 #include "platform/ui/control_host.h"
 #include "platform/ui/dialog.h"
@@ -112,5 +116,61 @@ struct OpenPage {
   bool Type(int id, const std::string& text) { return tk::ui::testing::EnterText(*items, id, text); }
   std::string Text(int id) { return items->GetDlgItemText(id); }
 };
+
+// A control's per-property browsing as a property browser reaches it:
+// the display strings of Appearance and BorderStyle follow the stored
+// values, both strings come with the cookies 0 and 1, and no property maps
+// to a page.
+inline void ExpectPropertyBrowsing(IUnknown* control) {
+  ComPtr<pel::IPerPropertyBrowsing> browsing;
+  ASSERT_EQ(control->QueryInterface(pel::IPerPropertyBrowsing::iid, browsing.PutVoid()), S_OK);
+  const DISPID appearance = pel::kDispidAppearance, border = pel::kDispidBorderStyle;
+  auto display = [&](DISPID id) {
+    BSTR text = nullptr;
+    EXPECT_EQ(browsing->GetDisplayString(id, &text), S_OK);
+    const std::string shown = text ? tk::com::BstrToUtf8(text) : std::string();
+    SysFreeString(text);
+    return shown;
+  };
+  for (LONG v : {1, 0}) {
+    ASSERT_EQ(pel::PutPropertyByName(control, "BorderStyle", tk::com::Variant(static_cast<int>(v))), S_OK);
+    ASSERT_EQ(pel::PutPropertyByName(control, "Appearance", tk::com::Variant(static_cast<int>(v))), S_OK);
+    EXPECT_EQ(display(border), v == 1 ? "1 - Fixed Single" : "0 - None");
+    EXPECT_EQ(display(appearance), v == 1 ? "1 - ThreeD" : "0 - Flat");
+  }
+  OLECHAR left[] = u"left";  // an unknown property's string is set to none
+  BSTR none = left;
+  EXPECT_EQ(browsing->GetDisplayString(9, &none), S_FALSE);
+  EXPECT_EQ(none, nullptr);
+
+  pel::CALPOLESTR strings{};
+  pel::CADWORD cookies{};
+  ASSERT_EQ(browsing->GetPredefinedStrings(border, &strings, &cookies), S_OK);
+  ASSERT_EQ(strings.cElems, 2u);
+  ASSERT_EQ(cookies.cElems, 2u);
+  const char* expected[] = {"0 - None", "1 - Fixed Single"};
+  for (ULONG i = 0; i < 2; ++i) {
+    EXPECT_EQ(tk::Utf16ToUtf8(strings.pElems[i]), expected[i]);
+    EXPECT_EQ(cookies.pElems[i], i);
+    CoTaskMemFree(strings.pElems[i]);
+  }
+  CoTaskMemFree(strings.pElems);
+  CoTaskMemFree(cookies.pElems);
+  EXPECT_EQ(browsing->GetPredefinedStrings(9, &strings, &cookies), S_FALSE);
+  EXPECT_EQ(browsing->GetPredefinedStrings(border, nullptr, &cookies), E_POINTER);
+
+  tk::com::Variant value;
+  EXPECT_EQ(browsing->GetPredefinedValue(appearance, 1, &value), S_OK);
+  EXPECT_EQ(value.Type(), VT_I4);
+  EXPECT_EQ(value.lVal, 1);
+  EXPECT_EQ(browsing->GetPredefinedValue(appearance, 2, &value), S_FALSE);
+  EXPECT_EQ(browsing->GetPredefinedValue(9, 0, &value), E_FAIL);
+
+  for (DISPID id : {appearance, border, DISPID(1), DISPID(9)}) {
+    CLSID page = IUnknown::iid;
+    EXPECT_EQ(browsing->MapPropertyToPage(id, &page), E_INVALIDARG) << id;
+    EXPECT_EQ(page, CLSID_NULL) << id;
+  }
+}
 
 }  // namespace control_page_support

@@ -389,7 +389,7 @@ TEST(Clipboard2, CommandsAnswerTheirFailures) {
       {"a condition without clipboard actions", [](Clip& c) { c.condition->extra = nullptr; },
        pel::kCmdCopyElements, true, E_UNEXPECTED, "Data server does not support required functionality!"},
       {"a container without a clipboard", [](Clip& c) { c.site->offerClipboard = false; },
-       pel::kCmdCopyElements, false, E_NOTIMPL, "not built"},
+       pel::kCmdCopyElements, false, pel::kNoClipboard, "The clipboard cannot be opened!"},
       {"nothing on the clipboard", nullptr, pel::kCmdPasteElements, false, E_FAIL, ""},
       {"several elements and an insert", nullptr, 1, true, E_INVALIDARG, "Unknown command received!"},
   };
@@ -562,7 +562,7 @@ TEST(Drag2, WithoutTheConditionsSupportOrAContainersDragSourceNothingIsDragged) 
        2,
        [](Clip& c) { c.site->offerDrag = false; },
        {"AllowedDragEffects first"},
-       "not built"},
+       "Drag and drop is not available here!"},
       {"the condition allows no drag",
        2,
        [](Clip& c) { c.onCondition->answer = S_FALSE; },

@@ -51,39 +51,69 @@ class PropertyPages2 : public WithFrame {
   OpenPage page;
 };
 
-// The page's fields take exactly what the properties take: a zoom factor
-// the property accepts is not refused by the page, and a line of 3
-// characters, which the property refuses, is refused by the page with its
-// range message instead of being counted as applied.
-TEST_F(PropertyPages2, ThePresentationPageEditsTwoControlsWithinThePropertiesRanges) {
-  for (const pel::PageRange& r : pellegacy::PresentationPageRanges()) {
-    for (LONG v : {r.lower, r.upper})
-      EXPECT_EQ(pel::PutPropertyByName(controls[0].Get(), r.property, Variant(static_cast<int>(v))), S_OK)
-          << r.property;
-    for (LONG v : {r.lower - 1, r.upper + 1})
-      EXPECT_TRUE(FAILED(pel::PutPropertyByName(controls[0].Get(), r.property, Variant(static_cast<int>(v)))))
-          << r.property << " " << v;
-  }
+// The page checks its fields against bounds of its own, narrower than the
+// properties' for the zoom factor and the lines, wider below for the
+// characters per line: 1001 and 4 as zoom and 11 lines are refused with
+// the range message and change nothing; 3 characters per line pass the page
+// and the controls refuse them, which the page reports.
+TEST_F(PropertyPages2, ThePresentationPageChecksItsOwnBounds) {
   ASSERT_EQ(controls[0]->put_ZoomFactor(100), S_OK);
   ASSERT_EQ(controls[1]->put_ZoomFactor(150), S_OK);
   ASSERT_EQ(controls[0]->put_OperandCharsPerLine(10), S_OK);
   page.Open(CLSID_Z9ZEMOCXPPG2, frame, {controls[0].Get(), controls[1].Get()});
   EXPECT_EQ(page.Text(pel::kPageZoomFactor), "");
 
+  struct Case {
+    int id;
+    const char* text;
+    const char* message;
+  };
+  const Case refused[] = {
+      {pel::kPageZoomFactor, "1001", "Valid values for \"ZoomFactor\" are the numbers from 5 to 1000."},
+      {pel::kPageZoomFactor, "4", "Valid values for \"ZoomFactor\" are the numbers from 5 to 1000."},
+      {pel::kPageMaxLines, "11", "Valid values for \"OperandMaxLines\" are the numbers from 0 to 10."},
+      {pel::kPageCharsPerLine, "256", "Valid values for \"OperandCharsPerLine\" are the numbers from 0 to 255."},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.text);
+    page.site->dialogs->messages.clear();
+    ASSERT_TRUE(page.Type(c.id, c.text));
+    EXPECT_EQ(page.page->Apply(), E_UNEXPECTED);
+    EXPECT_TRUE(page.site->dialogs->Said(c.message));
+    EXPECT_EQ(page.page->IsPageDirty(), S_OK);
+    EXPECT_EQ(Number(1, "ZoomFactor"), 150);
+    EXPECT_EQ(Number(1, "OperandMaxLines"), 2);
+    EXPECT_EQ(Number(1, "OperandCharsPerLine"), 10);
+    // The field back to what the controls hold, for the next case.
+    const char* held = c.id == pel::kPageMaxLines ? "2" : c.id == pel::kPageZoomFactor ? "150" : "10";
+    ASSERT_TRUE(page.Type(c.id, held));
+    ASSERT_EQ(page.page->Apply(), S_OK);
+  }
+
+  page.site->dialogs->messages.clear();
   ASSERT_TRUE(page.Type(pel::kPageCharsPerLine, "3"));
-  EXPECT_EQ(page.page->Apply(), E_UNEXPECTED);
-  EXPECT_TRUE(
-      page.site->dialogs->Said("Valid values for \"OperandCharsPerLine\" are the numbers from 5 to 1000."));
+  EXPECT_EQ(page.page->Apply(), E_FAIL);
+  EXPECT_TRUE(page.site->dialogs->Said("OperandCharsPerLine: Value out of range!"));
+  EXPECT_EQ(Number(0, "OperandCharsPerLine"), 10);
   EXPECT_EQ(page.page->IsPageDirty(), S_OK);
 
   ASSERT_TRUE(page.Type(pel::kPageCharsPerLine, "12"));
-  ASSERT_TRUE(page.Type(pel::kPageZoomFactor, "2000"));
+  ASSERT_TRUE(page.Type(pel::kPageZoomFactor, "1000"));
+  ASSERT_TRUE(page.Type(pel::kPageMaxLines, "10"));
   ASSERT_EQ(page.page->Apply(), S_OK);
   for (int which : {0, 1}) {
-    EXPECT_EQ(Number(which, "ZoomFactor"), 2000);
+    EXPECT_EQ(Number(which, "ZoomFactor"), 1000);
     EXPECT_EQ(Number(which, "OperandCharsPerLine"), 12);
+    EXPECT_EQ(Number(which, "OperandMaxLines"), 10);
   }
   EXPECT_EQ(page.page->IsPageDirty(), S_FALSE);
+}
+
+TEST_F(PropertyPages2, TheControlsGiveTheirEnumeratedPropertiesDisplayStrings) {
+  for (auto& control : controls) control_page_support::ExpectPropertyBrowsing(control.Get());
+  // The version-1 control as well.
+  ASSERT_EQ(view.controls.CreateControl(CLSID_ZemOcx, CRect(250, 200, 470, 260), 3), S_OK);
+  control_page_support::ExpectPropertyBrowsing(view.controls.GetControlUnknown(3));
 }
 
 TEST_F(PropertyPages2, TheDefaultPageLocksBothControls) {

@@ -11,6 +11,8 @@
 #include "condition/control2/include/zem_ocx_interfaces.h"
 #include "condition/model/include/cond_server_interfaces.h"
 #include "platform/draw/targets.h"
+#include "condition/common/cmd_strategy.h"
+#include "platform/ui/clipboard.h"
 #include "platform/ui/control_host.h"
 #include "platform/ui/message_queue.h"
 #include "platform/ui/scroll_view.h"
@@ -145,6 +147,55 @@ TEST_F(LegacyInput, ARebuildWhileEditingKeepsTheTypedText) {
   EXPECT_STREQ(text, "A9.9");
   ::SendMessage(again, WM_CHAR, '\r', 0);
   EXPECT_EQ(Text(), "M1.0 (=) := E1.0 AND A9.9");
+}
+
+// The window layer's container offers no clipboard of its own: its site
+// gives the control the desktop's clipboard, so a contact copied in one
+// control is on the desktop's clipboard as condition XML and pastes into
+// another control of the container.
+TEST_F(LegacyInput, CopyAndPasteGoThroughTheDesktopsClipboard) {
+  if (IsSkipped()) return;
+  ComPtr<condserver::ICondition> other;
+  ASSERT_EQ(tk::com::CreateInstance(condserver::CLSID_Condition, &other), S_OK);
+  ASSERT_EQ(other->SetBoolString(0, tk::com::Bstr("M2.0 (=) := E2.0")), S_OK);
+  const CRect otherRect(10, 210, 470, 350);
+  ASSERT_EQ(view.controls.CreateControl(CLSID_ZemOcx2, otherRect, 2), S_OK);
+  const ComPtr<IZemOcx2> second = view.controls.GetControlInterface<IZemOcx2>(2);
+  ASSERT_TRUE(second);
+  ComPtr<IDispatch> object;
+  ASSERT_EQ(other.As(&object), S_OK);
+  ASSERT_EQ(second->putref_Condition(object.Get()), S_OK);
+
+  Click(TextAt("E1.0"));
+  ASSERT_NE(Editor(), 0u);
+  ::SendMessage(Editor(), WM_CHAR, 27, 0);
+  ASSERT_EQ(SelectedCount(), 1u);
+  ASSERT_EQ(control->DoCommand(pel::kCmdCopyElements), S_OK) << control2_support::LastError();
+  std::vector<BYTE> copied;
+  ASSERT_TRUE(OpenClipboard(frame.m_hWnd));
+  EXPECT_TRUE(GetClipboardData(pel::ConditionXmlFormat(), copied));
+  CloseClipboard();
+  EXPECT_NE(std::string(copied.begin(), copied.end()).find("E1.0"), std::string::npos);
+
+  // The other control's contact selected by a click, the copy pasted there.
+  CRecordingDC dc;
+  ASSERT_EQ(view.controls.DrawControlTo(2, &dc, otherRect), S_OK);
+  CPoint contact(-1, -1);
+  for (const DrawRecord& rec : dc.Records())
+    if (rec.op == "drawtext" && rec.args.size() >= 4 && rec.text == "E2.0")
+      contact = CRect(rec.args[0], rec.args[1], rec.args[2], rec.args[3]).CenterPoint();
+  ASSERT_NE(contact.x, -1);
+  Click(contact);
+  LONG box = 0;
+  ASSERT_EQ(second->get_EditBox(&box), S_OK);
+  ASSERT_NE(box, 0);
+  ::SendMessage(static_cast<HWND>(box), WM_CHAR, 27, 0);
+  ASSERT_EQ(second->DoCommand(pel::kCmdPasteElements), S_OK) << control2_support::LastError();
+  tk::com::Bstr pasted;
+  ASSERT_EQ(other->GetBoolString(0, &pasted), S_OK);
+  EXPECT_NE(pasted.ToUtf8().find("E1.0"), std::string::npos) << pasted.ToUtf8();
+  EXPECT_EQ(Text(), "M1.0 (=) := E1.0 AND E1.1");
+  second->putref_Condition(nullptr);
 }
 
 }  // namespace real_condition_input_test

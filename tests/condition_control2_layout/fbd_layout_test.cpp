@@ -25,13 +25,6 @@ struct Sizes {
       : cw(m.cw), lh(m.lh), ow(5 * m.cw + 20), oh(m.lh + 20), W(3 * m.cw), H(m.lh),
         bw(std::max(100, 3 * m.cw + 20)), aw(std::max(std::max(100, ow + 20), m.cw + 20 + 40) + 20),
         ah(std::max(40, oh + 10)) {}
-  // An unconnected input ch high moves by Shift from the bottom of its text
-  // so that its line meets the middle of the text (drawn from the text
-  // figure's top); its row then reaches Rise above that bottom.
-  int Shift(int ch) const { return -oh + lh / 2 + ch - ch / 2; }
-  int Rise(int ch) const { return std::min(-oh, -ch + Shift(ch)); }
-  // The assignment moves by this to meet a line at `line` in its middle.
-  int AssignShift(int line) const { return line + ah / 2; }
 };
 
 using Tree = FbdTree;
@@ -89,39 +82,32 @@ TEST(LegacyFbdLayoutByHand, BoxFedByABoxBesideAnOperandInput) {
   std::unique_ptr<pel::CGraphic> g = factory.Build(El(t.assign), m.info);
   ASSERT_TRUE(g);
   const int ow = s.ow, oh = s.oh, bw = s.bw;
-  const int d = s.Shift(30), rise = s.Rise(30);  // an input line moves to the middle of its text
-  const int a = s.AssignShift(-15);              // the assignment meets the output line in its middle
+  const int d = (30 - oh) / 2;  // an input line moves to the middle of its text
   const int X1 = -30 - bw;              // and-box left
   const int x2 = X1 - 30 - ow - bw;     // or-box left
   const int left = x2 - 30 - ow;        // the or-box's input texts
-  const int top = std::min(2 * rise - 20, -s.ah + a - 3 - oh);
+  const int top = std::min(-2 * oh - 20, -s.ah - 3 - oh);
   const int dx = 20 - left, dy = 20 - top;
   ExpectRects(*g,
               {
-                  {"assignment", t.assign, CRect(0, -s.ah + a, s.aw, a)},
+                  {"assignment", t.assign, CRect(0, -s.ah, s.aw, 0)},
                   {"output", t.out, CRect(-30, -30, 0, 0)},
-                  {"and-box", andBox, CRect(X1, -30 + rise - 10, -30, 0)},
+                  {"and-box", andBox, CRect(X1, -40 - oh, -30, 0)},
                   {"lengthened input", i2, CRect(X1 - 30 - ow, -30, X1, 0)},
                   {"first input's text", i1->operand, CRect(X1 - 30 - ow, -30 - oh, X1 - 30, -30)},
                   {"first input", i1, CRect(X1 - 30, -60 + d, X1, -30 + d)},
-                  {"or-box", orBox, CRect(x2, 2 * rise - 20, x2 + bw, 0)},
+                  {"or-box", orBox, CRect(x2, -2 * oh - 20, x2 + bw, 0)},
                   {"E2.1", j2->operand, CRect(x2 - 30 - ow, -oh, x2 - 30, 0)},
                   {"E2.1 input", j2, CRect(x2 - 30, -30 + d, x2, d)},
-                  {"E2.0", j1->operand, CRect(x2 - 30 - ow, rise - 10 - oh, x2 - 30, rise - 10)},
-                  {"E2.0 input", j1, CRect(x2 - 30, rise - 40 + d, x2, rise - 10 + d)},
+                  {"E2.0", j1->operand, CRect(x2 - 30 - ow, -2 * oh - 10, x2 - 30, -oh - 10)},
+                  {"E2.0 input", j1, CRect(x2 - 30, -oh - 40 + d, x2, -oh - 10 + d)},
               },
               dx, dy);
-  // every input line meets the middle of its text
-  for (FakeElement* in : {i1, j1, j2}) {
-    pel::CGraphicObj* line = g->FindFigure(El(in));
-    EXPECT_EQ(line->Y() + line->Height() / 2, g->FindFigure(El(in->operand))->Y() + s.lh / 2);
-  }
   // the boxes draw their rectangle and their title centred in the
   // title extent below the top
   const std::vector<std::string> box = RecordsOf(*g, orBox, m.tools);
-  EXPECT_TRUE(Has(box, R("rectangle", x2 + dx, 2 * rise - 20 + dy, x2 + bw + dx, dy)))
-      << ::testing::PrintToString(box);
-  const int tl = x2 + dx + (bw - s.W) / 2, tt = 2 * rise - 20 + dy + 3;
+  EXPECT_TRUE(Has(box, R("rectangle", x2 + dx, -2 * oh - 20 + dy, x2 + bw + dx, dy))) << ::testing::PrintToString(box);
+  const int tl = x2 + dx + (bw - s.W) / 2, tt = -2 * oh - 20 + dy + 3;
   bool title = false;
   for (const std::string& r : box)
     title |= r.rfind(R("drawtext", tl, tt, tl + s.W, tt + s.H), 0) == 0 && r.find("\">=1\"") != std::string::npos;
@@ -201,8 +187,7 @@ TEST(LegacyFbdLayoutByHand, ComparatorWithItsInputZoneAndTexts) {
   const int cwid = std::max(100, std::max(s.W, s.cw + 20) + 20) + 30;
   const int l = -30 - cwid, tp = -ch;
   const int left = l - ow;
-  const int a = s.AssignShift(-15);
-  const int top = std::min(std::min(tp, -2 * oh - 10), -s.ah + a - 3 - oh);
+  const int top = std::min(std::min(tp, -2 * oh - 10), -s.ah - 3 - oh);
   const int dx = 20 - left, dy = 20 - top;
   ExpectRects(*g,
               {
@@ -215,8 +200,7 @@ TEST(LegacyFbdLayoutByHand, ComparatorWithItsInputZoneAndTexts) {
   const std::vector<std::string> records = RecordsOf(*g, cmp, m.tools);
   const int L = l + dx, T = tp + dy;
   EXPECT_TRUE(Has(records, R("rectangle", L + 30, T, -30 + dx, dy))) << ::testing::PrintToString(records);
-  // the input lines meet the middle of their texts
-  const int m2 = -oh + dy + s.lh / 2, m1 = -2 * oh - 10 + dy + s.lh / 2;
+  const int m2 = -oh + dy + oh - oh / 2, m1 = -2 * oh - 10 + dy + oh - oh / 2;
   EXPECT_TRUE(Has(records, R("line", L, m1, L + 30, m1))) << ::testing::PrintToString(records);
   EXPECT_TRUE(Has(records, R("line", L, m2, L + 30, m2))) << ::testing::PrintToString(records);
   // the box is what selection and hit tests see
@@ -245,21 +229,20 @@ TEST(LegacyFbdLayoutByHand, RasterWidthsHeightsAndCuts) {
   const int bw = (s.bw + col - 1) / col * col;  // whole columns
   const int ch = std::max(30, s.lh + 20);       // input height with the row raster
   const int X1 = -30 - bw;
-  const int dd = s.Shift(ch), rise = s.Rise(ch);
-  const int a = s.AssignShift(-ch + ch / 2);
+  const int dd = (ch - oh) / 2;
   // inputs stacked upwards 10 apart; the box top 10 below the uppermost
   // input's "next y"
   const int left = X1 - 30 - ow;
-  const int top = std::min(3 * rise - 20, -s.ah + a - 3 - oh);
+  const int top = -3 * oh - 20;
   const int dx = 20 - left, dy = 20 - top;
   ExpectRects(*g,
               {
                   {"output", t.out, CRect(-30, -ch, 0, 0)},
-                  {"and-box", box, CRect(X1, 3 * rise - 20, -30, 0)},
+                  {"and-box", box, CRect(X1, -3 * oh - 20, -30, 0)},
                   {"E1.2", a3->operand, CRect(X1 - 30 - ow, -oh, X1 - 30, 0)},
                   {"E1.2 input", a3, CRect(X1 - 30, -ch + dd, X1, dd)},
-                  {"E1.1", a2->operand, CRect(X1 - 30 - ow, rise - 10 - oh, X1 - 30, rise - 10)},
-                  {"E1.0", a1->operand, CRect(X1 - 30 - ow, 2 * rise - 20 - oh, X1 - 30, 2 * rise - 20)},
+                  {"E1.1", a2->operand, CRect(X1 - 30 - ow, -2 * oh - 10, X1 - 30, -oh - 10)},
+                  {"E1.0", a1->operand, CRect(X1 - 30 - ow, -3 * oh - 20, X1 - 30, -2 * oh - 20)},
               },
               dx, dy);
   // the title sits 10 lower
@@ -270,15 +253,12 @@ TEST(LegacyFbdLayoutByHand, RasterWidthsHeightsAndCuts) {
   EXPECT_EQ(g->VerticalCuts(), (std::vector<int>{X1 - 20 + dx, -20 + dx}));
   // row cuts in the gaps between the texts: E1.0 | A4.0 above the
   // assignment | E1.1 (overlapping it) | the operator "=" | E1.2 (overlapping)
-  const int opTop = -s.ah + (s.ah - oh) / 2 + a;
+  const int opTop = -s.ah + (s.ah - oh) / 2;
   struct Span {
     int top, bottom;
   };
-  std::vector<Span> spans{{2 * rise - 20 - oh, 2 * rise - 20},
-                          {-s.ah + a - 3 - oh, -s.ah + a - 3},
-                          {rise - 10 - oh, rise - 10},
-                          {opTop, opTop + oh},
-                          {-oh, 0}};
+  std::vector<Span> spans{{-3 * oh - 20, -2 * oh - 20}, {-s.ah - 3 - oh, -s.ah - 3}, {-2 * oh - 10, -oh - 10},
+                          {opTop, opTop + oh}, {-oh, 0}};
   std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.top < b.top; });
   std::vector<int> rows;
   int end = spans[0].bottom;
@@ -310,9 +290,8 @@ TEST(LegacyFbdLayoutByHand, MinSizeLeavesTenAboveTheUppermostInput) {
   ASSERT_TRUE(g);
   pel::CGraphicObj* fb = g->FindFigure(El(box));
   pel::CGraphicObj* t1 = g->FindFigure(El(a1->operand));
-  pel::CGraphicObj* l1 = g->FindFigure(El(a1));
-  EXPECT_EQ(fb->Y(), std::min(t1->Y(), l1->Y()) - 10 + 10);
-  EXPECT_EQ(fb->Height(), 10 - 2 * s.Rise(30));
+  EXPECT_EQ(fb->Y(), t1->Y() - 10 + 10);
+  EXPECT_EQ(fb->Height(), 2 * s.oh + 10);
   EXPECT_TRUE(g->HorizontalCuts().empty());
   EXPECT_TRUE(g->VerticalCuts().empty());
 }
@@ -354,8 +333,8 @@ TEST(LegacyFbdLayoutByHand, WhatTheStartElementGives) {
     }
     ASSERT_TRUE(g);
     const int ch = (c.settings & zemFupRasterY) ? std::max(30, s.lh + 20) : 30;
-    const int d = s.Shift(ch);
-    const int top = s.Rise(ch);
+    const int d = (ch - s.oh) / 2;
+    const int top = std::min(-s.oh, -ch + d);
     if (c.shape == 2) {
       // the input alone, its text left of it
       EXPECT_EQ(g->FindFigure(El(t.assign)), nullptr);
@@ -369,8 +348,11 @@ TEST(LegacyFbdLayoutByHand, WhatTheStartElementGives) {
       continue;
     }
     // the plain end: 80 wide, as high as an input, its line through the
-    // middle, which meets the input's line
+    // middle; it moves to meet its input's line, which stands at the middle
+    // of the input's text
     ExpectRects(*g, {{"end", t.assign, CRect(0, -ch + d, 80, d)}}, 20 + 30 + s.ow, 20 - top);
+    EXPECT_EQ(g->FindFigure(El(t.assign))->GetConnectionY(),
+              g->FindFigure(El(in))->Y() + g->FindFigure(El(in))->Height() / 2);
     pel::CGraphicObj* f = g->FindFigure(El(t.assign));
     const int mid = f->Y() + ch / 2;
     EXPECT_EQ(f->GetConnectionY(), mid);
@@ -406,14 +388,13 @@ TEST(LegacyFbdLayoutByHand, ColumnRasterLengthensTheFedInputAndCutsAtItsEnds) {
   const int X1 = -30 - bw;
   const int x2 = X1 - 60 - ow - bw;
   const int left = x2 - 30 - ow;
-  const int rise = s.Rise(30);
-  const int top = std::min(2 * rise - 20, -s.ah + s.AssignShift(-15) - 3 - oh);
+  const int top = std::min(-2 * oh - 20, -s.ah - 3 - oh);
   const int dx = 20 - left, dy = 20 - top;
   ExpectRects(*g,
               {
-                  {"and-box", andBox, CRect(X1, -30 + rise - 10, -30, 0)},
+                  {"and-box", andBox, CRect(X1, -40 - oh, -30, 0)},
                   {"lengthened input", i2, CRect(X1 - 60 - ow, -30, X1, 0)},
-                  {"or-box", orBox, CRect(x2, 2 * rise - 20, x2 + bw, 0)},
+                  {"or-box", orBox, CRect(x2, -2 * oh - 20, x2 + bw, 0)},
               },
               dx, dy);
   EXPECT_EQ(g->VerticalCuts(), (std::vector<int>{x2 - 20 + dx, X1 - 50 - ow + dx, X1 - 20 + dx, -20 + dx}));

@@ -145,12 +145,8 @@ TEST(LegacyFbdLayout, AssignmentFedByOneInput) {
   EXPECT_EQ(fi->Width(), 30);
   EXPECT_EQ(fo->Right(), fa->X() - 30);
   EXPECT_EQ(fo->Width(), 5 * m.cw + 20);
-  // the input line lies at the middle of the text (drawn from the text
-  // figure's top) and meets the assignment in its middle
-  const int line = fi->Y() + fi->Height() / 2;
-  EXPECT_EQ(line, fo->Y() + m.lh / 2);
-  EXPECT_EQ(fa->GetConnectionY(), line);
-  EXPECT_EQ(fa->GetConnectionY(), fa->Y() + fa->Height() - fa->Height() / 2);
+  // the input line lies at the middle of its text's figure
+  EXPECT_EQ(fi->Y() - fo->Y(), (m.lh + 20 - 30) / 2);
   EXPECT_EQ(fa->Width(), std::max(std::max(100, 5 * m.cw + 20 + 20), m.cw + 40) + 20);
 }
 
@@ -187,16 +183,13 @@ TEST(LegacyFbdLayout, AndBoxWithThreeInputsSpansThemAll) {
   EXPECT_EQ(fb->Right(), FigureOf(*g, out)->X());
   for (auto* f : {f1, f2, f3}) EXPECT_EQ(f->Right(), fb->X());
   // the third input sits at the box's bottom, each earlier one 10 above the
-  // input below it (its text and its line); each line meets its text's middle
+  // text below it
   EXPECT_EQ(fo3->Bottom(), fb->Bottom());
-  EXPECT_EQ(fo2->Bottom(), std::min(fo3->Y(), f3->Y()) - 10);
+  EXPECT_EQ(fo2->Bottom(), fo3->Y() - 10);
   EXPECT_LT(f1->Y(), f2->Y());
   EXPECT_LT(f2->Y(), f3->Y());
-  pel::CGraphicObj* fo1 = FigureOf(*g, ins[0]->operand);
-  for (auto [line, text] : {std::pair{f1, fo1}, std::pair{f2, fo2}, std::pair{f3, fo3}})
-    EXPECT_EQ(line->Y() + line->Height() / 2, text->Y() + m.lh / 2);
-  // the box spans all three: its top is 10 above the first input
-  EXPECT_EQ(fb->Y(), std::min(fo1->Y(), f1->Y()) - 10);
+  // the box spans all three: its top is 10 above the first text
+  EXPECT_EQ(fb->Y(), FigureOf(*g, ins[0]->operand)->Y() - 10);
   EXPECT_EQ(fb->Width(), std::max(100, 3 * m.cw + 20));
   // the negated input draws a circle of diameter 16 at its right end
   CRecordingDC dc;
@@ -271,6 +264,22 @@ TEST(LegacyRender, ExampleNetworksToPng) {
     FbdTree t;
     t.out->from = t.net.Comparator(zemFUPCompareElement);
     fbd("fbd_comparator", t.assign);
+  }
+  {
+    FbdTree t;
+    t.assign->inputs->items = {t.Input("E1.0")};
+    fbd("fbd_one_input", t.assign);
+  }
+  for (const bool fed : {false, true}) {
+    FbdTree t;
+    Measured m;
+    m.control.condition->noExplicitTarget = true;
+    if (fed)
+      t.out->from = t.Box(zemFUPOrElement, {t.Input("E3.0"), t.Input("E3.1")});
+    else
+      t.assign->inputs->items = {t.Input("E1.0")};
+    CGraphicFactoryFup2 f(&m.control);
+    render(fed ? "fbd_plain_end_fed" : "fbd_plain_end_one_input", f, t.assign, m);
   }
 }
 

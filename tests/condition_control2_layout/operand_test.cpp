@@ -129,10 +129,10 @@ TEST(LegacyOperandFigure, SizeFormatRegistrationAndTexts) {
   EXPECT_EQ(oper.GetText(m.tools), "sym_==I");
   EXPECT_EQ(first.GetText(m.tools), "MW2");
 
-  // an empty operand measures as "WW" and is shown as "??.?"
+  // an empty operand is shown as "??.?" and measured as what it shows
   FakeElement* empty = net.Operand("", contact);
   CGrOperand e(0, 0, El(empty), m.info, &m.control, kOperandCentre, false, false, false);
-  EXPECT_EQ(e.GetRect(), CRect(0, 0, 2 * m.cw + 20, m.lh + 20));
+  EXPECT_EQ(e.GetRect(), CRect(0, 0, 4 * m.cw + 20, m.lh + 20));
   CRecordingDC out;
   e.Draw(pel::CDrawInfo{&out, CRect()}, m.tools);
   EXPECT_NE(out.Dump().find("\"??.?\""), std::string::npos) << out.Dump();

@@ -1,9 +1,10 @@
 // Two version-3 controls hosted windowless in the window layer's container,
-// edited as a user does: a LAD contact dragged by the display's pointer
-// from one control onto the other (the press, the moves and the release are
-// real input of the display server, so the control starts the window
-// layer's own drag loop through the container's drag source, and the
-// container's drop routing hands the drop to the other control), and an FBD
+// which offers no clipboard or drag source of its own, edited as a user
+// does: a LAD contact dragged by the display's pointer from one control
+// onto the other (the press, the moves and the release are real input of
+// the display server, so the control starts the window layer's own drag
+// loop through the drag source the site gives it, and the container's drop
+// routing hands the drop to the other control), and an FBD
 // condition selected, typed over, multi-selected, banded and copied into the
 // other control, each change undone (pictures real_drag_dropped.png,
 // fbd_session_*.png).
@@ -16,8 +17,8 @@
 #include <vector>
 
 #include "condition/common/cmd_strategy.h"
+#include "platform/ui/clipboard.h"
 #include "platform/ui/control_host.h"
-#include "platform/ui/control_transfer_site.h"
 #include "platform/ui/message_queue.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/testing/ui_testing.h"
@@ -31,26 +32,14 @@ namespace hosted_session3_test {
 using control3_support::ComPtr;
 using namespace pelctl;
 
-// The condition formats a chart view's sites offer their controls.
+// The window layer's container as it is: it offers no clipboard or drag
+// source of its own, so its sites give the controls the desktop's
+// clipboard and the window layer's drag for the formats the controls name.
 class DragView : public CScrollView {
  public:
-  class Controls : public CControlContainer {
-   public:
-    using CControlContainer::CControlContainer;
-    int drags = 0;  // drags the controls started
-    HRESULT QuerySiteService(UINT, REFIID riid, void** ppv) override {
-      if (riid == ::IControlClipboard::iid)
-        return tk::ui::MakeDesktopClipboard(GetHostWnd()->m_hWnd, {pel::ConditionXmlFormat(), CF_TEXT})
-            .CopyTo(reinterpret_cast<::IControlClipboard**>(ppv));
-      if (riid != ::IControlDragSource::iid) return E_NOINTERFACE;
-      ++drags;
-      return tk::ui::MakeWindowDragSource({pel::ConditionXmlFormat(), CF_TEXT})
-          .CopyTo(reinterpret_cast<::IControlDragSource**>(ppv));
-    }
-  };
   DragView() : controls(this) {}
   void OnDraw(CDC* dc) override { controls.DrawControls(dc); }
-  Controls controls;
+  CControlContainer controls;
 };
 
 // The display server's test extension: events queued with a delay each, so
@@ -211,8 +200,7 @@ TEST_F(HostedSession3, TheDisplaysPointerDragsAContactOntoTheOtherControl) {
   const bool dropped =
       PointerDrag(pointer, a, b, [&] { return Text(conditions[1].Get()).find("E1") != std::string::npos; });
   Picture("real_drag_dropped");
-  ASSERT_TRUE(dropped) << Text(conditions[1].Get()) << " / " << Text(conditions[0].Get()) << " drags "
-                       << view.controls.drags;
+  ASSERT_TRUE(dropped) << Text(conditions[1].Get()) << " / " << Text(conditions[0].Get());
 
   // A move: the first condition gave the contact away, the second took it
   // as one undo step.
@@ -333,6 +321,12 @@ TEST_F(FbdSession3, AnFbdConditionIsEditedStepByStepAndEachStepIsUndone) {
   const ComPtr<IUnknown> target = OwnerOf(OperandOf(conditions[1].Get(), "E4").Get());
   ASSERT_EQ(controls[0]->SelectElement(tk::com::Variant(box.Get())), S_OK);
   ASSERT_EQ(controls[0]->DoCommand(pel::kCmdCopyElements), S_OK);
+  // The copy is on the desktop's clipboard, as condition XML.
+  std::vector<BYTE> copied;
+  ASSERT_TRUE(OpenClipboard(frame.m_hWnd));
+  EXPECT_TRUE(GetClipboardData(pel::ConditionXmlFormat(), copied));
+  CloseClipboard();
+  EXPECT_NE(std::string(copied.begin(), copied.end()).find("E1"), std::string::npos);
   ASSERT_EQ(controls[1]->SelectElement(tk::com::Variant(target.Get())), S_OK);
   const LONG otherSteps = UndoSteps(conditions[1].Get());
   ASSERT_EQ(controls[1]->DoCommand(pel::kCmdPasteElements), S_OK);
@@ -375,7 +369,7 @@ TEST_F(FbdSession3, TheDisplaysPointerDragsABoxOntoAnInputOfTheOtherControl) {
   const bool dropped = PointerDrag(pointer, OnScreen(from), OnScreen(to),
                                    [&] { return Xml(second).find("E1") != std::string::npos; });
   Picture("fbd_real_drag_dropped");
-  ASSERT_TRUE(dropped) << Xml(second) << " drags " << view.controls.drags;
+  ASSERT_TRUE(dropped) << Xml(second);
 
   // A move: the box with both its inputs went over; what fed its first
   // input stays in its place.

@@ -3,6 +3,7 @@
 // of the module hosted in a view, editing both at once.
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "condition/common/prop_strings.h"
 #include "platform/ui/control_host.h"
@@ -86,18 +87,18 @@ TEST_F(PropertyPages3, ThePresentationPageEditsTwoControlsAndWritesOnlyWhatWasTo
   EXPECT_TRUE(page.site->dialogs->messages.empty());
 }
 
-// The page refuses what the properties refuse, with the range message,
-// and changes nothing; the ranges are the properties' own.
-TEST_F(PropertyPages3, ThePresentationPageAcceptsExactlyThePropertiesRanges) {
-  for (const pel::PageRange& r : PresentationPageRanges()) {
-    for (LONG v : {r.lower, r.upper})
-      EXPECT_EQ(pel::PutPropertyByName(controls[0].Get(), r.property, Variant(static_cast<int>(v))), S_OK)
-          << r.property;
-    for (LONG v : {r.lower - 1, r.upper + 1})
-      EXPECT_TRUE(FAILED(pel::PutPropertyByName(controls[0].Get(), r.property, Variant(static_cast<int>(v)))))
-          << r.property << " " << v;
+// The page checks its fields against bounds of its own, with the range
+// message, and then changes nothing; a value within them that a control
+// refuses is reported with the control's reason and changes nothing either.
+TEST_F(PropertyPages3, ThePresentationPageChecksItsOwnBounds) {
+  const std::vector<pel::PageRange> bounds = {{pel::kPageLineWidth, "LineWidth", 0, 1000},
+                                              {pel::kPageCharsPerLine, "OperandCharsPerLine", 0, 255},
+                                              {pel::kPageMaxLines, "OperandMaxLines", 0, 10}};
+  for (std::size_t i = 0; i < bounds.size(); ++i) {
+    EXPECT_EQ(PresentationPageRanges()[i].id, bounds[i].id);
+    EXPECT_EQ(PresentationPageRanges()[i].lower, bounds[i].lower) << bounds[i].property;
+    EXPECT_EQ(PresentationPageRanges()[i].upper, bounds[i].upper) << bounds[i].property;
   }
-  ASSERT_EQ(controls[0]->put_OperandCharsPerLine(10), S_OK);
   Open(CLSID_Z9ZEMOCX3PPG2);
   struct Case {
     int id;
@@ -105,13 +106,16 @@ TEST_F(PropertyPages3, ThePresentationPageAcceptsExactlyThePropertiesRanges) {
     const char* message;  // empty: accepted
   };
   const Case cases[] = {
-      {pel::kPageCharsPerLine, "4",
-       "Valid values for \"OperandCharsPerLine\" are the numbers from 5 to 1000."},
+      {pel::kPageMaxLines, "11", "Valid values for \"OperandMaxLines\" are the numbers from 0 to 10."},
+      {pel::kPageCharsPerLine, "256", "Valid values for \"OperandCharsPerLine\" are the numbers from 0 to 255."},
       {pel::kPageLineWidth, "1001", "Valid values for \"LineWidth\" are the numbers from 0 to 1000."},
       {pel::kPageLineWidth, "4294967301", "\"LineWidth\""},  // 2^32 + 5 must not wrap to 5
       {pel::kPageLineWidth, "1e2", "\"LineWidth\""},
+      {pel::kPageLineWidth, "12a", "\"LineWidth\""},
       {pel::kPageMaxLines, "", "\"OperandMaxLines\""},
-      {pel::kPageCharsPerLine, "5", ""},
+      {pel::kPageMaxLines, "10", ""},
+      {pel::kPageCharsPerLine, "255", ""},
+      {pel::kPageLineWidth, " 1000 ", ""},
       {pel::kPageLineWidth, "-0", ""},
   };
   for (const Case& c : cases) {
@@ -123,14 +127,40 @@ TEST_F(PropertyPages3, ThePresentationPageAcceptsExactlyThePropertiesRanges) {
       EXPECT_TRUE(page.site->dialogs->messages.empty());
       continue;
     }
+    const LONG lines = Number(1, "OperandMaxLines");
     EXPECT_EQ(page.page->Apply(), E_UNEXPECTED);
     EXPECT_TRUE(page.site->dialogs->Said(c.message));
     EXPECT_EQ(page.page->IsPageDirty(), S_OK);
+    EXPECT_EQ(Number(1, "OperandMaxLines"), lines);
     ASSERT_TRUE(page.Type(c.id, "6"));  // a good value again for the next case
     ASSERT_EQ(page.page->Apply(), S_OK);
   }
-  EXPECT_EQ(Number(1, "OperandCharsPerLine"), 5);
+  EXPECT_EQ(Number(1, "OperandMaxLines"), 10);
+  EXPECT_EQ(Number(1, "OperandCharsPerLine"), 255);
   EXPECT_EQ(Number(1, "LineWidth"), 0);
+
+  // Two fields out of bounds: the first in the page's order is named.
+  page.site->dialogs->messages.clear();
+  ASSERT_TRUE(page.Type(pel::kPageMaxLines, "11"));
+  ASSERT_TRUE(page.Type(pel::kPageLineWidth, "1001"));
+  EXPECT_EQ(page.page->Apply(), E_UNEXPECTED);
+  EXPECT_EQ(page.site->dialogs->messages.size(), 1u);
+  EXPECT_TRUE(page.site->dialogs->Said("\"LineWidth\""));
+  ASSERT_TRUE(page.Type(pel::kPageMaxLines, "6"));
+  ASSERT_TRUE(page.Type(pel::kPageLineWidth, "0"));
+  ASSERT_EQ(page.page->Apply(), S_OK);
+
+  // 3 characters per line pass the page; the controls refuse them and say so.
+  page.site->dialogs->messages.clear();
+  ASSERT_TRUE(page.Type(pel::kPageCharsPerLine, "3"));
+  EXPECT_EQ(page.page->Apply(), E_FAIL);
+  EXPECT_TRUE(page.site->dialogs->Said("OperandCharsPerLine: Value out of range!"));
+  EXPECT_EQ(page.page->IsPageDirty(), S_OK);
+  for (int which : {0, 1}) EXPECT_EQ(Number(which, "OperandCharsPerLine"), 255);
+}
+
+TEST_F(PropertyPages3, TheControlsGiveTheirEnumeratedPropertiesDisplayStrings) {
+  for (auto& control : controls) control_page_support::ExpectPropertyBrowsing(control.Get());
 }
 
 TEST_F(PropertyPages3, TheDefaultPageShowsNoChoiceForDifferingValuesAndLocksBothControls) {

@@ -191,6 +191,39 @@ TEST_F(HostedZemOcx3, BindsAConditionDrawsItAndFollowsItsChangesWithOneRebuild) 
   EXPECT_EQ(view.controls.layoutRequests, unbound);
 }
 
+// Every text of an FBD picture is drawn in a box that holds it whole: the
+// assignment's empty operator shows "??.?" and is as wide as that text.
+TEST_F(HostedZemOcx3, AnFbdPictureDrawsEveryTextInABoxThatHoldsIt) {
+  const ComPtr<ICondition3> condition = control3_support::FbdCondition("A1 := E1 AND E2");
+  ASSERT_EQ(control->putref_Condition(condition.Get()), S_OK);
+  CRecordingDC dc;
+  ASSERT_EQ(view.controls.DrawControlTo(1, &dc, kRect), S_OK);
+  CRecordingDC measure;
+  LOGFONT font{};
+  bool placeholder = false;
+  for (const DrawRecord& rec : dc.Records()) {
+    if (rec.op == "font" && rec.args.size() >= 3) {
+      font = LOGFONT{};
+      font.lfHeight = static_cast<LONG>(rec.args[0]);
+      font.lfWeight = static_cast<LONG>(rec.args[1]);
+      font.lfItalic = static_cast<BYTE>(rec.args[2]);
+      font.lfFaceName = rec.text;
+    }
+    if (rec.op != "drawtext" || rec.args.size() < 5 || rec.text.empty()) continue;
+    placeholder |= rec.text == "??.?";
+    CFont f;
+    ASSERT_TRUE(f.CreateFontIndirect(&font));
+    measure.SelectObject(&f);
+    CRect needed(0, 0, 0, 0);
+    measure.DrawText(rec.text, &needed, static_cast<UINT>(rec.args[4]) | DT_CALCRECT);
+    EXPECT_GE(rec.args[2] - rec.args[0], needed.Width()) << rec.text;
+    EXPECT_GE(rec.args[3] - rec.args[1], needed.Height()) << rec.text;
+  }
+  EXPECT_TRUE(placeholder) << dc.Dump();
+  Picture("fbd_assignment_placeholder", CRect(10, 10, 700, 200));
+  ASSERT_EQ(control->putref_Condition(nullptr), S_OK);
+}
+
 // The element of a condition that shows an operand text.
 ComPtr<IUnknown> ContactOf(ICondition3* condition, const char* operand) {
   ComPtr<IOperands> operands;

@@ -150,6 +150,51 @@ TEST_F(CmdInsert, ClosingTwoPathsJoinsThemInEitherPickOrderAndUndoSplitsThem) {
   EXPECT_TRUE(bench.doc.messages.empty());
 }
 
+// Picked in the view, the ends go in the order their figures lie: the
+// figure further right gives the right end; figures with the same left edge,
+// the first no wider and not higher, cannot tell, which the command says
+// before it joins in pick order. Where the figures' order is one the chart
+// does not allow (the left path picked first and drawn higher), the chart's
+// order stands.
+TEST_F(CmdInsert, ClosingOrdersTheEndsByTheirFigures) {
+  InsertST(Trans(bench.doc, 1));
+  ASSERT_NE(bench.Run(std::make_unique<CCmdOpenAltBranch>(&bench.doc, Step(bench.doc, 1))), nullptr);
+  ASSERT_EQ(Shape(), "S1 A(T1 S2 T2 | T3)");
+  CNode* t2 = Trans(bench.doc, 2);
+  CNode* t3 = Trans(bench.doc, 3);
+  struct Case {
+    const char* what;
+    bool leftFirst;  // T2, the left path's end, picked first
+    RECT first, second;
+    bool told;  // the message that the rectangles cannot tell
+  } cases[] = {
+      {"right first, drawn higher", false, {500, 100, 600, 200}, {0, 200, 100, 300}, false},
+      {"right first, drawn lower", false, {500, 300, 600, 400}, {0, 200, 100, 300}, false},
+      {"left first, drawn lower", true, {0, 300, 100, 400}, {500, 200, 600, 300}, false},
+      {"left first, drawn higher", true, {0, 100, 100, 200}, {500, 200, 600, 300}, false},
+      {"same edges, left first", true, {0, 300, 100, 400}, {0, 200, 100, 300}, true},
+      {"same edges, right first", false, {0, 300, 100, 400}, {0, 200, 100, 300}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bench.doc.messages.clear();
+    auto close = std::make_unique<CCmdCloseAltBranch>(&bench.doc);
+    ASSERT_TRUE(close->Pick(c.leftFirst ? t2 : t3, &c.first));
+    ASSERT_TRUE(close->Pick(c.leftFirst ? t3 : t2, &c.second));
+    CCmdCloseAltBranch* cmd = bench.Run(std::move(close));
+    ASSERT_NE(cmd, nullptr);
+    ASSERT_NE(t2->m_succ, nullptr);
+    EXPECT_EQ(t2->m_succ->m_right, t3->m_succ);
+    EXPECT_EQ(t2->m_succ->m_left, nullptr);
+    EXPECT_EQ(bench.doc.messages.size(), c.told ? 1u : 0u);
+    if (c.told) {
+      EXPECT_EQ(bench.doc.messages.front(), "error in CCmdCloseBranch: inconsistent state!");
+    }
+    cmd->Undo(nullptr);
+    ASSERT_EQ(Shape(), "S1 A(T1 S2 T2 | T3)");
+  }
+}
+
 // Three paths join in two closings, pair by pair in any order and each
 // pair picked either way round; the left path goes on below a closed
 // simultaneous branch. Every way gives the same row.

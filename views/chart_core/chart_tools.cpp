@@ -249,7 +249,8 @@ bool CChartViewCore::ApplyToolAt(CGrObj* figure, CPoint units) {
   const int builds = m_builds;
   if (auto* close = dynamic_cast<CCmdCloseBranch*>(tool)) {
     const bool second = close->GetTarget() != nullptr;
-    if (!close->Pick(object)) {
+    const RECT drawn{figure->GetLeft(), figure->GetTop(), figure->GetRight(), figure->GetBottom()};
+    if (!close->Pick(object, &drawn)) {
       m_window.Beep(kBeepQuestion);
       return false;
     }

@@ -165,7 +165,7 @@ void CGrFupCmp::Paint(const CDrawInfo& info, pel::CDrawTools& tools) {
   dc.Rectangle(&box);
   if (IsSelected() && !tools.IsOnline()) dc.SelectObject(tools.GetPen(pel::kPenFore));
   for (CGrOperand* in : {first_, second_}) {
-    const int m = in->TextMiddle();
+    const int m = in->Y() + in->Height() - in->Height() / 2;
     PlainLine(dc, x_, m, x_ + 30, m);
   }
   CRect title(box.left, y_ + 3, box.right, y_ + titleH_ + 3);
@@ -319,10 +319,11 @@ std::unique_ptr<pel::CGraphic> CGraphicFactoryFup2::Build(IUnknown* startElement
   if (input) {
     int next = 0;
     PlaceInput(input.Get(), 0, 0, next, false);
-    // The assignment (or the plain end) meets its input's line in its middle.
-    pel::CGraphicObj* target = type == zemFUPAssignElement ? graphic->FindFigure(start.Get()) : nullptr;
+    // A plain end fed by an input that holds an operand meets that input's
+    // line (moved to its text) with its own, so that the line is not broken.
+    auto* end = type == zemFUPAssignElement ? dynamic_cast<CGrFupTrue*>(graphic->FindFigure(start.Get())) : nullptr;
     pel::CGraphicObj* line = graphic->FindFigure(input.Get());
-    if (target && line) target->Offset(0, line->Y() + line->Height() / 2 - target->GetConnectionY(), true);
+    if (end && line) end->Offset(0, line->Y() + line->Height() / 2 - end->GetConnectionY(), true);
   }
   const LONG s = GraphicSettingsOf(zem_);
   if (s & zemFupRasterX) AddColumnCuts();
@@ -375,10 +376,9 @@ int CGraphicFactoryFup2::PlaceInput(IUnknown* connection, int x, int y, int& nex
   ComPtr<IUnknown> op = Part<ICondFupConnect>(connection, &ICondFupConnect::get_InputOperand);
   auto operand = std::make_unique<CGrOperand>(0, 0, op.Get(), info, zem_, kOperandRight, true, false, true);
   operand->MoveTo(c->X() - operand->Width(), c->Bottom() - operand->Height());
-  const int middle = operand->TextMiddle();
   pel::CGraphicObj* o = AddFigure(std::move(operand));
-  // The line meets the middle of the text.
-  c->Offset(0, middle - (c->Y() + c->Height() / 2), false);
+  // The line at the middle of the text's figure.
+  c->Offset(0, (c->Height() - o->Height()) / 2, false);
   const int top = std::min(c->Y(), o->Y()) - 10;
   nextY = top;
   return top;

@@ -391,44 +391,69 @@ bool IsPlainName(const std::string& name) {
   return std::none_of(std::begin(kWords), std::end(kWords), [&](const char* w) { return upper == w; });
 }
 
-// The name inside #"..."# marks starting at `at` (inner "" stand for one ");
-// the position after the closing mark, npos when there is none.
+// The name inside the #"..."# mark starting at `at`: the text up to the
+// first "\"#", as the condition text reads it; the position after the
+// closing mark, npos when there is none.
 size_t ReadMarked(const std::string& s, size_t at, std::string& name) {
   name.clear();
-  size_t i = at + 2;
-  while (i < s.size()) {
-    if (s[i] == '"') {
-      if (i + 1 < s.size() && s[i + 1] == '#') return i + 2;
-      if (i + 1 < s.size() && s[i + 1] == '"') {
-        name += '"';
-        i += 2;
-        continue;
-      }
-    }
-    name += s[i++];
-  }
-  return std::string::npos;
+  const size_t end = s.find("\"#", at + 2);
+  if (end == std::string::npos) return end;
+  name = s.substr(at + 2, end - at - 2);
+  return end + 2;
 }
 
-// The first ":=" of a text the condition wrote that stands outside #"..."#
-// marks and "..." quotes, as the condition text reads them (a mark ends at
-// the first "\"#"): an operand may hold one in either. After a mark or quote
-// that is not closed, the first one.
+// Where the #"..."# mark or "..." quote starting at `i` ends (its last
+// character), as the condition text reads them (a mark ends at the first
+// "\"#"); `i` itself when none starts there, npos when it is not closed.
+size_t QuotedEnd(const std::string& s, size_t i) {
+  if (s.compare(i, 2, "#\"") == 0) {
+    const size_t end = s.find("\"#", i + 2);
+    return end == std::string::npos ? end : end + 1;
+  }
+  if (s[i] == '"') return s.find('"', i + 1);
+  return i;
+}
+
+// The first ":=" of a text that stands outside marks, quotes and
+// parentheses: an operand may hold one in marks or quotes, and a box assigns
+// its parameters inside its own parentheses. After a mark or quote that is
+// not closed, the first one.
 size_t FindAssignment(const std::string& s) {
+  int depth = 0;
   for (size_t i = 0; i < s.size(); ++i) {
-    size_t end = i;
-    if (s.compare(i, 2, "#\"") == 0) {
-      end = s.find("\"#", i + 2);
-      if (end != std::string::npos) ++end;
-    } else if (s[i] == '"') {
-      end = s.find('"', i + 1);
-    } else if (s.compare(i, 2, ":=") == 0) {
-      return i;
-    }
+    if (s.compare(i, 2, ":=") == 0 && depth == 0) return i;
+    if (s[i] == '(') ++depth;
+    if (s[i] == ')' && depth > 0) --depth;
+    const size_t end = QuotedEnd(s, i);
     if (end == std::string::npos) return s.find(":=", i);
     i = end;
   }
   return std::string::npos;
+}
+
+// Whether a text in the older forms holds a negation, box, edge or midline,
+// which those forms write as marked names that read back as operands.
+bool HasUnreadableOlderForm(const std::string& s) {
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s.compare(i, 2, "#\"") != 0) continue;
+    std::string name;
+    const size_t end = ReadMarked(s, i, name);
+    if (end == std::string::npos) return false;
+    if (name == "NOT" || name == "BOX" || name.compare(0, 6, "EDGE (") == 0 || name.compare(0, 9, "MIDLINE (") == 0)
+      return true;
+    i = end - 1;
+  }
+  return false;
+}
+
+// Whether every mark and quote of a text is closed.
+bool QuotesClosed(const std::string& s) {
+  for (size_t i = 0; i < s.size(); ++i) {
+    const size_t end = QuotedEnd(s, i);
+    if (end == std::string::npos) return false;
+    i = end;
+  }
+  return true;
 }
 
 }  // namespace
@@ -550,6 +575,17 @@ CondServerText SplitCondition3Text(const std::string& text, bool withExpression)
 }
 
 namespace {
+// The head of a target as the text reader takes it back: the name (in marks
+// unless it is a plain name) and the kind in parentheses, or the
+// COIL form for a kind without a name.
+std::string TargetHeadText(const CondServerText& parts) {
+  if (parts.target.empty()) return "COIL ( " + parts.kind + " ) ";
+  std::string head = parts.target;
+  if (!IsPlainName(head)) head = "#\"" + head + "\"#";
+  if (!parts.kind.empty()) head += " (" + parts.kind + ")";
+  return head + " ";
+}
+
 // A head "target (kind)" with a coil kind names the condition's target;
 // any other head ("CONDITION", "Ueberwachung ( V )") is the place's title.
 bool IsTargetHead(const std::string& head) {
@@ -762,24 +798,29 @@ HRESULT CCondServer::ReadText(LONG options, std::string& text) {
   text.clear();
   ConditionConstants language = zemKOP;
   inner_->get_Language(&language);
-  Bstr written;
-  HRESULT hr = E_FAIL;
-  if (language == zemKOP) {
-    hr = inner_->GetBoolString(InnerOptions(options), &written);
-  } else {
+  ComPtr<ICondition3> source = inner_;
+  if (language != zemKOP) {
     // A FBD network is written through a private LAD copy of it.
-    ComPtr<ICondition3> copy;
-    hr = CCondition::Create(ICondition3::iid, copy.PutVoid());
+    HRESULT hr = CCondition::Create(ICondition3::iid, source.PutVoid());
     if (FAILED(hr)) return hr;
     Bstr xml;
     hr = inner_->GetXmlString(zemDefaultOptions, &xml);
-    if (SUCCEEDED(hr)) hr = copy->put_Language(zemFUP);
-    if (SUCCEEDED(hr)) hr = copy->SetXmlString(zemDefaultOptions, xml);
-    if (SUCCEEDED(hr)) hr = copy->put_Language(zemKOP);
-    if (SUCCEEDED(hr)) hr = copy->GetBoolString(InnerOptions(options), &written);
+    if (SUCCEEDED(hr)) hr = source->put_Language(zemFUP);
+    if (SUCCEEDED(hr)) hr = source->SetXmlString(zemDefaultOptions, xml);
+    if (SUCCEEDED(hr)) hr = source->put_Language(zemKOP);
+    if (FAILED(hr)) return hr;
   }
+  Bstr written;
+  HRESULT hr = source->GetBoolString(InnerOptions(options), &written);
   if (FAILED(hr)) return hr;
   text = Utf8(written);
+  // The older forms of negations, boxes, edges and midlines do not read
+  // back: a network with one is written in the function forms, which do.
+  if (HasUnreadableOlderForm(text)) {
+    hr = source->GetBoolString(static_cast<StringOptionsConstants>(InnerOptions(options) | zemNewForms), &written);
+    if (FAILED(hr)) return hr;
+    text = Utf8(written);
+  }
   return S_OK;
 }
 
@@ -801,13 +842,18 @@ HRESULT CCondServer::GetText(LONG options, BSTR* pVal) {
       absolute = SplitCondition3Text(plain, false);
     }
     std::string head = head_;
+    std::string body = parts.expression.empty() ? tail_ : " " + parts.expression;
     if (headKnown_ && (absolute.target != headTarget_ || absolute.kind != headKind_)) {
       // The target was edited in the network: the head follows it.
-      head = parts.target;
-      if (!parts.kind.empty() && parts.kind != "??") head += " (" + parts.kind + ")";
-      head += " ";
+      CondServerText shown = parts;
+      if (shown.kind == "??") shown.kind.clear();
+      head = TargetHeadText(shown);
+    } else if (!IsTargetHead(head_) && (!parts.target.empty() || !parts.kind.empty())) {
+      // A title whose network has a target of its own: the target follows
+      // the title.
+      body = " " + TargetHeadText(parts) + ":=" + body;
     }
-    const std::string text = head + ":=" + (parts.expression.empty() ? tail_ : " " + parts.expression);
+    const std::string text = head + ":=" + body;
     *pVal = tk::com::Utf8ToBstr(text);
     return S_OK;
   });
@@ -816,10 +862,15 @@ HRESULT CCondServer::GetText(LONG options, BSTR* pVal) {
 HRESULT CCondServer::SetText(LONG, BSTR newVal) {
   return Guarded([&]() -> HRESULT {
     const std::string text = Utf8(newVal);
-    const size_t assign = text.find(":=");
+    // The head ends at the assignment the text reader takes: one inside an
+    // operand's marks or quotes belongs to that operand.
+    const size_t assign = FindAssignment(text);
     if (assign == std::string::npos) return E_INVALIDARG;
     const std::string head = text.substr(0, assign);
     const std::string rest = text.substr(assign + 2);
+    // The head is written back as it stands, so it must end where it ends
+    // now whatever expression follows it: its marks and quotes are closed.
+    if (!QuotesClosed(head)) return E_INVALIDARG;
     // The network holds the target of a target head; a title stays here.
     const Bstr innerText(IsTargetHead(head)                                       ? text
                          : rest.find_first_not_of(" \t\r\n") == std::string::npos ? std::string("COIL ( ) :=")
