@@ -1,6 +1,7 @@
 #include "views/bars/info_list_ctrl.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "platform/draw/dc.h"
 #include "platform/draw/gdi.h"
@@ -75,17 +76,32 @@ int CInfoListCtrl::CALLBACK_Compare(LPARAM item1, LPARAM item2, LPARAM sortData)
   return CompareListTexts(text(item1), text(item2), ascending != 0);
 }
 
-int CInfoListCtrl::FindRow(const std::string& label, int column, const std::string& text) const {
-  LVFINDINFO find;
-  find.flags = LVFI_STRING;
-  find.psz = label;
-  for (int row = FindItem(find); row >= 0;) {
-    if (GetItemText(row, column) == text) return row;
-    const int next = FindItem(find, row);
-    if (next <= row) break;  // the search wrapped round
-    row = next;
-  }
-  return -1;
+namespace {
+
+// A label and a text as one key: the label's letters folded (the labels
+// are operand addresses), the text as it is.
+std::string RowKey(const std::string& label, const std::string& text) {
+  std::string key;
+  key.reserve(label.size() + 1 + text.size());
+  for (const char c : label) key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  key += '\0';
+  key += text;
+  return key;
+}
+
+}  // namespace
+
+CInfoListCtrl::CRowIndex::CRowIndex(const CInfoListCtrl& list, int column) {
+  for (int row = 0; row < list.GetItemCount(); ++row)
+    m_rows[RowKey(list.GetItemText(row, 0), list.GetItemText(row, column))].push_back(row);
+}
+
+int CInfoListCtrl::CRowIndex::Take(const std::string& label, const std::string& text) {
+  const auto it = m_rows.find(RowKey(label, text));
+  if (it == m_rows.end() || it->second.empty()) return -1;
+  const int row = it->second.front();
+  it->second.pop_front();
+  return row;
 }
 
 void CInfoListCtrl::ResetItemData() {
