@@ -7,6 +7,7 @@
 // quiet for a while; the open row is wall time from the request until the
 // editor's last work. Settings, the socket folder and the project belong to
 // the run. Needs a display (DISPLAY), as the windowed tests have one.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -52,6 +53,7 @@ constexpr GUID kEditorDocument = tk::com::MakeGuid("{193697AB-66D0-41CB-B825-557
 // first comes with a pause).
 constexpr auto kQuiet = std::chrono::milliseconds(150);
 constexpr auto kQuietAfterOpen = std::chrono::milliseconds(1000);
+constexpr long long kNoise = 500'000;  // nanoseconds
 
 // Where the chart view shows things at 100 % in a fresh editor on a screen
 // of 1280 x 1024 (pixels from the main window's corner), scrolled to the
@@ -60,6 +62,8 @@ constexpr auto kQuietAfterOpen = std::chrono::milliseconds(1000);
 constexpr int kStepTwoX = 686, kStepTwoY = 538;
 constexpr int kOverChartX = 700, kOverChartY = 400;
 constexpr int kEmptyX = 585, kEmptyY = 449;
+// The chart view's client area.
+constexpr int kViewLeft = 280, kViewTop = 97, kViewWidth = 815, kViewHeight = 472;
 // The zoom box lies left of the view toolbar's first button.
 constexpr int kZoomFieldFromButton = 80;
 
@@ -80,8 +84,10 @@ long long ProcessCpuNs(pid_t pid) {
   return sum;
 }
 
-// Waits until the process has been quiet for kQuiet; the time of its last
-// work (nullopt: it did not settle within `limit`, or it ended).
+// Waits until the process has been quiet for `quiet`; the time of its
+// last work (nullopt: it did not settle within `limit`, or it ended). A
+// wake-up of less than half a millisecond (a timer that finds nothing to
+// do) is no work.
 std::optional<Clock::time_point> WaitQuiet(pid_t pid, std::chrono::milliseconds quiet = kQuiet,
                                            std::chrono::milliseconds limit = std::chrono::seconds(60)) {
   const auto end = Clock::now() + limit;
@@ -91,8 +97,9 @@ std::optional<Clock::time_point> WaitQuiet(pid_t pid, std::chrono::milliseconds 
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
     const long long now = ProcessCpuNs(pid);
     if (now == 0) return std::nullopt;
-    if (now != seen) {
-      seen = now;
+    const long long used = now - seen;
+    seen = now;
+    if (used >= kNoise) {
       last = Clock::now();
     } else if (Clock::now() - last >= quiet) {
       return last;
@@ -157,10 +164,10 @@ class Hands {
   void Type(const std::string& digits) {
     for (char c : digits) Tap(XK_0 + (c - '0'));
   }
-  // Makes the server send `w` an exposure of its whole area, as when a
-  // window on top of it goes away.
-  void ExposeAll(Window w) {
-    XClearArea(x_, w, 0, 0, 0, 0, True);
+  // Makes the server send `w` an exposure of an area, as when a window on
+  // top of it goes away.
+  void ExposeArea(Window w, int x, int y, int width, int height) {
+    XClearArea(x_, w, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), True);
     XFlush(x_);
   }
   // Gives `w` the keyboard focus, as a window manager does.
@@ -168,8 +175,32 @@ class Hands {
     XSetInputFocus(x_, w, RevertToParent, CurrentTime);
     XFlush(x_);
   }
-  // A top-level window whose name starts with `prefix` (0: none).
-  Window FindTopLevel(const std::string& prefix) { return Find(DefaultRootWindow(x_), prefix, 0); }
+  // The top-level window of process `pid` whose name starts with `prefix`
+  // (0: none).
+  Window FindTopLevel(pid_t pid, const std::string& prefix) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(x_, DefaultRootWindow(x_), &root, &parent, &children, &n)) return 0;
+    Window found = 0;
+    const Atom pidAtom = XInternAtom(x_, "_NET_WM_PID", False);
+    for (unsigned i = 0; i < n && !found; ++i) {
+      char* name = nullptr;
+      if (!XFetchName(x_, children[i], &name) || !name) continue;
+      const bool named = std::string(name).rfind(prefix, 0) == 0;
+      XFree(name);
+      Atom type = 0;
+      int format = 0;
+      unsigned long items = 0, after = 0;
+      unsigned char* value = nullptr;
+      if (named && XGetWindowProperty(x_, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
+                                      &after, &value) == Success && value != nullptr) {
+        if (items == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(value)) == pid) found = children[i];
+        XFree(value);
+      }
+    }
+    if (children) XFree(children);
+    return found;
+  }
   // The window's corner on the screen.
   std::pair<int, int> Corner(Window w) {
     int x = 0, y = 0;
@@ -209,23 +240,6 @@ class Hands {
   using Button = int (*)(Display*, unsigned, Bool, unsigned long);
   using Key = int (*)(Display*, unsigned, Bool, unsigned long);
   void Sent(int) { XFlush(x_); }
-  Window Find(Window w, const std::string& prefix, int depth) {
-    char* name = nullptr;
-    if (XFetchName(x_, w, &name) && name) {
-      const bool hit = std::string(name).rfind(prefix, 0) == 0;
-      XFree(name);
-      if (hit) return w;
-    }
-    if (depth > 2) return 0;
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned n = 0;
-    if (!XQueryTree(x_, w, &root, &parent, &children, &n)) return 0;
-    Window found = 0;
-    for (unsigned i = 0; i < n && !found; ++i) found = Find(children[i], prefix, depth + 1);
-    if (children) XFree(children);
-    return found;
-  }
-
   Display* x_;
   Motion motion_ = nullptr;
   Button button_ = nullptr;
@@ -347,7 +361,7 @@ struct OpenEditor {
     if (problem.empty() && !hands.Ok()) problem = "no display or no test extension";
     if (problem.empty() && !(run.Start() && run.Edit() && WaitQuiet(run.Pid(), kQuietAfterOpen)))
       problem = "the block did not open";
-    if (problem.empty()) main = hands.FindTopLevel("Z9-TAKRO");
+    if (problem.empty()) main = hands.FindTopLevel(run.Pid(), "Z9-TAKRO");
     if (problem.empty() && main == 0) problem = "no main window";
     if (main != 0) {
       std::tie(x0, y0) = hands.Corner(main);
@@ -462,14 +476,17 @@ void BM_EditorIdle(benchmark::State& state) {
   state.counters["cpu_percent"] = benchmark::Counter(share, benchmark::Counter::kAvgIterations);
 }
 
-// The whole main window exposed (a window over it went away) at a zoom
-// (percent): the editor's processor time until it has drawn everything.
+// The chart view's area exposed (a window over it went away) at a zoom
+// (percent): the editor's processor time until it has drawn it all again.
 void BM_FullRepaint(benchmark::State& state) {
   OpenEditor& editor = Editor();
   if (!editor.problem.empty()) return state.SkipWithError(editor.problem.c_str());
   if (!editor.Zoom(static_cast<int>(state.range(0)))) return state.SkipWithError("no zoom box");
   for (auto _ : state)
-    if (!Report(state, editor.CpuMsOf([&] { editor.hands.ExposeAll(editor.main); }))) break;
+    if (!Report(state, editor.CpuMsOf([&] {
+          editor.hands.ExposeArea(editor.main, kViewLeft, kViewTop, kViewWidth, kViewHeight);
+        })))
+      break;
   editor.Zoom(100);
 }
 

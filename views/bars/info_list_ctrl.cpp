@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 #include "platform/draw/dc.h"
 #include "platform/draw/gdi.h"
@@ -108,21 +109,37 @@ void CInfoListCtrl::ResetItemData() {
   for (int i = 0; i < GetItemCount(); ++i) SetItemData(i, static_cast<DWORD_PTR>(i));
 }
 
-int CInfoListCtrl::MeasureText(const std::string& text) {
-  if (!GetSafeHwnd()) return static_cast<int>(text.size()) * 7;
-  CClientDC dc(this);
-  CFont* old = dc->SelectObject(&ListFont());
-  const int width = dc->GetTextExtent(text).cx;
-  dc->SelectObject(old);
-  return width;
-}
+// Measures many texts with one device context of the list (-1: none).
+class CInfoListCtrl::CMeasure {
+ public:
+  explicit CMeasure(CInfoListCtrl& list) {
+    if (!list.GetSafeHwnd()) return;
+    m_dc.emplace(&list);
+    m_old = (*m_dc)->SelectObject(&ListFont());
+  }
+  ~CMeasure() {
+    if (m_dc) (*m_dc)->SelectObject(m_old);
+  }
+  CMeasure(const CMeasure&) = delete;
+  CMeasure& operator=(const CMeasure&) = delete;
+  int Width(const std::string& text) {
+    return m_dc ? (*m_dc)->GetTextExtent(text).cx : static_cast<int>(text.size()) * 7;
+  }
+
+ private:
+  std::optional<CClientDC> m_dc;
+  CFont* m_old = nullptr;
+};
+
+int CInfoListCtrl::MeasureText(const std::string& text) { return CMeasure(*this).Width(text); }
 
 int CInfoListCtrl::HeaderImageWidth(int column) const { return GetColumnImage(column) >= 0 ? 15 : 0; }
 
 void CInfoListCtrl::AutoSizeColumns(int column) {
   const int count = GetColumnCount();
   if (column >= count) return;
-  const auto measure = [this](const std::string& text) { return MeasureText(text); };
+  CMeasure measuring(*this);
+  const auto measure = [&measuring](const std::string& text) { return measuring.Width(text); };
   for (int c = column < 0 ? 0 : column; c < (column < 0 ? count : column + 1); ++c) {
     if (m_excluded.count(c)) continue;
     std::vector<std::string> rows;

@@ -40,6 +40,7 @@ class CInfoListCtrl : public CListCtrl {
     int Take(const std::string& label, const std::string& text);
 
    private:
+  class CMeasure;  // many texts measured with one device context
     std::unordered_map<std::string, std::deque<int>> m_rows;
   };
   // Every row's item data becomes its index.
