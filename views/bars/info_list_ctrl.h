@@ -40,7 +40,6 @@ class CInfoListCtrl : public CListCtrl {
     int Take(const std::string& label, const std::string& text);
 
    private:
-  class CMeasure;  // many texts measured with one device context
     std::unordered_map<std::string, std::deque<int>> m_rows;
   };
   // Every row's item data becomes its index.
@@ -71,6 +70,7 @@ class CInfoListCtrl : public CListCtrl {
   }
 
  private:
+  class CMeasure;  // many texts measured with one device context
   static int CALLBACK_Compare(LPARAM item1, LPARAM item2, LPARAM sortData);
   int HeaderImageWidth(int column) const;
 
