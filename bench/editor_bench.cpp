@@ -38,6 +38,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/largest_project.h"
 #include "platform/com/guid.h"
 #include "tests/support/local_server_probe.h"
 
@@ -106,23 +107,6 @@ std::optional<Clock::time_point> WaitQuiet(pid_t pid, std::chrono::milliseconds 
     }
   }
   return std::nullopt;
-}
-
-int RunProgram(const std::string& program, std::vector<std::string> args, const std::string& log) {
-  std::vector<char*> argv{const_cast<char*>(program.c_str())};
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-  pid_t pid = 0;
-  const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int status = 0;
-  if (::waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 // The display as a user's hands reach it: pointer, buttons and keys through
@@ -307,34 +291,14 @@ class EditorRun {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   // The host's request to open FB1 in the running editor.
-  bool Edit() { return Ovrin({"editor", "edit", "FB1"}) == 0; }
+  bool Edit() { return largest_project::Ovrin(project_, {"editor", "edit", "FB1"}, dir_ + "/log.txt") == 0; }
 
  private:
-  int Ovrin(std::vector<std::string> args) {
-    args.insert(args.begin(), {"--project", project_});
-    return RunProgram(TK_OVRIN_PROGRAM, std::move(args), dir_ + "/log.txt");
-  }
-
   std::string Prepare() {
     ::unsetenv("DISPLAY");
-    const std::string log = dir_ + "/log.txt";
-    if (RunProgram(TK_EDITOR_PROGRAM, {"-RegServer"}, log) != 0) return "tkeditor -RegServer failed";
-    if (RunProgram(TK_OVRIN_PROGRAM,
-                   {"register", SRCPARSE_SERVER, PELMODEL_SERVER, IFXEDITOR_SERVER, PELCTL_SERVER, PELLEGACY_SERVER},
-                   log) != 0)
-      return "the servers and controls were not registered";
-    if (Ovrin({"create-project", "Plant"}) != 0 || Ovrin({"create", "source", "Largest"}) != 0)
-      return "no project";
-    std::ifstream stored(std::string(TK_REFERENCE_CHART_DIR) + "/largest.txt", std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(stored)), std::istreambuf_iterator<char>());
-    const std::string head = "FUNCTION_BLOCK \"Largest\"";
-    if (text.rfind(head, 0) != 0) return "the largest chart's source is not there";
-    text.replace(0, head.size(), "FUNCTION_BLOCK FB1");
-    const std::string source = dir_ + "/largest.awl";
-    std::ofstream(source, std::ios::binary) << text;
-    if (Ovrin({"import", "Largest", source}) != 0) return "the source was not imported";
-    if (Ovrin({"editor", "make", "Largest", "--options", dir_ + "/make.txt"}) != 0)
-      return "the editor did not make the block";
+    const std::string made = largest_project::Make(
+        dir_, project_, {SRCPARSE_SERVER, PELMODEL_SERVER, IFXEDITOR_SERVER, PELCTL_SERVER, PELLEGACY_SERVER});
+    if (!made.empty()) return made;
     for (int i = 0; i < 1000 && local_server_probe::LocalServerListening(kEditorDocument); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return {};
