@@ -108,7 +108,10 @@ CWinApp::~CWinApp() {
 int CWinApp::ExitInstance() { return tk::ui::ThreadQueue().ExitCode(); }
 
 BOOL CWinApp::OnIdle(LONG count) {
-  if (count == 0 && m_pMainWnd && g_commandStatesStale) {
+  // Input of the toolkit's own comes without a message of the queue, so
+  // the first idle pass after it need not have count 0: the marks decide.
+  (void)count;
+  if (m_pMainWnd && g_commandStatesStale) {
     g_commandStatesStale = false;
     m_pMainWnd->OnUpdateCmdUI();
   }
@@ -138,9 +141,6 @@ int CWinApp::Run(int argc, char** argv) {
   // load and probe the GL libraries on the display (half of the start-up's
   // processor time). A setting of the user's own stays.
   ::setenv("GDK_GL", "disable", 0);
-  // Scroll bars stand beside the views instead of fading in and out over
-  // them: each frame of an overlay bar's fading draws the whole view again.
-  ::setenv("GTK_OVERLAY_SCROLLING", "0", 0);
   // A failed wx check is a fault of ours: report it on stderr instead of a
   // modal box that would block a program without a user.
   wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond,

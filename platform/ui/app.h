@@ -29,8 +29,8 @@ class CWinApp : public CCmdTarget {
   // Creates the main window; FALSE ends the program at once.
   virtual BOOL InitInstance() { return TRUE; }
   virtual int ExitInstance();
-  // Idle work; count 0 updates the main window's command UI when something
-  // they depend on changed. TRUE: more idle work.
+  // Idle work: updates the main window's command UI when something it
+  // depends on changed. TRUE: more idle work.
   virtual BOOL OnIdle(LONG count);
   virtual BOOL PreTranslateMessage(MSG* msg);
 
