@@ -227,31 +227,86 @@ void CDrawInfo::SetShowSymbols(BOOL show) {
   ApplyToConditionControl(m_template.Get());
 }
 
+std::vector<std::pair<DISPID, Variant>> CDrawInfo::ControlProperties() const {
+  std::vector<std::pair<DISPID, Variant>> properties;
+  const auto add = [&properties](DISPID id, Variant value) { properties.emplace_back(id, std::move(value)); };
+  add(kDispidEnabled, Variant(true));
+  add(kDispidAppearance, Variant(0));
+  if (m_view && m_view->HasDocument()) add(dispidLocked, Variant(m_view->IsReadOnlyOrOnline() != 0));
+  if (m_background) add(kDispidBackColor, Color(m_colors[1]));
+  add(dispidActiveBackColor, Color(m_colors[6]));
+  add(kDispidForeColor, Color(m_colors[0]));
+  add(kDispidFillColor, Color(m_colors[6]));
+  add(dispidSelectionColor, Color(m_colors[m_active ? 2 : 9]));
+  add(dispidOnlineActiveColor, Color(m_colors[11]));
+  add(dispidOnlineInactiveColor, Color(m_colors[12]));
+  add(dispidOnlineUnknownColor, Color(m_colors[13]));
+  add(dispidLineWidth, Variant(static_cast<int>(m_widths[4])));
+  add(dispidOperandCharsPerLine, Variant(static_cast<int>(m_operandWidth)));
+  add(dispidOperandMaxLines, Variant(m_lines != 0 ? 1 : 0));
+  add(dispidLineBreakSigns, Variant(kLineBreakSigns));
+  add(dispidShowSymbols, Variant(m_showSymbols != 0));
+  add(dispidInsertMode, Variant(!m_insertMode || m_insertMode() ? 1 : 2));
+  add(dispidEnableMultiselection, Variant(true));
+  add(dispidEnableDragDrop, Variant(true));
+  add(dispidHandleOperandCursor, Variant(true));
+  add(dispidGraphicSettings, Variant(static_cast<int>(kGraphicSettings)));
+  add(kDispidBorderStyle, Variant(0));
+  add(dispidDrawOptions, Variant(0));
+  return properties;
+}
+
+namespace {
+
+bool SameValue(const Variant& a, const Variant& b) {
+  if (a.vt != b.vt) return false;
+  switch (a.vt) {
+    case VT_BOOL:
+      return a.boolVal == b.boolVal;
+    case VT_I4:
+      return a.lVal == b.lVal;
+    case VT_BSTR:
+      return tk::com::BstrView(a.bstrVal) == tk::com::BstrView(b.bstrVal);
+    default:
+      return false;
+  }
+}
+
+bool SameFont(const LOGFONT& a, const LOGFONT& b) {
+  return a.lfHeight == b.lfHeight && a.lfWidth == b.lfWidth && a.lfEscapement == b.lfEscapement &&
+         a.lfOrientation == b.lfOrientation && a.lfWeight == b.lfWeight && a.lfItalic == b.lfItalic &&
+         a.lfUnderline == b.lfUnderline && a.lfStrikeOut == b.lfStrikeOut && a.lfCharSet == b.lfCharSet &&
+         a.lfPitchAndFamily == b.lfPitchAndFamily && a.lfFaceName == b.lfFaceName;
+}
+
+IUnknown* IdentityOf(IUnknown* control) {
+  ComPtr<IUnknown> identity;
+  if (control) control->QueryInterface(IUnknown::iid, reinterpret_cast<void**>(&identity));
+  return identity.Get();  // the control holds it on
+}
+
+}  // namespace
+
+bool CDrawInfo::Remember(IUnknown* control) {
+  IUnknown* identity = IdentityOf(control);
+  if (identity == nullptr) return true;
+  Given now{ControlProperties(), GetLogFont(2)};
+  const auto it = m_given.find(identity);
+  if (it != m_given.end() && SameFont(it->second.font, now.font) &&
+      std::equal(it->second.properties.begin(), it->second.properties.end(), now.properties.begin(),
+                 now.properties.end(), [](const auto& a, const auto& b) {
+                   return a.first == b.first && SameValue(a.second, b.second);
+                 }))
+    return false;
+  m_given[identity] = std::move(now);
+  return true;
+}
+
+void CDrawInfo::Forget(IUnknown* control) { m_given.erase(IdentityOf(control)); }
+
 void CDrawInfo::ApplyToConditionControl(IDispatch* driver) {
   if (!driver) return;
-  Put(driver, kDispidEnabled, Variant(true));
-  Put(driver, kDispidAppearance, Variant(0));
-  if (m_view && m_view->HasDocument()) Put(driver, dispidLocked, Variant(m_view->IsReadOnlyOrOnline() != 0));
-  if (m_background) Put(driver, kDispidBackColor, Color(m_colors[1]));
-  Put(driver, dispidActiveBackColor, Color(m_colors[6]));
-  Put(driver, kDispidForeColor, Color(m_colors[0]));
-  Put(driver, kDispidFillColor, Color(m_colors[6]));
-  Put(driver, dispidSelectionColor, Color(m_colors[m_active ? 2 : 9]));
-  Put(driver, dispidOnlineActiveColor, Color(m_colors[11]));
-  Put(driver, dispidOnlineInactiveColor, Color(m_colors[12]));
-  Put(driver, dispidOnlineUnknownColor, Color(m_colors[13]));
-  Put(driver, dispidLineWidth, Variant(static_cast<int>(m_widths[4])));
-  Put(driver, dispidOperandCharsPerLine, Variant(static_cast<int>(m_operandWidth)));
-  Put(driver, dispidOperandMaxLines, Variant(m_lines != 0 ? 1 : 0));
-  Put(driver, dispidLineBreakSigns, Variant(kLineBreakSigns));
-  Put(driver, dispidShowSymbols, Variant(m_showSymbols != 0));
-  Put(driver, dispidInsertMode, Variant(!m_insertMode || m_insertMode() ? 1 : 2));
-  Put(driver, dispidEnableMultiselection, Variant(true));
-  Put(driver, dispidEnableDragDrop, Variant(true));
-  Put(driver, dispidHandleOperandCursor, Variant(true));
-  Put(driver, dispidGraphicSettings, Variant(static_cast<int>(kGraphicSettings)));
-  Put(driver, kDispidBorderStyle, Variant(0));
-  Put(driver, dispidDrawOptions, Variant(0));
+  for (const auto& [id, value] : ControlProperties()) Put(driver, id, value);
 }
 
 void CDrawInfo::GiveFont(IUnknown* control, IDispatch* font) {
@@ -263,6 +318,7 @@ void CDrawInfo::GiveFont(IUnknown* control, IDispatch* font) {
 void CDrawInfo::AttachConditionControl(IUnknown* control) {
   ComPtr<IDispatch> driver = DispatchOf(control);
   if (!driver) return;
+  Remember(control);
   ApplyToConditionControl(driver.Get());
   GiveFont(control, m_oleFont.Get());
   if (m_operandsLocked) Put(driver.Get(), dispidOperandsLocked, Variant(true));
@@ -295,6 +351,7 @@ void CDrawInfo::DetachConditionControl(IUnknown* control) {
     return id.Get() == identity.Get();
   };
   std::erase_if(m_controls, [&](const ComPtr<IUnknown>& c) { return same(c.Get()); });
+  Forget(control);
   for (auto it = m_cookies.begin(); it != m_cookies.end(); ++it) {
     if (!same(it->first.Get())) continue;
     if (m_point) m_point->Unadvise(it->second);
@@ -305,6 +362,7 @@ void CDrawInfo::DetachConditionControl(IUnknown* control) {
 }
 
 void CDrawInfo::ApplySettingsToControl(IUnknown* control) {
+  if (!Remember(control)) return;  // it has them already
   ComPtr<IDispatch> driver = DispatchOf(control);
   ApplyToConditionControl(driver.Get());
   GiveFont(control, m_oleFont.Get());
@@ -313,6 +371,8 @@ void CDrawInfo::ApplySettingsToControl(IUnknown* control) {
 void CDrawInfo::ApplyColorToControl(IUnknown* control, COLORREF color) {
   ComPtr<IDispatch> driver = DispatchOf(control);
   if (!driver) return;
+  Forget(control);  // its back colour is no longer the settings'
+
   Put(driver.Get(), kDispidBackColor, Color(color));
   GiveFont(control, m_oleFont.Get());
 }

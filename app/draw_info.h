@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -146,6 +147,8 @@ class CDrawInfo : public CDrawSettings, public CGrDrawInfo, public IGrActSetting
   void RefreshControlFont(IUnknown* control);
   // Sets the controls' properties through `driver`, in their fixed order.
   void ApplyToConditionControl(IDispatch* driver);
+  // The controls' properties with their values now, in that order.
+  std::vector<std::pair<DISPID, tk::com::Variant>> ControlProperties() const;
 
   // Measured with font 2 by PushDC.
   LONG m_actListTextWidth = 0;
@@ -192,6 +195,16 @@ class CDrawInfo : public CDrawSettings, public CGrDrawInfo, public IGrActSetting
   CDC* m_dc = nullptr;
   int m_selectionIndex = 2;
   std::vector<tk::com::ComPtr<IUnknown>> m_controls;  // attached, in order
+  // What each control was given last (its properties and the font's
+  // description), by the control's identity: a layout that would give it
+  // the same again leaves it, and the drawing it made, alone.
+  struct Given {
+    std::vector<std::pair<DISPID, tk::com::Variant>> properties;
+    LOGFONT font;
+  };
+  std::map<IUnknown*, Given> m_given;
+  bool Remember(IUnknown* control);
+  void Forget(IUnknown* control);
   std::vector<CDC*> m_dcStack;
   std::function<bool()> m_insertMode;
   const CSettings* m_appSettings = nullptr;

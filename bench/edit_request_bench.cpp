@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/largest_project.h"
 #include "platform/com/guid.h"
 #include "tests/support/local_server_probe.h"
 
@@ -32,24 +33,6 @@ extern char** environ;
 namespace {
 
 constexpr GUID kEditorDocument = tk::com::MakeGuid("{193697AB-66D0-41CB-B825-557753267749}");
-
-// Runs a program with its output in `log`; its exit code.
-int RunProgram(const std::string& program, std::vector<std::string> args, const std::string& log) {
-  std::vector<char*> argv{const_cast<char*>(program.c_str())};
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-  pid_t pid = 0;
-  const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int status = 0;
-  if (::waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
 
 class EditRequestRun {
  public:
@@ -90,29 +73,14 @@ class EditRequestRun {
 
  private:
   int Ovrin(std::vector<std::string> args) {
-    args.insert(args.begin(), {"--project", project_});
-    return RunProgram(TK_OVRIN_PROGRAM, std::move(args), dir_ + "/log.txt");
+    return largest_project::Ovrin(project_, std::move(args), dir_ + "/log.txt");
   }
 
   // The registered editor and servers, and the largest chart made as FB1.
   std::string Prepare() {
-    const std::string log = dir_ + "/log.txt";
-    if (RunProgram(TK_EDITOR_PROGRAM, {"-RegServer"}, log) != 0) return "tkeditor -RegServer failed";
-    if (RunProgram(TK_OVRIN_PROGRAM, {"register", SRCPARSE_SERVER, PELMODEL_SERVER, IFXEDITOR_SERVER}, log) !=
-        0)
-      return "the servers were not registered";
-    if (Ovrin({"create-project", "Plant"}) != 0 || Ovrin({"create", "source", "Largest"}) != 0)
-      return "no project";
-    std::ifstream stored(std::string(TK_REFERENCE_CHART_DIR) + "/largest.txt", std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(stored)), std::istreambuf_iterator<char>());
-    const std::string head = "FUNCTION_BLOCK \"Largest\"";
-    if (text.rfind(head, 0) != 0) return "the largest chart's source is not there";
-    text.replace(0, head.size(), "FUNCTION_BLOCK FB1");
-    const std::string source = dir_ + "/largest.awl";
-    std::ofstream(source, std::ios::binary) << text;
-    if (Ovrin({"import", "Largest", source}) != 0) return "the source was not imported";
-    if (Ovrin({"editor", "make", "Largest", "--options", dir_ + "/make.txt"}) != 0)
-      return "the editor did not make the block";
+    const std::string made =
+        largest_project::Make(dir_, project_, {SRCPARSE_SERVER, PELMODEL_SERVER, IFXEDITOR_SERVER});
+    if (!made.empty()) return made;
     if (!WaitUntilEditorGone()) return "the editor did not end";
     return {};
   }

@@ -50,6 +50,7 @@
 #include "platform/resources/language_resources.h"
 #include "platform/ui/app.h"
 #include "platform/ui/dialog.h"
+#include "platform/ui/fd_watch.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/message_queue.h"
 #include "views/chart/tq_view.h"
@@ -80,6 +81,7 @@ constexpr GUID kAutomationClsid = tk::com::MakeGuid(CTqEditorApp::kAutomationCls
 constexpr int kFirstClientMs = 30000;
 constexpr UINT_PTR kServeTimer = 1;
 constexpr UINT kServeMs = 20;
+constexpr UINT_PTR kFirstClientTimer = 2;
 
 bool SameArgument(const std::string& arg, const char* word) {
   if (arg.empty() || (arg[0] != '-' && arg[0] != '/')) return false;
@@ -163,19 +165,42 @@ class CAppMainFrame : public CMainFrame {
       });
   }
   void OnTimer(UINT_PTR id) override {
+    if (id == kFirstClientTimer) {
+      KillTimer(kFirstClientTimer);
+      // Started for the host, the program ends when no host came.
+      if (automation_ && !serving_.Server().HadClient()) PostQuitMessage(0);
+      return;
+    }
     if (id != kServeTimer) return CMainFrame::OnTimer(id);
-    serving_.Server().Pump(0);
-    // Changes other programs made to the project reach the notification views.
+    // The first round after the start: from here on the server's and the
+    // project's descriptors wake the program, not a clock.
+    if (!serverWatch_ && serving_.Server().WaitHandle() >= 0)
+      serverWatch_ = std::make_unique<tk::ui::CFdWatch>(serving_.Server().WaitHandle(), [this] { Serve(); });
+    if (!projectWatch_ && AUTGetNotifyWaitHandle() >= 0)
+      projectWatch_ = std::make_unique<tk::ui::CFdWatch>(AUTGetNotifyWaitHandle(), [] { AUTPollNotifications(); });
+    if (automation_ && !firstClientArmed_) {
+      firstClientArmed_ = true;
+      SetTimer(kFirstClientTimer, kFirstClientMs);
+    }
+    Serve();
     AUTPollNotifications();
-    // Started for the host, the program ends when the host's last object
-    // has gone, or when no host came.
-    waitedMs_ += kServeMs;
-    if (automation_ && (serving_.Finished() || (!serving_.Server().HadClient() && waitedMs_ > kFirstClientMs)))
-      PostQuitMessage(0);
+  }
+
+  // Handles what reached the automation server, and wakes up again when a
+  // transfer that stalls must end.
+  void Serve() {
+    serving_.Server().Pump(0);
+    KillTimer(kServeTimer);
+    if (const int deadline = serving_.Server().NextDeadlineMs(); deadline >= 0)
+      SetTimer(kServeTimer, static_cast<UINT>(deadline));
+    // Started for the host, the program ends when the host's last object has gone.
+    if (automation_ && serving_.Finished()) PostQuitMessage(0);
   }
 
   // The document's links to the frame go with it.
   void OnDestroy() override {
+    serverWatch_.reset();
+    projectWatch_.reset();
     CloseHelpWindow();
     DocApp().mainFrame = nullptr;
     DocApp().newNumberDlg = nullptr;
@@ -207,7 +232,9 @@ class CAppMainFrame : public CMainFrame {
   CJobWindow jobWindow_;
   Serving& serving_;
   bool automation_;
-  int waitedMs_ = 0;
+  bool firstClientArmed_ = false;
+  std::unique_ptr<tk::ui::CFdWatch> serverWatch_;
+  std::unique_ptr<tk::ui::CFdWatch> projectWatch_;
 };
 
 // The help file's topics, read once per help file name (an unreadable file

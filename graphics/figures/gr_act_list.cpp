@@ -152,6 +152,18 @@ void CGrActList::GetTitleRect(CDC* dc, CGrDrawInfo* info, CRect& rect, BOOL meas
   }
 }
 
+CRect CGrActList::GetDrawnExtent() const {
+  CRect ink = CGrObj::GetDrawnExtent();
+  // The dotted line from the step.
+  if (const auto* step = dynamic_cast<const CGrStep*>(m_stepFigure)) {
+    CRect line(step->GetActionListAnchor(), CPoint(GetLeft(), GetTop()));
+    line.NormalizeRect();
+    line.InflateRect(20, 20);
+    ink.UnionRect(&ink, &line);
+  }
+  return ink;
+}
+
 CPoint CGrActList::GetConnectorLeftPoint() const {
   if (GetConnectorKind() != kDropOnto) return CPoint(0, 0);
   return CPoint(GetLeft() + 40, GetTop() + (m_headerHeight + 10) / 2);

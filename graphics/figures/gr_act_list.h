@@ -57,6 +57,7 @@ class CGrActList : public CGrObj {
   void EraseBackground(CDC* dc, CGrDrawInfo* info) override;
   void DrawContent(CDC* dc, CGrDrawInfo* info) override;
   int GetHitRects(std::vector<CRect>& rects) const override;
+  CRect GetDrawnExtent() const override;
   // The step's figure, which a displayed list shows before the table.
   CGrObj* GetOwnerFigure() const override { return m_stepFigure; }
 

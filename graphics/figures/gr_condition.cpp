@@ -413,6 +413,20 @@ void CGrCondition::ProvidePosition(RECT* rect) {
   *rect = CRect(GetLeft() + kFrame, GetTop() + kFrame, GetRight() - kFrame, GetBottom() - kFrame);
 }
 
+CRect CGrCondition::GetDrawnExtent() const {
+  CRect ink = CGrObj::GetDrawnExtent();
+  if (m_transition == nullptr) return ink;
+  // The dotted line to the transition's anchor.
+  const auto* anchor = dynamic_cast<const IGrConditionAnchor*>(m_transition);
+  const CPoint to = anchor != nullptr ? anchor->GetConditionAnchor()
+                                      : CPoint(m_transition->GetLeft(), m_transition->GetTop());
+  CRect line(to, CPoint(GetRight(), GetConnectionY()));
+  line.NormalizeRect();
+  line.InflateRect(20, 20);
+  ink.UnionRect(&ink, &line);
+  return ink;
+}
+
 void CGrCondition::DrawContent(CDC* dc, CGrDrawInfo* info) {
   const bool marked = m_markedWhole && IsSelected() && !info->GetOnlineDisplay();
   CBrush* brush = info->GetBrush(marked ? kBrushSelected : kBrushBackground);

@@ -110,6 +110,7 @@ class CGrCondition : public CGrObj, public IProvidePosition, public _IZemOcxEven
   int AdjustHorzPageBreak(int pageLeft, int x) override;
   int AdjustVertPageBreak(void* page, int y) override;
   void DrawSelectionFrame(CDC* dc, CGrDrawInfo* info) override;
+  CRect GetDrawnExtent() const override;
   int AddStatusRequests(CStatusReqContext* requests) override;
   CLObject* GetModelObject() const override;
   void* GetConditionObject() const override { return m_control; }

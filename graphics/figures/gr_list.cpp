@@ -77,10 +77,18 @@ void CGrLayers::Draw(CGrObj* figure, CDC* dc, CGrDrawInfo* info, const CGrPrintC
   if (parent) parent->EndChildDraw(figure, dc, info);
 }
 
-void CGrLayers::DrawFrom(int firstLayer, CDC* dc, CGrDrawInfo* info, const CGrPrintContext* print) {
+void CGrLayers::DrawFrom(int firstLayer, CDC* dc, CGrDrawInfo* info, const CGrPrintContext* print,
+                         const CRect* area) {
   for (int layer = std::max(firstLayer, 0); layer < kLayers; ++layer)
-    for (CGrObj* figure : m_layers[static_cast<std::size_t>(layer)])
-      if (figure) Draw(figure, dc, info, print);
+    for (CGrObj* figure : m_layers[static_cast<std::size_t>(layer)]) {
+      if (!figure) continue;
+      if (area != nullptr) {
+        CRect meet;
+        const CRect ink = figure->GetDrawnExtent();
+        if (!meet.IntersectRect(&ink, area)) continue;
+      }
+      Draw(figure, dc, info, print);
+    }
 }
 
 void CGrLayers::DrawObject(CGrObj* figure, CDC* dc, CGrDrawInfo* info, const CGrPrintContext* print) {
@@ -89,16 +97,18 @@ void CGrLayers::DrawObject(CGrObj* figure, CDC* dc, CGrDrawInfo* info, const CGr
   Draw(figure, dc, info, print);
 }
 
-void CGrLayers::DrawLayers(CDC* dc, CGrDrawInfo* info, const CGrPrintContext* print, int firstLayer) {
+void CGrLayers::DrawLayers(CDC* dc, CGrDrawInfo* info, const CGrPrintContext* print, int firstLayer,
+                           const CRect* area) {
   CLayerPass pass(info, dc);
-  DrawFrom(firstLayer, dc, info, print);
+  DrawFrom(firstLayer, dc, info, print, area);
 }
 
-void CGrLayers::RedrawObject(CGrObj* figure, CDC* dc, CGrDrawInfo* info, const CGrPrintContext* print) {
+void CGrLayers::RedrawObject(CGrObj* figure, CDC* dc, CGrDrawInfo* info, const CGrPrintContext* print,
+                             const CRect* area) {
   if (!figure) return;
   CLayerPass pass(info, dc);
   Draw(figure, dc, info, nullptr);
-  if (figure->GetLayer() < kLayers - 1) DrawFrom(figure->GetLayer() + 1, dc, info, print);
+  if (figure->GetLayer() < kLayers - 1) DrawFrom(figure->GetLayer() + 1, dc, info, print, area);
 }
 
 void CGrLayers::RedrawObjects(const std::vector<CGrObj*>& figures, CDC* dc, CGrDrawInfo* info,

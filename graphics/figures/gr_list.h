@@ -51,8 +51,14 @@ class CGrLayers {
   // The drawing operations make dc current in the drawing information for
   // their duration.
   void DrawObject(CGrObj* figure, CDC* dc, CGrDrawInfo* info, const CGrPrintContext* print);
-  void DrawLayers(CDC* dc, CGrDrawInfo* info, const CGrPrintContext* print, int firstLayer);
-  void RedrawObject(CGrObj* figure, CDC* dc, CGrDrawInfo* info, const CGrPrintContext* print);
+  // Every layer from `firstLayer` up; with `area` (logical units) only the
+  // figures whose ink may meet it.
+  void DrawLayers(CDC* dc, CGrDrawInfo* info, const CGrPrintContext* print, int firstLayer,
+                  const CRect* area = nullptr);
+  // The figure, then the layers above it (with `area`, only their figures
+  // that may meet it).
+  void RedrawObject(CGrObj* figure, CDC* dc, CGrDrawInfo* info, const CGrPrintContext* print,
+                    const CRect* area = nullptr);
   void RedrawObjects(const std::vector<CGrObj*>& figures, CDC* dc, CGrDrawInfo* info,
                      const CGrPrintContext* print);
   // The topmost figure hit at the point (logical units), or none.
@@ -62,7 +68,8 @@ class CGrLayers {
 
  private:
   void Draw(CGrObj* figure, CDC* dc, CGrDrawInfo* info, const CGrPrintContext* print);
-  void DrawFrom(int firstLayer, CDC* dc, CGrDrawInfo* info, const CGrPrintContext* print);
+  void DrawFrom(int firstLayer, CDC* dc, CGrDrawInfo* info, const CGrPrintContext* print,
+                const CRect* area = nullptr);
 
   std::vector<std::vector<CGrObj*>> m_layers{kLayers};
 };

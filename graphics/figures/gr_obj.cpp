@@ -337,6 +337,15 @@ BOOL CGrObj::IntersectsRect(const CRect& rect) const {
   return FALSE;
 }
 
+CRect CGrObj::GetDrawnExtent() const {
+  // Pens, selection frames and drop marks stay within 2 mm of the rectangle.
+  constexpr int kInkMargin = 20;
+  CRect rect(GetLeft(), GetTop(), GetRight(), GetBottom());
+  rect.NormalizeRect();
+  rect.InflateRect(kInkMargin, kInkMargin);
+  return rect;
+}
+
 void CGrObj::GetBoundingRect(CRect& rect) const {
   std::vector<CRect> rects;
   GetHitRects(rects);

@@ -104,6 +104,11 @@ class CGrObj : public IGrObj {
   virtual BOOL GetRect(CRect& rect) const;
   virtual BOOL IntersectsRect(const CRect& rect) const;
   virtual void GetBoundingRect(CRect& rect) const;
+  // Where drawing the figure may leave ink (logical units): its rectangle
+  // with room for pens, frames and marks; a figure that draws beyond that
+  // (a connector to a neighbour) says so. A repaint of an area draws only
+  // the figures whose ink may meet it.
+  virtual CRect GetDrawnExtent() const;
   virtual BOOL HitTest(int x, int y, BOOL select);
   virtual DWORD GetStatusWord() const { return 0; }
   virtual CPoint GetTopLeft() const { return CPoint(GetLeft(), GetTop()); }

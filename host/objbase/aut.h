@@ -239,6 +239,10 @@ int AUTUnRegisterNotify(int type, HAUTOBJ environment, int code, AUTWND window);
 int AUTGetNotifyObject(HAUTNOTIFY notify, int* objType, int* objId, int* unitType, int* unitId,
                        int* envType, int* envId);
 int AUTPollNotifications(void); /* number of notifications delivered */
+/* A descriptor that becomes readable when the open project may have changed
+ * (any process's commit): a program with an event loop waits for it and then
+ * calls AUTPollNotifications, instead of polling; -1 when there is none. */
+int AUTGetNotifyWaitHandle(void);
 
 #ifdef __cplusplus
 }

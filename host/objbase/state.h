@@ -102,6 +102,10 @@ struct State {
   std::unordered_map<Row, ObjRow> rows;
   std::int64_t lastSeq = 0;
   std::string lastError;
+  // Readable when a file in the open project's folder changed (inotify; -1
+  // until asked for), and its watch of that folder.
+  int changeFd = -1;
+  int changeWatch = -1;
 
   Id next = 0x100;
   std::unordered_map<Id, Slot> slots;

@@ -4,6 +4,9 @@
 // Statements are prepared once per connection (the statement cache). Inside
 // a transaction (an update, a read bracket, one change) object rows are kept
 // once read: nothing else can change them until the transaction ends.
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -246,6 +249,28 @@ void DropHandles() {
   s.registrations.clear();
 }
 
+// The change descriptor watches the open project's folder, where every
+// commit of any process writes.
+void WatchProjectFolder() {
+  State& s = S();
+  if (s.changeFd < 0) return;
+  if (s.changeWatch >= 0) ::inotify_rm_watch(s.changeFd, s.changeWatch);
+  s.changeWatch = -1;
+  if (s.path.empty()) return;
+  const std::string::size_type slash = s.path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : s.path.substr(0, slash);
+  s.changeWatch = ::inotify_add_watch(s.changeFd, folder.c_str(), IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE);
+}
+
+// Reads what the change descriptor has, so that it waits again.
+void DrainProjectChanges() {
+  State& s = S();
+  if (s.changeFd < 0) return;
+  alignas(inotify_event) char buffer[4096];
+  while (::read(s.changeFd, buffer, sizeof buffer) > 0) {
+  }
+}
+
 void Close() {
   State& s = S();
   if (s.db && (s.txDepth || s.readTx)) sqlite3_exec(s.db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
@@ -256,6 +281,7 @@ void Close() {
   s.statements.reset();
   s.db.reset();
   s.path.clear();
+  WatchProjectFolder();
   DropHandles();
 }
 
@@ -271,6 +297,7 @@ void Install(tk::sqlite::DbPtr db, const std::string& path) {
   s.statements = std::move(statements);
   s.path = path;
   s.lastError.clear();
+  WatchProjectFolder();
 }
 
 int Fails(const DbFail& f) {
@@ -1564,8 +1591,20 @@ int AUTGetNotifyObject(HAUTNOTIFY notify, int* objType, int* objId, int* unitTyp
 
 int AUTPollNotifications(void) {
   return Call([] {
+    DrainProjectChanges();
     if (S().txDepth) return 0;
     return DeliverPending();
+  });
+}
+
+int AUTGetNotifyWaitHandle(void) {
+  return Call([] {
+    State& s = S();
+    if (s.changeFd < 0) {
+      s.changeFd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+      WatchProjectFolder();
+    }
+    return s.changeFd;
   });
 }
 

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/epoll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -722,11 +723,37 @@ struct LocalServer::Impl {
   std::vector<Listener> listeners;
   std::vector<std::unique_ptr<Connection>> connections;
   bool hadClient = false;
+  // Readable while a listener or connection has something for Pump; the
+  // events each descriptor is watched for.
+  Fd ready;
+  std::vector<std::pair<int, uint32_t>> watched;
   // Listening pauses until then after a connection could not be taken.
   Clock::time_point acceptPausedUntil{};
   Clock::duration acceptPause = kFirstAcceptPause;
 
   bool AcceptPaused(Clock::time_point now) const { return now < acceptPausedUntil; }
+
+  // The descriptor set behind `ready` follows the listeners (none while
+  // listening pauses) and what each connection waits for. A closed
+  // descriptor has left the set by itself; its number may come back.
+  void WatchReady() {
+    if (ready.Get() < 0) ready.Reset(::epoll_create1(EPOLL_CLOEXEC));
+    if (ready.Get() < 0) return;
+    const bool paused = AcceptPaused(Clock::now());
+    std::vector<std::pair<int, uint32_t>> wanted;
+    for (const Listener& l : listeners) wanted.emplace_back(l.socket.Get(), paused ? 0u : uint32_t{EPOLLIN});
+    for (const auto& c : connections) wanted.emplace_back(c->fd.Get(), c->Writing() ? EPOLLOUT : EPOLLIN);
+    for (const auto& [fd, events] : wanted) {
+      const auto was = std::find_if(watched.begin(), watched.end(), [fd = fd](const auto& w) { return w.first == fd; });
+      if (was != watched.end() && was->second == events) continue;
+      epoll_event e{};
+      e.events = events;
+      e.data.fd = fd;
+      if (::epoll_ctl(ready.Get(), EPOLL_CTL_MOD, fd, &e) != 0 && errno == ENOENT)
+        ::epoll_ctl(ready.Get(), EPOLL_CTL_ADD, fd, &e);
+    }
+    watched = std::move(wanted);
+  }
 
   // Takes the connections that wait. Out of descriptors (or memory) the
   // waiting ones stay queued, and listening pauses a little longer each
@@ -927,6 +954,7 @@ HRESULT LocalServer::Listen(std::span<const CLSID> classes) {
     if (bound != 0 || ::listen(l.socket.Get(), 16) != 0) return E_FAIL;
     impl_->listeners.push_back(std::move(l));
   }
+  impl_->WatchReady();
   return S_OK;
 }
 
@@ -968,6 +996,22 @@ void LocalServer::Pump(int timeoutMs) {
     if (ended[i]) s.connections.erase(s.connections.begin() + static_cast<long>(i));
   for (size_t i = 0; i < listeners; ++i)
     if (fds[i].revents & POLLIN) s.Accept(s.listeners[i]);
+  s.WatchReady();
+}
+
+int LocalServer::WaitHandle() const { return impl_->ready.Get(); }
+
+int LocalServer::NextDeadlineMs() const {
+  const Impl& s = *impl_;
+  std::optional<Clock::time_point> next;
+  const auto earlier = [&next](Clock::time_point t) { next = next ? std::min(*next, t) : t; };
+  for (const auto& c : s.connections)
+    if (c->Busy()) earlier(c->since + kTransferLimit);
+  const auto now = Clock::now();
+  if (s.AcceptPaused(now)) earlier(s.acceptPausedUntil);
+  if (!next) return -1;
+  return static_cast<int>(std::max<long long>(
+      0, std::chrono::duration_cast<std::chrono::milliseconds>(*next - now).count() + 1));
 }
 
 void LocalServer::Run(int firstClientMs) {
@@ -991,6 +1035,8 @@ bool LocalServer::HadClient() const { return impl_->hadClient; }
 
 void LocalServer::Close() {
   impl_->connections.clear();
+  impl_->watched.clear();
+  impl_->ready.Reset();
   for (auto& l : impl_->listeners) {
     ::unlink(l.path.c_str());
     l.socket.Reset();

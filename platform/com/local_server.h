@@ -82,6 +82,13 @@ class LocalServer {
 
   // Handles what has arrived, waiting at most `timeoutMs` (0: does not wait).
   void Pump(int timeoutMs);
+  // For a caller with an event loop of its own: a descriptor that is
+  // readable while Pump(0) has something to do (a connection to take, a
+  // request to read, an answer to send), -1 before Listen; and the
+  // milliseconds until Pump(0) must run though nothing arrived (a stalled
+  // transfer to end, listening to resume), -1 when there is no such time.
+  int WaitHandle() const;
+  int NextDeadlineMs() const;
   // Pumps until a client has come and the last one has gone, or until no
   // client came within `firstClientMs`. A client is a connection that made
   // an object; a peer that only connects keeps nobody waiting.

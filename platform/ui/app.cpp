@@ -1,6 +1,7 @@
 #include "platform/ui/app.h"
 
 #include <wx/app.h>
+#include <wx/aui/framemanager.h>
 #include <wx/init.h>
 #include <wx/timer.h>
 #include <wx/wx.h>
@@ -15,7 +16,21 @@
 
 namespace {
 CWinApp* g_app = nullptr;
+bool g_commandStatesStale = true;
+
+// Events after which the command states may differ: all but a pointer that
+// moves, paints and the loop's own (the docking manager's drawing and
+// look-ups among them).
+bool MayChangeCommandStates(const wxEvent& e) {
+  const wxEventType type = e.GetEventType();
+  return type != wxEVT_MOTION && type != wxEVT_ENTER_WINDOW && type != wxEVT_LEAVE_WINDOW &&
+         type != wxEVT_PAINT && type != wxEVT_ERASE_BACKGROUND && type != wxEVT_IDLE &&
+         type != wxEVT_UPDATE_UI && type != wxEVT_SET_CURSOR && type != wxEVT_TIMER &&
+         type != wxEVT_AUI_RENDER && type != wxEVT_AUI_FIND_MANAGER;
 }
+}  // namespace
+
+void tk::ui::MarkCommandStatesStale() { g_commandStatesStale = true; }
 
 CWinApp* AfxGetApp() { return g_app; }
 CWnd* AfxGetMainWnd() { return g_app != nullptr ? g_app->m_pMainWnd.get() : nullptr; }
@@ -40,6 +55,11 @@ class TkWxApp : public wxApp {
     initOk_ = app_->InitInstance() != FALSE;
     if (initOk_) ArmTimer();
     return initOk_;
+  }
+
+  int FilterEvent(wxEvent& e) override {
+    if (MayChangeCommandStates(e)) g_commandStatesStale = true;
+    return Event_Skip;
   }
 
   int OnExit() override {
@@ -99,8 +119,14 @@ CWinApp::~CWinApp() {
 int CWinApp::ExitInstance() { return tk::ui::ThreadQueue().ExitCode(); }
 
 BOOL CWinApp::OnIdle(LONG count) {
-  if (count == 0 && m_pMainWnd) m_pMainWnd->OnUpdateCmdUI();
-  return count < 1 ? TRUE : FALSE;
+  // Input of the toolkit's own comes without a message of the queue, so
+  // the first idle pass after it need not have count 0: the marks decide.
+  (void)count;
+  if (m_pMainWnd && g_commandStatesStale) {
+    g_commandStatesStale = false;
+    m_pMainWnd->OnUpdateCmdUI();
+  }
+  return FALSE;
 }
 
 BOOL CWinApp::PreTranslateMessage(MSG* msg) {
@@ -118,6 +144,7 @@ bool CWinApp::PumpMessages() {
     // over (a short period would keep it from ever ending); a timer woke
     // the loop, which starts idle work again anyway.
     if (m.message != WM_TIMER) wxapp->MessageHandled();
+    if (m.message != WM_PAINT && m.message != WM_MOUSEMOVE) g_commandStatesStale = true;
     if (!PreTranslateMessage(&m)) tk::ui::CMessageQueue::Dispatch(m);
   }
   return true;

@@ -31,7 +31,8 @@ class CWinApp : public CCmdTarget {
   // Creates the main window; FALSE ends the program at once.
   virtual BOOL InitInstance() { return TRUE; }
   virtual int ExitInstance();
-  // Idle work; count 0 updates the main window's command UI. TRUE: more idle work.
+  // Idle work: updates the main window's command UI when something it
+  // depends on changed. TRUE: more idle work.
   virtual BOOL OnIdle(LONG count);
   virtual BOOL PreTranslateMessage(MSG* msg);
 
@@ -53,3 +54,10 @@ CWnd* AfxGetMainWnd();
 // Whether the toolkit runs in this process: only then can windows be made
 // (a library loaded by a program without it makes none).
 bool AfxToolkitStarted();
+
+namespace tk::ui {
+// The commands' states (toolbar buttons, status panes) are brought up to
+// date at the next idle time. Input, dispatched messages and window changes
+// mark them; a pointer that only moves, a paint or a quiet loop do not.
+void MarkCommandStatesStale();
+}  // namespace tk::ui

@@ -67,6 +67,10 @@ class CToolCmdUI : public CCmdUI {
   }
   void SetCheck(int check) override {
     CCmdUI::SetCheck(check);
+    // Only a check or radio tool keeps a toggled state; asking any other
+    // to change would find it unchanged at every update.
+    const wxAuiToolBarItem* item = tb_->FindTool(static_cast<int>(m_nID));
+    if (item == nullptr || (item->GetKind() != wxITEM_CHECK && item->GetKind() != wxITEM_RADIO)) return;
     if (tb_->GetToolToggled(static_cast<int>(m_nID)) != (check != 0)) {
       tb_->ToggleTool(static_cast<int>(m_nID), check != 0);
       changed = true;

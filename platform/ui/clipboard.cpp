@@ -1,5 +1,7 @@
 #include "platform/ui/clipboard.h"
 
+#include <dlfcn.h>
+#include <wx/app.h>
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 
@@ -10,6 +12,7 @@
 #include <string>
 
 #include "platform/base/codepage.h"
+#include "platform/ui/app.h"
 #include "platform/ui/registered_names.h"
 
 namespace {
@@ -20,6 +23,11 @@ struct State {
   HWND openedBy = 0;
   HWND owner = 0;
   std::map<UINT, std::vector<BYTE>> pending;
+  // What the desktop's clipboard offers, per format, as last asked; kept
+  // only while its owner changes are heard, and forgotten on each change.
+  bool ownerWatched = false;
+  std::map<UINT, bool> offered;
+  unsigned changes = 0;  // owner changes heard so far
 };
 
 State& state() {
@@ -36,6 +44,40 @@ std::optional<wxDataFormat> wxFormatOf(UINT format) {
 }
 
 bool isKnown(UINT format) { return wxFormatOf(format).has_value(); }
+
+// A change of the clipboard's owner (another program's copy or ours): the
+// formats are asked again when next wanted, and the commands that depend on
+// them are brought up to date.
+void OwnerChanged(void*, void*, void*) {
+  ++state().changes;
+  state().offered.clear();
+  tk::ui::MarkCommandStatesStale();
+  wxWakeUpIdle();
+}
+
+// Listens to the toolkit's owner changes of the clipboard, where the display
+// reports them; the functions are the toolkit's own, already in the process.
+void WatchOwner(State& s) {
+  static bool tried = false;
+  if (tried) return;
+  tried = true;
+  using AtomIntern = void* (*)(const char*, int);
+  using ClipboardGet = void* (*)(void*);
+  using DisplayDefault = void* (*)();
+  using SupportsNotification = int (*)(void*);
+  using SignalConnect = unsigned long (*)(void*, const char*, void (*)(), void*, void*, int);
+  auto intern = reinterpret_cast<AtomIntern>(::dlsym(RTLD_DEFAULT, "gdk_atom_intern"));
+  auto get = reinterpret_cast<ClipboardGet>(::dlsym(RTLD_DEFAULT, "gtk_clipboard_get"));
+  auto display = reinterpret_cast<DisplayDefault>(::dlsym(RTLD_DEFAULT, "gdk_display_get_default"));
+  auto supports =
+      reinterpret_cast<SupportsNotification>(::dlsym(RTLD_DEFAULT, "gdk_display_supports_selection_notification"));
+  auto connect = reinterpret_cast<SignalConnect>(::dlsym(RTLD_DEFAULT, "g_signal_connect_data"));
+  if (!intern || !get || !display || !supports || !connect) return;
+  void* shown = display();
+  void* clipboard = shown != nullptr && supports(shown) ? get(intern("CLIPBOARD", 0)) : nullptr;
+  if (clipboard == nullptr) return;
+  s.ownerWatched = connect(clipboard, "owner-change", reinterpret_cast<void (*)()>(&OwnerChanged), nullptr, nullptr, 0) != 0;
+}
 
 }  // namespace
 
@@ -86,6 +128,7 @@ BOOL CloseClipboard() {
     }
   }
   s.pending.clear();
+  s.offered.clear();
   wxClipboardLocker lock;
   if (!lock) return FALSE;
   if (s.emptied && all->GetFormatCount() == 0) {
@@ -125,8 +168,15 @@ BOOL IsClipboardFormatAvailable(UINT format) {
   State& s = state();
   if (!isKnown(format)) return FALSE;
   if (s.open && s.pending.count(format) != 0) return TRUE;
+  WatchOwner(s);
+  if (s.ownerWatched)
+    if (const auto it = s.offered.find(format); it != s.offered.end()) return it->second ? TRUE : FALSE;
+  // The owner may change while it is asked: that answer is not kept.
+  const unsigned changes = s.changes;
   wxClipboardLocker lock;
-  return !!lock && wxTheClipboard->IsSupported(*wxFormatOf(format)) ? TRUE : FALSE;
+  const bool offered = !!lock && wxTheClipboard->IsSupported(*wxFormatOf(format));
+  if (s.ownerWatched && !!lock && changes == s.changes) s.offered[format] = offered;
+  return offered ? TRUE : FALSE;
 }
 
 HWND GetClipboardOwner() { return state().owner; }

@@ -1290,14 +1290,18 @@ std::vector<UINT> CControlContainer::GetControlIds() const {
   return ids;
 }
 
-BOOL CControlContainer::MoveControl(UINT id, const CRect& rect) {
+BOOL CControlContainer::MoveControl(UINT id, const CRect& rect, bool redraw) {
   CControlSite* site = Find(id);
   if (site == nullptr) return FALSE;
+  const CRect old = site->Rect();
   site->SetRect(rect);
   tk::com::ComPtr<IOleInPlaceObject> inPlace;
   if (SUCCEEDED(site->object.As(&inPlace))) inPlace->SetObjectRects(&rect, &rect);
   if (site->Window() != nullptr) site->Window()->MoveWindow(&rect);
-  if (site->windowless_) host_->Invalidate(FALSE);
+  if (site->windowless_ && redraw) {
+    host_->InvalidateRect(&old, FALSE);
+    host_->InvalidateRect(&rect, FALSE);
+  }
   return TRUE;
 }
 

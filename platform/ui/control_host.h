@@ -78,7 +78,9 @@ class CControlContainer : private CWnd::IWindowHook {
   // The drop target a control in a window of its own registered for its
   // window (IControlWindowSite::RegisterControlDropTarget); null: none.
   COleDropTarget* GetControlWindowDropTarget(UINT id) const;
-  BOOL MoveControl(UINT id, const CRect& rect);
+  // A windowless control asks the host to draw where it was and where it
+  // goes, unless `redraw` is false (the host draws anew anyway).
+  BOOL MoveControl(UINT id, const CRect& rect, bool redraw = true);
   BOOL GetControlRect(UINT id, CRect* rect) const;
   BOOL ShowControl(UINT id, BOOL show);
   BOOL FocusControl(UINT id);

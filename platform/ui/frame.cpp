@@ -526,6 +526,11 @@ void CFrameWnd::EndContextHelp(CWnd* target, CPoint screen) {
 void CFrameWnd::EnableDocking(DWORD) {
   if (aui_ || tk::ui::WxOf(this) == nullptr) return;
   aui_ = std::make_unique<wxAuiManager>(tk::ui::WxOf(this), wxAUI_MGR_DEFAULT);
+  // The docking manager draws the frame again whenever a pane below it
+  // draws; with a font of its own the frame does not ask the theme for its
+  // default one each time (its children keep theirs).
+  wxWindow* frame = tk::ui::WxOf(this);
+  frame->SetOwnFont(frame->GetFont());
   // the manager takes an MDI client as its centre pane by itself
   if (auto* mdi = dynamic_cast<wxAuiMDIParentFrame*>(tk::ui::WxOf(this));
       mdi != nullptr && !aui_->GetPane(mdi->GetClientWindow()).IsOk())

@@ -6,8 +6,11 @@
 #include <wx/utils.h>
 #include <wx/wx.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <deque>
+#include <optional>
 
 #include "platform/ui/key_state.h"
 #include "platform/ui/message_queue.h"
@@ -98,11 +101,33 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove) {
   return peekOnce(msg, hwnd, first, last, remove) ? TRUE : FALSE;
 }
 
+namespace {
+
+// Sleeps until the toolkit has something (input, a wake-up from another
+// thread) or the next timer is due, and lets it handle that; input that
+// comes meanwhile is queued for the local loop.
+void WaitForMessage() {
+  wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+  if (loop == nullptr) {
+    wxMilliSleep(1);
+    return;
+  }
+  constexpr std::uint64_t kLongestWaitMs = 1000;
+  const std::optional<std::uint64_t> due = tk::ui::ThreadQueue().NextTimerDelay();
+  ++g_pumping;
+  struct Done {
+    ~Done() { --g_pumping; }
+  } done;
+  loop->DispatchTimeout(static_cast<unsigned long>(std::min(due.value_or(kLongestWaitMs), kLongestWaitMs)));
+}
+
+}  // namespace
+
 BOOL GetMessage(MSG* msg, HWND hwnd, UINT first, UINT last) {
   if (msg == nullptr) return FALSE;
   // Bounded by the caller's patience, as a blocking retrieval is: the wait
   // ends with a message (WM_QUIT included).
-  while (!PeekMessage(msg, hwnd, first, last, PM_REMOVE)) wxMilliSleep(1);
+  while (!PeekMessage(msg, hwnd, first, last, PM_REMOVE)) WaitForMessage();
   return msg->message != WM_QUIT ? TRUE : FALSE;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/ui/print.h"
 
+#include <cairo.h>
 #include <wx/graphics.h>
 #include <wx/print.h>
 #include <wx/printdlg.h>

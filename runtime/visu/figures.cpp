@@ -245,6 +245,27 @@ void CGrBranch::DrawOutline(CDC& dc, CDrawTools& tools) {
 
 // ---- jumps and chain end -------------------------------------------------------
 
+namespace {
+
+// A jump's rectangle widened to the end of its label, written from `x`.
+CRect JumpInk(CDC& dc, CDrawTools& tools, CRect ink, int x, ITqNodeNavigator* node) {
+  CFont* old = dc.SelectObject(tools.Font(0));
+  const int right = x + dc.GetTextExtent(FigJumpLabel(node)).cx;
+  dc.SelectObject(old);
+  ink.right = std::max<int>(ink.right, right + 30);
+  return ink;
+}
+
+}  // namespace
+
+CRect CGrJumpSource::InkExtent(CDC& dc, CDrawTools& tools) {
+  return JumpInk(dc, tools, CGraphicObj::InkExtent(dc, tools), m_x + 215, m_node.Get());
+}
+
+CRect CGrJumpDestination::InkExtent(CDC& dc, CDrawTools& tools) {
+  return JumpInk(dc, tools, CGraphicObj::InkExtent(dc, tools), m_x + 260, m_node.Get());
+}
+
 void CGrJumpSource::Paint(CDC& dc, CDrawTools& tools) {
   const int x = m_x, yb = m_y + m_h;
   dc.MoveTo(x + 200, m_y);

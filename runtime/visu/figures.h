@@ -52,12 +52,14 @@ class CGrJumpSource : public CGraphicObj {
  public:
   CGrJumpSource(ITqNodeNavigator* node, int x, int y) : CGraphicObj(node, x, y, kFigureWidth, kJumpHeight) {}
   void Paint(CDC& dc, CDrawTools& tools) override;
+  CRect InkExtent(CDC& dc, CDrawTools& tools) override;
 };
 
 class CGrJumpDestination : public CGraphicObj {
  public:
   CGrJumpDestination(ITqNodeNavigator* node, int x, int y) : CGraphicObj(node, x, y, kFigureWidth, kJumpHeight) {}
   void Paint(CDC& dc, CDrawTools& tools) override;
+  CRect InkExtent(CDC& dc, CDrawTools& tools) override;
 };
 
 class CGrChainEnd : public CGraphicObj {

@@ -267,14 +267,30 @@ CSize CGraphic::Extent() {
   return CSize(m_union.Width() + 40, m_union.Height() + 40);
 }
 
-void CGraphic::Draw(CDC& dc, CDrawTools& tools, const CRect& rect) {
+void CGraphic::Draw(CDC& dc, CDrawTools& tools, const CRect& rect, const CRect* area) {
   const CRect b = Bounds();
   const int dx = rect.left - b.left, dy = rect.top - b.top;
   if (!m_figures.empty() && (dx != 0 || dy != 0)) {
     for (auto& f : m_figures) f->Offset(dx, dy);
     m_union.OffsetRect(dx, dy);
   }
-  for (auto& f : m_figures) f->Draw(dc, tools);
+  for (auto& f : m_figures) {
+    if (area != nullptr) {
+      const CRect ink = f->InkExtent(dc, tools);
+      CRect meet;
+      if (!meet.IntersectRect(&ink, area)) continue;
+    }
+    f->Draw(dc, tools);
+  }
+}
+
+CRect CGraphicObj::InkExtent(CDC&, CDrawTools&) {
+  // Lines, frames and selection marks stay within 3 mm of the rectangle.
+  constexpr int kInkMargin = 30;
+  CRect ink = Rect();
+  ink.NormalizeRect();
+  ink.InflateRect(kInkMargin, kInkMargin);
+  return ink;
 }
 
 CGraphicObj* CGraphic::Hit(CPoint pt) const {

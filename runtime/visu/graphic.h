@@ -94,6 +94,9 @@ class CGraphicObj {
   virtual bool IntersectsRect(const CRect& rect) const;
   virtual void Paint(CDC& dc, CDrawTools& tools) = 0;
   virtual void PrepareDC(CDC& dc, CDrawTools& tools);
+  // Where drawing the figure may leave ink (logical units): its rectangle
+  // with room for pens and frames; a figure that writes beyond it says so.
+  virtual CRect InkExtent(CDC& dc, CDrawTools& tools);
 
   ITqNodeNavigator* Node() const { return m_node.Get(); }
   LONG ElementType() const;
@@ -128,7 +131,8 @@ class CGraphic {
   CRect Bounds();
   CSize Extent();
   // Shifts the figures so the bounds begin at the rectangle's corner, then draws.
-  void Draw(CDC& dc, CDrawTools& tools, const CRect& rect);
+  // With `area` (logical units) only the figures whose ink may meet it.
+  void Draw(CDC& dc, CDrawTools& tools, const CRect& rect, const CRect* area = nullptr);
   CGraphicObj* Hit(CPoint pt) const;
   CGraphicObj* FigureOf(ITqNodeNavigator* node) const;
   CGraphicObj* LeftOf(const CGraphicObj& f);

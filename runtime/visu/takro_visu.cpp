@@ -719,7 +719,18 @@ void CTakroVisu::OnDraw(CDC& dc, const CRect& bounds) {
   dc.FillSolidRect(&bounds, m_tools.Color(m_uiActive ? 4 : 3));
   if (AmbientUserMode() && m_chart) {
     PrepareMapping(dc, &bounds);
-    m_chart->Draw(dc, m_tools, CRect(0, 0, 0, 0));
+    // Only what meets the control's rectangle, and of a paint clipped to
+    // its damage what meets that, is drawn.
+    CRect area = bounds;
+    dc.DPtoLP(&area);
+    area.NormalizeRect();
+    CRgn region;
+    CRect clip;
+    if (dc.GetClipRgn(&region) && dc.GetClipBox(&clip) != ERROR) {
+      clip.NormalizeRect();
+      area.IntersectRect(&area, &clip);
+    }
+    m_chart->Draw(dc, m_tools, CRect(0, 0, 0, 0), &area);
     return;
   }
   dc.SetTextAlign(TA_CENTER | TA_BASELINE);

@@ -5,10 +5,13 @@
 // figures are at hand here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include "model/function_call.h"
 #include "model/op_list.h"
+#include "platform/draw/targets.h"
 #include "tests/graphics/lay_render_support.h"
 #include "tests/graphics/lay_support.h"
 
@@ -97,6 +100,70 @@ TEST_F(LayRender, ANestedBranchChainToPngAndA4Pdf) {
     ASSERT_GT(b.GetPage(1)->below, 0);
     EXPECT_EQ(arrow->GetText(CGrArrow::kBelow), std::to_string(b.GetPage(1)->below));
   }
+}
+
+// A repaint of a damaged area draws only the figures that may meet it: in
+// that area it shows what a whole drawing shows, pixel for pixel, for areas
+// across branches, names, action lists, conditions and jumps, at two zooms.
+TEST_F(LayRender, ARepaintOfADamagedAreaShowsWhatTheWholeDrawingShowsThere) {
+  CNode* se = NestedBranches();
+  CNode* tail = se->AppendSuccessor();
+  T(tail)->SetNumber(4, FALSE);
+  for (int i = 6; i < 9; ++i) tail = AddTrans(AddStep(tail, i), i);
+  tail->AppendJump();
+  CNode* s1 = Block()->GetChain(0)->GetHead();
+  for (const char* operand : {"Motor_Ein", "Ventil_Auf"})
+    S(s1)->GetActList()->InsertItem(std::make_unique<CActItem>(&doc, "N", operand, ""), -1);
+  CChartLayoutFigures figures = layrender::StandInFigures();
+  CGridFactorySingleView b(&doc, nullptr);
+  b.SetLayoutFigures(&figures);
+  b.Build(0, 0, &info, FALSE);
+  CGrDisplayedList shown;
+  b.PlaceObjects(shown, CRect(0, 0, b.GetTotalWidth() + 1, b.GetTotalHeight() + 1));
+  info.SetDrawRect(CRect(0, 0, b.GetTotalWidth(), b.GetTotalHeight()));
+  for (const int zoom : {100, 40}) {
+    const int width = static_cast<int>(1LL * b.GetTotalWidth() * 96 * zoom / 25400) + 1;
+    const int height = static_cast<int>(1LL * b.GetTotalHeight() * 96 * zoom / 25400) + 1;
+    CImageDC whole(width, height);
+    figtest::MapChartUnits(whole, zoom);
+    shown.DrawLayers(&whole, &info, nullptr, 0);
+    whole.SetMapMode(MM_TEXT);  // pixels are read in pixels
+    whole.SetWindowOrg(0, 0);
+    whole.SetViewportOrg(0, 0);
+    // Strips and squares in pixels, as damage comes: the top and left
+    // edges, narrow columns through the chain, squares over its middle.
+    const std::vector<CRect> damages{
+        CRect(0, 0, width, 7),          CRect(0, 0, 9, height),
+        CRect(width / 3, 0, width / 3 + 3, height), CRect(width / 2, 0, width / 2 + 2, height),
+        CRect(width / 4, height / 4, width / 2, height / 2), CRect(width / 2, height / 3, width, height / 3 + 5),
+        CRect(0, height - 20, width, height)};
+    std::vector<CRect> sweep = damages;  // and thin strips across it all
+    for (int i = 1; i < 12; ++i) {
+      sweep.emplace_back(width * i / 12, 0, width * i / 12 + 2, height);
+      sweep.emplace_back(0, height * i / 12, width, height * i / 12 + 2);
+    }
+    for (const CRect& damage : sweep) {
+      // Outside the damage another colour: what is drawn there is not looked at.
+      CImageDC part(width, height);
+      part.FillSolidRect(CRect(0, 0, width, height), RGB(255, 0, 255));
+      part.FillSolidRect(&damage, RGB(255, 255, 255));
+      part.IntersectClipRect(&damage);
+      figtest::MapChartUnits(part, zoom);
+      CRect area;
+      part.GetClipBox(&area);
+      shown.DrawLayers(&part, &info, nullptr, 0, &area);
+      part.SetMapMode(MM_TEXT);
+      part.SetWindowOrg(0, 0);
+      part.SetViewportOrg(0, 0);
+      int differing = 0;
+      for (int y = std::max(0, damage.top); y < std::min(height, damage.bottom); ++y)
+        for (int x = std::max(0, damage.left); x < std::min(width, damage.right); ++x)
+          differing += whole.GetPixel(x, y) != part.GetPixel(x, y) ? 1 : 0;
+      EXPECT_EQ(differing, 0) << "zoom " << zoom << ", damage " << damage.left << "," << damage.top << " "
+                              << damage.Width() << "x" << damage.Height();
+    }
+  }
+  shown.RemoveAll();
 }
 
 TEST_F(LayRender, TheOverviewPanelAndAStepDetailInPrint) {

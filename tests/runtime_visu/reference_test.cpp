@@ -95,6 +95,47 @@ TEST(VisuReference, DisplaysCompiledChartsOfTheProject) {
   }
 }
 
+// A paint of a damaged area draws only the figures that may meet it, and
+// shows there what drawing every figure shows, pixel for pixel.
+TEST(VisuReference, APaintOfADamagedAreaShowsWhatDrawingEveryFigureShowsThere) {
+  for (const char* name : {"branches", "jumps"}) {
+    SCOPED_TRACE(name);
+    CCompiledChart compiled(*FindReferenceChart(name));
+    ASSERT_NE(compiled.db, nullptr) << compiled.built.Problem();
+    ComPtr<CTakroVisu> control = tk::com::MakeComObject<CTakroVisu>();
+    ASSERT_EQ(Display(*control, compiled.db), S_OK) << Refusal(compiled.db);
+    const CSize range = control->ScrollRange();
+    const int width = std::max<int>(range.cx, 50), height = std::max<int>(range.cy, 50);
+    // The chart drawn as the control maps it, into the damage only.
+    const auto draw = [&](const CRect& damage, bool cull) {
+      auto dc = std::make_unique<CImageDC>(width, height);
+      dc->IntersectClipRect(&damage);
+      dc->SetMapMode(MM_ANISOTROPIC);
+      dc->SetWindowExt(25400, 25400);
+      dc->SetViewportExt(dc->GetDeviceCaps(LOGPIXELSX) * control->Zoom(), dc->GetDeviceCaps(LOGPIXELSY) * control->Zoom());
+      CRect area = damage;
+      dc->DPtoLP(&area);
+      control->Chart()->Draw(*dc, control->Tools(), CRect(0, 0, 0, 0), cull ? &area : nullptr);
+      dc->SetMapMode(MM_TEXT);
+      dc->SelectClipRgn(nullptr);
+      return dc;
+    };
+    for (int i = 1; i < 10; ++i) {
+      for (const CRect& damage : {CRect(width * i / 10, 0, width * i / 10 + 2, height),
+                                  CRect(0, height * i / 10, width, height * i / 10 + 2)}) {
+        const auto all = draw(damage, false), culled = draw(damage, true);
+        int differing = 0;
+        for (int y = damage.top; y < std::min<int>(height, damage.bottom); ++y)
+          for (int x = damage.left; x < std::min<int>(width, damage.right); ++x)
+            differing += all->GetPixel(x, y) != culled->GetPixel(x, y) ? 1 : 0;
+        EXPECT_EQ(differing, 0) << damage.left << "," << damage.top << " " << damage.Width() << "x"
+                                << damage.Height();
+      }
+    }
+    control->putref_DisplayedBlock(nullptr);
+  }
+}
+
 TEST(VisuReference, ShowsSimulatedStepChangesAndQueuesErrors) {
   CCompiledChart compiled(*FindReferenceChart("linear"));
   ASSERT_NE(compiled.db, nullptr);

@@ -109,8 +109,11 @@ TEST_F(InfoList, HeaderClicksSortAscendingThenDescendingAndKeepTheRowsTogether) 
   list.GetSortState(column, ascending);
   list.SortByColumn(column, ascending);
   EXPECT_EQ(Column(0), (std::vector<std::string>{"A 4.1", "B 0.0", "e 1.0", "M 2.0"}));
-  EXPECT_EQ(list.FindRow("a 4.1", 1, "motor"), 0);
-  EXPECT_EQ(list.FindRow("A 4.1", 1, "Motor"), -1);
+  // Rows found by label (without case) and symbol (exactly), each once.
+  CInfoListCtrl::CRowIndex rows(list, 1);
+  EXPECT_EQ(rows.Take("A 4.1", "Motor"), -1);
+  EXPECT_EQ(rows.Take("a 4.1", "motor"), 0);
+  EXPECT_EQ(rows.Take("A 4.1", "motor"), -1);
 }
 
 TEST_F(InfoList, ColumnsSizeToTheirTextsAndAnEmptyColumnToItsHeader) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "model/block.h"
@@ -344,6 +345,8 @@ void COperandView::FillItems(bool update) {
   m_list.GetSortState(sortColumn, ascending);
   if (sortColumn == kValueColumn && !m_valueColumn) sortColumn = 0;
   std::vector<bool> stale(static_cast<size_t>(m_list.GetItemCount()), update);
+  std::optional<CInfoListCtrl::CRowIndex> rows;
+  if (update) rows.emplace(m_list, 1);
   bool inserted = false;
   const auto write = [this, update](int row, int column, const std::string& text) {
     if (!update || m_list.GetItemText(row, column) != text) m_list.SetItemText(row, column, text);
@@ -355,8 +358,8 @@ void COperandView::FillItems(bool update) {
         COperand* operand = table->GetAt(i, table->GetSortColumn());
         if (!operand) continue;
         operand->LoadInterfaceComment();
-        int row = update ? m_list.FindRow(operand->GetAddress(), 1, operand->GetSymbol()) : -1;
-        if (row >= 0 && static_cast<size_t>(row) < stale.size() && stale[static_cast<size_t>(row)]) {
+        int row = rows ? rows->Take(operand->GetAddress(), operand->GetSymbol()) : -1;
+        if (row >= 0) {
           stale[static_cast<size_t>(row)] = false;
         } else {
           LVITEM item;

@@ -1,6 +1,8 @@
 #include "views/bars/info_list_ctrl.h"
 
 #include <algorithm>
+#include <cctype>
+#include <optional>
 
 #include "platform/draw/dc.h"
 #include "platform/draw/gdi.h"
@@ -75,38 +77,69 @@ int CInfoListCtrl::CALLBACK_Compare(LPARAM item1, LPARAM item2, LPARAM sortData)
   return CompareListTexts(text(item1), text(item2), ascending != 0);
 }
 
-int CInfoListCtrl::FindRow(const std::string& label, int column, const std::string& text) const {
-  LVFINDINFO find;
-  find.flags = LVFI_STRING;
-  find.psz = label;
-  for (int row = FindItem(find); row >= 0;) {
-    if (GetItemText(row, column) == text) return row;
-    const int next = FindItem(find, row);
-    if (next <= row) break;  // the search wrapped round
-    row = next;
-  }
-  return -1;
+namespace {
+
+// A label and a text as one key: the label's letters folded (the labels
+// are operand addresses), the text as it is.
+std::string RowKey(const std::string& label, const std::string& text) {
+  std::string key;
+  key.reserve(label.size() + 1 + text.size());
+  for (const char c : label) key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  key += '\0';
+  key += text;
+  return key;
+}
+
+}  // namespace
+
+CInfoListCtrl::CRowIndex::CRowIndex(const CInfoListCtrl& list, int column) {
+  for (int row = 0; row < list.GetItemCount(); ++row)
+    m_rows[RowKey(list.GetItemText(row, 0), list.GetItemText(row, column))].push_back(row);
+}
+
+int CInfoListCtrl::CRowIndex::Take(const std::string& label, const std::string& text) {
+  const auto it = m_rows.find(RowKey(label, text));
+  if (it == m_rows.end() || it->second.empty()) return -1;
+  const int row = it->second.front();
+  it->second.pop_front();
+  return row;
 }
 
 void CInfoListCtrl::ResetItemData() {
   for (int i = 0; i < GetItemCount(); ++i) SetItemData(i, static_cast<DWORD_PTR>(i));
 }
 
-int CInfoListCtrl::MeasureText(const std::string& text) {
-  if (!GetSafeHwnd()) return static_cast<int>(text.size()) * 7;
-  CClientDC dc(this);
-  CFont* old = dc->SelectObject(&ListFont());
-  const int width = dc->GetTextExtent(text).cx;
-  dc->SelectObject(old);
-  return width;
-}
+// Measures many texts with one device context of the list (-1: none).
+class CInfoListCtrl::CMeasure {
+ public:
+  explicit CMeasure(CInfoListCtrl& list) {
+    if (!list.GetSafeHwnd()) return;
+    m_dc.emplace(&list);
+    m_old = (*m_dc)->SelectObject(&ListFont());
+  }
+  ~CMeasure() {
+    if (m_dc) (*m_dc)->SelectObject(m_old);
+  }
+  CMeasure(const CMeasure&) = delete;
+  CMeasure& operator=(const CMeasure&) = delete;
+  int Width(const std::string& text) {
+    return m_dc ? (*m_dc)->GetTextExtent(text).cx : static_cast<int>(text.size()) * 7;
+  }
+
+ private:
+  std::optional<CClientDC> m_dc;
+  CFont* m_old = nullptr;
+};
+
+int CInfoListCtrl::MeasureText(const std::string& text) { return CMeasure(*this).Width(text); }
 
 int CInfoListCtrl::HeaderImageWidth(int column) const { return GetColumnImage(column) >= 0 ? 15 : 0; }
 
 void CInfoListCtrl::AutoSizeColumns(int column) {
   const int count = GetColumnCount();
   if (column >= count) return;
-  const auto measure = [this](const std::string& text) { return MeasureText(text); };
+  CMeasure measuring(*this);
+  const auto measure = [&measuring](const std::string& text) { return measuring.Width(text); };
   for (int c = column < 0 ? 0 : column; c < (column < 0 ? count : column + 1); ++c) {
     if (m_excluded.count(c)) continue;
     std::vector<std::string> rows;

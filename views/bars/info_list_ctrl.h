@@ -6,9 +6,11 @@
 // caller that fills the list sets it again afterwards (ResetItemData).
 #pragma once
 
+#include <deque>
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/ui/lists.h"
@@ -27,9 +29,19 @@ class CInfoListCtrl : public CListCtrl {
   void GetSortState(int& column, int& ascending) const;
   // A click on a column's header: sorted by it, its direction turned round.
   void OnColumnClick(int column);
-  // The first row whose label equals `label` (without case) and whose text
-  // in `column` equals `text` exactly; -1 when none does.
-  int FindRow(const std::string& label, int column, const std::string& text) const;
+  // The rows by their label (compared without case) and their text in one
+  // column (compared exactly), read in one pass: finding many rows costs a
+  // look-up each instead of a scan of the list.
+  class CRowIndex {
+   public:
+    CRowIndex(const CInfoListCtrl& list, int column);
+    // The first row with this label and text that was not taken yet, taken
+    // now; -1 when there is none.
+    int Take(const std::string& label, const std::string& text);
+
+   private:
+    std::unordered_map<std::string, std::deque<int>> m_rows;
+  };
   // Every row's item data becomes its index.
   void ResetItemData();
 
@@ -58,6 +70,7 @@ class CInfoListCtrl : public CListCtrl {
   }
 
  private:
+  class CMeasure;  // many texts measured with one device context
   static int CALLBACK_Compare(LPARAM item1, LPARAM item2, LPARAM sortData);
   int HeaderImageWidth(int column) const;
 

@@ -455,6 +455,9 @@ void CTqView::OnPaint() {
     m_bitmapSize = client.Size();
   }
   memory.SelectObject(&m_bitmap);
+  // Only the damage is drawn again; the rest of the bitmap keeps what the
+  // screen shows.
+  memory.IntersectClipRect(&update);
   CGrDrawInfo* info = m_core.GetDrawInfo();
   if (info != nullptr)
     memory.FillRect(&update, info->GetBrush(kBrushBackground));

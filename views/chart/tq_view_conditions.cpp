@@ -34,13 +34,22 @@ CGrCondition* CTqView::GetFocusConditionFigure() {
 void CTqView::PlaceControls() {
   COleControlContainerEx* container = GetControlContainer();
   if (container == nullptr || GetSafeHwnd() == 0 || m_core.IsLayoutDirty()) return;
+  CRect client;
+  GetClientRect(&client);
+  // The sites follow the view's mapping, whose change drew the view anew:
+  // moving them draws nothing more. A site off the screen before and after
+  // stays where it is until it comes into view.
+  constexpr UINT kNoRedraw = 0x0008;
   for (COleControlSiteEx* site : container->GetSites()) {
     auto* figure = dynamic_cast<CGrCondition*>(site->GetPositionProvider());
     if (figure == nullptr) continue;
     const CRect device(LogicalToDevice(CPoint(figure->GetLeft(), figure->GetTop())),
                        LogicalToDevice(CPoint(figure->GetRight(), figure->GetBottom())));
-    if (device != site->GetRect())
-      site->SetWindowPos(device.left, device.top, device.Width(), device.Height(), SWP_NOZORDER);
+    const CRect old = site->GetRect();
+    if (device == old) continue;
+    CRect meet;
+    if (!meet.IntersectRect(&device, &client) && !meet.IntersectRect(&old, &client)) continue;
+    site->SetWindowPos(device.left, device.top, device.Width(), device.Height(), SWP_NOZORDER | kNoRedraw);
   }
 }
 

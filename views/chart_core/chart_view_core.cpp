@@ -260,11 +260,17 @@ void CChartViewCore::Draw(CDC& dc) {
   if (m_drawing.onlineDisplay) info->SetOnlineDisplay(m_drawing.onlineDisplay() ? TRUE : FALSE);
   if (info->GetOnlineDisplay()) ShowStepTimes();
   CGrPushDC pushed(*info, &dc);
-  m_displayed.DrawLayers(&dc, info, nullptr, 0);
+  // A paint clipped to its damage draws only the figures that meet it.
+  CRgn clip;
+  CRect damaged;
+  const bool clipped = dc.GetClipRgn(&clip) && dc.GetClipBox(&damaged) != ERROR;
+  m_displayed.DrawLayers(&dc, info, nullptr, 0, clipped ? &damaged : nullptr);
   if (CGrObj* focus = GetFocusFigure(); focus && !m_displayed.List().empty()) {
     const auto& list = m_displayed.List();
-    if (std::find(list.begin(), list.end(), focus) != list.end())
-      m_displayed.RedrawObject(focus, &dc, info, nullptr);
+    CRect meet;
+    const CRect ink = focus->GetDrawnExtent();
+    if ((!clipped || meet.IntersectRect(&ink, &damaged)) && std::find(list.begin(), list.end(), focus) != list.end())
+      m_displayed.RedrawObject(focus, &dc, info, nullptr, clipped ? &damaged : nullptr);
   }
   // The drop marker of a drag over the view, above everything else.
   if (const auto& list = m_displayed.List();

@@ -182,6 +182,7 @@ void CMainFrame::SetZoomCombo(int percent, bool fit) {
   CTqCombo* combo = m_viewBar.GetZoomCombo();
   if (!combo || combo->HasFocus()) return;
   const std::string text = fit ? ZoomEntryText(IDS_ZOOM_AUTO_FIT) : FormatZoom(percent);
+  if (combo->GetText() == text) return;  // shown already: the box is not drawn again
   const int index = combo->FindStringExact(-1, text);
   if (index >= 0)
     combo->SetCurSel(index);

@@ -121,7 +121,7 @@ BOOL COleControlSiteEx::SetWindowPos(int x, int y, int cx, int cy, UINT flags) {
       rect.right = rect.left + cx;
       rect.bottom = rect.top + cy;
     }
-    container_->MoveControl(id_, rect);
+    container_->MoveControl(id_, rect, !(flags & kSwpNoRedraw));
     if (!(flags & kSwpNoRedraw) && container_->GetHostWnd()->m_hWnd != 0) {
       CRect both;
       both.UnionRect(&old, &rect);

@@ -200,10 +200,18 @@ std::unique_ptr<CZemOcxEx> CZemView::CreateControl(CTqCondition* condition, int 
   auto control = std::make_unique<CZemOcxEx>();
   if (control->Create("", WS_VISIBLE, CRect(x, y, x + 1, y + 1), this, kConditionControlId)) {
     // A control lays its condition out when it gets it and asks for a new
-    // layout; the layout that makes the control is running already.
+    // layout; the layout that makes the control is running already. Frozen
+    // meanwhile, it builds its drawing once, for the condition with the
+    // view's settings, not again for each setting.
     ++m_suppressRefresh;
+    tk::com::ComPtr<IViewObjectFreeze> freeze;
+    if (IUnknown* unknown = control->GetControlUnknown(); unknown != nullptr)
+      unknown->QueryInterface(IViewObjectFreeze::iid, freeze.PutVoid());
+    DWORD key = 0;
+    if (freeze) freeze->Freeze(DVASPECT_CONTENT, 0, nullptr, &key);
     control->SetCondition(condition);
     ApplyDrawSettingsToControl(*control);
+    if (freeze) freeze->Unfreeze(key);
     --m_suppressRefresh;
   }
   return control;

@@ -1,0 +1,44 @@
+#include "platform/ui/fd_watch.h"
+
+#include <wx/evtloop.h>
+#include <wx/evtloopsrc.h>
+
+#include <utility>
+
+namespace tk::ui {
+
+struct CFdWatch::Impl : wxEventLoopSourceHandler {
+  Impl(int f, std::function<void()> r) : fd(f), ready(std::move(r)) { Start(); }
+  ~Impl() override { Stop(); }
+
+  void Start() { source = wxEventLoopBase::AddSourceForFD(fd, this, wxEVENT_SOURCE_INPUT); }
+  void Stop() {
+    delete source;  // the loop watches the descriptor no longer
+    source = nullptr;
+  }
+
+  void OnReadWaiting() override {
+    if (running) {
+      // The descriptor stays readable until the running call has read it:
+      // watched on, the nested loop would do nothing else.
+      Stop();
+      return;
+    }
+    running = true;
+    ready();
+    running = false;
+    if (source == nullptr) Start();
+  }
+  void OnWriteWaiting() override {}
+  void OnExceptionWaiting() override {}
+
+  int fd;
+  std::function<void()> ready;
+  wxEventLoopSource* source = nullptr;
+  bool running = false;
+};
+
+CFdWatch::CFdWatch(int fd, std::function<void()> ready) : impl_(std::make_unique<Impl>(fd, std::move(ready))) {}
+CFdWatch::~CFdWatch() = default;
+
+}  // namespace tk::ui
