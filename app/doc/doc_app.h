@@ -93,6 +93,11 @@ struct CDocAppState {
   // block depends on, the end of its background check) is made (`make`) or
   // taken away; making it again first takes the old one away.
   std::function<void(CTqDoc&, bool make)> notifyWindow;
+  // The program's loop watches a descriptor: `ready` runs whenever it can
+  // be read, until the handle goes or `ready` answers false (the watch
+  // rests then; the handle goes later, never inside `ready`). Without it
+  // the status display reads its answers on the ticks of its timer only.
+  std::function<std::shared_ptr<void>(int fd, std::function<bool()> ready)> watchReadable;
   // A new block window of the document whose view is of `kind` (1 to 8),
   // shown or not; the view, null when none could be made.
   std::function<ITqDocView*(CTqDoc&, int kind, bool show)> newBlockWindow;

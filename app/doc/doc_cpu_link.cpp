@@ -27,6 +27,7 @@ CDocCpuLink::CDocCpuLink(CTqDoc& doc)
 CDocCpuLink::~CDocCpuLink() {
   // The views may be gone already: their timers went with them.
   m_timerView = nullptr;
+  m_answerWatch.reset();
   m_cpu.Disconnect();
   m_window.Destroy();
 }
@@ -37,6 +38,9 @@ void CDocCpuLink::Stop() {
 }
 
 void CDocCpuLink::Disconnect() {
+  m_answerWatch.reset();
+  m_watchedFd = -1;
+  m_lostInWatch = 0;
   m_cpu.Disconnect();
   m_window.Destroy();
   m_queued = false;
@@ -80,7 +84,10 @@ DWORD CDocCpuLink::StartDisplay() {
     status.modeBits = 0;
     m_cpu.SetGoToFirstActiveStep(TRUE);
     r = m_cpu.BuildStatusTable();
-    if (r == 0) return 0;
+    if (r == 0) {
+      WatchAnswers();
+      return 0;
+    }
   }
   if (r == kHostBlockMismatch)
     ReportError(kMsgOnlineBlockDiffers, 0);
@@ -90,7 +97,30 @@ DWORD CDocCpuLink::StartDisplay() {
   return r;
 }
 
+void CDocCpuLink::WatchAnswers() {
+  tk::onl::Connection* link = m_cpu.GetConnection();
+  const int fd = link != nullptr ? link->WaitHandle() : -1;
+  if (fd == m_watchedFd && m_answerWatch) return;
+  m_answerWatch.reset();
+  m_watchedFd = -1;
+  auto& watch = DocApp().watchReadable;
+  if (!watch || fd < 0) return;
+  m_watchedFd = fd;
+  m_answerWatch = watch(fd, [this, fd] {
+    const tk::onl::Connection* now = m_cpu.GetConnection();
+    if (now == nullptr || now->WaitHandle() != fd) return false;
+    // The answers go to the status window at once; a broken link is
+    // reported by the next tick.
+    m_lostInWatch = m_cpu.PollLink();
+    return m_lostInWatch == 0;
+  });
+}
+
 DWORD CDocCpuLink::OnStatusTimer() {
+  if (const DWORD lost = std::exchange(m_lostInWatch, 0)) {
+    EndDisplay(lost);
+    return lost;
+  }
   if (!m_cpu.IsConnected()) return 0;
   if (m_doc.GetChangeMask() != 0) {
     // The block was edited while it was shown: its answers no longer fit.
@@ -109,7 +139,10 @@ DWORD CDocCpuLink::OnStatusTimer() {
   CJobManager& jobs = CJobManager::Instance();
   jobs.DeliverMessages();
   jobs.RunPendingJobs();
-  if (r == 0) return 0;
+  if (r == 0) {
+    WatchAnswers();
+    return 0;
+  }
   EndDisplay(r);
   return r;
 }

@@ -8,6 +8,7 @@
 // switches the display off when the connection fails.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,9 @@ class CDocCpuLink : public ITqCpuLink, private ITqCpuDocument {
 
   // Reports a failure of the display once and switches it off.
   void EndDisplay(DWORD r);
+  // The program's loop reads the answers as they come (the ticks send the
+  // requests); a connection made anew is watched from the next tick.
+  void WatchAnswers();
 
   CTqDoc& m_doc;
   CAsyncSRV m_window;
@@ -95,4 +99,9 @@ class CDocCpuLink : public ITqCpuLink, private ITqCpuDocument {
   bool m_queued = false;
   // The chain view that runs the answer timer, null when none does.
   ITqDocView* m_timerView = nullptr;
+  // The watch of the connection's answers and its descriptor; a link that
+  // broke while the watch read it, for the next tick to report.
+  std::shared_ptr<void> m_answerWatch;
+  int m_watchedFd = -1;
+  DWORD m_lostInWatch = 0;
 };

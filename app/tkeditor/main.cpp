@@ -205,6 +205,7 @@ class CAppMainFrame : public CMainFrame {
     DocApp().mainFrame = nullptr;
     DocApp().newNumberDlg = nullptr;
     DocApp().askBlockNumber = nullptr;
+    DocApp().watchReadable = nullptr;
     DocApp().refreshCaptions = nullptr;
     DocApp().selectInterfaceNames = nullptr;
     DocApp().beginProgress = nullptr;
@@ -352,6 +353,9 @@ class CWindows : public IAppWindows {
         if (view->GetFrameId() == id && view->GetViewKind() == kind && (view->IsChainView() || kind >= 6))
           return view;
       return nullptr;
+    };
+    DocApp().watchReadable = [](int fd, std::function<bool()> ready) -> std::shared_ptr<void> {
+      return std::make_shared<tk::ui::CFdWatch>(fd, std::move(ready));
     };
     DocApp().notifyWindow = [this](CTqDoc& doc, bool make) {
       if (make)

@@ -72,6 +72,9 @@ class Connection {
   Connection& operator=(const Connection&) = delete;
 
   bool lost() const { return fd_ < 0; }
+  // The descriptor the answers come on (-1 once lost): a loop that watches
+  // it calls Poll when it can be read.
+  int WaitHandle() const { return fd_; }
   // Milliseconds to wait for an answer before the connection counts as lost.
   void SetAnswerTimeout(uint32_t ms) { deadlines_.answer_ms = ms; }
 

@@ -8,7 +8,7 @@
 namespace tk::ui {
 
 struct CFdWatch::Impl : wxEventLoopSourceHandler {
-  Impl(int f, std::function<void()> r) : fd(f), ready(std::move(r)) { Start(); }
+  Impl(int f, std::function<bool()> r) : fd(f), ready(std::move(r)) { Start(); }
   ~Impl() override { Stop(); }
 
   void Start() { source = wxEventLoopBase::AddSourceForFD(fd, this, wxEVENT_SOURCE_INPUT); }
@@ -25,20 +25,28 @@ struct CFdWatch::Impl : wxEventLoopSourceHandler {
       return;
     }
     running = true;
-    ready();
+    const bool more = ready();
     running = false;
-    if (source == nullptr) Start();
+    if (!more)
+      Stop();
+    else if (source == nullptr)
+      Start();
   }
   void OnWriteWaiting() override {}
   void OnExceptionWaiting() override {}
 
   int fd;
-  std::function<void()> ready;
+  std::function<bool()> ready;
   wxEventLoopSource* source = nullptr;
   bool running = false;
 };
 
-CFdWatch::CFdWatch(int fd, std::function<void()> ready) : impl_(std::make_unique<Impl>(fd, std::move(ready))) {}
+CFdWatch::CFdWatch(int fd, std::function<void()> ready)
+    : CFdWatch(fd, std::function<bool()>([ready = std::move(ready)] {
+        ready();
+        return true;
+      })) {}
+CFdWatch::CFdWatch(int fd, std::function<bool()> ready) : impl_(std::make_unique<Impl>(fd, std::move(ready))) {}
 CFdWatch::~CFdWatch() = default;
 
 }  // namespace tk::ui

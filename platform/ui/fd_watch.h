@@ -13,6 +13,9 @@ namespace tk::ui {
 class CFdWatch {
  public:
   CFdWatch(int fd, std::function<void()> ready);
+  // `ready` answers whether to watch on: after false the watch rests until
+  // it goes (a descriptor that was closed inside `ready`).
+  CFdWatch(int fd, std::function<bool()> ready);
   ~CFdWatch();
   CFdWatch(const CFdWatch&) = delete;
   CFdWatch& operator=(const CFdWatch&) = delete;

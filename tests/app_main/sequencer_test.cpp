@@ -77,15 +77,22 @@ TEST_F(SequencerTest, TheControlDialogDrivesTheSequencerOfTheRunningController) 
   // Dialog units to pixels: the standard size ends at the frame mark
   // (155 by 133 units) where the display shrinks the window, else it keeps
   // the whole dialog (286 by 150 units).
+  // The size is looked at anew for each click: the dialog shrinks to its
+  // standard size once it is shown.
   XWindowAttributes at = screen.Attributes(dialog);
-  const bool shrunk = at.width < at.height * 3 / 2;
-  const double sx = at.width / (shrunk ? 155.0 : 286.0), sy = at.height / (shrunk ? 133.0 : 150.0);
   auto click = [&](double ux, double uy) {
     at = screen.Attributes(dialog);
+    const bool shrunk = at.width < at.height * 3 / 2;
+    const double sx = at.width / (shrunk ? 155.0 : 286.0), sy = at.height / (shrunk ? 133.0 : 150.0);
     return screen.Click(at.x + static_cast<int>(ux * sx), at.y + static_cast<int>(uy * sy));
   };
-  // The activity bar shows answers: green across part of its width.
-  EXPECT_GT(screen.CountColour(0x00FF00, at.x, at.y, at.width, at.height), 0) << "no activity shown";
+  // The activity bar shows answers: its green part moves on with each one
+  // (the dialog has its first answer, the mode it opened with).
+  auto nextAnswer = [&] {
+    const int green = screen.CountColour(0x00FF00, at.x, at.y, at.width, at.height);
+    return ShowsSoon(screen, [&] { return screen.CountColour(0x00FF00, at.x, at.y, at.width, at.height) != green; });
+  };
+  EXPECT_TRUE(nextAnswer()) << "no activity shown";
 
   // MAN: the four mode bits written, the radio follows the answer.
   ASSERT_TRUE(click(18, 25)) << "no mouse from a test";
@@ -134,7 +141,9 @@ TEST_F(SequencerTest, TheControlDialogDrivesTheSequencerOfTheRunningController) 
   ASSERT_EQ(0, Row(kRowSskip));
   ASSERT_TRUE(click(168, 95));
   EXPECT_TRUE(Until([&] { return Row(kRowSskip) == 1; }));
-  Settle();
+  // The dialog reads the switch back: one answer may have been under way
+  // before it was written, the one after it shows it.
+  EXPECT_TRUE(nextAnswer() && nextAnswer()) << "no answer after the switch";
   EXPECT_TRUE(screen.Save(Artifact("sequencer_switch")));
 
   // Closed by its close button: the changed mode and switch are told.

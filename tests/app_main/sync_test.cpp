@@ -82,11 +82,11 @@ TEST_P(SyncTest, TheTargetMenuSynchronisesTheSequencerOntoTheMarkedStep) {
   EXPECT_TRUE(Until([&] { return Row(kRowAuto) == 1; })) << "the automatic mode did not come back";
   EXPECT_EQ(0, Row(kRowTPerm));
   EXPECT_EQ(0, Row(kRowIlPerm));
-  Settle();
-  Settle();
-  EXPECT_EQ(0u, screen.FindTopLevel("Synchronisationspunkte"));
+  // The next answer of the controller shows S2 active.
+  unsigned long s2After = s2Before;
+  ShowsSoon(screen, [&] { return (s2After = screen.PixelAt(s2x, s2y)) != s2Before; });
+  EXPECT_TRUE(WaitUntilGone(screen, "Synchronisationspunkte"));
   EXPECT_TRUE(screen.Save(Artifact("sync_ended_" + std::to_string(GetParam()))));
-  const unsigned long s2After = screen.PixelAt(s2x, s2y);
   CloseEditor(screen, online.main, online.editor);
   EXPECT_NE(s2Before, s2After) << "S2 did not become active";
 }
