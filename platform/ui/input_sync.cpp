@@ -108,6 +108,10 @@ struct State {
   void* clocksDue[kMaxClocks] = {};
   int framesDue = 0;
   bool drawn = false;
+  // Quiet idle passes since the request: the windows' own idle work (sizes
+  // and layouts they put off) runs after the application's idle handler,
+  // so a second pass shows whether it brought anything.
+  int quietPasses = 0;
 };
 State g_sync;
 State* g_state = nullptr;  // &g_sync once switched on
@@ -246,6 +250,11 @@ bool AnswerInputSyncWhenIdle() {
   if (!NothingLeft()) {
     g_state->drawn = false;
     g_state->framesDue = 0;
+    g_state->quietPasses = 0;
+    wxWakeUpIdle();
+    return false;
+  }
+  if (++g_state->quietPasses < 2) {
     wxWakeUpIdle();
     return false;
   }
@@ -263,6 +272,7 @@ bool AnswerInputSyncWhenIdle() {
   g_state->pending = false;
   g_state->drawn = false;
   g_state->framesDue = 0;
+  g_state->quietPasses = 0;
   XChangeProperty(g_state->dpy, g_state->window, g_state->done, XA_CARDINAL, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(&answer), 1);
   XFlush(g_state->dpy);

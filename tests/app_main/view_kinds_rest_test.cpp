@@ -66,7 +66,7 @@ TEST_F(ViewKindsRestTest, ADoubleClickOnADividerOfTheOperandListSizesTheColumnAg
   // sizing cursor.
   const auto cursorAt = [&](int x) {
     screen.Move(x, headerY);
-    std::this_thread::sleep_for(std::chrono::milliseconds(90));
+    screen.Sync();
     const auto picture = screen.Cursor();
     return picture ? std::make_pair(picture->hotX, picture->width) : std::make_pair(-1, -1);
   };
@@ -81,25 +81,28 @@ TEST_F(ViewKindsRestTest, ADoubleClickOnADividerOfTheOperandListSizesTheColumnAg
   // The texts of the first column in the rows below the selected one (the
   // list starts 30 pixels in).
   const auto firstColumnText = [&] { return screen.DarkPixels(31, rowsY + 26, 30, 60); };
-  const int divider = findDivider(30, 200);
+  const int divider = findDivider(36, 200);
   EXPECT_TRUE(screen.SaveBottom(Artifact("view_kinds_rest_operands"), main, 180));
   if (!clicked || divider < 0) {
     CloseEditor(screen, main, editor);
     GTEST_SKIP() << "the display server takes no input from a test, or shows no sizing cursor";
   }
   const int shown = firstColumnText();
-  // Dragged as narrow as the toolkit lets it (7 pixels): its texts go.
-  screen.Drag(divider, headerY, divider - 60, headerY);
+  // Dragged to a few pixels: its texts go.
+  screen.Drag(divider + 1, headerY, divider - 36, headerY);
   Settle();
   EXPECT_TRUE(screen.SaveBottom(Artifact("view_kinds_rest_narrowed"), main, 180));
   const int cut = firstColumnText();
   // A double click on its divider: the column takes the width of its
   // texts again.
-  screen.Click(30 + 7, headerY, 1, 2);
-  Settle();
+  const int narrowed = findDivider(32, 120);
+  EXPECT_LT(narrowed, divider) << "no divider where the column ends now";
+  screen.Click(narrowed + 1, headerY, 1, 2);
+  // The list sizes the column once the toolkit's own sizing has settled.
+  int again = 0;
+  ShowsSoon(screen, [&] { return (again = firstColumnText()) > shown / 2; });
   EXPECT_TRUE(screen.SaveBottom(Artifact("view_kinds_rest_resized"), main, 180));
-  const int again = firstColumnText();
-  const int resized = findDivider(30, 200);
+  const int resized = findDivider(36, 200);
   CloseEditor(screen, main, editor);
   EXPECT_GT(shown, 50) << "the list shows no operands";
   EXPECT_LT(cut, shown / 4) << "the drag did not narrow the column";
