@@ -170,6 +170,20 @@ bool CCompilerSettings::Save(const std::string& appKey) const {
   return ok;
 }
 
+bool CCompilerSettings::SameOptions(const CCompilerSettings& other) const {
+  CCompilerSettings mine = *this;
+  mine.warningRadio = other.warningRadio;
+  mine.fbInterfaceRadio = other.fbInterfaceRadio;
+  mine.ssbRadio = other.ssbRadio;
+  mine.ssbLoadCheck = other.ssbLoadCheck;
+  mine.targetMachineRadio = other.targetMachineRadio;
+  mine.messageMode = other.messageMode;
+  mine.yesAndSend = other.yesAndSend;
+  mine.interlockAck = other.interlockAck;
+  mine.supervisionAck = other.supervisionAck;
+  return mine == other;
+}
+
 void CCompilerSettings::RestrictToVersion2() {
   targetMachine = 233;
   syncAvail = 0;

@@ -14,6 +14,9 @@ class CCompilerSettings {
   CCompilerSettings(const CCompilerSettings&) = default;
   CCompilerSettings& operator=(const CCompilerSettings&) = default;
   bool operator==(const CCompilerSettings&) const = default;
+  // Equal but for the copies of the option pages' radio and check states,
+  // which every opening of the pages makes anew.
+  bool SameOptions(const CCompilerSettings& other) const;
 
   // Setters answer 1 and store the value when it is accepted, else 0 and
   // leave the field as it was.

@@ -379,3 +379,13 @@ bool MessagePageDiffers(const CMessagePageData& p, const CCompilerSettings& s) {
   if (p.mode == 2) return p.interlockAck != s.interlockAck || p.supervisionAck != s.supervisionAck;
   return false;
 }
+
+bool CompOptPageChangesSettings(const CCompOptPageData& p, const CCompilerSettings& s) {
+  return CompOptPageDiffers(p, s, nullptr) || p.warning != s.warningRadio || p.interfaceCheck != s.interfaceCheck;
+}
+
+bool MessagePageChangesSettings(const CMessagePageData& p, const CCompilerSettings& s) {
+  return MessagePageDiffers(p, s) || p.createInterlockAlarm != s.createInterlockAlarm ||
+         p.createSupervisionAlarm != s.createSupervisionAlarm || p.interlockText != s.interlockAlarmText ||
+         p.supervisionText != s.supervisionAlarmText || p.extra != s.messagePageExtra;
+}

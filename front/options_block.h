@@ -124,3 +124,9 @@ bool CompOptPageDiffers(const CCompOptPageData& page, const CCompilerSettings& s
 CMessagePageData CreateMessagePage(CCompilerSettings& settings);
 void ApplyMessagePage(const CMessagePageData& page, CCompilerSettings& settings);
 bool MessagePageDiffers(const CMessagePageData& page, const CCompilerSettings& settings);
+
+// Whether taking a page back would change the settings at all (the values
+// the comparisons above leave aside included); a page that would not is
+// not taken back, so that a value the page cannot show stays as it is.
+bool CompOptPageChangesSettings(const CCompOptPageData& page, const CCompilerSettings& settings);
+bool MessagePageChangesSettings(const CMessagePageData& page, const CCompilerSettings& settings);

@@ -344,7 +344,9 @@ std::string CCompilerError::LocationPrefix(const CCompileMessage& m, LONG* shown
   switch (m.locationKind) {
     case 0:
     case 100:
-      return Printf("%d", m.index);
+      // The index is a value of the message (a block number, a failure
+      // code); 0 is none, and the message names no place.
+      return m.index != 0 ? Printf("%d", m.index) : std::string();
     case 90:
       return Printf("(%s: %d) ", Resource(50180).c_str(), m.element + 1);
     case 110:

@@ -280,14 +280,15 @@ bool CSettingsSheet::TakeBack(CTqApp& app) {
       m_document->CheckBlock();
     m_settings.m_editor.Save(app);
   }
+  // A page left as it was changes nothing: its values are compared before
+  // they are taken.
   bool changed = false;
   bool interfaceChanged = false;
-  if (m_compilePage->m_applied) {
-    const bool differs = CompOptPageDiffers(m_compilePage->m_data, m_options, &interfaceChanged);
-    changed = differs || changed;
+  if (m_compilePage->m_applied && CompOptPageChangesSettings(m_compilePage->m_data, m_options)) {
+    changed = CompOptPageDiffers(m_compilePage->m_data, m_options, &interfaceChanged);
     ApplyCompOptPage(m_compilePage->m_data, m_options);
   }
-  if (m_messagePage->m_applied) {
+  if (m_messagePage->m_applied && MessagePageChangesSettings(m_messagePage->m_data.message, m_options)) {
     changed = MessagePageDiffers(m_messagePage->m_data.message, m_options) || changed;
     ApplyMessagePage(m_messagePage->m_data.message, m_options);
   }

@@ -227,26 +227,30 @@ bool CAppCommands::OnSettings(bool variant) {
   if (!editSettings) return false;
   CTqDoc* doc = activeDocument ? activeDocument() : nullptr;
   CBlock* block = doc ? doc->GetBlock() : nullptr;
-  std::optional<CCompilerSettings> before;
-  if (block) before = block->GetSettings();
+  // The sheet edits a copy of the block's options; the block takes it only
+  // when an option changed.
+  std::optional<CCompilerSettings> options;
+  if (block) options = block->GetSettings();
   m_app.Profile().m_settingsVariant = variant ? TRUE : FALSE;
   bool edited = false;
   try {
     edited = editSettings(block && doc->GetLink() ? doc->GetLink()->GetFormatVersion() : 3,
-                          block ? &block->GetSettings() : nullptr, block ? doc : nullptr);
+                          options ? &*options : nullptr, block ? doc : nullptr);
   } catch (...) {
     m_app.Profile().m_settingsVariant = FALSE;
     throw;
   }
   m_app.Profile().m_settingsVariant = FALSE;
   if (!edited) return false;
+  const bool optionsChanged = block && !options->SameOptions(block->GetSettings());
+  if (optionsChanged) block->GetSettings() = *options;
   for (CTqDoc* d : m_app.Documents()) {
     for (ITqDocView* view : std::vector<ITqDocView*>(d->GetViews())) view->ApplySettings();
     d->UpdateAllViewsAndObservers(nullptr, kHintSettings, nullptr);
   }
   for (std::size_t i = 0; CMyDocTemplate* t = m_app.GetTemplate(i); ++i)
     if (!t->IsErrorViewTemplate()) t->SetDefaultView(m_app.Settings().m_editor.m_defaultView);
-  if (doc && block && doc->GetCompiler() && before && !(*before == block->GetSettings())) {
+  if (optionsChanged && doc->GetCompiler()) {
     // The block is checked again with its new options.
     if (DocApp().progressText) DocApp().progressText(kProgressCheck);
     doc->AddSettingsChanges(-1);

@@ -349,6 +349,14 @@ void Link::CreateStatics() {
   }
 }
 
+void Link::DeleteStandardStatics() {
+  std::vector<ItemPtr> standard;
+  for (const ItemPtr& item : Children(sections_[kStat].Get())) {
+    if (item && IsStandardItem(item.Get())) standard.push_back(item);
+  }
+  for (const ItemPtr& item : standard) sections_[kStat]->DeleteChildren(Variant(static_cast<IDispatch*>(item.Get())));
+}
+
 void Link::ApplyMasks() {
   for (int s : {kIn, kOut}) {
     const uint32_t mask = s == kIn ? args_.inputMask : args_.outputMask;
@@ -518,7 +526,14 @@ uint32_t Link::Rebuild(bool reset) {
   if (hold_ > 0) pending_ = true;
   for (int s : {kIn, kOut, kInOut, kTemp}) DeleteAll(sections_[s].Get(), false);
   if (!reset) {
+    // Statics the section holds already are made anew, not a second time;
+    // the mode switches keep the defaults they had.
+    const bool held = MopOf(sections_[kStat].Get()) != nullptr;
+    if (held) ReadSwitchDefaults();
+    const uint32_t switches = switches_;
+    DeleteStandardStatics();
     CreateStatics();
+    if (held) WriteSwitchDefaults(switches);
   } else {
     ReleaseHold();
     DeleteAll(sections_[kStat].Get(), true);
@@ -574,11 +589,7 @@ const char* Link::DeclarationText(uint32_t* switches) {
   if (switches) *switches = switches_;
   // The sequencer's statics are not part of the user's interface: they are
   // taken out for the text and put back afterwards.
-  std::vector<ItemPtr> standard;
-  for (const ItemPtr& item : Children(sections_[kStat].Get())) {
-    if (item && IsStandardItem(item.Get())) standard.push_back(item);
-  }
-  for (const ItemPtr& item : standard) sections_[kStat]->DeleteChildren(Variant(static_cast<IDispatch*>(item.Get())));
+  DeleteStandardStatics();
   SetStandardComments(false);
   Bstr text;
   editor_->GetDeclarationText(Variant(true), &text);

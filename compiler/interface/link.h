@@ -204,6 +204,7 @@ class Link {
   void BuildFromText(const std::string& text);
   com::ComPtr<IIfxItem> CreateOne(IIfxItem* section, const Row& row, int32_t position, bool standard);
   void CreateStatics();
+  void DeleteStandardStatics();
   void ApplyMasks();
   void WriteSwitchDefaults(uint32_t word);
   void CreateStandardParameters();

@@ -166,6 +166,53 @@ TEST_F(CompilePagesSheetTest, TheVariantWithoutChangesSavesNothing) {
   EXPECT_EQ(Values("Settings\\Compiler"), 0u);
 }
 
+// A block's options with values the pages show only roughly (warning level
+// "Net", the step structure "ArrSeq", a message bit set): OK on the pages
+// as they came changes none of them and tells the document nothing; a
+// change of one page takes that page's values.
+TEST_F(CompilePagesSheetTest, PagesConfirmedUntouchedChangeNothing) {
+  class Document : public ISettingsDocument {
+   public:
+    IProgramList* ProgramList() override { return nullptr; }
+    void CompileOptionsChanged(bool interfaceChanged) override { told.push_back(interfaceChanged); }
+    void CheckBlock() override {}
+    std::vector<bool> told;
+  };
+  CCompilerSettings block;
+  block.warningLevel = 211;
+  block.ssbLevel = 260;
+  block.messageUse = 514;
+  struct Case {
+    const char* name;
+    std::function<void(CSettingsSheet&)> user;
+    bool changed;
+  };
+  const Case cases[] = {
+      {"untouched", [](CSettingsSheet&) {}, false},
+      {"step skipping on",
+       [](CSettingsSheet& sheet) { Click(*sheet.CompilePage(), CCompOptPageData::kStepSkip); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CCompilerSettings options = block;
+    Document document;
+    CSettingsSheet sheet(settings, SettingsSheetKind::normal, 3, options, false, &document);
+    const INT_PTR answer = Run(sheet, {[&] { ASSERT_TRUE(sheet.SetActivePage(2)); },
+                                       [&] {
+                                         c.user(sheet);
+                                         ASSERT_TRUE(sheet.SetActivePage(3));
+                                       },
+                                       [&] { sheet.PostMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0); }});
+    ASSERT_EQ(answer, IDOK);
+    EXPECT_EQ(c.changed, sheet.TakeBack(app));
+    EXPECT_EQ(c.changed ? std::vector<bool>{false} : std::vector<bool>{}, document.told);
+    EXPECT_EQ(c.changed ? 261 : 260, options.ssbLevel);
+    EXPECT_EQ(c.changed ? 1 : 0, options.stepSkipOn);
+    EXPECT_EQ(c.changed ? 210 : 211, options.warningLevel);
+    EXPECT_EQ(514, options.messageUse) << "the message page was taken back unchanged";
+  }
+}
+
 TEST_F(CompilePagesSheetTest, ThePrinterPageAloneKeepsABadStepRangeAndSavesNothing) {
   settings.m_printerSettings.m_stepSelection = 1;
   CSettingsSheet sheet(settings, SettingsSheetKind::printerOnly, 3, settings.m_compileOptions.m_options, false);

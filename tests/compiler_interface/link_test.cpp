@@ -215,6 +215,23 @@ TEST_F(LinkTest, RebuildWithResetReplacesTheParametersAndKeepsOnlyStandardStatic
   EXPECT_NE(log.find("11:0\n12:0:Standard interface rebuilt\n"), std::string::npos) << log;
 }
 
+// A compile after the block's options changed rebuilds without reset: the
+// user's statics stay, the sequencer's statics are there once and keep the
+// mode switches they had, so that the interface still checks.
+TEST_F(LinkTest, RebuildWithoutResetKeepsTheSequencersStaticsOnceWithTheirSwitches) {
+  LinkArgs args;
+  args.declaration = "VAR_INPUT\r\n  INIT_SQ : BOOL;\r\nEND_VAR\r\nVAR\r\n  Count : INT := 5;\r\nEND_VAR\r\n";
+  args.switchDefaults = 0x1132;  // MAN instead of AUTO
+  Link& l = Open(args);
+  ctx.errors.clear();
+  EXPECT_EQ(l.Rebuild(false), 0x1132u);
+  EXPECT_EQ(Names(Stat().Get()), (std::vector<std::string>{"Count", "S_DISPLAY", "S_SEL_OLD", "S_DISPIDX",
+                                                            "T_DISPIDX", "MOP", "TICKS", "SQ_FLAGS"}));
+  EXPECT_EQ(Initial(Named(Named(Stat().Get(), "MOP").Get(), "MAN").Get()), "TRUE");
+  EXPECT_EQ(l.Refresh(), 0);
+  EXPECT_TRUE(ctx.errors.empty()) << ctx.errors.size() << " messages, the first " << ctx.errors[0].number;
+}
+
 TEST_F(LinkTest, CreatingAStandardParameterPutsItInRowOrderOnce) {
   ctx.fb = 253;  // only INIT_SQ
   Link& l = OpenStandard();

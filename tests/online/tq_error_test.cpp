@@ -213,6 +213,8 @@ TEST_F(TqErrorTest, LocationPrefixes) {
   } cases[] = {
       {0, 4, 7, "7"},
       {100, 4, 7, "7"},
+      {0, 0, 0, ""},
+      {100, 4, 0, ""},
       {90, 0, 0, "(Begin list: 1) "},
       {110, 2, 0, "(End list: 3) "},
       {200, 5, 0, "(S5) "},
@@ -275,6 +277,29 @@ TEST_F(TqErrorTest, CompilerErrorsGoToTheirOwnBufferWithPrefixAndModesComeBack) 
     AUTReleaseTraceEntry(e);
   }
   EXPECT_THAT(texts, ElementsAre("(T4) missing condition", "missing condition"));
+  AUTDeleteTraceBuffer(errors.Buffer());
+}
+
+// A message of the block as a whole puts no place before its text; one
+// whose index is a value shows it where the text asks for it.
+TEST_F(TqErrorTest, ABlockMessageShowsItsValueOrNothingBeforeItsText) {
+  tk::objbase::AddMessageText("TKR", 60, {"%1 Exactly one mode must be preset.", 1, "", 0, 0});
+  tk::objbase::AddMessageText("TKR", 70, {"The runtime function FC %1 is missing.", 1, "", 0, 0});
+  CCompilerError errors;
+  CCompileMessage m;
+  m.locationKind = 100;
+  m.number = 60;
+  errors.LogMessage(m);
+  m.number = 70;
+  m.index = 72;
+  errors.LogMessage(m);
+  std::vector<std::string> texts;
+  for (int i = 0; i < AUTGetNumberOfTraceEntries(errors.Buffer()); ++i) {
+    HAUTENTRY e = AUTGetTraceEntry(errors.Buffer(), i);
+    texts.push_back(tk::objbase::TraceText(e));
+    AUTReleaseTraceEntry(e);
+  }
+  EXPECT_THAT(texts, ElementsAre("Exactly one mode must be preset.", "The runtime function FC 72 is missing."));
   AUTDeleteTraceBuffer(errors.Buffer());
 }
 

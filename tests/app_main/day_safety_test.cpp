@@ -1,0 +1,101 @@
+// Everyday paths of the running editor that must neither lose work nor end
+// the program: the settings sheet confirmed, with or without a change,
+// leaves saving intact (pictures editor_day_safety_settings_*.png).
+#include <X11/keysym.h>
+
+#include "tests/app_main/editor_screen.h"
+
+namespace frames_test {
+
+namespace {
+
+// S1 of the linear chart in the main window; "Schritte überspringen" of
+// the settings sheet's compile page.
+constexpr int kS1X = 423, kS1Y = 295;
+constexpr int kStepSkippingX = 582, kStepSkippingY = 273;
+
+// The stored network texts of a block (the step and transition names).
+std::string Attribute(const std::string& shown, const std::string& attribute) {
+  for (const std::string& line : app_main_fixture::Lines(shown))
+    if (line.rfind("attr " + attribute, 0) == 0) return line;
+  return {};
+}
+
+}  // namespace
+
+class DaySafetyTest : public FramesTest {
+ protected:
+  // A step pair inserted behind S1 (the insert menu's first item), then
+  // Ctrl+S.
+  void InsertPairAndSave(Screen& screen, Window main, const std::string& picture) {
+    const XWindowAttributes at = screen.Attributes(main);
+    screen.Click(at.x + kS1X, at.y + kS1Y);
+    Settle();
+    screen.Key(XK_Down);  // T1
+    Settle();
+    screen.KeyWith(XK_Alt_L, XK_e);  // Einfügen
+    Settle();
+    screen.Key(XK_s);  // Schritt und Transition
+    Settle();
+    EXPECT_TRUE(screen.Save(Artifact(picture)));
+    screen.KeyWith(XK_Control_L, XK_s);
+    Settle();
+  }
+  std::string StoredNetworks() { return Attribute(Ovrin({"show", "FB1"}, "show").out, "0x12000C8"); }
+  // FB1 edited and saved; the settings sheet confirmed on its compile page
+  // (the third), where "Schritte überspringen" is clicked when asked; FB1
+  // edited and saved again: the second save stores the block as the first
+  // did, without a message about its mode switches.
+  void ConfirmSettingsBetweenTwoSaves(bool stepSkipping, const std::string& picture) {
+    Screen screen(display_);
+    Child editor;
+    Window main = 0;
+    ASSERT_NO_FATAL_FAILURE(OpenLinear(screen, editor, main));
+    const std::string stored = StoredNetworks();
+    InsertPairAndSave(screen, main, picture + "_first");
+    const std::string firstSave = StoredNetworks();
+
+    const XWindowAttributes at = screen.Attributes(main);
+    screen.Focus(main);
+    screen.KeyWith(XK_Alt_L, XK_d);  // Datei
+    Settle();
+    screen.Key(XK_e);  // Einstellungen
+    const Window sheet = WaitForWindow(screen, "Einstellungen");
+    EXPECT_NE(0u, sheet) << "no settings sheet";
+    Settle();
+    screen.KeyWith(XK_Control_L, XK_Page_Down);
+    screen.KeyWith(XK_Control_L, XK_Page_Down);
+    Settle();
+    if (stepSkipping) screen.Click(at.x + kStepSkippingX, at.y + kStepSkippingY);
+    Settle();
+    EXPECT_TRUE(screen.Save(Artifact(picture + "_sheet")));
+    if (sheet) screen.Key(XK_Return);
+    EXPECT_TRUE(WaitUntilGone(screen, "Einstellungen"));
+    screen.Focus(main);
+    Settle();
+
+    InsertPairAndSave(screen, main, picture + "_second");
+    const std::string secondSave = StoredNetworks();
+    EXPECT_TRUE(screen.Save(Artifact(picture + "_saved")));
+    CloseEditor(screen, main, editor);
+
+    const std::string log = app_main_fixture::ReadFile(dir_ + "/editor1.err");
+    EXPECT_NE(stored, firstSave) << "the first save stored nothing";
+    EXPECT_NE(firstSave, secondSave) << "the save after the settings stored nothing: " << log;
+    EXPECT_EQ(std::string::npos, log.find("Betriebsarten")) << log;
+    EXPECT_EQ(std::string::npos, log.find("Anzeigearten")) << log;
+  }
+};
+
+TEST_F(DaySafetyTest, TheSettingsSheetConfirmedUntouchedLeavesSavingIntact) {
+  if (display_.empty()) GTEST_SKIP() << "no display";
+  ConfirmSettingsBetweenTwoSaves(false, "day_safety_settings_untouched");
+}
+
+TEST_F(DaySafetyTest, ACompileOptionChangedInTheSettingsSheetLeavesSavingIntact) {
+  if (display_.empty()) GTEST_SKIP() << "no display";
+  ConfirmSettingsBetweenTwoSaves(true, "day_safety_settings_changed");
+}
+
+}  // namespace frames_test
+
