@@ -21,6 +21,11 @@ class CChartLayoutFigures : public ILayoutFigures {
     std::function<std::unique_ptr<CGrObj>(CKop*, int, int, CGrObj*, CGrDrawInfo*)> create;
     std::function<int(const CGrObj&)> lineY;
     std::function<void(CGrObj&, int)> adjustWidth;
+    // Keeps every control the hosting made while the answer lives: a
+    // layout of its own (a print job's) holds figures whose controls the
+    // hosting's next relayout would otherwise release. Null: nothing to
+    // keep.
+    std::function<std::shared_ptr<void>()> hold;
   };
 
   CChartLayoutFigures() = default;

@@ -13,6 +13,8 @@ namespace {
 // the settings sheet's compile page.
 constexpr int kS1X = 423, kS1Y = 295;
 constexpr int kStepSkippingX = 582, kStepSkippingY = 273;
+// "Drucken..." in the print preview's bar.
+constexpr int kPreviewPrintX = 55, kPreviewPrintY = 23;
 
 // The stored network texts of a block (the step and transition names).
 std::string Attribute(const std::string& shown, const std::string& attribute) {
@@ -95,6 +97,76 @@ TEST_F(DaySafetyTest, TheSettingsSheetConfirmedUntouchedLeavesSavingIntact) {
 TEST_F(DaySafetyTest, ACompileOptionChangedInTheSettingsSheetLeavesSavingIntact) {
   if (display_.empty()) GTEST_SKIP() << "no display";
   ConfirmSettingsBetweenTwoSaves(true, "day_safety_settings_changed");
+}
+
+// File > print preview of the supervision chart by the print options: the
+// chain view, then (Next) the step detail, whose interlocks and
+// supervisions the chain view does not show; the preview's "Drucken..."
+// opens the print dialog, which prints into a file: the editor lives on.
+TEST_F(DaySafetyTest, PrintingFromThePreviewOfTheStepDetail) {
+  if (display_.empty()) GTEST_SKIP() << "no display";
+  ASSERT_EQ(0, Ovrin({"register", PELLEGACY_SERVER}).code);
+  ASSERT_NO_FATAL_FAILURE(ImportLinear([](std::string& text) { text = ReferenceChart("supervision.txt"); }));
+  const Result made = Ovrin({"editor", "make", "Linear", "--options", dir_ + "/make.txt"});
+  ASSERT_EQ(0, made.code) << made.err << app_main_fixture::ReadFile(dir_ + "/make.txt");
+  const std::string home = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
+  ::setenv("HOME", dir_.c_str(), 1);  // the printed file goes there
+  Screen screen(display_);
+  Child editor;
+  const Window main = OpenBlock(screen, editor, "editor1");
+  ::setenv("HOME", home.c_str(), 1);
+  ASSERT_NE(0u, main);
+  screen.Focus(main);
+  Settle();
+  const XWindowAttributes at = screen.Attributes(main);
+  // A point of the print dialog in its template's units (280 by 132).
+  auto clickDialog = [&](Window dialog, int x, int y) {
+    const XWindowAttributes d = screen.Attributes(dialog);
+    screen.Click(d.x + x * d.width / 280, d.y + y * d.height / 132);
+    Settle();
+  };
+
+  // Datei, Seitenansicht (the ninth item); by the print options; OK.
+  screen.Click(at.x + 22, at.y + 12);
+  Settle();
+  for (int i = 0; i < 8; ++i) screen.Key(XK_Down);
+  screen.Key(XK_Return);
+  const Window dialog = WaitForWindow(screen, "Seitenansicht");
+  ASSERT_NE(0u, dialog) << "no print dialog";
+  Settle();
+  clickDialog(dialog, 20, 75);
+  clickDialog(dialog, 190, 117);
+  const Window chain = WaitForWindow(screen, "FB1,DB1 - ");
+  ASSERT_NE(0u, chain) << app_main_fixture::ReadFile(editor.err);
+  Settle();
+  screen.Focus(chain);
+  screen.Key(XK_Next);
+  EXPECT_TRUE(WaitUntilGone(screen, "FB1,DB1 - Kette"));
+  const Window detail = WaitForWindow(screen, "FB1,DB1 - ");
+  ASSERT_NE(0u, detail) << app_main_fixture::ReadFile(editor.err);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("day_safety_preview_detail")));
+
+  // "Drucken..." at the left of the preview's bar: the print dialog; into
+  // a file, OK.
+  const XWindowAttributes p = screen.Attributes(detail);
+  screen.Click(p.x + kPreviewPrintX, p.y + kPreviewPrintY);
+  EXPECT_TRUE(WaitUntilGone(screen, "FB1,DB1 - "));
+  const Window print = WaitForWindow(screen, "Drucken");
+  ASSERT_NE(0u, print) << "no print dialog: " << app_main_fixture::ReadFile(editor.err);
+  Settle();
+  clickDialog(print, 12, 31);
+  EXPECT_TRUE(screen.Save(Artifact("day_safety_preview_print")));
+  clickDialog(print, 190, 117);
+  EXPECT_TRUE(WaitUntilGone(screen, "Drucken"));
+  screen.Focus(main);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("day_safety_preview_printed")));
+  bool printed = false;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_))
+    printed = printed || entry.path().extension() == ".pdf";
+  EXPECT_TRUE(printed) << "nothing printed into " << dir_;
+  CloseEditor(screen, main, editor);
 }
 
 }  // namespace frames_test

@@ -88,6 +88,25 @@ TEST_F(ZemView, AnUpdateWithoutRelayoutKeepsEvenTheControlsOfConditionsNoLongerS
   EXPECT_TRUE(view.GetControlContainer()->IsActive());
 }
 
+// A print job's figures use the view's controls: while it holds them, a
+// relayout that no longer shows a condition keeps its control; the next
+// relayout after the hold releases it.
+TEST_F(ZemView, AHeldControlOutlivesRelayoutsUntilTheHoldEnds) {
+  CZemOcxEx* printed = view.GetControlCache().Find(conditions[1].get());
+  std::shared_ptr<void> hold = view.HoldControls();
+  std::shared_ptr<void> second = view.HoldControls();
+  Show({0, 2});
+  view.OnUpdate(nullptr, 0, nullptr);
+  hold.reset();
+  view.OnUpdate(nullptr, 0, nullptr);
+  EXPECT_EQ(view.GetControlCache().Find(conditions[1].get()), printed);
+  EXPECT_TRUE(view.preReleased.empty());
+  second.reset();
+  view.OnUpdate(nullptr, 0, nullptr);
+  EXPECT_EQ(view.preReleased, (std::vector<CZemOcxEx*>{printed}));
+  EXPECT_EQ(LiveCount(), livesBefore + 2);
+}
+
 TEST_F(ZemView, TheControlsGoWithTheViewWindow) {
   view.DestroyWindow();
   Pump();

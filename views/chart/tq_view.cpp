@@ -298,6 +298,7 @@ void CTqView::AttachDocument(CModelDoc* doc, std::shared_ptr<CGrDrawInfo> info, 
   conditions.adjustWidth = [drawInfo](CGrObj& figure, int width) {
     static_cast<CGrCondition&>(figure).AlignRight(width, drawInfo);
   };
+  conditions.hold = [this] { return HoldControls(); };
   m_attachControl = drawing.attachControl;
   m_applyControl = drawing.applyControl;
   m_detachControl = drawing.detachControl;

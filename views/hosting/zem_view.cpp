@@ -59,8 +59,9 @@ void CZemView::OnUpdate(CView* sender, LPARAM hint, CObject* hintObject) {
   m_cache.MarkAllUnused();
   if (UpdateNeedsLayout(hint, hintObject)) {
     RecalcLayout();
-    // Controls of figures that a layout kept stay with them.
-    if (LayoutBuiltAnew())
+    // Controls of figures that a layout kept stay with them, and all of
+    // them while held.
+    if (LayoutBuiltAnew() && *m_controlHolds == 0)
       m_cache.ReleaseUnused();
     else
       m_cache.KeepAll();
@@ -69,6 +70,11 @@ void CZemView::OnUpdate(CView* sender, LPARAM hint, CObject* hintObject) {
   }
   if (m_container) m_container->SetActive(active);
   CScrollView::OnUpdate(sender, hint, hintObject);
+}
+
+std::shared_ptr<void> CZemView::HoldControls() {
+  ++*m_controlHolds;
+  return std::shared_ptr<void>(nullptr, [holds = m_controlHolds](void*) { --*holds; });
 }
 
 void CZemView::OnControlSiteActivated(COleControlSiteEx* site) {

@@ -51,6 +51,9 @@ class CZemView : public CScrollView,
   virtual bool LayoutBuiltAnew() const { return true; }
   // Whether an update rebuilds the layout (the base: always).
   virtual BOOL UpdateNeedsLayout(LPARAM hint, CObject* hintObject) { return TRUE; }
+  // While the answer lives, an update releases no control: figures made
+  // outside the view's own layout (a print job's) use them.
+  std::shared_ptr<void> HoldControls();
 
   // Makes a condition control the active control (null: none): the
   // control that had the focus leaves UI activation, the new one becomes
@@ -138,6 +141,9 @@ class CZemView : public CScrollView,
  private:
   std::unique_ptr<COleControlContainerEx> m_container;
   std::unique_ptr<CConditionDropRouter> m_dropRouter;
+  // The holds on the controls that live (shared with them: a hold may
+  // outlive the view).
+  std::shared_ptr<int> m_controlHolds = std::make_shared<int>(0);
   CZemOcxCache m_cache;
   COleControlSiteEx* m_activeSite = nullptr;
   int m_suppressRefresh = 0;

@@ -419,6 +419,7 @@ void CPrintJobPages::LayOut(CSection& section, bool count) {
   UsePaper(section.landscape);
   if (m_core == nullptr || m_coreKind != section.kind) {
     m_core.reset();
+    if (m_controlsHeld == nullptr && m_source.conditions.hold) m_controlsHeld = m_source.conditions.hold();
     m_core = std::make_unique<CChartViewCore>(section.kind, *m_window);
     m_coreKind = section.kind;
     CChartDrawing drawing;
@@ -687,6 +688,7 @@ void CPrintJobPages::DrawHeaderFooter(CDC& dc, const CSection& section, int numb
 void CPrintJobPages::OnEndPrinting(CDC*, CPrintInfo*) {
   m_laidOut = nullptr;
   m_core.reset();
+  m_controlsHeld.reset();
   m_coreKind = 0;
   // The document's notation again.
   if (m_savedNotation != 0 && m_source.getNotation && m_source.setNotation &&

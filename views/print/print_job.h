@@ -176,6 +176,9 @@ class CPrintJobPages : public CPrintable, private IGrPrintJob {
   class CPrintDrawInfo;
   std::unique_ptr<CPrintWindow> m_window;
   std::unique_ptr<CPrintDrawInfo> m_info;
+  // The view's hold on the condition controls the core's figures use; it
+  // goes after them.
+  std::shared_ptr<void> m_controlsHeld;
   std::unique_ptr<CChartViewCore> m_core;
   int m_coreKind = 0;
   CSection* m_laidOut = nullptr;
