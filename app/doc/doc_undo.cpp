@@ -70,21 +70,25 @@ void CTqDoc::JumpToModelObject(const CSelectionState& state) {
   if (!shower->ShowObjects(state)) NotBuilt("bringing objects into the chart view (the selection sets)");
 }
 
+// The chart view of the active block window, else the first one.
+ITqDocView* CTqDoc::ActiveChainView() {
+  ITqDocView* first = nullptr;
+  for (ITqDocView* view : GetViews()) {
+    if (!view->IsChainView()) continue;
+    if (view->IsActiveView()) return view;
+    if (first == nullptr) first = view;
+  }
+  return first;
+}
+
 IViewSelSet* CTqDoc::GetActiveSelSet() {
-  if (!HasChainView(*this)) return nullptr;
-  NotBuilt("the selection set of the active chart view");
+  ITqDocView* view = ActiveChainView();
+  return view != nullptr ? view->GetSelSet() : nullptr;
 }
 
 ICmdEditorView* CTqDoc::GetActiveEditorView() {
-  // The chart view of the active block window, else the first one.
-  ICmdEditorView* first = nullptr;
-  for (ITqDocView* view : GetViews()) {
-    if (!view->IsChainView()) continue;
-    ICmdEditorView* editor = view->GetEditorView();
-    if (editor != nullptr && view->IsActiveView()) return editor;
-    if (first == nullptr) first = editor;
-  }
-  return first;
+  ITqDocView* view = ActiveChainView();
+  return view != nullptr ? view->GetEditorView() : nullptr;
 }
 
 bool CTqDoc::IsBusyFillingInterface() { return m_ifcUpdater != nullptr && m_ifcUpdater->IsUpdating(); }

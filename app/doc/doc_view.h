@@ -12,6 +12,7 @@ struct CStatusParamBlock;
 class ITreeOverView;
 class CSelectionState;
 class ICmdEditorView;
+class IViewSelSet;
 
 class ITqDocView {
  public:
@@ -27,6 +28,9 @@ class ITqDocView {
   // The view's in-place editing as the document's edit recorder drives
   // it; null for a view without.
   virtual ICmdEditorView* GetEditorView() { return nullptr; }
+  // The view's selection set as the commands record and apply it; null
+  // for a view without.
+  virtual IViewSelSet* GetSelSet() { return nullptr; }
   virtual bool HasFocus() = 0;
   virtual void SetFocus() = 0;
   // The view's window timers (the status display's refresh).

@@ -372,6 +372,8 @@ class CTqDoc : public CModelDoc,
   void OnEditRedoCmd() override { OnEditRedo(); }
   void ShowUndoneCmdObject(CTqCommand* command) override { ShowUndoneObject(command); }
   ICmdEditorView* GetActiveEditorView() override;
+  // The chart view of the active block window, else the first chart view.
+  ITqDocView* ActiveChainView();
   // While the interface update brings the interface in line with the chart.
   bool IsBusyFillingInterface() override;
   bool IsStatusDisplayShown() override { return IsStatusDisplayOn() != FALSE; }

@@ -19,6 +19,7 @@
 #include "app/view_draw_info.h"
 #include "edit/commands/cmd_change.h"
 #include "edit/commands/cmd_numbers.h"
+#include "edit/selection/view_sel_set.h"
 #include "front/tq_error.h"
 #include "graphics/figures.h"
 #include "graphics/figures/gr_condition.h"
@@ -96,7 +97,9 @@ class CWindowLayout : public IRegable {
 // long as the view holds it.
 class CChartDocView : public ITqDocView {
  public:
-  CChartDocView(CTqDoc& doc, CTqView& view) : m_doc(doc), m_view(view) { m_doc.AddView(this); }
+  CChartDocView(CTqDoc& doc, CTqView& view) : m_doc(doc), m_view(view), m_selSet(view.Core().Selection()) {
+    m_doc.AddView(this);
+  }
   ~CChartDocView() override { m_doc.RemoveView(this); }
   CChartDocView(const CChartDocView&) = delete;
   CChartDocView& operator=(const CChartDocView&) = delete;
@@ -112,6 +115,7 @@ class CChartDocView : public ITqDocView {
   }
   bool EndTextEdit(bool commit, int mode) override { return m_view.Core().EndTextEdit(commit, mode); }
   ICmdEditorView* GetEditorView() override { return m_view.Core().GetEditorLink(); }
+  IViewSelSet* GetSelSet() override { return &m_selSet; }
   bool HasFocus() override { return m_view.GetSafeHwnd() != 0 && CWnd::GetFocus() == &m_view; }
   void SetFocus() override { m_view.SetFocus(); }
   void KillTimer(UINT id) override { m_view.KillTimer(id); }
@@ -275,6 +279,7 @@ class CChartDocView : public ITqDocView {
 
   CTqDoc& m_doc;
   CTqView& m_view;
+  CCommandSelSet m_selSet;
 };
 
 // The document's compile messages as its chart views step through them.

@@ -86,17 +86,6 @@ int ChainIndexOf(CLObject* object) {
   return chain != nullptr ? block->IndexOf(chain) : -1;
 }
 
-// The selection set as the commands record and apply it.
-class CSetSelection : public IViewSelSet {
- public:
-  explicit CSetSelection(CViewSelSet& set) : m_set(set) {}
-  void GetSelectionState(CSelectionState& state) override { m_set.GetSelectionState(state); }
-  void SetSelectionState(const CSelectionState& state) override { m_set.ApplySelectionState(state, true); }
-
- private:
-  CViewSelSet& m_set;
-};
-
 // The format index of what the clipboard offers; -1 nothing (or no
 // clipboard).
 int ClipboardFormat(IClipboardStore* store) {
@@ -1143,7 +1132,7 @@ std::unique_ptr<CTqCommand> CStructureStrategy::CreateDropCommand(CGrObj* figure
   // tool: it does not run yet.
   ICmdDocument* cmdDoc = CmdDocumentOf(doc);
   CExtUndoManager* undo = cmdDoc != nullptr ? cmdDoc->GetCmdUndoManager() : nullptr;
-  CSetSelection selection(*m_set);
+  CCommandSelSet selection(*m_set);
   command->DoWithSelection(undo != nullptr ? undo->GetCommandList() : nullptr, &selection);
   if (command->WasExecuted() || command->CanApplyToModel(object) == 0) return nullptr;
   const RECT targetDrawn = DrawnRect(*figure);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "edit/commands/cmd_selection.h"
 #include "edit/selection/sel_view.h"
 #include "edit/selection/selection_set.h"
 
@@ -153,4 +154,15 @@ class CViewSelSet : public CSelectionSet {
   int m_toggle = 0;
   std::vector<CLObject*> m_dragged;
   bool m_dragging = false;
+};
+
+// A view's selection set as the commands record and apply it.
+class CCommandSelSet : public IViewSelSet {
+ public:
+  explicit CCommandSelSet(CViewSelSet& set) : m_set(set) {}
+  void GetSelectionState(CSelectionState& state) override { m_set.GetSelectionState(state); }
+  void SetSelectionState(const CSelectionState& state) override { m_set.ApplySelectionState(state, true); }
+
+ private:
+  CViewSelSet& m_set;
 };

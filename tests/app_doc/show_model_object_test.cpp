@@ -11,6 +11,7 @@
 #include "edit/commands/tq_command.h"
 #include "edit/selection/selection_state.h"
 #include "model/block.h"
+#include "model/net_iterator.h"
 #include "model/takro_net.h"
 #include "tests/app_doc/doc_open_fixture.h"
 
@@ -33,9 +34,22 @@ class CChainView : public ITqDocView {
     shown.push_back(state.GetFocusObject());
     return true;
   }
+  IViewSelSet* GetSelSet() override { return &selection; }
+
+  // The view's selection as the commands take and set it.
+  struct CSelection : IViewSelSet {
+    void GetSelectionState(CSelectionState& state) override {
+      ++taken;
+      state = CSelectionState(current, 0);
+    }
+    void SetSelectionState(const CSelectionState& state) override { current = state.GetFocusObject(); }
+    CLObject* current = nullptr;
+    int taken = 0;
+  };
 
   bool active;
   std::vector<CLObject*> shown;
+  CSelection selection;
 };
 
 class ShowModelObjectTest : public doc_open_fixture::DocumentTest {
@@ -78,7 +92,7 @@ TEST_F(ShowModelObjectTest, TheTargetGoesToTheActiveChainViewAfterItsBlockWindow
 // A command whose selection afterwards is one object.
 class CLeavesObject : public CTqCommand {
  public:
-  explicit CLeavesObject(CLObject* object) : object(object) {}
+  explicit CLeavesObject(CLObject* object, CModelDoc* doc = nullptr) : CTqCommand(doc), object(object) {}
   CSelectionState& GetSelectionAfter(CSelectionState& state) override {
     state = CSelectionState(object, 0);
     return state;
@@ -103,6 +117,27 @@ TEST_F(ShowModelObjectTest, AnUndoneCommandShowsWhatItLeftInTheActiveChainView) 
   } bare;
   doc->ShowUndoneObject(&bare);
   EXPECT_EQ(before, second.shown.size());
+}
+
+// A command run without a selection set of its own (the find dialog's
+// replacement) takes the selection before from the active chain view and
+// leaves its selection there.
+TEST_F(ShowModelObjectTest, ACommandWithoutASelectionSetUsesTheActiveChainViews) {
+  CNetIterator steps(doc->GetBlock(), kFilterSteps, kModeColumnFirst, nullptr);
+  CNetIterator transitions(doc->GetBlock(), kFilterTransitions, kModeColumnFirst, nullptr);
+  CLObject* head = steps.First();
+  CLObject* next = transitions.First();
+  ASSERT_NE(nullptr, next);
+  EXPECT_EQ(nullptr, doc->GetActiveSelSet()) << "no chain view";
+  doc->AddView(&first);
+  doc->AddView(&second);
+  second.selection.current = head;
+  CLeavesObject command(next, doc.get());
+  command.DoWithSelection(nullptr, nullptr);
+  EXPECT_EQ(1, second.selection.taken);
+  EXPECT_EQ(next, second.selection.current);
+  EXPECT_EQ(0, first.selection.taken);
+  EXPECT_EQ(nullptr, first.selection.current);
 }
 
 }  // namespace show_model_object_test

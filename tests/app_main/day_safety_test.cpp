@@ -23,6 +23,23 @@ std::string Attribute(const std::string& shown, const std::string& attribute) {
   return {};
 }
 
+// A text as the stored attributes show it: hex digits, two a byte.
+std::string Hex(const std::string& text) {
+  static const char* const kDigits = "0123456789abcdef";
+  std::string out;
+  for (const unsigned char c : text) {
+    out += kDigits[c >> 4];
+    out += kDigits[c & 15];
+  }
+  return out;
+}
+
+int Count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
 }  // namespace
 
 class DaySafetyTest : public FramesTest {
@@ -109,12 +126,9 @@ TEST_F(DaySafetyTest, PrintingFromThePreviewOfTheStepDetail) {
   ASSERT_NO_FATAL_FAILURE(ImportLinear([](std::string& text) { text = ReferenceChart("supervision.txt"); }));
   const Result made = Ovrin({"editor", "make", "Linear", "--options", dir_ + "/make.txt"});
   ASSERT_EQ(0, made.code) << made.err << app_main_fixture::ReadFile(dir_ + "/make.txt");
-  const std::string home = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
-  ::setenv("HOME", dir_.c_str(), 1);  // the printed file goes there
   Screen screen(display_);
   Child editor;
-  const Window main = OpenBlock(screen, editor, "editor1");
-  ::setenv("HOME", home.c_str(), 1);
+  const Window main = OpenBlockPrintingHere(screen, editor, "editor1");
   ASSERT_NE(0u, main);
   screen.Focus(main);
   Settle();
@@ -167,6 +181,50 @@ TEST_F(DaySafetyTest, PrintingFromThePreviewOfTheStepDetail) {
     printed = printed || entry.path().extension() == ".pdf";
   EXPECT_TRUE(printed) << "nothing printed into " << dir_;
   CloseEditor(screen, main, editor);
+}
+
+// Find and replace: "Heat" found in FB1 (S3's comment), "Warm" put in
+// its place by a single "Ersetzen" (Alt+E), which goes on to the next
+// match (S3's name); the block saved holds the one replacement, and the
+// editor lives on (pictures editor_day_safety_replace_*.png).
+TEST_F(DaySafetyTest, ASingleReplaceAfterAMatch) {
+  if (display_.empty()) GTEST_SKIP() << "no display";
+  Screen screen(display_);
+  Child editor;
+  Window main = 0;
+  ASSERT_NO_FATAL_FAILURE(OpenLinear(screen, editor, main));
+  const std::string before = StoredNetworks();
+  screen.KeyWith(XK_Control_L, XK_f);
+  const Window dialog = WaitForWindow(screen, "Suchen und Ersetzen");
+  ASSERT_NE(0u, dialog) << "Ctrl+F opened no find dialog";
+  Settle();
+  screen.Focus(dialog);
+  Settle();
+  Type(screen, "Heat");
+  screen.Key(XK_Return);  // Weitersuchen
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("day_safety_replace_found")));
+  screen.Focus(dialog);
+  Settle();
+  screen.Key(XK_Tab);
+  Type(screen, "Warm");
+  screen.KeyWith(XK_Alt_L, XK_e);  // Ersetzen
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("day_safety_replace_replaced")));
+  screen.Focus(dialog);
+  Settle();
+  screen.Key(XK_Escape);
+  EXPECT_TRUE(WaitUntilGone(screen, "Suchen und Ersetzen"));
+  screen.Focus(main);
+  screen.KeyWith(XK_Control_L, XK_s);
+  Settle();
+  const std::string stored = StoredNetworks();
+  CloseEditor(screen, main, editor);
+  const std::string log = app_main_fixture::ReadFile(dir_ + "/editor1.err");
+  EXPECT_EQ(std::string::npos, log.find("not built")) << log;
+  EXPECT_EQ(0, Count(before, Hex("Warm")));
+  EXPECT_EQ(1, Count(stored, Hex("Warm"))) << "the replacement was not stored: " << log;
+  EXPECT_EQ(1, Count(stored, Hex("Heat"))) << "the name, the next match, is not replaced";
 }
 
 }  // namespace frames_test

@@ -497,6 +497,16 @@ class FramesTest : public app_main_fixture::EditorTest {
     Settle();
     return main;
   }
+  // OpenBlock with the editor's home folder the case's folder, where the
+  // files it prints go.
+  Window OpenBlockPrintingHere(Screen& screen, Child& editor, const std::string& stem) {
+    const char* home = std::getenv("HOME");
+    const std::string saved = home != nullptr ? home : "";
+    ::setenv("HOME", dir_.c_str(), 1);
+    const Window main = OpenBlock(screen, editor, stem);
+    ::setenv("HOME", saved.c_str(), 1);
+    return main;
+  }
   // Closes the main window as the window manager would; the editor ends.
   void CloseEditor(Screen& screen, Window main, Child& editor) {
     screen.Close(main);

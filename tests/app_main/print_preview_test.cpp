@@ -74,14 +74,10 @@ TEST_F(PrintPreviewTest, PreviewPagesAcrossTheViewsAndPrintsIntoAFile) {
   ASSERT_TRUE(Ovrin({"register", PELLEGACY_SERVER}).code == 0);
   ASSERT_NO_FATAL_FAILURE(MakeLinear());
   ASSERT_NO_FATAL_FAILURE(WritePrinterSettings());
-  // The printed file goes to the user's home folder.
-  const std::string home = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
-  ::setenv("HOME", dir_.c_str(), 1);
   Screen screen(display_);
   ASSERT_TRUE(screen.ok());
   Child editor;
-  const Window main = OpenBlock(screen, editor, "editor1");
-  ::setenv("HOME", home.c_str(), 1);
+  const Window main = OpenBlockPrintingHere(screen, editor, "editor1");
   ASSERT_NE(0u, main);
   screen.Focus(main);
   Settle();
