@@ -285,7 +285,9 @@ BOOL CTqDoc::SaveBlock() {
   }
 
   BOOL saved = FALSE;
-  if (rc == 0 || rc == 1) {
+  // Only a compile without errors saves: after any error the block keeps
+  // every change and stays changed.
+  if ((rc == 0 || rc == 1) && errors == 0) {
     link->ClearCreatedBlock();
     if (source) link->ClearCreatedTarget();
     m_changes.SetTotal(0);

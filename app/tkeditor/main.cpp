@@ -34,6 +34,7 @@
 #include "app/tkeditor/download_hooks.h"
 #include "app/tkeditor/editor_app.h"
 #include "app/tkeditor/editor_print.h"
+#include "app/tkeditor/error_box.h"
 #include "app/tkeditor/frame_document.h"
 #include "app/tkeditor/help_viewer.h"
 #include "app/tkeditor/help_file.h"
@@ -206,6 +207,7 @@ class CAppMainFrame : public CMainFrame {
     DocApp().newNumberDlg = nullptr;
     DocApp().askBlockNumber = nullptr;
     DocApp().watchReadable = nullptr;
+    RemoveErrorBox();
     DocApp().refreshCaptions = nullptr;
     DocApp().selectInterfaceNames = nullptr;
     DocApp().beginProgress = nullptr;
@@ -291,6 +293,8 @@ class CWindows : public IAppWindows {
     };
     winApp_.m_pMainWnd = std::move(frame);
     frame_->SetTimer(kServeTimer, kServeMs);
+    // From here on the host's messages and questions reach the user.
+    InstallErrorBox();
     CNotifyView::InstallNotifySink();
     DocApp().showMessageBar = [this] {
       if (frame_ && frame_->GetOutputBar()) frame_->GetOutputBar()->ShowBar(1);

@@ -25,7 +25,10 @@ using Lock = std::lock_guard<std::recursive_mutex>;
 std::string Str(const char* p) { return p ? std::string(p) : std::string(); }
 
 // Error class of a severity: 0 errors, 1 warnings, 2 notes and questions.
-int ClassOf(int severity) { return severity >= 3 ? 0 : severity == 2 ? 1 : 2; }
+// The error classes of the modes: 2 errors (severity 3 and above), 1
+// messages (severity 2, a compile's and those held while the host drives),
+// 0 notes.
+int ClassOf(int severity) { return severity >= 3 ? 2 : severity == 2 ? 1 : 0; }
 
 std::string Format(const std::string& module, int number, int shown, const std::string& t1,
                    const std::string& t2, const MessageText** found) {
@@ -68,7 +71,7 @@ std::string Format(const std::string& module, int number, int shown, const std::
 int Show(const TraceEntry& e, bool question) {
   State& s = S();
   if (s.box) {
-    ErrorBox box{e.title, e.text, e.severity, question};
+    ErrorBox box{e.title, e.text, e.severity, question, e.buttons};
     try {
       return s.box(box);
     } catch (...) {
@@ -121,6 +124,7 @@ int LogErrorImpl(const std::string& module, int number, int shown, int severity,
   e.text = Format(module, number, shown, text1, text2, &m);
   e.group = m && m->group >= 0 ? m->group : (severity >= 3 ? 1 : 0);
   if (m) {
+    e.buttons = m->buttons;
     e.helpFile = m->helpFile;
     e.helpId = m->helpId;
     e.service = m->service;
@@ -439,6 +443,7 @@ MessageTextsLoad LoadMessageTexts(char language, const std::vector<std::string>&
     MessageText message;
     message.text = std::move(entry.text);
     message.group = entry.group;
+    message.buttons = entry.buttons;
     S().messages.insert_or_assign(key, std::move(message));
   }
   return out;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/objbase/aut.h"
+#include "platform/resources/message_file.h"
 
 namespace tk::objbase {
 
@@ -47,7 +48,10 @@ struct ErrorBox {
   std::string title;  // from AUTSetErrorTitle, else empty
   std::string text;   // the formatted message
   int severity = 0;
-  bool question = false;  // mode 6: the answer matters (AUT_ANSWER_YES / _NO)
+  bool question = false;  // mode 6: the answer matters (AUT_ANSWER_...)
+  // The answers the message offers (its message text's buttons); a message
+  // that is no question offers OK.
+  tk::resources::MessageButtons buttons = tk::resources::MessageButtons::kOk;
 };
 // Returns the answer (AUT_ANSWER_...). Empty: no box; shown errors then go
 // to stderr, and questions are answered AUT_ANSWER_NO.
@@ -76,6 +80,7 @@ struct MessageText {
   std::string helpFile;
   int helpId = 0;
   int service = 0;
+  tk::resources::MessageButtons buttons = tk::resources::MessageButtons::kOk;
 };
 void AddMessageText(const std::string& module, int number, MessageText text);
 void ClearMessageTexts();

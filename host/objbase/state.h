@@ -63,6 +63,7 @@ struct TraceEntry {
   int severity = 0;
   std::string title;
   bool held = false;
+  tk::resources::MessageButtons buttons = tk::resources::MessageButtons::kOk;
 };
 struct TraceSlot {
   int capacity = 0;

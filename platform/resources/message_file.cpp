@@ -71,6 +71,18 @@ bool ReadModule(const xml::Node& module, const std::string& where, MessageTable&
       }
       entry.group = std::stoi(*group);
     }
+    if (const std::optional<std::string> buttons = item.GetAttribute("buttons")) {
+      if (*buttons == "yesno")
+        entry.buttons = MessageButtons::kYesNo;
+      else if (*buttons == "yesnocancel")
+        entry.buttons = MessageButtons::kYesNoCancel;
+      else if (*buttons == "okcancel")
+        entry.buttons = MessageButtons::kOkCancel;
+      else {
+        error = Where(where, item) + ": buttons is none of yesno, yesnocancel and okcancel";
+        return false;
+      }
+    }
     if (!out.emplace(MessageKey{*name, *number}, std::move(entry)).second) {
       error = Where(where, item) + ": number used twice in module " + *name;
       return false;

@@ -20,6 +20,9 @@
 // - `group` (optional) is the message's error group, a decimal number from 0
 //   to 99: 0 warnings and notes, 1 errors. Without it the severity the
 //   message is logged with decides.
+// - `buttons` (optional) makes the message a question and names the answers
+//   it offers: "yesno", "yesnocancel" or "okcancel". Without it the message
+//   is a note with an OK button.
 // - Anything else than these elements, comments and white space inside
 //   `messages` and `module` is an error.
 //
@@ -44,9 +47,12 @@ inline constexpr std::size_t kMessageModuleMax = 51;
 
 // Module and message number.
 using MessageKey = std::pair<std::string, int32_t>;
+// The answers a question offers (the message box's button sets).
+enum class MessageButtons { kOk, kOkCancel, kYesNo, kYesNoCancel };
 struct MessageEntry {
   std::string text;
   int group = -1;  // -1: none given
+  MessageButtons buttons = MessageButtons::kOk;
   bool operator==(const MessageEntry&) const = default;
 };
 using MessageTable = std::map<MessageKey, MessageEntry>;

@@ -52,6 +52,8 @@ class TkWxApp : public wxApp {
     Bind(wxEVT_IDLE, &TkWxApp::OnIdleEvent, this);
     Bind(wxEVT_TIMER, [](wxTimerEvent&) { wxWakeUpIdle(); });
     tk::ui::InstallInputSync();
+    // Message boxes carry the program's name.
+    SetAppDisplayName(wxString::FromUTF8(app_->m_pszAppName));
     initOk_ = app_->InitInstance() != FALSE;
     if (initOk_) ArmTimer();
     return initOk_;

@@ -644,7 +644,9 @@ BOOL CPropertySheet::OnCommand(WPARAM wParam, LPARAM lParam) {
   }
 }
 
-int AfxMessageBox(const std::string& text, UINT type) {
+int AfxMessageBox(const std::string& text, UINT type) { return AfxMessageBox(text, type, std::string()); }
+
+int AfxMessageBox(const std::string& text, UINT type, const std::string& caption) {
   long style = 0;
   switch (type & 0xF) {
     case MB_OKCANCEL: style = wxOK | wxCANCEL; break;
@@ -659,8 +661,13 @@ int AfxMessageBox(const std::string& text, UINT type) {
     case MB_ICONINFORMATION: style |= wxICON_INFORMATION; break;
     default: break;
   }
-  wxWindow* owner = AfxGetMainWnd() != nullptr ? tk::ui::WxOf(AfxGetMainWnd()) : nullptr;
-  const wxString title = wxTheApp != nullptr ? wxTheApp->GetAppDisplayName() : wxString("tkeditor");
+  // The box belongs to the window the user works in (a dialog that has the
+  // focus), else to the main window.
+  wxWindow* owner = wxWindow::FindFocus() != nullptr ? wxGetTopLevelParent(wxWindow::FindFocus()) : nullptr;
+  if (owner == nullptr && AfxGetMainWnd() != nullptr) owner = tk::ui::WxOf(AfxGetMainWnd());
+  const wxString title = !caption.empty()     ? wxString::FromUTF8(caption)
+                         : wxTheApp != nullptr ? wxTheApp->GetAppDisplayName()
+                                               : wxString("tkeditor");
   wxMessageDialog box(owner, wxString::FromUTF8(text), title, style | wxCENTRE);
   // The buttons speak the program's language when its resources name them.
   const auto label = [](UINT id, const char* fallback) {

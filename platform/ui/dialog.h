@@ -271,6 +271,8 @@ inline constexpr UINT kMessageBoxNo = 61441;
 inline constexpr UINT kMessageBoxCancel = 61442;
 inline constexpr UINT kMessageBoxOk = 61443;
 int AfxMessageBox(const std::string& text, UINT type = 0);
+// The same with a title of its own (empty: the program's name).
+int AfxMessageBox(const std::string& text, UINT type, const std::string& title);
 constexpr UINT MB_OK = 0x0;
 constexpr UINT MB_OKCANCEL = 0x1;
 constexpr UINT MB_YESNOCANCEL = 0x3;

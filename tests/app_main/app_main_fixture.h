@@ -2,6 +2,7 @@
 // temporary folder with its own registry store, socket folder and project.
 #pragma once
 
+#include <cstdio>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -119,6 +120,15 @@ class EditorTest : public ::testing::Test {
     ::unsetenv("TK_COM_RUNTIME_DIR");
     ::unsetenv("TK_PROJECT");
     std::error_code ec;
+    // What the programs of a failed case wrote goes to the test's log.
+    if (HasFailure()) {
+      for (const auto& entry : std::filesystem::directory_iterator(dir_, ec)) {
+        if (entry.path().extension() != ".err") continue;
+        std::string text = ReadFile(entry.path().string());
+        if (text.size() > 4000) text = "..." + text.substr(text.size() - 4000);
+        if (!text.empty()) std::fprintf(stderr, "--- %s\n%s\n", entry.path().filename().c_str(), text.c_str());
+      }
+    }
     std::filesystem::remove_all(dir_, ec);
   }
 

@@ -50,13 +50,16 @@ TEST_F(FramesTest, TheLinkedProgramsPageWritesTheBlocksProgramAndMarksItChanged)
   Type(screen, "db4");
   at(kAddX, kEntryY);
   Settle();
-  // One that is not an entry: refused, it stays in the edit.
+  // One that is not an entry: refused in a message box, it stays in the
+  // edit.
   at(kEntryX, kEntryY);
   Type(screen, "fb0");
   screen.Key(XK_comma);
   Type(screen, "db4");
   at(kAddX, kEntryY);
-  Settle();
+  // The box is titled by the command that opened the settings.
+  EXPECT_TRUE(AnswerBox(screen, "Datei Compilereinstellungen", XK_Return, "rest_programs_refused"))
+      << "no message box for the refusal";
   at(kFbX, kNumbersY);
   Type(screen, "12");
   at(kDbX, kNumbersY);
@@ -176,8 +179,10 @@ TEST_F(FramesTest, ADoubleClickOnACallOpensTheCalledBlock) {
   const int twoTabs = tabs();
   // The host asks for places of FB1 that are not there: the user is told.
   for (const char* place : {"XREF 10 9 1 0 0", "XREF 10 1"}) {
-    const Result r = Ovrin({"editor", "edit", "FB1", "--options", place}, "edit_place");
+    std::vector<std::string> boxes;
+    const Result r = OvrinAnsweringBoxes(screen, {"editor", "edit", "FB1", "--options", place}, "edit_place", &boxes);
     EXPECT_EQ(0, r.code) << place << ": " << r.err;
+    EXPECT_EQ(1u, boxes.size()) << place << ": the user is not told";
   }
   Settle();
   CloseEditor(screen, main, editor);

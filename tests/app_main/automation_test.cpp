@@ -86,7 +86,7 @@ TEST_F(AutomationTest, MakeWithABadDeferredArgumentWritesOneMessageLine) {
   ASSERT_EQ(1, r.code) << r.err;
   EXPECT_EQ("SetParam 4104", Lines(r.out).at(0));
   // The message the make wrote, with its text.
-  EXPECT_EQ("message 7649 0 Ungültiger Parameter „deferred“ für „make“.", Lines(r.out).at(1));
+  EXPECT_EQ("message 7649 Ungültiger Parameter „deferred“ für „make“.", Lines(r.out).at(1));
   EXPECT_EQ("GetObjectCount 1", Lines(r.out).at(2));
   // Appended: flags, location kind, three numbers, message number 7649, text.
   const std::string text = ReadFile(file);

@@ -44,7 +44,9 @@ class CallCompareTest : public FramesTest {
     editor = StartEditor("editor1");
     std::vector<std::string> args{"editor", "edit"};
     args.insert(args.end(), arguments.begin(), arguments.end());
-    const Result edit = Ovrin(args, "edit");
+    // The editor's messages on the way (the block changed since it was
+    // made) are boxes the user answers.
+    const Result edit = OvrinAnsweringBoxes(screen, args, "edit");
     EXPECT_EQ(0, edit.code) << edit.err;
     const Window main = WaitForWindow(screen, "Z9-TAKRO");
     Settle();

@@ -131,7 +131,13 @@ TEST_F(CpuStateTest, TwoBlockWindowsOfOneControllerShareItsStateAndShowItLost) {
   // The controller goes: both windows show it disconnected (no red, no
   // green: black on white).
   ASSERT_EQ(0, ::kill(plc, SIGKILL));
-  EXPECT_TRUE(WaitForStatusBar(screen, main, kGreen, false)) << "the CPU pane still shows the chain running";
+  // The user is told in a box (answered as it comes).
+  int told = 0;
+  EXPECT_TRUE(ShowsSoon(screen, [&] {
+    if (screen.FindTopLevelNamed("Online-Status") != 0 && AnswerBox(screen, "Online-Status", XK_Return, "cpu_lost_box"))
+      ++told;
+    return InStatusBar(screen, main, kGreen) <= 20;
+  })) << "the CPU pane still shows the chain running";
   Settle();
   EXPECT_TRUE(screen.SaveBottom(Artifact("cpu_lost"), main, 28));
   const int whiteLost = InStatusBar(screen, main, 0xFFFFFF);
@@ -144,7 +150,9 @@ TEST_F(CpuStateTest, TwoBlockWindowsOfOneControllerShareItsStateAndShowItLost) {
   EXPECT_EQ(0, InStatusBar(screen, main, kGreen));
   EXPECT_LT(50, whiteLost) << "the CPU pane does not show the lost controller";
   EXPECT_LT(50, InStatusBar(screen, main, 0xFFFFFF)) << "the other window does not show it lost";
-  CloseEditor(screen, main, editor);
+  // The lost connection is told once the windows go.
+  told += CloseAnsweringBoxes(screen, main, editor, {"Online-Status"});
+  EXPECT_LE(1, told) << "the lost connection is not told";
 }
 
 }  // namespace frames_test

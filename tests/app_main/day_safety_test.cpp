@@ -44,9 +44,8 @@ int Count(const std::string& text, const std::string& what) {
 
 class DaySafetyTest : public FramesTest {
  protected:
-  // A step pair inserted behind S1 (the insert menu's first item), then
-  // Ctrl+S.
-  void InsertPairAndSave(Screen& screen, Window main, const std::string& picture) {
+  // A step pair inserted behind S1 (the insert menu's first item).
+  void InsertPair(Screen& screen, Window main) {
     const XWindowAttributes at = screen.Attributes(main);
     screen.Click(at.x + kS1X, at.y + kS1Y);
     Settle();
@@ -56,6 +55,33 @@ class DaySafetyTest : public FramesTest {
     Settle();
     screen.Key(XK_s);  // Schritt und Transition
     Settle();
+  }
+  // Datei, Alle Bausteine schließen (its sixth item).
+  void CloseAllBlocks(Screen& screen, Window main) {
+    const XWindowAttributes at = screen.Attributes(main);
+    screen.Click(at.x + 22, at.y + 12);
+    Settle();
+    for (int i = 0; i < 6; ++i) screen.Key(XK_Down);
+    screen.Key(XK_Return);
+  }
+  // The question before a changed block's window closes, under whichever
+  // title the editor gives it; its window (0: none came).
+  Window WaitForCloseQuestion(Screen& screen, std::string& title) {
+    for (int i = 0; i < 500; ++i) {
+      for (const char* t : {kBoxTitle, "Schließen"})
+        if (Window w = screen.FindTopLevelNamed(t); w != 0) {
+          title = t;
+          Settle();
+          return w;
+        }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return 0;
+  }
+  // A step pair inserted behind S1 (the insert menu's first item), then
+  // Ctrl+S.
+  void InsertPairAndSave(Screen& screen, Window main, const std::string& picture) {
+    InsertPair(screen, main);
     EXPECT_TRUE(screen.Save(Artifact(picture)));
     screen.KeyWith(XK_Control_L, XK_s);
     Settle();
@@ -105,6 +131,43 @@ class DaySafetyTest : public FramesTest {
     EXPECT_EQ(std::string::npos, log.find("Anzeigearten")) << log;
   }
 };
+
+// A changed block's window closed (Datei, Alle Bausteine schließen): the
+// editor asks whether to
+// save it. Cancel keeps the window and every edit (saved by Ctrl+S
+// after); Yes saves before the window goes (pictures
+// editor_day_safety_close_*.png).
+TEST_F(DaySafetyTest, ClosingAChangedBlockAsksWhetherToSaveIt) {
+  if (display_.empty()) GTEST_SKIP() << "no display";
+  Screen screen(display_);
+  Child editor;
+  Window main = 0;
+  ASSERT_NO_FATAL_FAILURE(OpenLinear(screen, editor, main));
+  const std::string stored = StoredNetworks();
+
+  InsertPair(screen, main);
+  CloseAllBlocks(screen, main);
+  std::string title;
+  ASSERT_NE(0u, WaitForCloseQuestion(screen, title)) << "closing a changed block asks nothing";
+  EXPECT_TRUE(screen.Save(Artifact("day_safety_close_question")));
+  EXPECT_TRUE(AnswerBox(screen, title, XK_Escape));
+  screen.Focus(main);
+  Settle();
+  screen.KeyWith(XK_Control_L, XK_s);
+  Settle();
+  const std::string kept = StoredNetworks();
+  EXPECT_NE(stored, kept) << "Cancel did not keep the block and its edit";
+
+  InsertPair(screen, main);
+  CloseAllBlocks(screen, main);
+  ASSERT_NE(0u, WaitForCloseQuestion(screen, title)) << "closing a changed block asks nothing";
+  EXPECT_TRUE(AnswerBox(screen, title, XK_Return));  // Ja
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("day_safety_close_saved")));
+  const std::string saved = StoredNetworks();
+  CloseEditor(screen, main, editor);
+  EXPECT_NE(kept, saved) << "Yes did not save the block";
+}
 
 TEST_F(DaySafetyTest, TheSettingsSheetConfirmedUntouchedLeavesSavingIntact) {
   if (display_.empty()) GTEST_SKIP() << "no display";

@@ -76,6 +76,40 @@ class Screen {
 
   // A top-level window whose name starts with `prefix` (0 when none).
   Window FindTopLevel(const std::string& prefix) { return Find(DefaultRootWindow(dpy_), prefix, 0); }
+  // A shown top-level window of exactly that name (0 when none).
+  Window FindTopLevelNamed(const std::string& name) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    Window found = 0;
+    if (!XQueryTree(dpy_, DefaultRootWindow(dpy_), &root, &parent, &children, &n)) return 0;
+    for (unsigned i = n; i-- > 0 && found == 0;)
+      if (Title(children[i]) == name && Attributes(children[i]).map_state == IsViewable) found = children[i];
+    if (children) XFree(children);
+    return found;
+  }
+  // A window's title as the toolkit sets it (UTF-8; the older property
+  // holds umlauts in another encoding); empty when it has none.
+  std::string Title(Window w) {
+    const Atom netName = XInternAtom(dpy_, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(dpy_, "UTF8_STRING", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(dpy_, w, netName, 0, 1024, False, utf8, &type, &format, &count, &after, &data) ==
+            Success &&
+        data != nullptr && type == utf8 && format == 8)
+      title.assign(reinterpret_cast<const char*>(data), count);
+    if (data) XFree(data);
+    if (!title.empty()) return title;
+    char* name = nullptr;
+    if (XFetchName(dpy_, w, &name) && name) {
+      title = name;
+      XFree(name);
+    }
+    return title;
+  }
   // The window's rectangle on the screen.
   XWindowAttributes Attributes(Window w) {
     XWindowAttributes a{};
@@ -199,6 +233,9 @@ class Screen {
     }
   };
   std::optional<CursorPicture> Cursor() {
+    // The program shows the pointer's shape for a motion in the idle work
+    // after it: one more answer first.
+    Sync();
     // The extension's image record, as its library hands it out.
     struct Image {
       short x, y;
@@ -403,12 +440,7 @@ class Screen {
             reinterpret_cast<FakeButton>(::dlsym(xtst, "XTestFakeButtonEvent"))};
   }
   Window Find(Window w, const std::string& prefix, int depth) {
-    char* name = nullptr;
-    if (XFetchName(dpy_, w, &name) && name) {
-      const bool hit = std::string(name).rfind(prefix, 0) == 0;
-      XFree(name);
-      if (hit) return w;
-    }
+    if (Title(w).rfind(prefix, 0) == 0) return w;
     if (depth > 2) return 0;
     Window root = 0, parent = 0, *children = nullptr;
     unsigned n = 0;
@@ -513,6 +545,33 @@ class FramesTest : public app_main_fixture::EditorTest {
     const Result r = Collect(editor);
     EXPECT_EQ(0, r.code) << r.err;
   }
+  // Closes the editor as a user does while it tells things in boxes (a
+  // connection lost): each box of those titles is answered, and the main
+  // window, which takes no close while a box is up, is closed again; how
+  // many boxes came.
+  int CloseAnsweringBoxes(Screen& screen, Window main, Child& editor,
+                          const std::vector<std::string>& titles = {kBoxTitle}) {
+    int answered = 0;
+    const auto boxShown = [&] {
+      for (const std::string& title : titles)
+        if (screen.FindTopLevelNamed(title) != 0) return true;
+      return false;
+    };
+    for (int round = 0; round < 8 && !Ended(editor); ++round) {
+      Settle();
+      for (const std::string& title : titles)
+        while (screen.FindTopLevelNamed(title) != 0 && AnswerBox(screen, title)) {
+          ++answered;
+          Settle();
+        }
+      screen.Close(main);
+      for (int i = 0; i < 500 && !Ended(editor) && !boxShown(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const Result r = Collect(editor);
+    EXPECT_EQ(0, r.code) << r.err;
+    return answered;
+  }
   // The linear chart imported and made FB1.
   void MakeLinear() {
     ASSERT_NO_FATAL_FAILURE(ImportLinear());
@@ -561,6 +620,78 @@ class FramesTest : public app_main_fixture::EditorTest {
     }
     return 0;
   }
+  // The editor's message box of that title (the program's name unless the
+  // host titled it) once it shows; 0 when none does within ten seconds.
+  // The editor's message box of that title once it shows (0: none within
+  // ten seconds, or `stop` said to stop waiting).
+  Window WaitForBox(Screen& screen, const std::string& title = kBoxTitle,
+                    const std::function<bool()>& stop = {}, int seconds = 10) {
+    for (int i = 0; i < seconds * 50; ++i) {
+      if (Window w = screen.FindTopLevelNamed(title); w != 0 && screen.Attributes(w).map_state == IsViewable) {
+        screen.Sync();
+        return w;
+      }
+      if (stop && stop()) return 0;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return 0;
+  }
+  // Answers the editor's message box of that title with a key (Return: its
+  // default button, Escape: cancel) once it shows; a picture of it as
+  // `picture` when given. False when no box came or it stayed.
+  bool AnswerBox(Screen& screen, const std::string& title = kBoxTitle, KeySym key = XK_Return,
+                 const std::string& picture = {}, int seconds = 10) {
+    const Window box = WaitForBox(screen, title, {}, seconds);
+    if (box == 0) return false;
+    if (!picture.empty()) {
+      EXPECT_TRUE(screen.Save(Artifact(picture)));
+    }
+    screen.Focus(box);
+    screen.Sync();
+    screen.Key(key);
+    for (int i = 0; i < 500; ++i) {
+      screen.Sync();
+      const Window still = screen.FindTopLevelNamed(title);
+      if (still == 0 || screen.Attributes(still).map_state != IsViewable) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+  static constexpr const char* kBoxTitle = "Z9-Takro";
+  // Answers the box of that title that comes, and each one after it once
+  // the editor is idle again; how many were answered.
+  int AnswerBoxes(Screen& screen, const std::string& title, const std::string& picture = {}, int seconds = 10) {
+    int answered = 0;
+    if (!AnswerBox(screen, title, XK_Return, picture, seconds)) return 0;
+    for (++answered;; ++answered) {
+      Settle();
+      if (screen.FindTopLevelNamed(title) == 0 || !AnswerBox(screen, title)) return answered;
+    }
+  }
+  // A host request while the editor shows its messages as boxes: each box
+  // of those titles that comes while the request runs is answered with
+  // `key`; `answered` gets their titles in turn.
+  Result OvrinAnsweringBoxes(Screen& screen, const std::vector<std::string>& args, const std::string& stem,
+                             std::vector<std::string>* answered = nullptr,
+                             const std::vector<std::string>& titles = {kBoxTitle, "Öffnen"},
+                             KeySym key = XK_Return) {
+    Child request = StartOvrin(args, stem);
+    while (!Ended(request)) {
+      for (const std::string& title : titles) {
+        if (screen.FindTopLevelNamed(title) == 0) continue;
+        EXPECT_TRUE(AnswerBox(screen, title, key)) << "the box " << title << " stayed";
+        if (answered != nullptr) answered->push_back(title);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return Collect(request);
+  }
+  // Whether a program started by the case has ended (it stays to be collected).
+  static bool Ended(const Child& editor) {
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(editor.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid != 0;
+  }
   // Waits until what the screen shows answers `done` (a value the controller
   // sends, a window drawn by a timer); false when it does not within ten
   // seconds.
@@ -589,7 +720,9 @@ class FramesTest : public app_main_fixture::EditorTest {
   // Waits until the programs on the display have handled the input sent so
   // far and drawn what it changed.
   static void Settle() {
-    if (g_syncDisplay != nullptr) EXPECT_TRUE(display_sync::Sync(g_syncDisplay)) << "the editor does not answer";
+    if (g_syncDisplay != nullptr) {
+      EXPECT_TRUE(display_sync::Sync(g_syncDisplay)) << "the editor does not answer";
+    }
   }
   // The properties dialog of the object at (x, y): its context menu's
   // "Eigenschaften" (key c); the dialog's window, 0 when none comes.
@@ -813,11 +946,6 @@ class ChartSessionBase : public FramesTest {
     }
     const Result r = Collect(editor);
     EXPECT_EQ(0, r.code) << r.err;
-  }
-  static bool Ended(const Child& editor) {
-    siginfo_t info{};
-    return ::waitid(P_PID, static_cast<id_t>(editor.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-           info.si_pid != 0;
   }
 };
 

@@ -130,15 +130,19 @@ TEST_F(FramesTest, TheStatusButtonShowsTheActiveStepMoveInTheBlockWindow) {
   // The controller dies: the editor tells the user once and shows the
   // chart offline; it goes on answering.
   ASSERT_EQ(0, ::kill(plc, SIGKILL));
-  int row = again;
-  for (int i = 0; i < 100 && row >= 0; ++i) {
+  int row = again, told = 0;
+  for (int i = 0; i < 100 && (row >= 0 || told == 0); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (screen.FindTopLevelNamed("Online-Status") != 0 &&
+        AnswerBox(screen, "Online-Status", XK_Return, told == 0 ? "online_lost_box" : ""))
+      ++told;
     row = screen.FirstRowWith(kActive, kBoxRow);
   }
   Settle();
   EXPECT_TRUE(screen.Save(Artifact("online_lost")));
   EXPECT_EQ(-1, row) << "the chart still shows the controller's states";
-  CloseEditor(screen, main, editor);
+  told += CloseAnsweringBoxes(screen, main, editor, {"Online-Status"});
+  EXPECT_EQ(1, told) << "the lost connection is told in a box once";
   const std::string err = app_main_fixture::ReadFile(editor.err);
   const std::string kLostMessage = "Die Verbindung zur Steuerung ist abgebrochen.";
   EXPECT_NE(std::string::npos, err.find(kLostMessage)) << err;

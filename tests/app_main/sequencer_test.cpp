@@ -148,6 +148,11 @@ TEST_F(SequencerTest, TheControlDialogDrivesTheSequencerOfTheRunningController) 
 
   // Closed by its close button: the changed mode and switch are told.
   ASSERT_TRUE(click(189, 137));
+  // Told in boxes, one message each, under the title of the command that
+  // opened the block.
+  int told = 0;
+  for (const char* title : {"Öffnen", kBoxTitle}) told += AnswerBoxes(screen, title, "sequencer_told");
+  EXPECT_EQ(2, told);
   bool closed = false;
   for (int i = 0; i < 50 && !closed; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));

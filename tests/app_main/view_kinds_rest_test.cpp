@@ -73,14 +73,22 @@ TEST_F(ViewKindsRestTest, ADoubleClickOnADividerOfTheOperandListSizesTheColumnAg
   const auto findDivider = [&](int from, int to) {
     cursorAt(from);
     Settle();
-    const auto plain = cursorAt(from);
-    for (int x = from + 2; x < to; x += 2)
-      if (cursorAt(x) != plain) return x;
+    auto plain = cursorAt(from);
+    for (int x = from + 2; x < to; x += 2) {
+      if (cursorAt(x) == plain) continue;
+      // A cursor that changed where it was plain (the busy cursor of the
+      // background check ending) is the plain one from now on.
+      const auto before = cursorAt(x - 2);
+      if (before == plain) return x;
+      plain = before;
+    }
     return -1;
   };
   // The texts of the first column in the rows below the selected one (the
   // list starts 30 pixels in).
   const auto firstColumnText = [&] { return screen.DarkPixels(31, rowsY + 26, 30, 60); };
+  // The list sizes its columns to their texts once it is filled.
+  ShowsSoon(screen, [&] { return firstColumnText() > 50; });
   const int divider = findDivider(36, 200);
   EXPECT_TRUE(screen.SaveBottom(Artifact("view_kinds_rest_operands"), main, 180));
   if (!clicked || divider < 0) {

@@ -59,7 +59,8 @@ TEST_F(ErrorServiceTest, ModeOfTheSeverityClassDecidesBetweenBoxHoldAndTrace) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "severity " << c.severity << " mode " << c.mode);
     AllModes(AUT_ERRMODE_QUIET);
-    int cls = c.severity >= 3 ? 0 : c.severity == 2 ? 1 : 2;
+    // Classes: 2 errors (severity 3 and above), 1 severity 2, 0 notes.
+    int cls = c.severity >= 3 ? 2 : c.severity == 2 ? 1 : 0;
     AUTSetErrMode(cls, 0, c.mode);
     box_.shown.clear();
     box_.answer = c.answer;
@@ -138,7 +139,7 @@ TEST_F(ErrorServiceTest, TitleGoesWithTheNextShownOrHeldError) {
   AllModes(AUT_ERRMODE_QUIET);
   AUTSetErrorTitle("Compare");
   AUTLogError0("TKR", 1, -1, 3);  // quiet: keeps the title for the next one
-  AUTSetErrMode(0, 0, AUT_ERRMODE_SHOW);
+  AUTSetErrMode(2, 0, AUT_ERRMODE_SHOW);
   AUTLogError0("TKR", 2, -1, 3);
   AUTLogError0("TKR", 3, -1, 3);
   ASSERT_EQ(2u, box_.shown.size());
@@ -168,7 +169,7 @@ TEST_F(ErrorServiceTest, WithoutBoxOrBufferErrorsGoToStderr) {
   tk::objbase::SetErrorBox({});
   AUTSetActiveTraceBuffer(nullptr);
   AllModes(AUT_ERRMODE_QUIET);
-  AUTSetErrMode(2, 0, AUT_ERRMODE_ASK);
+  AUTSetErrMode(0, 0, AUT_ERRMODE_ASK);
   testing::internal::CaptureStderr();
   EXPECT_EQ(0, AUTLogError1("TKR", 5, -1, 3, "quiet"));
   EXPECT_EQ(AUT_ANSWER_NO, AUTLogError0("TKR", 6, -1, 0));  // no one to answer: no
