@@ -1,6 +1,7 @@
 #include "model/net_iterator.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "model/block.h"
 #include "model/model_doc.h"
@@ -67,10 +68,7 @@ void CNetIterator::Collect() {
 }
 
 void CNetIterator::FromNode(CNode* node) {
-  if (m_mode == kModeRowFirst || m_mode == kModeRowFirstReversed)
-    RowFirst(node);
-  else
-    ColumnFirst(node);
+  Walk(node, m_mode == kModeRowFirst || m_mode == kModeRowFirstReversed);
 }
 
 bool CNetIterator::Accepts(CNode* node) const {
@@ -91,26 +89,37 @@ bool CNetIterator::Accepts(CNode* node) const {
   return pass;
 }
 
-static bool LeadsRight(const CNode* n) {
+namespace {
+
+constexpr const char* kLoopedLinks = "the links of a chain form a loop";
+
+bool LeadsRight(const CNode* n) {
   int t = n->GetType();
   return n->m_right && t != kTypeJump && t != kTypeDestOfJump && !n->IsBranchEnd();
 }
 
-void CNetIterator::ColumnFirst(CNode* node) {
-  while (node) {
-    if (Accepts(node)) push_back(node);
-    if (node == m_stop) return;
-    ColumnFirst(node->m_succ);
-    node = LeadsRight(node) ? node->m_right : nullptr;
-  }
-}
+}  // namespace
 
-void CNetIterator::RowFirst(CNode* node) {
-  while (node) {
+// The walk keeps the nodes still to visit in a list of its own, so that a
+// long chain needs no deep call stack. A chain walked without loops visits
+// each node once: a walk that visits more nodes than exist follows links
+// that loop, and stops with an error instead of running forever.
+void CNetIterator::Walk(CNode* start, bool rowFirst) {
+  std::vector<CNode*> pending{start};  // taken from the end
+  size_t visits = 0;
+  const size_t bound = CNode::LiveCount();
+  while (!pending.empty()) {
+    CNode* node = pending.back();
+    pending.pop_back();
+    if (!node) continue;
+    if (++visits > bound) throw CModelLimitError(kLoopedLinks);
     if (Accepts(node)) push_back(node);
-    if (node == m_stop) return;
-    if (LeadsRight(node)) RowFirst(node->m_right);
-    node = node->m_succ;
+    if (node == m_stop) continue;
+    CNode* right = LeadsRight(node) ? node->m_right : nullptr;
+    // Column first: the node's column below, then the nodes right of it
+    // with theirs; row first: the columns right of it, then its own below.
+    pending.push_back(rowFirst ? node->m_succ : right);
+    pending.push_back(rowFirst ? right : node->m_succ);
   }
 }
 

@@ -46,6 +46,7 @@ class CFindStepWithThisNumber : public CNetItTest {
 class CNetIterator : public std::vector<CNode*> {
  public:
   // Every chain of the block, in block order. A filter or mode of 0 means 1.
+  // Links that loop throw CModelLimitError.
   CNetIterator(CBlock* block, int filter, int mode, CNetItTest* test);
   CNetIterator(CNode* start, int filter, int mode);
   // The stop node is collected when accepted; nothing below or right of it.
@@ -62,8 +63,9 @@ class CNetIterator : public std::vector<CNode*> {
   void Collect();
   void FromNode(CNode* node);
   bool Accepts(CNode* node) const;
-  void ColumnFirst(CNode* node);
-  void RowFirst(CNode* node);
+  // Collects from the node on; throws CModelLimitError when the links
+  // loop.
+  void Walk(CNode* start, bool rowFirst);
 
   CBlock* m_block = nullptr;
   CNode* m_start = nullptr;

@@ -1,5 +1,7 @@
 #include "model/node.h"
 
+#include <atomic>
+
 #include "model/block.h"
 #include "model/chart_xml.h"
 #include "model/model_doc.h"
@@ -25,12 +27,21 @@ std::string CAltBranchEnd::GetXmlText(CExtendedSelection* selection) {
   return BranchXmlText(*this, selection);
 }
 
+namespace {
+std::atomic<size_t> g_liveNodes{0};
+}  // namespace
+
 CNode::CNode(CModelDoc* doc, CNode* succ, CNode* pred) : CLinkedObj(doc) {
+  g_liveNodes.fetch_add(1, std::memory_order_relaxed);
   m_succ = succ;
   m_pred = pred;
   if (succ) succ->m_pred = this;
   m_rail = pred ? pred->m_rail : 0;
 }
+
+CNode::~CNode() { g_liveNodes.fetch_sub(1, std::memory_order_relaxed); }
+
+size_t CNode::LiveCount() { return g_liveNodes.load(std::memory_order_relaxed); }
 
 CBlock* CNode::Block() const {
   CModelDoc* doc = GetDocument();

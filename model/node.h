@@ -33,6 +33,10 @@ class CNode : public CLinkedObj {
   // Makes the successor point back at the new node; the predecessor's
   // successor link is left to the caller.
   CNode(CModelDoc* doc, CNode* succ, CNode* pred);
+  ~CNode() override;
+  // Nodes that exist in the program now: no walk of a chain, however its
+  // links were bent, visits more nodes than this without visiting one twice.
+  static size_t LiveCount();
 
   CNode* GetOwnerNode() override { return this; }
   BOOL IsDeleted() const override { return m_deleted; }

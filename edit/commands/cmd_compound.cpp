@@ -536,14 +536,22 @@ bool CCmdMakroDeleteStructure::RunMember(Entry& entry) {
 
 int CCmdMakroDeleteStructure::Do(CCmdList* list) {
   std::vector<size_t> retry;
-  for (size_t i = 0; i < m_entries.size(); ++i)
+  for (size_t i = 0; i < m_entries.size(); ++i) {
+    // A node that an earlier member took out with it (the jump target above
+    // a step with the step's jump, the rest of a path with the path, a
+    // marked node with its neighbour as a pair) is no longer shown: it gets
+    // no command and no second try. A delete of its own would take it out
+    // a second time and overwrite the links that the earlier member's undo
+    // puts it back with.
+    if (!m_entries[i].node->IsInChain()) continue;
     if (!RunMember(m_entries[i])) retry.push_back(i);
+  }
   // A node whose delete depended on one deleted later gets a second try;
   // when it runs then, its entry moves to the end, where it ran.
   std::vector<Entry> moved;
   std::vector<bool> take(m_entries.size(), false);
   for (size_t i : retry)
-    if (RunMember(m_entries[i])) take[i] = true;
+    if (m_entries[i].node->IsInChain() && RunMember(m_entries[i])) take[i] = true;
   std::vector<Entry> order;
   for (size_t i = 0; i < m_entries.size(); ++i) (take[i] ? moved : order).push_back(std::move(m_entries[i]));
   for (Entry& entry : moved) order.push_back(std::move(entry));

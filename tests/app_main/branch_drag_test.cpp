@@ -28,18 +28,6 @@ class BranchDragTest : public ChartSessionBase {
         "TRANSITION Cool (*$_NUM 5*)\n  FROM Fill\n  TO Wait\nCONDITION :=  E0.4\nEND_TRANSITION\n\n"
         "TRANSITION Cooled (*$_NUM 6*)\n  FROM Wait\n  TO Drain\nCONDITION :=  E0.5\nEND_TRANSITION\n\n");
   }
-  // The block's source as the host's script has the editor write it (the
-  // block stays open): its chart, from the initial step on.
-  std::string Source(const std::string& block, const std::string& stem) {
-    const Result r = Ovrin({"editor", "edit", block, "--options", "Tq_GENERATE_SOURCE"}, stem);
-    EXPECT_EQ(0, r.code) << r.err;
-    const Result text = Ovrin({"export", block + " (Quelle)"}, stem + "_export");
-    EXPECT_EQ(0, text.code) << text.err;
-    std::string chart = text.out;
-    chart.erase(std::remove(chart.begin(), chart.end(), '\r'), chart.end());
-    const size_t from = chart.find("INITIAL_STEP");
-    return from == std::string::npos ? std::string() : chart.substr(from);
-  }
   // The block's source after a drop (picture `<name>`) and after one undo.
   void AfterDropAndUndo(Screen& screen, const std::string& block, const std::string& name, std::string& after,
                         std::string& undone) {
@@ -73,15 +61,6 @@ class BranchDragTest : public ChartSessionBase {
     XCloseDisplay(dpy);
     return sent;
   }
-  // Zoomed to 50 % by the toolbar's zoom box.
-  void Zoom50(Screen& screen, const XWindowAttributes& at) {
-    screen.Click(at.x + kZoomX, at.y + kZoomY, 1, 2);
-    Settle();
-    screen.KeyWith(XK_Control_L, XK_a);
-    Type(screen, "50");
-    screen.Key(XK_Return);
-    Settle();
-  }
   // The right branch of the alternative branch below Fill selected: its
   // line at the top clicked, its line at the bottom clicked with Shift.
   bool SelectRightBranch(Screen& screen, const XWindowAttributes& at) {
@@ -99,7 +78,6 @@ class BranchDragTest : public ChartSessionBase {
   // S1, S3 in the right branch, the branch's lines at its top and bottom.
   static constexpr int kS1X = 355, kS1Bottom = 213, kS3X = 577, kS3Y = 343;
   static constexpr int kLinesX = 470, kBeginY = 293, kEndY = 487;
-  static constexpr int kZoomX = 525, kZoomY = 44;
   // The second block window's tab.
   static constexpr int kTab2X = 600, kTabY = 80;
   static constexpr unsigned long kMarker = 0x0a246a;
@@ -120,7 +98,7 @@ TEST_F(BranchDragTest, ABranchIsMovedInsideItsBlockAndCopiedIntoASecondBlockWind
   screen.Focus(main);
   Settle();
   const XWindowAttributes at = screen.Attributes(main);
-  Zoom50(screen, at);
+  ZoomBoxTo(screen, at, "50");
   const std::string original = Source("FB1", "fb1_original");
 
   // The right branch selected from its line at the top to its line at the
@@ -142,7 +120,7 @@ TEST_F(BranchDragTest, ABranchIsMovedInsideItsBlockAndCopiedIntoASecondBlockWind
   const Result other = Ovrin({"editor", "edit", "FB2"}, "edit_fb2");
   EXPECT_EQ(0, other.code) << other.err;
   Settle();
-  Zoom50(screen, at);
+  ZoomBoxTo(screen, at, "50");
   const std::string second = Source("FB2", "fb2_original");
   Shot(screen, "second");
   screen.KeyWith(XK_Control_L, XK_F6);

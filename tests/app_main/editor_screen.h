@@ -572,9 +572,9 @@ class FramesTest : public app_main_fixture::EditorTest {
     EXPECT_EQ(0, r.code) << r.err;
     return answered;
   }
-  // The linear chart imported and made FB1.
-  void MakeLinear() {
-    ASSERT_NO_FATAL_FAILURE(ImportLinear());
+  // The linear chart (as `change` leaves it) imported and made FB1.
+  void MakeLinear(const std::function<void(std::string&)>& change = {}) {
+    ASSERT_NO_FATAL_FAILURE(ImportLinear(change));
     ASSERT_EQ(0, Ovrin({"editor", "make", "Linear", "--options", dir_ + "/make.txt"}).code);
   }
   // After MakeLinear: a copy of the linear chart, the source "Copy", made FB2.
@@ -588,10 +588,11 @@ class FramesTest : public app_main_fixture::EditorTest {
     ASSERT_EQ(0, Ovrin({"import", "Copy", dir_ + "/copy.awl"}).code);
     ASSERT_EQ(0, Ovrin({"editor", "make", "Copy", "--options", dir_ + "/make2.txt"}).code);
   }
-  // The linear chart made FB1 and opened in a new editor, whose main
-  // window has the focus.
-  void OpenLinear(Screen& screen, Child& editor, Window& main) {
-    ASSERT_NO_FATAL_FAILURE(MakeLinear());
+  // The linear chart (as `change` leaves it) made FB1 and opened in a new
+  // editor, whose main window has the focus.
+  void OpenLinear(Screen& screen, Child& editor, Window& main,
+                  const std::function<void(std::string&)>& change = {}) {
+    ASSERT_NO_FATAL_FAILURE(MakeLinear(change));
     ASSERT_TRUE(screen.ok());
     main = OpenBlock(screen, editor, "editor1");
     ASSERT_NE(0u, main);
@@ -931,6 +932,29 @@ class ChartSessionBase : public FramesTest {
     Settle();
     Settle();
     return main;
+  }
+  // The chart zoomed by the toolbar's zoom box (the main window at 0, 0):
+  // `percent` typed into it.
+  void ZoomBoxTo(Screen& screen, const XWindowAttributes& at, const std::string& percent) {
+    screen.Click(at.x + kZoomBoxX, at.y + kZoomBoxY, 1, 2);
+    Settle();
+    screen.KeyWith(XK_Control_L, XK_a);
+    Type(screen, percent);
+    screen.Key(XK_Return);
+    Settle();
+  }
+  static constexpr int kZoomBoxX = 525, kZoomBoxY = 44;
+  // The block's source as the host's script has the editor write it (the
+  // block stays open): its chart, from the initial step on.
+  std::string Source(const std::string& block, const std::string& stem) {
+    const Result r = Ovrin({"editor", "edit", block, "--options", "Tq_GENERATE_SOURCE"}, stem);
+    EXPECT_EQ(0, r.code) << r.err;
+    const Result text = Ovrin({"export", block + " (Quelle)"}, stem + "_export");
+    EXPECT_EQ(0, text.code) << text.err;
+    std::string chart = text.out;
+    chart.erase(std::remove(chart.begin(), chart.end(), '\r'), chart.end());
+    const size_t from = chart.find("INITIAL_STEP");
+    return from == std::string::npos ? std::string() : chart.substr(from);
   }
   // Closes the main window; a question to save the changes is answered
   // "Nein" (its picture kept as `picture`); the editor ends.

@@ -1,9 +1,11 @@
-// Random edits on the reference charts: every command, done, undone and
-// redone, gives back the block source text byte for byte, and the compiler
-// front's symbol tables follow the model at every step. The whole sequence
-// undone gives back the chart as built, redone the chart as edited.
+// Random edits on the reference charts, several nodes deleted at once among
+// them: every command, done, undone and redone, gives back the block source
+// text byte for byte, and the compiler front's symbol tables follow the
+// model at every step. The whole sequence undone gives back the chart as
+// built, redone the chart as edited.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <random>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "edit/commands/cmd_change.h"
+#include "edit/commands/cmd_compound.h"
 #include "edit/commands/cmd_delete.h"
 #include "edit/commands/cmd_insert.h"
 #include "edit/commands/cmd_node_rules.h"
@@ -39,7 +42,7 @@ class CEditPicker {
     std::vector<CNode*> nodes = Nodes(*m_doc.GetBlock());
     if (nodes.empty()) return nullptr;
     CNode* node = nodes[Pick(nodes.size())];
-    switch (Pick(17)) {
+    switch (Pick(19)) {
       case 0: return Insert<CCmdInsertST>(node, what, "insert step and transition");
       case 1: return Insert<CCmdOpenAltBranch>(node, what, "open alternative path");
       case 2: return Insert<CCmdOpenSimBranch>(node, what, "open simultaneous path");
@@ -72,6 +75,8 @@ class CEditPicker {
         what = "time supervision at " + Describe(node);
         return cmd;
       }
+      case 16:
+      case 17: return SeveralNodes(nodes, what);
       default: return Delete(nodes[Pick(nodes.size())], what);
     }
   }
@@ -96,6 +101,24 @@ class CEditPicker {
     made.release();
     what = "delete (" + std::string(typeid(*cmd).name()) + ") at " + Describe(node);
     return std::unique_ptr<CTqCommand>(cmd);
+  }
+
+  // Several nodes deleted as one command: a run in walk order, as a rubber
+  // band catches it, or nodes picked here and there.
+  std::unique_ptr<CTqCommand> SeveralNodes(const std::vector<CNode*>& nodes, std::string& what) {
+    std::vector<CLObject*> selected;
+    if (Pick(2)) {
+      const size_t first = Pick(nodes.size());
+      const size_t end = std::min(nodes.size(), first + 2 + Pick(12));
+      for (size_t i = first; i < end; ++i) selected.push_back(nodes[i]);
+      what = "delete a run of " + std::to_string(selected.size()) + " nodes from " + Describe(nodes[first]);
+    } else {
+      for (CNode* n : nodes)
+        if (Pick(4) == 0) selected.push_back(n);
+      what = "delete " + std::to_string(selected.size()) + " nodes here and there";
+    }
+    if (selected.size() < 2) return nullptr;
+    return std::make_unique<CCmdMakroDeleteStructure>(&m_doc, selected);
   }
 
   std::unique_ptr<CTqCommand> ChangeStep(CNode* node, std::string& what) {

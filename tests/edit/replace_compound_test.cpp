@@ -219,11 +219,60 @@ TEST_F(CompoundDeleteTest, SeveralNodesUnmarkedFirstFromTheBottomAndOneUndo) {
   // Unmarked nodes from the bottom up, then the marked one.
   EXPECT_EQ(cmd->GetEntryNodes(), (std::vector<CNode*>{dt1, ds0, ds1}));
   CCmdMakroDeleteStructure* held = Run(std::move(cmd));
-  EXPECT_EQ(held->GetDeletedCount(), 3u);
+  // T8 goes with the marked S9 below it as a pair, so S9 gets no command
+  // of its own; S8, between T7 and T9, only gets its mark.
+  EXPECT_EQ(held->GetDeletedCount(), 2u);
   EXPECT_EQ(doc.Changes(kCmdChangeStructure), 1) << "counted once for all nodes";
-  EXPECT_EQ(cmd_struct_support::Shape(*doc.GetBlock()).find("S8"), std::string::npos)
+  EXPECT_NE(cmd_struct_support::Shape(*doc.GetBlock()).find("/ S7 T7 S8* T9 S10 T10 E"), std::string::npos)
       << cmd_struct_support::Shape(*doc.GetBlock());
   ExpectOneUndo();
+}
+
+// What a rubber band catches: a run of nodes in walk order (from the top,
+// where the jump target above the first step goes with the step; in the
+// middle; at the bottom, with the jump) or every third node; ending at a
+// step or at a transition. One undo gives back the chart byte for byte,
+// redo the deletion, and undo again the chart.
+TEST(CompoundStructureBandTest, EverySelectionIsUndoneByteForByte) {
+  struct Case {
+    const char* chart;
+    int first;  // negative: counted from the end
+    int count;  // 0: to the end
+    int step = 1;
+  } cases[] = {
+      {tk::reference::kLargestChart, 0, 3},     {tk::reference::kLargestChart, 0, 5},
+      {tk::reference::kLargestChart, 0, 108},   {tk::reference::kLargestChart, 0, 109},
+      {tk::reference::kLargestChart, 0, 0},     {tk::reference::kLargestChart, 200, 41},
+      {tk::reference::kLargestChart, -7, 0},    {tk::reference::kLargestChart, 0, 0, 3},
+      {"jumps", 0, 3},   {"jumps", 3, 16},   {"chains", 2, 15},   {"chains", 8, 23},
+      {"branches", 0, 0}, {"branches", 1, 9}, {"permanent", 0, 3}, {"supervision", 0, 0, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.chart) + " from " + std::to_string(c.first) + " count " + std::to_string(c.count) +
+                 " every " + std::to_string(c.step));
+    CReplaceDoc doc;
+    Build(c.chart, doc);
+    const std::string before = Source(doc);
+    const std::vector<CNode*> nodes = cmd_struct_support::Nodes(*doc.GetBlock());
+    const int size = static_cast<int>(nodes.size());
+    const int first = c.first < 0 ? size + c.first : c.first;
+    const int end = c.count == 0 ? size : std::min(size, first + c.count);
+    ASSERT_LT(first, end);
+    std::vector<CLObject*> selected;
+    for (int i = first; i < end; i += c.step) selected.push_back(nodes[static_cast<size_t>(i)]);
+    auto cmd = std::make_unique<CCmdMakroDeleteStructure>(&doc, selected);
+    CCmdMakroDeleteStructure* held = cmd.get();
+    ASSERT_NE(RunCommandOwned(std::move(cmd), doc.undo.GetCommandList()), nullptr);
+    EXPECT_GT(held->GetDeletedCount(), 0u);
+    const std::string deleted = Source(doc);
+    EXPECT_NE(deleted, before);
+    ASSERT_TRUE(doc.UndoCmdStep(false));
+    ASSERT_EQ(Source(doc), before) << "undo";
+    ASSERT_TRUE(doc.RedoCmdStep(false));
+    EXPECT_EQ(Source(doc), deleted) << "redo";
+    ASSERT_TRUE(doc.UndoCmdStep(false));
+    EXPECT_EQ(Source(doc), before) << "undo after redo";
+  }
 }
 
 TEST_F(CompoundDeleteTest, ContentsOfAStepWithoutSupervisionMakeItsConditions) {

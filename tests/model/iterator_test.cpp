@@ -83,6 +83,28 @@ TEST_F(IteratorTest, TestObjectAnswersAreReadByLowByte) {
   EXPECT_EQ(FindStepWithNumber(3), nullptr);
 }
 
+// Links bent into a loop (the jump's successor back at T1, or a branch
+// path running back into itself) end every walk with the model's limit
+// error, in each mode, from the block and from a node.
+TEST_F(IteratorTest, LinksThatLoopEndTheWalkWithAnError) {
+  struct Case {
+    CNode* from;
+    CNode* to;
+  } cases[] = {{jump, t1}, {s2, ab}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Describe({c.from, c.to}));
+    CNode* kept = c.from->m_succ;
+    c.from->m_succ = c.to;
+    for (int mode : {1, 2, 3, 4}) {
+      SCOPED_TRACE(mode);
+      EXPECT_THROW(CNetIterator(Block(), 1, mode, nullptr), CModelLimitError);
+      EXPECT_THROW(CNetIterator(t1, 4, mode), CModelLimitError);
+    }
+    c.from->m_succ = kept;
+    EXPECT_EQ(Collect(CNetIterator(Block(), 4, 1, nullptr)), "S1 T1 S2 T2 S4 T3 S3 T5 T4");
+  }
+}
+
 TEST_F(IteratorTest, ResetKeepsFilterAndModeGivenZero) {
   CNetIterator it(s3, 2, 1);
   EXPECT_EQ(Collect(it), "S3");

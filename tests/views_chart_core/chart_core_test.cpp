@@ -4,7 +4,6 @@
 // with their mode codes, neighbour moves by the arrows, and positions.
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <map>
 #include <set>
 #include <string>
@@ -21,6 +20,7 @@
 #include "tests/graphics/lay_support.h"
 #include "tests/model/kop_support.h"
 #include "tests/views_chart_core/core_fixture.h"
+#include "tests/views_chart_core/band_script.h"
 #include "tests/views_chart_core/chart_window_double.h"
 #include "tests/views_chart_core/core_fixture.h"
 #include "views/chart_core/chart_view_core.h"
@@ -210,49 +210,6 @@ TEST_F(ChartCore, ClicksAndKeysSendTheirSelectionModes) {
   core->OnLButtonDown(CPoint(2, 2), 0);
   EXPECT_TRUE(core->Selection().IsEmpty());
 }
-
-// The rubber band's loop as a script of pointer moves, ended by a release.
-class CBandScript : public ITrackWindow {
- public:
-  void Drag(std::initializer_list<CPoint> points) {
-    for (CPoint p : points) {
-      CTrackMessage m;
-      m.kind = CTrackMessage::kMouseMove;
-      m.point = p;
-      queue.push_back(m);
-    }
-    queue.back().kind = CTrackMessage::kLButtonUp;
-  }
-  bool OtherHasCapture() override { return false; }
-  void SetCapture() override { capture = true; }
-  bool HasCapture() override { return capture; }
-  void ReleaseCapture() override { capture = false; }
-  void UpdateWindow() override {}
-  bool NextMessage(CTrackMessage& message) override {
-    if (queue.empty()) return capture = false;
-    message = queue.front();
-    queue.pop_front();
-    return true;
-  }
-  void DispatchMessage(const CTrackMessage&) override {}
-  CPoint GetCursorPos() override { return CPoint(400, 300); }
-  CRect GetClientRect() override { return CRect(0, 0, 800, 600); }
-  CPoint ClientToScreen(CPoint point) override { return point; }
-  void SetTimer(int, int) override {}
-  void KillTimer(int) override {}
-  void PostMouseMove(CPoint) override {}
-  void PostContextMenu(CPoint) override {}
-  int GetScrollPos(int) override { return 0; }
-  int GetScrollLimit(int) override { return 0; }
-  void Scroll(int, int, int) override {}
-  void DeviceToLogical(CRect&) override {}
-  void LogicalToDevice(CRect&) override {}
-  void DrawDragRect(const CRect& rect, const CRect&) override { frames.push_back(rect); }
-
-  std::deque<CTrackMessage> queue;
-  bool capture = false;
-  std::vector<CRect> frames;
-};
 
 // A drag from empty space draws a rubber band that selects what it
 // catches; a click there, or any press online, only clears the selection.
