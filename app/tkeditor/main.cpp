@@ -663,6 +663,8 @@ class CEditorWinApp : public CWinApp {
     app_.OnIdle();
     return more;
   }
+  // No box while a host request runs: nobody is there to answer it.
+  bool CanAskUser() const override { return !AutomationQuietMode() && CWinApp::CanAskUser(); }
   int ExitInstance() override {
     serving_.Stop();
     const int code = app_.ExitInstance();
