@@ -338,6 +338,14 @@ class CWindows : public IAppWindows {
       if (chart == nullptr) return nullptr;
       return std::make_unique<CNumberDlgHandle>(*chart, frame_, numbers);
     };
+    // The number of the block a source makes: asked over the main window.
+    DocApp().askBlockNumber = [this](WORD& number) {
+      CFBNrDialog dialog(frame_);
+      dialog.m_number = number;
+      if (dialog.DoModal() != IDOK) return false;
+      number = static_cast<WORD>(dialog.m_number);
+      return true;
+    };
     DocApp().mainFrame = frame_;
     // Host printing: a block window of its own for one item. The block
     // windows are tabs of the main window, so a window not to be shown is
