@@ -64,7 +64,17 @@ void OnEditObjectProperties(CTqDoc& doc) {
   CBlockLink* link = doc.GetLink();
   HAUTOBJ object = link ? link->GetBlockObject() : nullptr;
   if (object == nullptr) return;
-  if (DocApp().writeProtected) NotBuilt("the host's object properties on a copy of a write-protected block");
+  if (DocApp().writeProtected) {
+    // The host shows the properties of a copy entered into a project set
+    // of its own; the write-protected block counts no change.
+    constexpr int kVerbOnCopy = 0x10000;
+    HAUTSET set = AUTOpenObjectSet(AUT_SET_PROJECT);
+    if (HAUTOBJ copy = set ? AUTOSEnterObjectSet(set, object) : nullptr)
+      doc.DoHostVerb("EDITATTR", copy, link->GetParentPath(), kVerbOnCopy);
+    if (set) AUTOSCloseObjectSet(set);
+    doc.UpdateTitle();
+    return;
+  }
   const int rc = doc.DoHostVerb("EDITATTR", object, link->GetParentPath(), 0);
   bool changed = rc == AUT_OK;
   if (link->IsSource()) {

@@ -342,6 +342,14 @@ class CWindows : public IAppWindows {
       if (chart == nullptr) return nullptr;
       return std::make_unique<CNumberDlgHandle>(*chart, frame_, numbers);
     };
+    // The number of the block a source makes: asked over the main window.
+    DocApp().askBlockNumber = [this](WORD& number) {
+      CFBNrDialog dialog(frame_);
+      dialog.m_number = number;
+      if (dialog.DoModal() != IDOK) return false;
+      number = static_cast<WORD>(dialog.m_number);
+      return true;
+    };
     DocApp().mainFrame = frame_;
     // Host printing: a block window of its own for one item. The block
     // windows are tabs of the main window, so a window not to be shown is
@@ -667,6 +675,8 @@ class CEditorWinApp : public CWinApp {
     app_.OnIdle();
     return more;
   }
+  // No box while a host request runs: nobody is there to answer it.
+  bool CanAskUser() const override { return !AutomationQuietMode() && CWinApp::CanAskUser(); }
   int ExitInstance() override {
     serving_.Stop();
     const int code = app_.ExitInstance();

@@ -128,7 +128,8 @@ class IGrView {
   // The document the view shows.
   virtual CModelDoc* GetModelDocument() const = 0;
   // A client DC of the view's window prepared for logical units, and the
-  // view's drawing information; for markers drawn outside a paint.
+  // view's drawing information; for markers drawn outside a paint. Null
+  // when the view draws them with its paint (the figure invalidates).
   virtual std::unique_ptr<CDC> CreateClientDC() = 0;
   virtual class CGrDrawInfo* GetGrDrawInfo() = 0;
   // The current tab of the error bar (-1: none).

@@ -24,6 +24,8 @@ CGrTextItem::~CGrTextItem() = default;
 
 void CGrTextItem::SetConnector(int x, int y, BOOL show, DWORD effect, IGrView* view, int format) {
   if (m_connectorKind != kDropNone && m_connectorKind != kDropText) InvalidateConnector(view);
+  const bool markerShown = m_connectorKind == kDropText;
+  // Without a DC of the window the view's paint draws the marker.
   std::unique_ptr<CDC> dc = view ? view->CreateClientDC() : nullptr;
   CGrDrawInfo* info = view ? view->GetGrDrawInfo() : nullptr;
   if (show) {
@@ -31,19 +33,32 @@ void CGrTextItem::SetConnector(int x, int y, BOOL show, DWORD effect, IGrView* v
     SetConnectorState(kind, effect);
     if (kind == kDropText) {
       const CPoint point(x, y);
-      if (point != m_lastDropPoint && dc && info) {
+      if (point != m_lastDropPoint) {
         m_lastDropPoint = point;
-        CGrPushDC push(*info, dc.get());
-        DrawTextMarker(dc.get(), info, x, y, m_markerRects);
+        if (dc && info) {
+          CGrPushDC push(*info, dc.get());
+          DrawTextMarker(dc.get(), info, x, y, m_markerRects);
+        } else {
+          InvalidateText(view);
+        }
       }
     } else {
       if (dc && info) EraseTextMarker(dc.get(), info, m_markerRects);
+      else if (markerShown) InvalidateText(view);
       InvalidateConnector(view);
     }
   } else {
-    if (m_connectorKind == kDropText && dc && info) EraseTextMarker(dc.get(), info, m_markerRects);
+    if (markerShown) {
+      if (dc && info) EraseTextMarker(dc.get(), info, m_markerRects);
+      else InvalidateText(view);
+    }
     SetConnectorState(kDropNone, 0);
   }
+}
+
+void CGrTextItem::InvalidateText(IGrView* view) const {
+  CRect rect;
+  if (view && GetRect(rect)) view->InvalidateLogical(rect, true);
 }
 
 void CGrTextItem::GetConnectorRect(CRect& rect) const {

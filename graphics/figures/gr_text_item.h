@@ -59,6 +59,8 @@ class CGrTextItem : public CGrObj {
                        int y, std::vector<CRect>& rects);
 
  private:
+  // Its area is drawn again (with the drop marker, when one is shown).
+  void InvalidateText(IGrView* view) const;
   std::string m_dropWord;
   int m_dropPosition = 0;
   CPoint m_lastDropPoint;

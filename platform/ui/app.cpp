@@ -6,10 +6,15 @@
 #include <wx/timer.h>
 #include <wx/wx.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <utility>
 
+#include "platform/resources/language_resources.h"
 #include "platform/ui/data_exchange.h"
+#include "platform/ui/dialog.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/input_sync.h"
 #include "platform/ui/message_queue.h"
@@ -17,6 +22,51 @@
 namespace {
 CWinApp* g_app = nullptr;
 bool g_commandStatesStale = true;
+// The command an exception left last; cleared when a handler starts.
+UINT g_failedCommand = 0;
+
+// The texts of the failure box.
+constexpr UINT kStrHandlerFailed = 61444;
+constexpr UINT kStrCommandFailed = 61445;
+
+std::string AppText(UINT id, const char* german) {
+  return tk::resources::AppResources().LoadString(id).value_or(german);
+}
+
+// `text` with "%1" and "%2" replaced by the insertions.
+std::string Inserted(const std::string& text, const std::string& one, const std::string& two = {}) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 1 < text.size() && (text[i + 1] == '1' || text[i + 1] == '2')) {
+      out += text[i + 1] == '1' ? one : two;
+      ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+// The short name of a command (its tip after the prompt's line break, else
+// the prompt); empty when the resources do not name it.
+std::string CommandName(UINT id) {
+  const std::string text = tk::resources::AppResources().LoadString(id).value_or(std::string());
+  const std::size_t tip = text.find('\n');
+  return tip != std::string::npos && tip + 1 < text.size() ? text.substr(tip + 1) : text.substr(0, tip);
+}
+
+const char* AppName() {
+  return g_app != nullptr && !g_app->m_pszAppName.empty() ? g_app->m_pszAppName.c_str() : "tkeditor";
+}
+
+// The box text of a failure, naming the command when it has a name.
+std::string FailureText(UINT command, const std::string& what) {
+  const std::string name = command != 0 ? CommandName(command) : std::string();
+  if (name.empty())
+    return Inserted(AppText(kStrHandlerFailed, "Die Bearbeitung wurde wegen eines Fehlers abgebrochen:\n%1"), what);
+  return Inserted(AppText(kStrCommandFailed, "Der Befehl \u201e%1\u201c wurde wegen eines Fehlers abgebrochen:\n%2"),
+                  name, what);
+}
 
 // Events after which the command states may differ: all but a pointer that
 // moves, paints and the loop's own (the docking manager's drawing and
@@ -31,6 +81,35 @@ bool MayChangeCommandStates(const wxEvent& e) {
 }  // namespace
 
 void tk::ui::MarkCommandStatesStale() { g_commandStatesStale = true; }
+
+tk::ui::CommandRun::CommandRun(UINT id) : id_(id), uncaught_(std::uncaught_exceptions()) {}
+
+tk::ui::CommandRun::~CommandRun() {
+  if (std::uncaught_exceptions() > uncaught_ && g_failedCommand == 0) g_failedCommand = id_;
+}
+
+void tk::ui::ReportHandlerException() noexcept {
+  const UINT command = std::exchange(g_failedCommand, 0);
+  try {
+    std::string what;
+    try {
+      throw;
+    } catch (const CUserException&) {
+      return;  // the user was told already; the input stays to be mended
+    } catch (const std::exception& e) {
+      what = e.what();
+    } catch (...) {
+      what = "unknown exception";
+    }
+    std::fprintf(stderr, "%s: ", AppName());
+    if (command != 0) std::fprintf(stderr, "command %u: ", command);
+    std::fprintf(stderr, "failed: %s\n", what.c_str());
+    if (g_app == nullptr) return;
+    g_app->ReportHandlerFailure(FailureText(command, what));
+  } catch (...) {
+    std::fprintf(stderr, "%s: a failure could not be reported\n", AppName());
+  }
+}
 
 CWinApp* AfxGetApp() { return g_app; }
 CWnd* AfxGetMainWnd() { return g_app != nullptr ? g_app->m_pMainWnd.get() : nullptr; }
@@ -54,15 +133,29 @@ class TkWxApp : public wxApp {
     tk::ui::InstallInputSync();
     // Message boxes carry the program's name.
     SetAppDisplayName(wxString::FromUTF8(app_->m_pszAppName));
-    initOk_ = app_->InitInstance() != FALSE;
+    try {
+      initOk_ = app_->InitInstance() != FALSE;
+    } catch (...) {
+      tk::ui::ReportHandlerException();
+      initOk_ = false;
+    }
     if (initOk_) ArmTimer();
     return initOk_;
   }
 
   int FilterEvent(wxEvent& e) override {
     if (MayChangeCommandStates(e)) g_commandStatesStale = true;
+    g_failedCommand = 0;
     return Event_Skip;
   }
+
+  // An exception left the handler of a toolkit event (input, a menu or
+  // tool command, a paint, a size): reported, and the loop goes on.
+  bool OnExceptionInMainLoop() override {
+    tk::ui::ReportHandlerException();
+    return true;
+  }
+  void OnUnhandledException() override { tk::ui::ReportHandlerException(); }
 
   int OnExit() override {
     tk::ui::ThreadQueue().SetWakeHandler({});
@@ -79,7 +172,16 @@ class TkWxApp : public wxApp {
       ExitMainLoop();
       return;
     }
-    moreRequested_ = app_->OnIdle(idleCount_++) != FALSE;
+    app_->ShowWaitingFailures();
+    // Idle work runs from the toolkit's idle callback, through which no
+    // exception may pass.
+    try {
+      g_failedCommand = 0;
+      moreRequested_ = app_->OnIdle(idleCount_++) != FALSE;
+    } catch (...) {
+      tk::ui::ReportHandlerException();
+      moreRequested_ = false;
+    }
     if (moreRequested_)
       e.RequestMore();
     else
@@ -137,19 +239,52 @@ BOOL CWinApp::PreTranslateMessage(MSG* msg) {
   return FALSE;
 }
 
+bool CWinApp::CanAskUser() const { return m_pMainWnd && m_pMainWnd->IsWindowVisible(); }
+
+void CWinApp::ReportHandlerFailure(const std::string& text) {
+  if (!AfxToolkitStarted() || !CanAskUser()) return;
+  if (std::find(waitingFailures_.begin(), waitingFailures_.end(), text) == waitingFailures_.end())
+    waitingFailures_.push_back(text);
+  wxWakeUpIdle();
+}
+
+void CWinApp::ShowWaitingFailures() {
+  if (showingFailure_) return;  // the box that is up shows the rest when it closes
+  showingFailure_ = true;
+  std::vector<std::string> shown;
+  while (!waitingFailures_.empty()) {
+    const std::string next = waitingFailures_.front();
+    waitingFailures_.erase(waitingFailures_.begin());
+    if (std::find(shown.begin(), shown.end(), next) != shown.end()) continue;
+    shown.push_back(next);
+    try {
+      AfxMessageBox(next, MB_OK | MB_ICONERROR);
+    } catch (...) {
+      std::fprintf(stderr, "%s: the failure box could not be shown\n", AppName());
+    }
+  }
+  showingFailure_ = false;
+}
+
 bool CWinApp::PumpMessages() {
   auto* wxapp = static_cast<TkWxApp*>(wxTheApp);
-  MSG m;
-  while (tk::ui::ThreadQueue().Peek(m)) {
-    if (m.message == WM_QUIT) return false;
-    // A timer that is due again while the idle work runs does not start it
-    // over (a short period would keep it from ever ending); a timer woke
-    // the loop, which starts idle work again anyway.
-    if (m.message != WM_TIMER) wxapp->MessageHandled();
-    if (m.message != WM_PAINT && m.message != WM_MOUSEMOVE) g_commandStatesStale = true;
-    if (!PreTranslateMessage(&m)) tk::ui::CMessageQueue::Dispatch(m);
+  for (;;) {
+    MSG m;
+    try {
+      g_failedCommand = 0;
+      // Messages sent from other threads are handled inside.
+      if (!tk::ui::ThreadQueue().Peek(m)) return true;
+      if (m.message == WM_QUIT) return false;
+      // A timer that is due again while the idle work runs does not start it
+      // over (a short period would keep it from ever ending); a timer woke
+      // the loop, which starts idle work again anyway.
+      if (m.message != WM_TIMER) wxapp->MessageHandled();
+      if (m.message != WM_PAINT && m.message != WM_MOUSEMOVE) g_commandStatesStale = true;
+      if (!PreTranslateMessage(&m)) tk::ui::CMessageQueue::Dispatch(m);
+    } catch (...) {
+      tk::ui::ReportHandlerException();
+    }
   }
-  return true;
 }
 
 int CWinApp::Run(int argc, char** argv) {

@@ -83,7 +83,16 @@ bool CMessageQueue::Peek(MSG& msg, bool remove) {
       s = sent_.front();
       sent_.pop_front();
     }
-    s->result.set_value(Dispatch(s->msg));
+    // The sender gets 0 when the handler fails; the failure goes on to
+    // the loop that retrieves.
+    LRESULT result = 0;
+    try {
+      result = Dispatch(s->msg);
+    } catch (...) {
+      s->result.set_value(0);
+      throw;
+    }
+    s->result.set_value(result);
   }
   std::lock_guard<std::mutex> g(lock_);
   if (!posted_.empty()) {

@@ -611,6 +611,7 @@ LRESULT CWnd::Default() {
 }
 
 BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
+  const tk::ui::CommandRun run(LOWORD(wParam));
   return OnCmdMsg(LOWORD(wParam), Query::execute, nullptr) ? TRUE : FALSE;
 }
 

@@ -202,6 +202,19 @@ TEST_F(HostVerbsTest, TheBlocksObjectPropertiesAreTheHostsAndMarkTheCommentChang
     EXPECT_EQ(c.changed, doc->HasBlockCommentChanges() != FALSE);
     EXPECT_EQ(c.boxes, boxes.size());
   }
+
+  // Write-protected: the host shows a copy of the object, flagged so; the
+  // block counts no change whatever the tool answers.
+  DocApp().writeProtected = true;
+  seen.clear();
+  doc->ClearChanges();
+  result = AUT_OK;
+  EXPECT_TRUE(Execute(kCmdObjectProperties));
+  ASSERT_EQ(1u, seen.size());
+  EXPECT_EQ(AUTGetObjectID(fb), seen[0].objectId) << "a copy of the same object";
+  EXPECT_NE(0, seen[0].flags & 0x10000);
+  EXPECT_FALSE(doc->HasBlockCommentChanges());
+  DocApp().writeProtected = false;
 }
 
 TEST_F(HostVerbsTest, ToolsAreEnabledWhenTheirObjectExistsAndTheApplicationMayWrite) {

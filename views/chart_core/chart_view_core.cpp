@@ -1465,6 +1465,6 @@ void CChartViewCore::InvalidateLogical(const CRect& rect, bool erase) {
   m_window.Invalidate(&device, erase);
 }
 
-std::unique_ptr<CDC> CChartViewCore::CreateClientDC() {
-  NotBuilt("the chart view's client DC for drop markers");
-}
+// The view draws drop markers with its paint, above the figures: a figure
+// that would draw one at once invalidates its area instead.
+std::unique_ptr<CDC> CChartViewCore::CreateClientDC() { return nullptr; }

@@ -19,6 +19,8 @@
 #include <wx/listctrl.h>
 #include <wx/spinbutt.h>
 #include <wx/menu.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
 #include <wx/radiobut.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -30,6 +32,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/ui/message_queue.h"
@@ -303,6 +306,76 @@ ModalRunGuard::~ModalRunGuard() {
   wxTheApp->Unbind(wxEVT_IDLE, &Impl::PumpQueue);
 }
 
+struct MessageBoxWatch::Impl : wxModalDialogHook {
+  // The toolkit's calls that tell a shown box and answer it.
+  struct Gtk {
+    int (*widgetGetMapped)(void*) = nullptr;
+    void (*dialogResponse)(void*, int) = nullptr;
+    bool ok = false;
+  };
+  static const Gtk& Calls() {
+    static const Gtk calls = [] {
+      Gtk g;
+      g.widgetGetMapped = reinterpret_cast<int (*)(void*)>(dlsym(RTLD_DEFAULT, "gtk_widget_get_mapped"));
+      g.dialogResponse = reinterpret_cast<void (*)(void*, int)>(dlsym(RTLD_DEFAULT, "gtk_dialog_response"));
+      g.ok = g.widgetGetMapped != nullptr && g.dialogResponse != nullptr;
+      return g;
+    }();
+    return calls;
+  }
+  static constexpr int kGtkResponseOk = -5;
+
+  int Enter(wxDialog* dialog) override {
+    if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog)) {
+      boxes.push_back({std::string(box->GetTitle().utf8_str()), std::string(box->GetMessage().utf8_str())});
+      open = dialog;
+      limit.StartOnce(limitMs);
+      wxWakeUpIdle();
+    }
+    return wxID_NONE;  // shown as usual
+  }
+  void Exit(wxDialog* dialog) override {
+    if (dialog != open) return;
+    open = nullptr;
+    limit.Stop();
+  }
+  // Answers the box once the toolkit has it on the screen.
+  void OnIdle(wxIdleEvent& e) {
+    e.Skip();
+    if (open == nullptr || !Calls().ok) return;
+    void* widget = open->GetHandle();
+    if (widget == nullptr || Calls().widgetGetMapped(widget) == 0) {
+      e.RequestMore();
+      return;
+    }
+    Calls().dialogResponse(widget, kGtkResponseOk);
+  }
+
+  std::vector<Box> boxes;
+  wxDialog* open = nullptr;
+  int limitMs = 0;
+  wxTimer limit;
+};
+
+MessageBoxWatch::MessageBoxWatch(int limitMs) : impl_(std::make_unique<Impl>()) {
+  impl_->limitMs = limitMs;
+  impl_->Register();
+  wxTheApp->Bind(wxEVT_IDLE, &Impl::OnIdle, impl_.get());
+  impl_->limit.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+    std::fprintf(stderr, "message box not answered: %s\n",
+                 impl_->boxes.empty() ? "" : impl_->boxes.back().text.c_str());
+    std::_Exit(3);
+  });
+}
+
+MessageBoxWatch::~MessageBoxWatch() {
+  impl_->limit.Stop();
+  wxTheApp->Unbind(wxEVT_IDLE, &Impl::OnIdle, impl_.get());
+  impl_->Unregister();
+}
+
+const std::vector<MessageBoxWatch::Box>& MessageBoxWatch::Boxes() const { return impl_->boxes; }
+
 std::vector<std::string> MenuBarTitles(const CFrameWnd& frame) {
   std::vector<std::string> out;
   auto* f = dynamic_cast<wxFrame*>(WxOf(frame));
@@ -332,6 +405,16 @@ bool ChooseMenuItem(CFrameWnd& frame, int menuIndex, int position) {
   if (menu == nullptr || position < 0 || position >= static_cast<int>(menu->GetMenuItemCount())) return false;
   wxCommandEvent chosen(wxEVT_MENU, menu->FindItemByPosition(static_cast<size_t>(position))->GetId());
   WxOf(frame)->GetEventHandler()->ProcessEvent(chosen);
+  return true;
+}
+
+bool ActivateMenuItem(CFrameWnd& frame, int menuIndex, int position) {
+  wxMenu* menu = MenuOf(frame, menuIndex);
+  if (menu == nullptr || position < 0 || position >= static_cast<int>(menu->GetMenuItemCount())) return false;
+  const wxMenuItem* item = menu->FindItemByPosition(static_cast<size_t>(position));
+  if (item->IsSeparator() || item->IsSubMenu()) return false;
+  // What the toolkit's handler of a chosen item does.
+  menu->SendEvent(item->GetId(), item->IsCheckable() ? item->IsChecked() : -1);
   return true;
 }
 

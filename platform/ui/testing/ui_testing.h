@@ -68,6 +68,28 @@ class ModalRunGuard {
   std::unique_ptr<Impl> impl_;
 };
 
+// While it lives, every message box the window layer shows is recorded with
+// its title and text, and answered with OK once it is on the screen (from
+// the idle time of the box's own modal run). A box still up after
+// `limitMs` fails the program (it writes why and exits with 3).
+class MessageBoxWatch {
+ public:
+  struct Box {
+    std::string title;
+    std::string text;
+  };
+  explicit MessageBoxWatch(int limitMs = 30000);
+  ~MessageBoxWatch();
+  MessageBoxWatch(const MessageBoxWatch&) = delete;
+  MessageBoxWatch& operator=(const MessageBoxWatch&) = delete;
+  // The boxes shown and answered so far.
+  const std::vector<Box>& Boxes() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
 // ---- menus of a frame's menu bar
 struct MenuItemInfo {
   UINT id = 0;
@@ -80,6 +102,10 @@ std::vector<std::string> MenuBarTitles(const CFrameWnd& frame);
 std::vector<MenuItemInfo> MenuItems(const CFrameWnd& frame, int menuIndex);
 // Chooses item `position` of menu `menuIndex` as the user would; false when there is none.
 bool ChooseMenuItem(CFrameWnd& frame, int menuIndex, int position);
+// Chooses item `position` of menu `menuIndex` as the toolkit's handler of
+// a click on it does (its command goes through the toolkit's guarded event
+// path); false when there is none.
+bool ActivateMenuItem(CFrameWnd& frame, int menuIndex, int position);
 
 // ---- pixels of images the toolkit shows
 struct Image {
