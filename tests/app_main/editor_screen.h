@@ -589,7 +589,9 @@ class FramesTest : public app_main_fixture::EditorTest {
   // Waits until the programs on the display have handled the input sent so
   // far and drawn what it changed.
   static void Settle() {
-    if (g_syncDisplay != nullptr) EXPECT_TRUE(display_sync::Sync(g_syncDisplay)) << "the editor does not answer";
+    if (g_syncDisplay != nullptr) {
+      EXPECT_TRUE(display_sync::Sync(g_syncDisplay)) << "the editor does not answer";
+    }
   }
   // The properties dialog of the object at (x, y): its context menu's
   // "Eigenschaften" (key c); the dialog's window, 0 when none comes.
