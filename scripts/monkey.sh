@@ -7,6 +7,8 @@
 #     SEEDS  1-20 (default), or a list: 3,7,9
 #     MOVES  moves per seed (default 500)
 #     CHART  one reference chart for every seed (default: the seed picks)
+#   TK_MONKEY_LEGACY=0 draws the conditions with the condition model's own
+#   control instead of the legacy control the demonstration project uses.
 #
 # Builds what it needs in build-test. Prints one line per seed ("passed" or
 # "FAILED") and what failed; each seed's moves are in
