@@ -204,10 +204,16 @@ void CViewSelSet::CollectObjects(CObjectSet& objects, CObjectSet& conditions) {
 }
 
 int CViewSelSet::SelectObject(CGrObj* figure, int flags, bool broadcast, bool ensureVisible) {
+  // Ending an open text edit takes it and may build the view's layout
+  // anew: the figure is found again by its object then.
+  CLObject* object = figure != nullptr ? figure->GetModelObject() : nullptr;
+  const bool editing = m_view != nullptr && m_view->HasTextEdit();
   if (!CanChangeSelection(true) || m_strategy == nullptr) return 0;
-  if (figure != nullptr) {
-    if (CLObject* object = figure->GetModelObject())
-      if (CGrObj* own = FigureOf(object)) figure = own;
+  if (object != nullptr) {
+    if (CGrObj* own = FigureOf(object))
+      figure = own;
+    else if (editing)
+      figure = nullptr;
   }
   return m_strategy->OnClick(figure, flags, broadcast, ensureVisible);
 }

@@ -463,6 +463,36 @@ TEST_F(ChartViewInput, AnOpenEditorTakesTheClipboardCommandsAndItsKeys) {
   ASSERT_TRUE(Until([&] { return view->GetEditCtrl() == nullptr; }));
 }
 
+// A click elsewhere while a name is edited in place takes the new name,
+// which builds the layout anew, and then acts on the figure the new layout
+// has under the pointer: S1 is selected, by a click, by a click with Ctrl
+// held, and by the selection given S1's figure of the old layout.
+TEST_F(ChartViewInput, AClickThatEndsAnInPlaceEditActsOnTheNewLayout) {
+  OpenTwoChains();
+  for (const WPARAM keys : {WPARAM{MK_LBUTTON}, WPARAM{MK_LBUTTON | MK_CONTROL}, WPARAM{0}}) {
+    SCOPED_TRACE(keys);
+    Click(s2);
+    Click(s2);
+    CTqEdit* editor = view->GetEditCtrl();
+    ASSERT_NE(editor, nullptr);
+    const std::string name = "Renamed" + std::to_string(keys);
+    editor->SetText(name);
+    const int builds = view->Core().GetBuildCount();
+    if (keys == 0) {
+      view->Core().Selection().SelectObject(view->Core().GetGrObjOf(s1), kSelLButton, true, false);
+    } else {
+      const CPoint p = CentreOf(s1);
+      view->SendMessage(WM_LBUTTONDOWN, keys, MAKELPARAM(p.x, p.y));
+      view->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
+    }
+    Pump();
+    EXPECT_EQ(view->GetEditCtrl(), nullptr);
+    EXPECT_EQ(s2->GetName(), name);
+    EXPECT_GT(view->Core().GetBuildCount(), builds);
+    EXPECT_EQ(Focus(), s1);
+  }
+}
+
 // An action line of S2 edited in place as the user does it: a click selects
 // it, a click on its operand opens the editor there; Escape leaves the
 // model alone, Enter takes the new operand and moves on, past the last

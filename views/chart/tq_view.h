@@ -237,6 +237,7 @@ class CTqView : public CZemView,
   BOOL OnKeyBeforeControl(UINT virtualKey) override;
   void ApplyDrawSettingsToControl(CZemOcxEx& control) override;
   void PreReleaseControl(CZemOcxEx& control) override;
+  void ReleaseControlUsers() override { m_core.ReleaseFigures(); }
 
  private:
   unsigned Modifiers() const;

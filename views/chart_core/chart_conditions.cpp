@@ -81,7 +81,14 @@ CChartCommandState CChartViewCore::GetConditionCommandState(UINT id) {
 
 void CChartViewCore::OnControlFocus(CGrObj* figure, bool activating) {
   if (figure == nullptr) return;
-  if (m_editOpen && !EndTextEdit(true, kEditMoveStay)) return;
+  if (m_editOpen) {
+    // Taking the edit may build the layout anew: the figure is found again
+    // by its condition.
+    CLObject* condition = figure->GetModelObject();
+    if (!EndTextEdit(true, kEditMoveStay)) return;
+    figure = condition != nullptr ? GetGrObjOf(condition) : nullptr;
+    if (figure == nullptr) return;
+  }
   // The active control selected already keeps its place in the selection.
   if (activating || (figure == m_activeControl && m_selection->Contains(figure))) return;
   SelectFigure(figure, kSelectDeferred);

@@ -224,6 +224,18 @@ bool CChartViewCore::RecalcLayout() {
   return true;
 }
 
+void CChartViewCore::ReleaseFigures() {
+  if (m_builder == nullptr) return;
+  m_activeControl = nullptr;
+  m_selection->SaveForRebuild();
+  m_displayed.RemoveAll();
+  if (m_tree) m_tree->ClearRows();
+  m_builder = MakeBuilder(m_kind, m_doc, m_shownChain, m_pane, m_tree.get());
+  m_builder->SetLayoutFigures(&m_layoutFigures);
+  m_layoutDirty = true;
+  m_placeDirty = true;
+}
+
 void CChartViewCore::ReapplyFocus() {
   if (m_tree) m_tree->MarkCurrentRow();
 }
@@ -878,6 +890,9 @@ void CChartViewCore::Press(CPoint device, unsigned modifiers, bool left) {
   m_pressOnSelected = false;
   if (toolArmed && PendingToolRefuses(figure)) return;
   if (!EndTextEdit(true, kEditMoveStay)) return;
+  // The edit taken may have built the layout anew: the figure under the
+  // press is looked for again.
+  if (wasEditing) figure = HitTest(device, true);
   // An armed tool acts at the release.
   if (toolArmed) return;
   if (figure != nullptr && figure->GetModelObject() != nullptr) {

@@ -263,6 +263,9 @@ class CChartViewCore : public IStrategyView, public IGrView {
   // Builds every figure again with the view's margins (false: an in-place
   // edit that cannot end kept the figures as they were).
   bool RecalcLayout();
+  // Drops the layout's figures (the window goes, and the condition controls
+  // they use with it); a later layout builds them anew.
+  void ReleaseFigures();
   // Whether the last RecalcLayout built the figures anew (not without a
   // document, a builder or drawing information).
   bool LastLayoutBuilt() const { return m_lastLayoutBuilt; }

@@ -48,6 +48,7 @@ BOOL CZemView::ShowControlCursor() {
 
 void CZemView::OnDestroy() {
   if (m_dropRouter) m_dropRouter->Revoke();
+  ReleaseControlUsers();
   m_cache.ReleaseAll();
   m_activeSite = nullptr;
   CScrollView::OnDestroy();

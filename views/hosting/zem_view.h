@@ -121,6 +121,9 @@ class CZemView : public CScrollView,
   virtual void ApplyDrawSettingsToControl(CZemOcxEx& control) {}
   // Runs before a control is released (the base: nothing).
   virtual void PreReleaseControl(CZemOcxEx& control) {}
+  // Drops what uses the controls (the figures of the view's layout) before
+  // the window's end releases them all (the base: nothing).
+  virtual void ReleaseControlUsers() {}
   // The rubber band of the view (the base: none).
   virtual void TrackRubberBand(CPoint point) {}
   // Runs `call` with the insert mode that the control command needs.
