@@ -627,7 +627,7 @@ class FramesTest : public app_main_fixture::EditorTest {
   // ten seconds, or `stop` said to stop waiting).
   Window WaitForBox(Screen& screen, const std::string& title = kBoxTitle,
                     const std::function<bool()>& stop = {}, int seconds = 10) {
-    for (int i = 0; i < seconds * 50; ++i) {
+    for (int i = 0; i <= seconds * 50; ++i) {
       if (Window w = screen.FindTopLevelNamed(title); w != 0 && screen.Attributes(w).map_state == IsViewable) {
         screen.Sync();
         return w;

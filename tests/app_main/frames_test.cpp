@@ -198,8 +198,10 @@ TEST_F(FramesTest, FollowingScrollsTheBlockWindowToTheActiveStep) {
   Settle();
   EXPECT_TRUE(screen.Save(Artifact("follow_menu")));
   screen.Key(XK_Return);
-  // The view scrolls to the active step (after the follow delay).
-  const int followed = activeRowWhen(shown);
+  // The view scrolls to the active step (after the follow delay): an
+  // active step shows, not where the first one was (a step the sequencer
+  // passes at the top of the chain does not count).
+  const int followed = activeRowWhen([start](int row) { return row >= 0 && row != start; });
   Settle();
   EXPECT_TRUE(screen.Save(Artifact("follow_scrolled")));
   EXPECT_LT(0, followed) << "the view did not follow the active step\n"
@@ -514,11 +516,15 @@ TEST_F(FramesTest, AStepPairCopiedIsPastedByKeysAndByTheEditMenu) {
   Settle();
   EXPECT_TRUE(screen.Save(Artifact("paste_keys")));
   const int afterKeys = screen.CountColour(selected, chartX, chartY, chartW, chartH);
-  // "Fenster", "Neues Fenster": a second block window on the block.
+  // "Fenster", "Neues Fenster": no second block window on a block changed
+  // since it was made; the user is told.
   screen.Click(at.x + 306, at.y + 12);
   Settle();
   screen.Click(at.x + 352, at.y + 37);
   Settle();
+  int told = 0;
+  for (const char* title : {"Öffnen", kBoxTitle}) told += AnswerBoxes(screen, title, "paste_new_window_box", 0);
+  EXPECT_EQ(1, told) << "the new window of a changed block is refused without a word";
   EXPECT_TRUE(selectT1());
   const int beforeMenu = screen.CountColour(selected, chartX, chartY, chartW, chartH);
   // "Bearbeiten", "Einfügen".
