@@ -336,6 +336,72 @@ TEST_F(ChartCore, TheStepDetailViewLeavesADeletedStep) {
   EXPECT_NE(detail.GetGrObjOf(s1), nullptr);
 }
 
+// A shown step gives way only to a step no delete marked, and the layout
+// the switch brings stays with that step: the step detail view neither
+// recurses nor keeps switching when the steps around the shown one, or
+// all of them, carry the delete mark.
+struct DetailMarksCase {
+  const char* name;
+  std::vector<int> marked;  // steps deleted one by one in the chain view
+  bool removeShown;         // then the shown step (2) goes with its transition
+  int shows;
+};
+
+class DetailMarks : public ChartCore, public ::testing::WithParamInterface<DetailMarksCase> {
+ protected:
+  CStep* Step(int number) { return number == 1 ? s1 : number == 2 ? s2 : s3; }
+};
+
+TEST_P(DetailMarks, TheStepDetailViewGivesWayOnlyToAnUnmarkedStep) {
+  const DetailMarksCase& c = GetParam();
+  TwoChains();
+  FakeWindow detailWindow;
+  int switches = 0;
+  CChartViewCore detail(ITqView::kStepDetail, detailWindow);
+  CChartDrawing drawing;
+  drawing.info = &info;
+  drawing.shownChanged = [&switches] { ++switches; };
+  detail.Attach(&doc, drawing, layrender::StandInFigures().GetConditions());
+  detail.SetCurrentObject(s2);
+  ASSERT_EQ(detail.GetShownChainNode(), s2);
+  Open(ITqView::kSingleChain);
+  const auto select = [this](CStep* step) {
+    core->ShowOrSwitch(step);
+    Paint();
+    core->OnLButtonDown(Centre(step), 0);
+  };
+  for (int number : c.marked) {
+    select(Step(number));
+    ASSERT_TRUE(core->DeleteSelection());
+    ASSERT_TRUE(Step(number)->IsDeleted());
+    detail.OnUpdate(kHintModelChanged, nullptr);
+  }
+  if (c.removeShown) {
+    select(s2);
+    window.keys = {kShift};
+    core->OnKeyDown(0x28, kModShift);
+    window.keys.clear();
+    ASSERT_TRUE(core->DeleteSelection());
+    detail.OnUpdate(kHintModelChanged, nullptr);
+  }
+  CStep* shows = Step(c.shows);
+  EXPECT_EQ(detail.GetShownChainNode(), shows);
+  EXPECT_NE(detail.GetGrObjOf(shows), nullptr);
+  // Further updates keep the step.
+  const int settled = switches;
+  detail.OnUpdate(kHintModelChanged, nullptr);
+  EXPECT_EQ(detail.GetShownChainNode(), shows);
+  EXPECT_EQ(switches, settled);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MarkedSteps, DetailMarks,
+    ::testing::Values(
+        DetailMarksCase{"NeighboursMarked", {1, 2}, false, 3},
+        DetailMarksCase{"GoneWithTheFirstStepMarked", {1}, true, 3},
+        DetailMarksCase{"EveryStepMarked", {1, 3, 2}, false, 2}),
+    [](const ::testing::TestParamInfo<DetailMarksCase>& info) { return std::string(info.param.name); });
+
 // The view measures the figures' texts with its window's DC while it builds
 // them, whatever the drawing information holds at the time.
 TEST_F(ChartCore, BuildsWithTheWindowsMeasuringDC) {

@@ -101,11 +101,41 @@ std::unique_ptr<CSelStrategy> MakeStrategy(int kind, CViewSelSet* set, IStrategy
   }
 }
 
+// Raises a flag for the lifetime of the object.
+class CFlagRaised {
+ public:
+  explicit CFlagRaised(bool& flag) : m_flag(flag) { m_flag = true; }
+  ~CFlagRaised() { m_flag = false; }
+  CFlagRaised(const CFlagRaised&) = delete;
+  CFlagRaised& operator=(const CFlagRaised&) = delete;
+
+ private:
+  bool& m_flag;
+};
+
 // Whether a node is one of the block's steps now, found by its address.
 bool IsStepOfBlock(CBlock* block, const CNode* node) {
   if (block == nullptr || node == nullptr) return false;
   const CNetIterator steps(block, kFilterSteps, kModeColumnFirst, nullptr);
   return std::find(steps.begin(), steps.end(), node) != steps.end();
+}
+
+// The first step of the block in chain order that no delete marked.
+CNode* FirstUnmarkedStep(CBlock* block) {
+  if (block == nullptr) return nullptr;
+  const CNetIterator steps(block, kFilterSteps, kModeColumnFirst, nullptr);
+  const auto at = std::find_if(steps.begin(), steps.end(), [](const CNode* step) { return !step->IsDeleted(); });
+  return at != steps.end() ? *at : nullptr;
+}
+
+// A step the step detail view may show in place of a step of the block a
+// delete marked: the nearest step before it, else the nearest after it,
+// else the block's first step; only a step no delete marked qualifies.
+CNode* UnmarkedNeighbourStep(CBlock* block, CNode* marked) {
+  const auto usable = [](CNode* node) { return node != nullptr && node->IsStep() && !node->IsDeleted(); };
+  CNode* near = marked->m_pred != nullptr ? marked->m_pred->FindPrevStep() : nullptr;
+  if (!usable(near)) near = marked->FindNextStep();
+  return usable(near) ? near : FirstUnmarkedStep(block);
 }
 
 bool IsBranchType(const CLObject* object) {
@@ -164,19 +194,25 @@ bool CChartViewCore::RecalcLayout() {
   if (!EndTextEdit(true, 0)) return false;
   // A shown step the model took away gives way before anything is built
   // around it: the chain views go to the first chain, the step detail view
-  // to the step before it, else the one after it, else the first step.
-  if (ShowsOneChainOrStep() && m_shownChain != nullptr && m_doc != nullptr) {
+  // to a step no delete marked (the step before it, else the one after it,
+  // else the block's first), else to the block's first step. A marked step
+  // that no unmarked step can replace stays shown: it is still in the block.
+  // The switch updates the view, which lays out again around the new step;
+  // that layout takes the step as it is, so no switch starts another.
+  if (ShowsOneChainOrStep() && m_shownChain != nullptr && m_doc != nullptr && !m_replacingShown) {
     CNode* gone = m_shownChain;
-    const bool inBlock = IsStepOfBlock(m_doc->GetBlock(), gone);
-    if (!inBlock || (m_kind == ITqView::kStepDetail && gone->IsDeleted())) {
-      CLObject* instead = nullptr;
-      if (inBlock) {
-        CNode* near = gone->m_pred != nullptr ? gone->m_pred->FindPrevStep() : nullptr;
-        if (near == nullptr || near->IsDeleted()) near = gone->FindNextStep();
-        if (near != nullptr && !near->IsDeleted()) instead = near;
-      }
+    CBlock* block = m_doc->GetBlock();
+    const bool inBlock = IsStepOfBlock(block, gone);
+    const bool detail = m_kind == ITqView::kStepDetail;
+    CNode* instead = nullptr;
+    if (detail && !inBlock) instead = FirstUnmarkedStep(block);
+    if (detail && inBlock && gone->IsDeleted()) instead = UnmarkedNeighbourStep(block, gone);
+    if (!inBlock || instead != nullptr) {
       m_shownChain = nullptr;
-      SetCurrentObject(instead);
+      {
+        const CFlagRaised replacing(m_replacingShown);
+        SetCurrentObject(instead);
+      }
       if (m_shownChain != nullptr) return true;
       m_builder = MakeBuilder(m_kind, m_doc, nullptr, m_pane, m_tree.get());
       m_builder->SetLayoutFigures(&m_layoutFigures);

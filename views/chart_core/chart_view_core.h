@@ -973,6 +973,8 @@ class CChartViewCore : public IStrategyView, public IGrView {
     std::int64_t pressed = 0;
   } m_drag;
   CNode* m_shownChain = nullptr;
+  // Set while a shown step the model took away gives way to another.
+  bool m_replacingShown = false;
   bool m_switching = false;
   bool m_zoomRectMode = false;
   bool m_zoomRectTracking = false;
