@@ -20,12 +20,15 @@ TEST_F(FramesTest, TheHostsRequestsGoToPlacesOfTheBlockAndIntoTheStatusDisplay) 
   std::unique_ptr<Controller> controller;
   ASSERT_NO_FATAL_FAILURE(StartLinearController(started, controller));
   Child editor = StartEditor("editor1");
+  // The editor's boxes on the way are answered; how many came.
   auto edit = [&](const std::vector<std::string>& more, const std::string& stem) {
     std::vector<std::string> args{"editor", "edit", "FB1"};
     args.insert(args.end(), more.begin(), more.end());
-    const Result r = Ovrin(args, stem);
+    std::vector<std::string> boxes;
+    const Result r = OvrinAnsweringBoxes(screen, args, stem, &boxes);
     EXPECT_EQ(0, r.code) << stem << ": " << r.err;
     Settle();
+    return boxes.size();
   };
   // Step 3 (Heat) in the step detail view.
   edit({"--options", "SNR 3"}, "snr");
@@ -44,7 +47,7 @@ TEST_F(FramesTest, TheHostsRequestsGoToPlacesOfTheBlockAndIntoTheStatusDisplay) 
   EXPECT_NE(detail, transition) << "the window still shows the step detail view";
 
   // A step that is not there: nothing moves.
-  edit({"--options", "XREF 10 9 1 0 0"}, "missing");
+  EXPECT_EQ(1u, edit({"--options", "XREF 10 9 1 0 0"}, "missing")) << "the user is not told";
   EXPECT_EQ(transition, chart());
 
   // The comparison with the block's source: the source opens beside the

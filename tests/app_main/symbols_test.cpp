@@ -59,8 +59,9 @@ TEST_F(FramesTest, TheHostsEditVerbShowsTheCrossReferencePlace) {
   Child editor;
   Window main = 0;
   ASSERT_NO_FATAL_FAILURE(OpenLinear(screen, editor, main));
+  // The editor's boxes on the way are answered.
   auto edit = [&](const std::string& options, const std::string& stem) {
-    const Result r = Ovrin({"editor", "edit", "FB1", "--options", options}, stem);
+    const Result r = OvrinAnsweringBoxes(screen, {"editor", "edit", "FB1", "--options", options}, stem);
     EXPECT_EQ(0, r.code) << options << ": " << r.err;
     Settle();
   };
