@@ -228,8 +228,10 @@ int CGrCondition::GetSelectedOperands(std::vector<tk::com::ComPtr<condserver::IO
   // The control hands out operands of the earlier condition family; the
   // operand's IID names that family's layout, so they are read through it.
   for (const auto& object : Objects(selected)) {
+    // A query's result is in its pointer only after the query's statement.
     tk::com::ComPtr<pel2::ICondOperand> operand;
-    if (FAILED(object->QueryInterface(pel2::ICondOperand::iid, operand.PutVoid())) || !operand) continue;
+    if (FAILED(object->QueryInterface(pel2::ICondOperand::iid, operand.PutVoid()))) continue;
+    if (!operand) continue;
     tk::com::ComPtr<pel2::ICondElement> element;
     object->QueryInterface(pel2::ICondElement::iid, element.PutVoid());
     auto face = tk::com::MakeComObject<CControlOperand>(std::move(operand), std::move(element));
@@ -244,8 +246,8 @@ int CGrCondition::GetSelectedElements(std::vector<tk::com::ComPtr<pel2::ICondEle
   if (m_control == nullptr || FAILED(m_control->SelectedElements(&selected))) return 0;
   for (const auto& object : Objects(selected)) {
     tk::com::ComPtr<pel2::ICondElement> element;
-    if (SUCCEEDED(object->QueryInterface(pel2::ICondElement::iid, element.PutVoid())) && element)
-      elements.push_back(element);
+    if (FAILED(object->QueryInterface(pel2::ICondElement::iid, element.PutVoid()))) continue;
+    if (element) elements.push_back(element);
   }
   return static_cast<int>(elements.size());
 }

@@ -60,18 +60,18 @@ inline Variant ElementArray(const std::vector<std::pair<LONG, LONG>>& elements) 
   return out;
 }
 
-// A one-dimensional array of object references, as VARIANTs.
+// A one-dimensional array of object references as the control hands out its
+// selected elements and operands: VT_ARRAY | VT_DISPATCH, each object's
+// IDispatch (null for an object without one).
 inline Variant ObjectArray(const std::vector<tk::com::ComPtr<IUnknown>>& objects) {
-  SAFEARRAY* array = SafeArrayCreateVector(VT_VARIANT, 0, static_cast<ULONG>(objects.size()));
+  SAFEARRAY* array = SafeArrayCreateVector(VT_DISPATCH, 0, static_cast<ULONG>(objects.size()));
   for (LONG i = 0; i < static_cast<LONG>(objects.size()); ++i) {
-    Variant item;
-    item.vt = VT_UNKNOWN;
-    item.punkVal = objects[static_cast<std::size_t>(i)].Get();
-    item.punkVal->AddRef();
-    SafeArrayPutElement(array, &i, static_cast<VARIANT*>(&item));
+    tk::com::ComPtr<IDispatch> dispatch;
+    objects[static_cast<std::size_t>(i)]->QueryInterface(IDispatch::iid, dispatch.PutVoid());
+    SafeArrayPutElement(array, &i, dispatch.Get());
   }
   Variant out;
-  out.vt = VT_ARRAY | VT_VARIANT;
+  out.vt = VT_ARRAY | VT_DISPATCH;
   out.parray = array;
   return out;
 }
