@@ -5,6 +5,7 @@
 #include "model/status_req_list.h"
 #include "model/step.h"
 #include "model/tq_condition.h"
+#include "platform/com/object.h"
 #include "platform/com/safearray.h"
 
 namespace {
@@ -24,6 +25,81 @@ LONG ElementProperty(IUnknown* element, const char* name, LONG fallback) {
   if (FAILED(tk::com::GetProperty(dispatch.Get(), name, &value)) || FAILED(value.ChangeType(VT_I4))) return fallback;
   return value.lVal;
 }
+
+// An element of the earlier condition family as the editor's element
+// interface shows it: the ID and, in that family's numbers, the type.
+class CControlElement final : public tk::com::ComObject<condserver::IConditionElement> {
+ public:
+  explicit CControlElement(tk::com::ComPtr<pel2::ICondElement> inner) : m_inner(std::move(inner)) {}
+  HRESULT get_ID(LONG* pVal) override { return m_inner->get_ID(pVal); }
+  HRESULT get_Type(LONG* pVal) override {
+    if (pVal == nullptr) return E_POINTER;
+    LONG type = pel2::zemUndefinedElement;
+    const HRESULT hr = m_inner->get_Type(&type);
+    *pVal = SUCCEEDED(hr) ? ServerType(type) : condserver::condUndefinedElement;
+    return hr;
+  }
+  HRESULT get_Owner(condserver::IConditionElement** ppOwner) override {
+    if (ppOwner == nullptr) return E_POINTER;
+    *ppOwner = nullptr;
+    tk::com::ComPtr<pel2::ICondElement> owner;
+    const HRESULT hr = m_inner->get_Owner(&owner);
+    if (FAILED(hr) || !owner) return FAILED(hr) ? hr : S_FALSE;
+    auto face = tk::com::MakeComObject<CControlElement>(std::move(owner));
+    return face ? face->QueryInterface(condserver::IConditionElement::iid, reinterpret_cast<void**>(ppOwner))
+                : E_OUTOFMEMORY;
+  }
+  // The comparison's parts are the condition server's; the control's
+  // elements do not give them.
+  HRESULT get_OperatorText(BSTR* pVal) override {
+    if (pVal != nullptr) *pVal = nullptr;
+    return E_NOTIMPL;
+  }
+  HRESULT get_Operand(LONG, condserver::IOperand** ppOperand) override {
+    if (ppOperand != nullptr) *ppOperand = nullptr;
+    return E_NOTIMPL;
+  }
+
+ private:
+  static LONG ServerType(LONG type) {
+    switch (type) {
+      case pel2::zemKOPContactElement: return condserver::condContactElement;
+      case pel2::zemKOPNegContactElement: return condserver::condNegContactElement;
+      case pel2::zemKOPCompareElement: return condserver::condKopCompareElement;
+      case pel2::zemFUPCompareElement: return condserver::condFupCompareElement;
+      case pel2::zemFUPAndElement: return condserver::condFupAndElement;
+      case pel2::zemFUPOrElement: return condserver::condFupOrElement;
+      case pel2::zemKOPTargetElement:
+      case pel2::zemFUPAssignElement: return condserver::condTargetElement;
+      default: return condserver::condOtherElement;
+    }
+  }
+  tk::com::ComPtr<pel2::ICondElement> m_inner;
+};
+
+// An operand the control hands out (earlier family) as the editor's
+// operand interface shows it.
+class CControlOperand final : public tk::com::ComObject<condserver::IOperand> {
+ public:
+  CControlOperand(tk::com::ComPtr<pel2::ICondOperand> inner, tk::com::ComPtr<pel2::ICondElement> element)
+      : m_inner(std::move(inner)), m_element(std::move(element)) {}
+  HRESULT get_Text(BSTR* pVal) override { return m_inner->get_Text(pVal); }
+  HRESULT put_Text(BSTR newVal) override { return m_inner->put_Text(newVal); }
+  HRESULT get_Absolute(BSTR* pVal) override { return m_inner->get_AbsoluteText(pVal); }
+  HRESULT get_Symbolic(BSTR* pVal) override { return m_inner->get_SymbolicText(pVal); }
+  HRESULT get_Element(condserver::IConditionElement** ppElement) override {
+    if (ppElement == nullptr) return E_POINTER;
+    *ppElement = nullptr;
+    if (!m_element) return E_NOINTERFACE;
+    auto face = tk::com::MakeComObject<CControlElement>(m_element);
+    return face ? face->QueryInterface(condserver::IConditionElement::iid, reinterpret_cast<void**>(ppElement))
+                : E_OUTOFMEMORY;
+  }
+
+ private:
+  tk::com::ComPtr<pel2::ICondOperand> m_inner;
+  tk::com::ComPtr<pel2::ICondElement> m_element;
+};
 
 // The object references of a one-dimensional array (or of a single object).
 std::vector<tk::com::ComPtr<IUnknown>> Objects(const tk::com::Variant& value) {
@@ -149,21 +225,29 @@ int CGrCondition::GetSelectedOperands(std::vector<tk::com::ComPtr<condserver::IO
   }
   tk::com::Variant selected;
   if (m_control == nullptr || FAILED(m_control->SelectedOperands(&selected))) return 0;
+  // The control hands out operands of the earlier condition family; the
+  // operand's IID names that family's layout, so they are read through it.
   for (const auto& object : Objects(selected)) {
-    tk::com::ComPtr<condserver::IOperand> operand;
-    if (SUCCEEDED(object->QueryInterface(condserver::IOperand::iid, operand.PutVoid()))) operands.push_back(operand);
+    // A query's result is in its pointer only after the query's statement.
+    tk::com::ComPtr<pel2::ICondOperand> operand;
+    if (FAILED(object->QueryInterface(pel2::ICondOperand::iid, operand.PutVoid()))) continue;
+    if (!operand) continue;
+    tk::com::ComPtr<pel2::ICondElement> element;
+    object->QueryInterface(pel2::ICondElement::iid, element.PutVoid());
+    auto face = tk::com::MakeComObject<CControlOperand>(std::move(operand), std::move(element));
+    if (face) operands.emplace_back(static_cast<condserver::IOperand*>(face.Get()));
   }
   return static_cast<int>(operands.size());
 }
 
-int CGrCondition::GetSelectedElements(std::vector<tk::com::ComPtr<condserver::IConditionElement>>& elements) {
+int CGrCondition::GetSelectedElements(std::vector<tk::com::ComPtr<pel2::ICondElement>>& elements) {
   elements.clear();
   tk::com::Variant selected;
   if (m_control == nullptr || FAILED(m_control->SelectedElements(&selected))) return 0;
   for (const auto& object : Objects(selected)) {
-    tk::com::ComPtr<condserver::IConditionElement> element;
-    if (SUCCEEDED(object->QueryInterface(condserver::IConditionElement::iid, element.PutVoid())))
-      elements.push_back(element);
+    tk::com::ComPtr<pel2::ICondElement> element;
+    if (FAILED(object->QueryInterface(pel2::ICondElement::iid, element.PutVoid()))) continue;
+    if (element) elements.push_back(element);
   }
   return static_cast<int>(elements.size());
 }

@@ -81,10 +81,13 @@ class CGrCondition : public CGrObj, public IProvidePosition, public _IZemOcxEven
   // The window the control opened for editing (BeginEdit); 0 when none.
   LONG GetEditWindow() const { return m_editWindow; }
   // The selected operands: all operands of the condition while it is
-  // marked whole, else those the control has selected; their number.
+  // marked whole, else those the control has selected (read through the
+  // earlier condition family; others are left out); their number.
   int GetSelectedOperands(std::vector<tk::com::ComPtr<condserver::IOperand>>& operands);
-  // The elements the control has selected; their number.
-  int GetSelectedElements(std::vector<tk::com::ComPtr<condserver::IConditionElement>>& elements);
+  // The elements the control has selected, as the earlier condition family
+  // (whose layout their IID names) shows them; objects that do not answer
+  // that family are left out. Their number.
+  int GetSelectedElements(std::vector<tk::com::ComPtr<pel2::ICondElement>>& elements);
   // The operand being edited: while the edit box exists and exactly one
   // operand is selected; null otherwise.
   tk::com::ComPtr<condserver::IOperand> GetEditedOperand();

@@ -60,6 +60,22 @@ inline Variant ElementArray(const std::vector<std::pair<LONG, LONG>>& elements) 
   return out;
 }
 
+// A one-dimensional array of object references as the control hands out its
+// selected elements and operands: VT_ARRAY | VT_DISPATCH, each object's
+// IDispatch (null for an object without one).
+inline Variant ObjectArray(const std::vector<tk::com::ComPtr<IUnknown>>& objects) {
+  SAFEARRAY* array = SafeArrayCreateVector(VT_DISPATCH, 0, static_cast<ULONG>(objects.size()));
+  for (LONG i = 0; i < static_cast<LONG>(objects.size()); ++i) {
+    tk::com::ComPtr<IDispatch> dispatch;
+    objects[static_cast<std::size_t>(i)]->QueryInterface(IDispatch::iid, dispatch.PutVoid());
+    SafeArrayPutElement(array, &i, dispatch.Get());
+  }
+  Variant out;
+  out.vt = VT_ARRAY | VT_DISPATCH;
+  out.parray = array;
+  return out;
+}
+
 // Every double made in this program, live or gone, in the order made.
 struct Made {
   CConditionControlDouble* control;
@@ -96,6 +112,8 @@ class CConditionControlDouble : public tk::control::CControl<IDispatch> {
   HRESULT failing = S_OK;  // every member answers this when it is a failure
   COLORREF paint = RGB(200, 230, 255);
   std::vector<std::pair<LONG, LONG>> selection;  // selected elements: type, id
+  // Objects handed out as the selection instead, when there are any.
+  std::vector<tk::com::ComPtr<IUnknown>> selectedObjects;
 
   // ---- what the test reads
   std::vector<std::pair<DISPID, Variant>> puts;  // property puts, in order
@@ -229,6 +247,10 @@ class CConditionControlDouble : public tk::control::CControl<IDispatch> {
         return S_OK;
       case dispidSelectedElements:
       case dispidSelectedOperands:
+        if (!selectedObjects.empty()) {
+          answer(ObjectArray(selectedObjects));
+          return S_OK;
+        }
         if (selection.empty()) return E_FAIL;  // "Nothing selected."
         answer(ElementArray(selection));
         return S_OK;

@@ -274,6 +274,60 @@ TEST_F(GrCondition, AConditionMarkedWholeHasAllItsOperandsSelected) {
   EXPECT_FALSE(figure->GetEditedOperand());
 }
 
+// The control of the earlier condition family hands out that family's
+// element and operand objects. Their IIDs are those of the editor's element
+// and operand interfaces; the figure reads them through the layout the IIDs
+// stand for, never through the table of another interface.
+TEST_F(GrCondition, ElementsOfTheEarlierControlAreReadThroughTheirOwnTable) {
+  ASSERT_TRUE(transition->GetCondition()->SetConditionText("CONDITION := E1.0 AND E1.1"));
+  CGrCondition* figure = Figure(transition->GetCondition());
+  CConditionControlDouble* control = ControlOf(figure);
+  tk::com::ComPtr<condserver::ICondition> condition;
+  condition.Attach(transition->GetCondition()->GetTqCondition()->GetConditionObject());
+  ASSERT_TRUE(condition);
+  // The first contact right of the start, and its operand.
+  tk::com::ComPtr<pel2::ICondElement> start;
+  ASSERT_EQ(condition->get_StartElement(&start), S_OK);
+  tk::com::ComPtr<pel2::ICondKopNavigator> navigator;
+  ASSERT_EQ(start->QueryInterface(pel2::ICondKopNavigator::iid, navigator.PutVoid()), S_OK);
+  tk::com::ComPtr<pel2::ICondKopNavigator> right;
+  ASSERT_TRUE(SUCCEEDED(navigator->GetRight(&right)) && right);
+  tk::com::ComPtr<pel2::ICondContact> contact;
+  ASSERT_EQ(right->QueryInterface(pel2::ICondContact::iid, contact.PutVoid()), S_OK);
+  tk::com::ComPtr<pel2::ICondElement> operand;
+  ASSERT_TRUE(SUCCEEDED(contact->get_ContactOperand(&operand)) && operand);
+
+  control->selectedObjects = {tk::com::ComPtr<IUnknown>(right.Get())};
+  std::vector<tk::com::ComPtr<pel2::ICondElement>> elements;
+  ASSERT_EQ(figure->GetSelectedElements(elements), 1);
+  LONG type = 0;
+  EXPECT_EQ(elements.front()->get_Type(&type), S_OK);
+  EXPECT_EQ(type, pel2::zemKOPContactElement);
+
+  control->selectedObjects = {tk::com::ComPtr<IUnknown>(operand.Get())};
+  std::vector<tk::com::ComPtr<condserver::IOperand>> operands;
+  ASSERT_EQ(figure->GetSelectedOperands(operands), 1);
+  tk::com::Bstr text, absolute;
+  EXPECT_EQ(operands.front()->get_Text(&text), S_OK);
+  EXPECT_EQ(text.ToUtf8(), "E1.0");
+  EXPECT_EQ(operands.front()->get_Absolute(&absolute), S_OK);
+  EXPECT_EQ(absolute.ToUtf8(), "E1.0");
+  tk::com::ComPtr<condserver::IConditionElement> element, owner;
+  ASSERT_EQ(operands.front()->get_Element(&element), S_OK);
+  LONG id = 0, expectedId = -1;
+  EXPECT_EQ(element->get_ID(&id), S_OK);
+  EXPECT_EQ(operand->get_ID(&expectedId), S_OK);
+  EXPECT_EQ(id, expectedId);
+  ASSERT_EQ(element->get_Owner(&owner), S_OK);
+  EXPECT_EQ(owner->get_Type(&type), S_OK);
+  EXPECT_EQ(type, condserver::condContactElement);
+
+  // Objects of another family are left out, not misread.
+  control->selectedObjects = {tk::com::ComPtr<IUnknown>(static_cast<IUnknown*>(condition.Get()))};
+  EXPECT_EQ(figure->GetSelectedElements(elements), 0);
+  EXPECT_EQ(figure->GetSelectedOperands(operands), 0);
+}
+
 // Keeps the requests it is given.
 class RequestList : public IStatusReqList {
  public:

@@ -155,7 +155,7 @@ BOOL CTqView::IsInsertMode() { return !insertMode || insertMode() ? TRUE : FALSE
 
 BOOL CTqView::GetSingleSelectedElementType(CLObject* condition, LONG& type) {
   auto* figure = condition != nullptr ? dynamic_cast<CGrCondition*>(m_core.GetGrObjOf(condition)) : nullptr;
-  std::vector<tk::com::ComPtr<condserver::IConditionElement>> elements;
+  std::vector<tk::com::ComPtr<pel2::ICondElement>> elements;
   if (figure == nullptr || figure->GetSelectedElements(elements) != 1 || !elements.front()) return FALSE;
   return SUCCEEDED(elements.front()->get_Type(&type)) ? TRUE : FALSE;
 }

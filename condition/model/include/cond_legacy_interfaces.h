@@ -15,7 +15,9 @@
 // editor's condition interface hands out (condserver::IConditionElement and
 // condserver::IOperand, cond_server_interfaces.h). The server answers this
 // family through objects of its own that stand for Condition3's elements,
-// so one object never answers an IID with two layouts. The condition's
+// so one object never answers an IID with two layouts. An object whose
+// origin is a condition control (its selection) is read through this
+// family's layout only, never through the editor's. The condition's
 // ICondition2 is the editor's interface itself: that one continues this
 // table.
 #pragma once
