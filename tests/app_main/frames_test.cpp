@@ -10,6 +10,16 @@
 
 namespace frames_test {
 
+// The first screen row with `count` pixels of the active colour above the
+// status bar of the main window: the status bar's CPU pane, green while the
+// chain runs or the display waits for its first answer, is no step. -1: none.
+int ActiveStepRow(Screen& screen, Window main, int count) {
+  constexpr unsigned long kActive = 0x00FF00;
+  const XWindowAttributes frame = screen.Attributes(main);
+  const int row = screen.FirstRowWith(kActive, count);
+  return row >= frame.y + frame.height - 28 ? -1 : row;
+}
+
 TEST_F(FramesTest, ABlockOpensInABlockWindowAndItsLayoutComesBack) {
   if (display_.empty()) GTEST_SKIP() << "no display";
   ASSERT_NO_FATAL_FAILURE(ImportLinear());
@@ -79,15 +89,11 @@ TEST_F(FramesTest, TheStatusButtonShowsTheActiveStepMoveInTheBlockWindow) {
   constexpr unsigned long kActive = 0x00FF00;
   constexpr int kBoxRow = 60;
   EXPECT_EQ(-1, screen.FirstRowWith(kActive, kBoxRow));
-  // The status bar's CPU pane, green while the chain runs, is no step.
-  const XWindowAttributes frame = screen.Attributes(main);
-  const int statusBarTop = frame.y + frame.height - 28;
   auto activeRowOnceNot = [&](int before) {
     int row = -1;
     for (int i = 0; i < 50 && (row < 0 || row == before); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      row = screen.FirstRowWith(kActive, kBoxRow);
-      if (row >= statusBarTop) row = -1;
+      row = ActiveStepRow(screen, main, kBoxRow);
     }
     return row;
   };
@@ -164,12 +170,16 @@ TEST_F(FramesTest, FollowingScrollsTheBlockWindowToTheActiveStep) {
   constexpr unsigned long kActive = 0x00FF00;
   constexpr int kBoxRow = 60;
   // The first row of an active step's box (-1: none in view) once it is
-  // what the case waits for, waiting up to five seconds.
+  // what the case waits for, waiting up to five seconds. The start waits
+  // for the display's first answer (the status bar's green pane while it
+  // waits is no step): the chain must not move on before the display shows
+  // it, or the display's jump to the first active step would move the view
+  // before following is switched on.
   auto activeRowWhen = [&](const std::function<bool(int)>& wanted) {
     int row = -1;
     for (int i = 0; i < 50; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      row = screen.FirstRowWith(kActive, kBoxRow);
+      row = ActiveStepRow(screen, online.main, kBoxRow);
       if (wanted(row)) break;
     }
     return row;
@@ -223,7 +233,7 @@ TEST_F(FramesTest, FollowingScrollsTheBlockWindowToTheActiveStep) {
   EXPECT_LT(0, activeRowWhen(shown));
   screen.Key(XK_F7);
   Settle();
-  EXPECT_EQ(-1, screen.FirstRowWith(kActive, kBoxRow));
+  EXPECT_EQ(-1, ActiveStepRow(screen, online.main, kBoxRow));
   const Result back = Ovrin({"plc", "set", "E0.0=0", "E0.3=1"}, "plc_back");
   EXPECT_EQ(0, back.code) << back.err;
   const int detail = activeRowWhen(shown);
