@@ -546,11 +546,12 @@ class FramesTest : public app_main_fixture::EditorTest {
     EXPECT_EQ(0, r.code) << r.err;
   }
   // Closes the editor as a user does while it tells things in boxes (a
-  // connection lost): each box of those titles is answered, and the main
+  // connection lost): each box of those titles is answered (`key` XK_n:
+  // "Nein" of a save question), and the main
   // window, which takes no close while a box is up, is closed again; how
   // many boxes came.
   int CloseAnsweringBoxes(Screen& screen, Window main, Child& editor,
-                          const std::vector<std::string>& titles = {kBoxTitle}) {
+                          const std::vector<std::string>& titles = {kBoxTitle}, KeySym key = XK_Return) {
     int answered = 0;
     const auto boxShown = [&] {
       for (const std::string& title : titles)
@@ -560,7 +561,8 @@ class FramesTest : public app_main_fixture::EditorTest {
     for (int round = 0; round < 8 && !Ended(editor); ++round) {
       Settle();
       for (const std::string& title : titles)
-        while (screen.FindTopLevelNamed(title) != 0 && AnswerBox(screen, title)) {
+        while (screen.FindTopLevelNamed(title) != 0 &&
+               (key == XK_n ? ClickBoxButton(screen, title, 0, 3) : AnswerBox(screen, title, key))) {
           ++answered;
           Settle();
         }
@@ -659,6 +661,22 @@ class FramesTest : public app_main_fixture::EditorTest {
     return false;
   }
   static constexpr const char* kBoxTitle = "Z9-Takro";
+  // Answers a question box of that title by a click on one of its buttons,
+  // which share its bottom row in equal parts ("Nein", "Abbrechen", "Ja":
+  // button 0 of 3 says no); false when no box came or it stayed.
+  bool ClickBoxButton(Screen& screen, const std::string& title, int button, int buttons) {
+    const Window box = WaitForBox(screen, title);
+    if (box == 0) return false;
+    const XWindowAttributes a = screen.Attributes(box);
+    screen.Click(a.x + (2 * button + 1) * a.width / (2 * buttons), a.y + a.height - 18);
+    for (int i = 0; i < 500; ++i) {
+      screen.Sync();
+      const Window still = screen.FindTopLevelNamed(title);
+      if (still == 0 || screen.Attributes(still).map_state != IsViewable) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
   // Answers the box of that title that comes, and each one after it once
   // the editor is idle again; how many were answered.
   int AnswerBoxes(Screen& screen, const std::string& title, const std::string& picture = {}, int seconds = 10) {

@@ -41,11 +41,13 @@ TEST_F(FramesTest, AUsersDayOnTheDemonstrationProject) {
   // The file menu and the vertical middle of its item "Alle Bausteine
   // schließen", which has no mnemonic.
   constexpr int kFileMenu = 22, kCloseAll = 160;
+  // Changed blocks are closed without saving: "Nein" to each question.
   auto closeAll = [&] {
     screen.Click(at.x + kFileMenu, at.y + 12);
     Settle();
     screen.Click(at.x + kFileMenu + 40, at.y + kCloseAll);
     Settle();
+    while (screen.FindTopLevelNamed(kBoxTitle) != 0 && ClickBoxButton(screen, kBoxTitle, 0, 3)) Settle();
   };
   // A menu of the bar and one of its items by their mnemonics.
   auto menu = [&](KeySym popup, KeySym item, const char* picture = nullptr) {
@@ -217,7 +219,7 @@ TEST_F(FramesTest, AUsersDayOnTheDemonstrationProject) {
   EXPECT_TRUE(screen.Save(Artifact("day_source_closed")));
   const std::string afterCompile = blocks();
   const Result compiled = Ovrin({"show", "FB21"}, "show");
-  CloseEditor(screen, main, editor);
+  CloseAnsweringBoxes(screen, main, editor, {kBoxTitle}, XK_n);
   if (!typed) GTEST_SKIP() << "the display server takes no input from a test";
   EXPECT_NE(std::string::npos, afterNew.find("FB20 ")) << afterNew;
   EXPECT_EQ(std::string::npos, afterNewClosed.find("FB20 "))
