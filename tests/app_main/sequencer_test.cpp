@@ -102,10 +102,14 @@ TEST_F(SequencerTest, TheControlDialogDrivesTheSequencerOfTheRunningController) 
   EXPECT_TRUE(screen.Save(Artifact("sequencer_manual")));
 
   // Step 2 chosen by its number and switched on: a one-entry list at SONX.
+  // The number field takes input once an answer has shown MAN (one may
+  // have been under way before the mode was written).
+  EXPECT_TRUE(nextAnswer() && nextAnswer()) << "no answer after MAN";
   screen.Focus(dialog);
   click(80, 24);
   Settle();
   Type(screen, "2");
+  Settle();
   click(112, 24);
   EXPECT_TRUE(Until([&] { return Show("DB1.DBB" + std::to_string(idb->Sonx() + 1)) == 2; }));
   Settle();
