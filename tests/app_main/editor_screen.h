@@ -652,6 +652,12 @@ class FramesTest : public app_main_fixture::EditorTest {
     screen.Focus(box);
     screen.Sync();
     screen.Key(key);
+    return BoxGone(screen, title);
+  }
+  static constexpr const char* kBoxTitle = "Z9-Takro";
+  // Waits until the box of that title has gone once answered; false when
+  // it stays.
+  static bool BoxGone(Screen& screen, const std::string& title) {
     for (int i = 0; i < 500; ++i) {
       screen.Sync();
       const Window still = screen.FindTopLevelNamed(title);
@@ -660,7 +666,6 @@ class FramesTest : public app_main_fixture::EditorTest {
     }
     return false;
   }
-  static constexpr const char* kBoxTitle = "Z9-Takro";
   // Answers a question box of that title by a click on one of its buttons,
   // which share its bottom row in equal parts ("Nein", "Abbrechen", "Ja":
   // button 0 of 3 says no); false when no box came or it stayed.
@@ -669,13 +674,7 @@ class FramesTest : public app_main_fixture::EditorTest {
     if (box == 0) return false;
     const XWindowAttributes a = screen.Attributes(box);
     screen.Click(a.x + (2 * button + 1) * a.width / (2 * buttons), a.y + a.height - 18);
-    for (int i = 0; i < 500; ++i) {
-      screen.Sync();
-      const Window still = screen.FindTopLevelNamed(title);
-      if (still == 0 || screen.Attributes(still).map_state != IsViewable) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
+    return BoxGone(screen, title);
   }
   // Answers the box of that title that comes, and each one after it once
   // the editor is idle again; how many were answered.
