@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -30,12 +31,26 @@ class CModelDoc {
   // The services the document handed when it was made.
   const CModelDocServices& Services() const { return m_services; }
 
+  // The block's interface kind (its FBInterface setting) as it was before
+  // the interface editor's changes that no interface step holds yet: the
+  // sequencer's link sets the kind while the user edits the interface, and
+  // the step made afterwards gives it back when it is undone.
+  void NoteInterfaceKind(int32_t before, int32_t now) {
+    if (!m_interfaceKindBefore && before != now) m_interfaceKindBefore = before;
+  }
+  std::optional<int32_t> TakeInterfaceKindBefore() {
+    const std::optional<int32_t> before = m_interfaceKindBefore;
+    m_interfaceKindBefore.reset();
+    return before;
+  }
+
  protected:
   // The document fills its services once, when it is made.
   CModelDocServices& ServicesToFill() { return m_services; }
 
  private:
   CModelDocServices m_services;
+  std::optional<int32_t> m_interfaceKindBefore;
 };
 
 // A fixed table of the model would overflow.

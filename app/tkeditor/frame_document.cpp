@@ -629,7 +629,11 @@ void CFrameDocument::InterfaceItemChanged(LPARAM item) {
 }
 
 void CFrameDocument::SetFBInterface(LPARAM number) {
-  if (CBlock* block = m_doc.GetBlock()) block->GetSettings().SetFBInterface(static_cast<int32_t>(number));
+  CBlock* block = m_doc.GetBlock();
+  if (!block) return;
+  const int32_t before = block->GetSettings().fbInterface;
+  if (block->GetSettings().SetFBInterface(static_cast<int32_t>(number)))
+    m_doc.NoteInterfaceKind(before, block->GetSettings().fbInterface);
 }
 
 // ---- the interface editor's document ------------------------------------------------------

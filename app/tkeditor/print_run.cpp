@@ -149,8 +149,12 @@ bool CEditorPrintRun::PrintLetters(const std::string& letters) {
       m_error = !job->GetError().empty() ? job->GetError()
                                          : "Die Datei \"" + path + "\" konnte nicht geschrieben werden.";
   } else {
-    printed = PrintToPrinter(*job, AfxGetMainWnd(), false, setup);
-    if (!printed) m_error = !job->GetError().empty() ? job->GetError() : "Der Drucker hat nicht gedruckt.";
+    std::string noPrinter;
+    printed = PrintToPrinter(*job, AfxGetMainWnd(), false, setup, &noPrinter);
+    if (!printed)
+      m_error = !job->GetError().empty() ? job->GetError()
+                : !noPrinter.empty()     ? noPrinter
+                                         : "Der Drucker hat nicht gedruckt.";
   }
   EndPrintRun();
   if (!printed && !job->IsErrorReported()) Report(m_error);

@@ -857,9 +857,17 @@ HRESULT CCmdIFX::Call(long dispid, std::string* text) {
   return hr;
 }
 
+void CCmdIFX::SetInterfaceKind(int32_t kind) {
+  if (CBlock* block = GetDocument() ? GetDocument()->GetBlock() : nullptr) block->GetSettings().SetFBInterface(kind);
+}
+
 int CCmdIFX::Do(CCmdList* list) {
   SetHasRun(1);
   CTqCommand::Do(list);
+  if (GetDocument() && !m_kindAfter) {
+    m_kindBefore = GetDocument()->TakeInterfaceKindBefore();
+    if (CBlock* block = GetDocument()->GetBlock()) m_kindAfter = block->GetSettings().fbInterface;
+  }
   if (CountsChange()) AddChanges(kCmdChangeInterface, 1);
   return 1;
 }
@@ -868,6 +876,10 @@ void CCmdIFX::Undo(CCmdList* list) {
   if (!IsDone()) return;
   if (CountsChange()) AddChanges(kCmdChangeInterface, -1);
   Call(6, nullptr);
+  // The interface as it was may read to the link as another kind than the
+  // block had (a block's own static markers read as user declarations).
+  if (GetDocument()) GetDocument()->TakeInterfaceKindBefore();
+  if (m_kindBefore) SetInterfaceKind(*m_kindBefore);
   CTqCommand::Undo(list);
 }
 
@@ -875,6 +887,8 @@ void CCmdIFX::Redo(CCmdList* list) {
   if (!CanRedo()) return;
   if (CountsChange()) AddChanges(kCmdChangeInterface, 1);
   Call(5, nullptr);
+  if (GetDocument()) GetDocument()->TakeInterfaceKindBefore();
+  if (m_kindBefore && m_kindAfter) SetInterfaceKind(*m_kindAfter);
   CTqCommand::Redo(list);
 }
 

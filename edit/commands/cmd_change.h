@@ -7,6 +7,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -255,6 +256,10 @@ class CCmdIFX : public CTqCommand {
 
  private:
   HRESULT Call(long dispid, std::string* text);
+  // The block's interface kind before and after the step (the link sets it
+  // as the interface changes, outside the history).
+  void SetInterfaceKind(int32_t kind);
   IDispatch* m_editor;
   long m_step;
+  std::optional<int32_t> m_kindBefore, m_kindAfter;
 };

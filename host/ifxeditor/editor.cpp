@@ -402,6 +402,7 @@ HRESULT Editor::CreateInterface(LONG) {
       root->Adopt(section, -1);
     }
     root_ = root;
+    removed_.clear();
     errors_.clear();
     return S_OK;
   });
@@ -451,6 +452,7 @@ HRESULT Editor::ApplyMode(LONG mode, LONG* result) {
 HRESULT Editor::Discard() {
   return Guarded(IIfxEditor::iid, [&]() -> HRESULT {
     root_ = nullptr;
+    removed_.clear();
     errors_.clear();
     return S_OK;
   });
@@ -565,6 +567,7 @@ HRESULT Editor::UserDelete(IIfxItem* which) {
     const LONG answer = Ask(IFXEV_CAN_DELETE, {Disp(item), Disp(parent), ByRef(&message)}, &message);
     if (answer != 0) return Refused(answer, message);
     parent->Remove(item);
+    if (parent->IsSection()) removed_[{parent->kind(), Upper(item->name())}] = keep;
     Tell(IFXEV_DELETE, {Disp(item)});
     lastResult_ = 0;
     return S_OK;
@@ -644,6 +647,24 @@ HRESULT Editor::UserSetType(IIfxItem* which, BSTR type) {
   });
 }
 
+HRESULT Editor::UserReplaced() {
+  return Guarded(IIfxEditor::iid, [&]() -> HRESULT {
+    std::vector<IDispatch*> items;
+    for (const auto& s : kSections)
+      if (Item* section = Section(s.kind))
+        for (const ComPtr<Item>& child : section->children()) items.push_back(child.Get());
+    SAFEARRAY* array = SafeArrayCreateVector(VT_DISPATCH, 0, static_cast<ULONG>(items.size()));
+    if (!array) return E_OUTOFMEMORY;
+    for (LONG i = 0; i < static_cast<LONG>(items.size()); ++i)
+      SafeArrayPutElement(array, &i, items[static_cast<std::size_t>(i)]);
+    Variant list;
+    list.vt = VT_ARRAY | VT_DISPATCH;
+    list.parray = array;
+    Tell(IFXEV_CHANGE, {std::move(list), Variant(0)});
+    return S_OK;
+  });
+}
+
 HRESULT Editor::UserHelp(LONG value) {
   return Guarded(IIfxEditor::iid, [&]() -> HRESULT {
     Tell(IFXEV_HELP_REQUEST, {Variant(static_cast<int>(value))});
@@ -652,14 +673,33 @@ HRESULT Editor::UserHelp(LONG value) {
 }
 
 namespace {
-ComPtr<Item> MakeItem(const std::shared_ptr<Shared>& shared, const DeclEntry& entry) {
-  auto item = com::MakeComObject<Item>(shared, IFX_KIND_BOOL);
-  if (!item) throw std::bad_alloc();
+// The entry as an item: `reuse` when given (its members are matched by name
+// in turn), else a new one.
+ComPtr<Item> MakeItem(const std::shared_ptr<Shared>& shared, const DeclEntry& entry, ComPtr<Item> reuse = {}) {
+  std::map<std::string, ComPtr<Item>> members;
+  ComPtr<Item> item = reuse;
+  if (item) {
+    while (!item->children().empty()) {
+      ComPtr<Item> member = item->children().back();
+      item->Remove(member.Get());
+      members.emplace(Upper(member->name()), member);
+    }
+  } else {
+    item = com::MakeComObject<Item>(shared, IFX_KIND_BOOL);
+    if (!item) throw std::bad_alloc();
+  }
   item->SetName(entry.name);
   item->SetTypeText(entry.type);
-  if (!entry.initial.empty()) item->put_InitialValue(Variant(entry.initial));
+  item->put_InitialValue(entry.initial.empty() ? Variant() : Variant(entry.initial));
   item->put_Comment(Bstr(entry.comment));
-  for (const DeclEntry& member : entry.members) item->Adopt(MakeItem(shared, member), -1);
+  for (const DeclEntry& member : entry.members) {
+    ComPtr<Item> same;
+    if (auto it = members.find(Upper(member.name)); it != members.end()) {
+      same = it->second;
+      members.erase(it);
+    }
+    item->Adopt(MakeItem(shared, member, same), -1);
+  }
   return item;
 }
 }  // namespace
@@ -676,10 +716,29 @@ HRESULT Editor::ReadDeclarationText(BSTR text, LONG* line, BSTR* message) {
       if (message) *message = Bstr(error.message).Detach();
       return E_INVALIDARG;
     }
-    // Everything is built before the sections change.
-    std::map<LONG, std::vector<ComPtr<Item>>> built;
+    // The items a section holds now, then those taken out before, by name.
+    std::map<std::pair<LONG, std::string>, ComPtr<Item>> known = removed_;
+    for (const auto& s : kSections)
+      if (Item* section = Section(s.kind))
+        for (const ComPtr<Item>& child : section->children()) known[{s.kind, Upper(child->name())}] = child;
+    // Every entry is matched before the sections change; a new item is
+    // made (and may throw) before any item is touched.
+    struct Placed {
+      const DeclEntry* entry;
+      ComPtr<Item> item;
+    };
+    std::map<LONG, std::vector<Placed>> placed;
     for (const DeclSection& s : read) {
-      for (const DeclEntry& entry : s.items) built[static_cast<LONG>(s.kind)].push_back(MakeItem(shared_, entry));
+      for (const DeclEntry& entry : s.items) {
+        const std::pair<LONG, std::string> key{static_cast<LONG>(s.kind), Upper(entry.name)};
+        ComPtr<Item> same;
+        if (auto it = known.find(key); it != known.end()) {
+          same = it->second;
+          known.erase(it);
+        }
+        placed[key.first].push_back({&entry, same ? same : MakeItem(shared_, entry)});
+        if (!same) placed[key.first].back().entry = nullptr;
+      }
     }
     for (const auto& s : kSections) {
       Item* section = Section(s.kind);
@@ -688,8 +747,12 @@ HRESULT Editor::ReadDeclarationText(BSTR text, LONG* line, BSTR* message) {
         ComPtr<Item> child = section->children().back();
         section->Remove(child.Get());
         child->DetachTree();
+        removed_[{s.kind, Upper(child->name())}] = child;
       }
-      for (auto& item : built[s.kind]) section->Adopt(item, -1);
+      for (Placed& p : placed[s.kind]) {
+        removed_.erase({s.kind, Upper(p.item->name())});
+        section->Adopt(p.entry ? MakeItem(shared_, *p.entry, p.item) : p.item, -1);
+      }
     }
     return S_OK;
   });

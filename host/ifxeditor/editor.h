@@ -41,6 +41,7 @@ class Editor final
   HRESULT UserSetType(IIfxItem* item, BSTR type) override;
   HRESULT UserHelp(LONG value) override;
   HRESULT ReadDeclarationText(BSTR text, LONG* line, BSTR* message) override;
+  HRESULT UserReplaced() override;
 
   HRESULT EnumConnectionPoints(IEnumConnectionPoints** pp) override;
   HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** pp) override;
@@ -66,6 +67,9 @@ class Editor final
   std::map<LONG, LONG> options_;
   LONG mode_ = 0;
   LONGLONG hostObject_ = 0;
+  // Items taken out of a section (by the user or a replacement), by section
+  // and name in capitals: a replacement that names them again takes them.
+  std::map<std::pair<LONG, std::string>, com::ComPtr<Item>> removed_;
   std::string lastRefusal_;
   LONG lastResult_ = 0;
   com::ConnectionPoint<IDispatch> events_{this, DIID_IfxEditorEvents};

@@ -167,10 +167,16 @@ struct IIfxEditor : IDispatch {
   // The user asks for help (HelpRequest with the value).
   virtual HRESULT UserHelp(LONG value) = 0;
   // Replaces the items of the five sections with those of a declaration
-  // text as GetDeclarationText writes it. E_INVALIDARG for a text it cannot
-  // read (the interface is left as it was; *line and *message say why),
-  // E_UNEXPECTED without an interface. No events.
+  // text as GetDeclarationText writes it. An item named as one in the same
+  // place now, or as one such a replacement or the user took out, is that
+  // item again (with its id, attribute and states). E_INVALIDARG for a text
+  // it cannot read (the interface is left as it was; *line and *message say
+  // why), E_UNEXPECTED without an interface. No events.
   virtual HRESULT ReadDeclarationText(BSTR text, LONG* line, BSTR* message) = 0;
+  // The interface was replaced (an undone or redone step): Change with
+  // kind 0 for every item directly in a section, so that whoever follows
+  // the interface looks at it anew.
+  virtual HRESULT UserReplaced() = 0;
 };
 
 inline constexpr CLSID CLSID_IfxEditor = tk::com::MakeGuid("{759934F8-FB2D-478E-B025-6AFB5A690F4D}");

@@ -1,6 +1,7 @@
 #include "platform/ui/print.h"
 
 #include <cairo.h>
+#include <dlfcn.h>
 #include <wx/graphics.h>
 #include <wx/print.h>
 #include <wx/printdlg.h>
@@ -192,8 +193,118 @@ wxPrintDialogData dialogData(const PageSetup& page) {
 
 }  // namespace
 
-bool PrintToPrinter(CPrintable& printable, CWnd* parent, bool showDialog, const PageSetup& page) {
+namespace {
+
+// The printer a print without dialog goes to, asked of the desktop's print
+// system the way its own search asks: the default printer, else the first
+// printer that is not a file. A print service that does not answer (no
+// print server running) keeps that search going for ever, and a print
+// started on it would never end, so the search here ends after a while.
+struct PrinterSearch {
+  std::string defaultName;
+  std::string firstName;
+  bool finished = false;  // every print service has listed its printers
+  bool timedOut = false;
+  int refs = 2;  // the search here and the print system's enumeration
+  static void Release(void* p) {
+    auto* search = static_cast<PrinterSearch*>(p);
+    if (--search->refs == 0) delete search;
+  }
+};
+
+constexpr unsigned kPrinterSearchMs = 5000;
+
+struct PrintSystem {
+  using PrinterFunc = int (*)(void* printer, void* data);
+  using DestroyNotify = void (*)(void* data);
+  using SourceFunc = int (*)(void* data);
+  void (*enumerate)(PrinterFunc, void*, DestroyNotify, int) = nullptr;
+  const char* (*name)(void*) = nullptr;
+  int (*isDefault)(void*) = nullptr;
+  int (*isVirtual)(void*) = nullptr;
+  unsigned (*timeoutAdd)(unsigned, SourceFunc, void*) = nullptr;
+  int (*sourceRemove)(unsigned) = nullptr;
+  int (*iterate)(void*, int) = nullptr;
+  bool ok() const { return enumerate && name && isDefault && isVirtual && timeoutAdd && sourceRemove && iterate; }
+};
+
+const PrintSystem& Gtk() {
+  static const PrintSystem gtk = [] {
+    PrintSystem g;
+    const auto sym = [](const char* n) { return ::dlsym(RTLD_DEFAULT, n); };
+    g.enumerate = reinterpret_cast<decltype(g.enumerate)>(sym("gtk_enumerate_printers"));
+    g.name = reinterpret_cast<decltype(g.name)>(sym("gtk_printer_get_name"));
+    g.isDefault = reinterpret_cast<decltype(g.isDefault)>(sym("gtk_printer_is_default"));
+    g.isVirtual = reinterpret_cast<decltype(g.isVirtual)>(sym("gtk_printer_is_virtual"));
+    g.timeoutAdd = reinterpret_cast<decltype(g.timeoutAdd)>(sym("g_timeout_add"));
+    g.sourceRemove = reinterpret_cast<decltype(g.sourceRemove)>(sym("g_source_remove"));
+    g.iterate = reinterpret_cast<decltype(g.iterate)>(sym("g_main_context_iteration"));
+    return g;
+  }();
+  return gtk;
+}
+
+// The name of the printer to print on; empty when the print system has
+// none that answers (then `known` says whether the search was possible at
+// all: without the toolkit's print system the print goes on as asked).
+std::string FindPrinter(bool& known) {
+  const PrintSystem& gtk = Gtk();
+  known = gtk.ok();
+  if (!known) return {};
+  auto* search = new PrinterSearch;
+  gtk.enumerate(
+      [](void* printer, void* data) -> int {
+        auto* s = static_cast<PrinterSearch*>(data);
+        const PrintSystem& g = Gtk();
+        const char* name = g.name(printer);
+        if (name == nullptr || g.isVirtual(printer)) return 0;
+        if (s->firstName.empty()) s->firstName = name;
+        if (!g.isDefault(printer)) return 0;
+        s->defaultName = name;
+        return 1;  // found: the enumeration stops
+      },
+      search,
+      [](void* data) {
+        static_cast<PrinterSearch*>(data)->finished = true;
+        PrinterSearch::Release(data);
+      },
+      0);
+  const unsigned timer = gtk.timeoutAdd(
+      kPrinterSearchMs,
+      [](void* data) -> int {
+        static_cast<PrinterSearch*>(data)->timedOut = true;
+        return 0;
+      },
+      search);
+  {
+    wxBusyCursor wait;
+    while (!search->finished && !search->timedOut) gtk.iterate(nullptr, 1);
+  }
+  if (!search->timedOut) gtk.sourceRemove(timer);
+  std::string name = !search->defaultName.empty() ? search->defaultName : search->firstName;
+  PrinterSearch::Release(search);
+  return name;
+}
+
+}  // namespace
+
+bool PrintToPrinter(CPrintable& printable, CWnd* parent, bool showDialog, const PageSetup& page,
+                    std::string* error) {
+  // The print runs a loop of its own, and its dialog shows only after some
+  // turns of it: until the print is over no window of the program takes
+  // input, or a second command (another print, closing the main window)
+  // would run inside this one.
+  wxWindowDisabler busy;
   wxPrintDialogData data = dialogData(page);
+  if (!showDialog) {
+    bool known = false;
+    const std::string printer = FindPrinter(known);
+    if (known && printer.empty()) {
+      if (error != nullptr) *error = "Es ist kein Drucker erreichbar.";
+      return false;
+    }
+    if (!printer.empty()) data.GetPrintData().SetPrinterName(wxString::FromUTF8(printer));
+  }
   wxPrinter printer(&data);
   Printout out(printable, false, page);
   return printer.Print(parent != nullptr ? tk::ui::WxOf(parent) : nullptr, &out, showDialog);

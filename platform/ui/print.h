@@ -87,8 +87,11 @@ struct PageSetup {
 // printed or the file could not be written (then no file is left behind).
 bool PrintToPdf(CPrintable& printable, const std::string& path, const PageSetup& page = {});
 // Prints through the GTK print system; with showDialog the user picks the
-// printer (a cancelled dialog answers false).
-bool PrintToPrinter(CPrintable& printable, CWnd* parent, bool showDialog, const PageSetup& page = {});
+// printer (a cancelled dialog answers false), else the desktop's default
+// printer takes the print. False with `error` set when no printer answers.
+// No window of the program takes input until the print is over.
+bool PrintToPrinter(CPrintable& printable, CWnd* parent, bool showDialog, const PageSetup& page = {},
+                    std::string* error = nullptr);
 // Opens the preview window over `parent` (one at a time: an open preview is
 // closed first). `printable` must outlive the preview.
 bool PrintPreview(CPrintable& printable, CFrameWnd* parent, const PageSetup& page = {});

@@ -155,12 +155,23 @@ TEST_F(FramesTest, AUsersDayOnTheDemonstrationProject) {
   menu(XK_a, XK_b, "day_view_menu");  // Ansicht, Bausteineigenschaften
   EXPECT_TRUE(screen.Save(Artifact("day_properties")));
 
-  // The print dialog of the properties, left with Escape.
+  // The print dialog of the properties. Where no print server runs (as on
+  // the test machines) its OK on the default printer ends in a box that
+  // says so, and the editor takes input again; elsewhere the dialog is
+  // left with Escape.
   screen.KeyWith(XK_Control_L, XK_p);
   const Window print = WaitForWindow(screen, "Drucken");
   Settle();
   EXPECT_TRUE(screen.Save(Artifact("day_print_dialog")));
-  screen.Key(XK_Escape);
+  const bool printServer = std::filesystem::exists("/run/cups/cups.sock");
+  if (printServer || print == 0) {
+    screen.Key(XK_Escape);
+  } else {
+    // OK, in the dialog template's units (280 by 132).
+    const XWindowAttributes d = screen.Attributes(print);
+    screen.Click(d.x + 190 * d.width / 280, d.y + 117 * d.height / 132);
+    EXPECT_TRUE(AnswerBox(screen, kBoxTitle, XK_Return, "day_print_no_printer", 30));
+  }
   Settle();
   const bool printClosed = screen.FindTopLevel("Drucken") == 0;
 

@@ -184,6 +184,36 @@ TEST(ClipboardSelection, RefusalsAndOnlineState) {
   EXPECT_EQ(effects, 0);
 }
 
+// An element asked about a selection of several elements answers as its
+// condition does: the cut takes them all, a paste is refused.
+TEST(ClipboardSelection, AnElementHandsASelectionOfSeveralToItsCondition) {
+  ComPtr<ICondition3> c = KopCondition("A1 := E1 AND E2 AND E3");
+  ComPtr<IClipboardActions> element;
+  ASSERT_EQ(ElementByLabel(c.Get(), "E2")->Unknown()->QueryInterface(IClipboardActions::iid, element.PutVoid()),
+            S_OK);
+  ElementArray selection(Labelled(c.Get(), {"E1", "E3"}), false);
+  const std::string before = XmlOf(c.Get());
+
+  tk::com::Variant at;
+  VariantCopy(&at, &selection.Get());
+  ComPtr<IDataObject> copy;
+  ASSERT_EQ(ActionsOf(c.Get())->Copy(selection.Get(), &copy), S_OK);
+  VARIANT text = zem::test::BstrVariant(zem::test::DataXml(copy.Get()));
+  EXPECT_EQ(element->Paste(&at, ZemClipboardFormat(kZemFormatXml), text, zemAppend), S_FALSE);
+  VariantClear(&text);
+  EXPECT_EQ(XmlOf(c.Get()), before);
+
+  ComPtr<IDataObject> cut;
+  ASSERT_EQ(element->Cut(&at, &cut), S_OK) << zem::test::LastErrorText();
+  ASSERT_TRUE(cut);
+  EXPECT_EQ(PastedText(cut.Get(), zemKOP), "E1 AND E3");
+  EXPECT_EQ(KopLogicText(c.Get()), "E2");
+  ComPtr<IZemUndoManager> undo;
+  ASSERT_EQ(c->get_UndoManager(&undo), S_OK);
+  ASSERT_EQ(undo->Undo(0), S_OK);
+  EXPECT_EQ(XmlOf(c.Get()), before);
+}
+
 TEST(ClipboardSelection, DragCopiesAndOnlyAMoveRemoves) {
   for (LONG effect : {1L, 2L}) {
     ComPtr<ICondition3> c = KopCondition("A1 := E1 AND E2 AND E3");

@@ -9,6 +9,7 @@
 #include "edit/commands/cmd_change.h"
 #include "edit/commands/cmd_insert.h"
 #include "model/act_list.h"
+#include "model/block_source.h"
 #include "model/step.h"
 #include "host/objbase/aut_ids.h"
 #include "host/objbase/objbase.h"
@@ -219,6 +220,63 @@ TEST(CmdChange, AJumpTakesAnotherTargetAndUndoReusesItsMarker) {
   EXPECT_EQ(Source(doc), text);
   cmd.Redo(nullptr);
   EXPECT_EQ(Source(doc), moved);
+}
+
+// The interface editor's step list as the command calls it: undoing or
+// redoing a step makes the sequencer's link read the interface again, and
+// the link takes an interface with the block's own static markers for a
+// user-defined one.
+class CStepsThatReread final : public tk::com::ComObject<IDispatch> {
+ public:
+  explicit CStepsThatReread(CCmdDoc& doc) : doc_(doc) {}
+  HRESULT GetTypeInfoCount(UINT* n) override {
+    *n = 0;
+    return S_OK;
+  }
+  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
+  HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+    if (id == 5 || id == 6) {
+      CCompilerSettings& settings = doc_.GetBlock()->GetSettings();
+      const int32_t before = settings.fbInterface;
+      settings.SetFBInterface(source_settings::kUserDefined);
+      doc_.NoteInterfaceKind(before, settings.fbInterface);
+    }
+    return S_OK;
+  }
+
+ private:
+  CCmdDoc& doc_;
+};
+
+// A standard interface that the user's edit made user-defined is standard
+// again when the edit is undone, and user-defined when it is redone; a step
+// that left the kind alone leaves it alone.
+TEST(CmdChange, AnInterfaceStepGivesBackTheBlocksInterfaceKind) {
+  CCmdDoc doc;
+  Build("linear", doc);
+  CCompilerSettings& settings = doc.GetBlock()->GetSettings();
+  ASSERT_TRUE(settings.SetFBInterface(source_settings::kStandard));
+  auto steps = tk::com::MakeComObject<CStepsThatReread>(doc);
+
+  // The link sets the kind as the user edits, before the step is made.
+  doc.NoteInterfaceKind(settings.fbInterface, source_settings::kUserDefined);
+  settings.SetFBInterface(source_settings::kUserDefined);
+  CCmdIFX edit(&doc, steps.Get(), 1);
+  ASSERT_TRUE(edit.Do(nullptr));
+  edit.Undo(nullptr);
+  EXPECT_EQ(settings.fbInterface, source_settings::kStandard);
+  edit.Redo(nullptr);
+  EXPECT_EQ(settings.fbInterface, source_settings::kUserDefined);
+  edit.Undo(nullptr);
+  EXPECT_EQ(settings.fbInterface, source_settings::kStandard);
+  EXPECT_FALSE(doc.TakeInterfaceKindBefore()) << "what the link said while undoing is no user's change";
+
+  settings.SetFBInterface(source_settings::kComplex);
+  CCmdIFX same(&doc, steps.Get(), 2);
+  ASSERT_TRUE(same.Do(nullptr));
+  same.Undo(nullptr);
+  EXPECT_EQ(settings.fbInterface, source_settings::kUserDefined) << "the link's reading stays";
 }
 
 }  // namespace cmd_change_test

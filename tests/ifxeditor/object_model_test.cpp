@@ -372,14 +372,33 @@ class EventSink final : public tk::com::ComObject<IDispatch> {
   }
 };
 
+// A sink advised on an editor's events for as long as it lives.
+class AdvisedSink {
+ public:
+  explicit AdvisedSink(IIfxEditor* editor) : sink(tk::com::MakeComObject<EventSink>()) {
+    ComPtr<IConnectionPointContainer> container;
+    if (editor->QueryInterface(IConnectionPointContainer::iid, reinterpret_cast<void**>(&container)) == S_OK &&
+        container->FindConnectionPoint(DIID_IfxEditorEvents, &point_) == S_OK)
+      advised_ = point_->Advise(static_cast<IDispatch*>(sink.Get()), &cookie_) == S_OK;
+  }
+  ~AdvisedSink() {
+    if (advised_) EXPECT_EQ(point_->Unadvise(cookie_), S_OK);
+  }
+  AdvisedSink(const AdvisedSink&) = delete;
+  AdvisedSink& operator=(const AdvisedSink&) = delete;
+  bool ok() const { return advised_; }
+  EventSink* operator->() const { return sink.Get(); }
+  ComPtr<EventSink> sink;
+
+ private:
+  ComPtr<IConnectionPoint> point_;
+  DWORD cookie_ = 0;
+  bool advised_ = false;
+};
+
 TEST_F(ObjectModel, EditsOfTheWindowAskTheSinksFirst) {
-  auto sink = tk::com::MakeComObject<EventSink>();
-  ComPtr<IConnectionPointContainer> container;
-  ASSERT_EQ(editor->QueryInterface(IConnectionPointContainer::iid, reinterpret_cast<void**>(&container)), S_OK);
-  ComPtr<IConnectionPoint> point;
-  ASSERT_EQ(container->FindConnectionPoint(DIID_IfxEditorEvents, &point), S_OK);
-  DWORD cookie = 0;
-  ASSERT_EQ(point->Advise(static_cast<IDispatch*>(sink.Get()), &cookie), S_OK);
+  AdvisedSink sink(editor.Get());
+  ASSERT_TRUE(sink.ok());
 
   ItemPtr a, b;
   ASSERT_EQ(editor->UserInsert(in.Get(), 0, Bstr("a"), Bstr("INT"), &a), S_OK);
@@ -417,7 +436,62 @@ TEST_F(ObjectModel, EditsOfTheWindowAskTheSinksFirst) {
   EXPECT_EQ(result, 1);
   EXPECT_EQ(sink->log.size(), 4u);  // only the questions
 
-  ASSERT_EQ(point->Unadvise(cookie), S_OK);
+}
+
+// A declaration text read over the interface (an undone or redone step)
+// takes the items it names again, those there now and those the user or
+// an earlier text took out, with their ids, attributes and states; a
+// follower of the interface then hears of every item in a section.
+TEST_F(ObjectModel, AReadTextKeepsTheItemsItNamesAgain) {
+  ItemPtr flags = Add(stat.Get(), "SQ_FLAGS", "INT");
+  ASSERT_EQ(flags->put_Attribute(Variant(1)), S_OK);
+  ASSERT_EQ(flags->put_PropertyState(IFX_PROP_INITIAL, IFX_STATE_LOCKED), S_OK);
+  ItemPtr go = Add(in.Get(), "Go", "BOOL");
+  LONG flagsId = 0, goId = 0;
+  flags->get_Id(&flagsId);
+  go->get_Id(&goId);
+  Bstr whole;
+  ASSERT_EQ(editor->GetDeclarationText(Variant(true), &whole), S_OK);
+  const auto read = [&](const std::string& text) {
+    LONG line = 0;
+    Bstr message;
+    return editor->ReadDeclarationText(Bstr(text), &line, &message);
+  };
+  const auto idOf = [](const ItemPtr& item) {
+    LONG id = 0;
+    if (item) item->get_Id(&id);
+    return id;
+  };
+
+  // Deleted by the user, named again by the text: the same item.
+  ASSERT_EQ(editor->UserDelete(go.Get()), S_OK);
+  ASSERT_EQ(read(whole.ToUtf8()), S_OK);
+  ASSERT_EQ(Kids(in.Get()).size(), 1u);
+  EXPECT_EQ(idOf(Kids(in.Get())[0]), goId);
+
+  // Taken out by a text, brought back by the next one, retyped by a third:
+  // the sequencer's item with its mark and its locked value all along.
+  ASSERT_EQ(read("VAR_INPUT\r\n  Go : BOOL;\r\nEND_VAR\r\n"), S_OK);
+  EXPECT_TRUE(Names(stat.Get()).empty());
+  ASSERT_EQ(read(whole.ToUtf8()), S_OK);
+  ASSERT_EQ(read("VAR_INPUT\r\n  Go : BOOL;\r\nEND_VAR\r\nVAR\r\n  sq_flags : DINT := 3;\r\nEND_VAR\r\n"), S_OK);
+  ASSERT_EQ(Kids(stat.Get()).size(), 1u);
+  const ItemPtr back = Kids(stat.Get())[0];
+  EXPECT_EQ(idOf(back), flagsId);
+  EXPECT_EQ(Attribute(back.Get()), 1);
+  EXPECT_EQ(Name(back.Get()), "sq_flags");
+  EXPECT_EQ(Type(back.Get()), "DINT");
+  EXPECT_EQ(Initial(back.Get()), "3");
+  LONG state = 0;
+  back->get_PropertyState(IFX_PROP_INITIAL, &state);
+  EXPECT_EQ(state, IFX_STATE_LOCKED);
+
+  AdvisedSink sink(editor.Get());
+  ASSERT_TRUE(sink.ok());
+  ASSERT_EQ(editor->UserReplaced(), S_OK);
+  ASSERT_EQ(sink->log.size(), 1u);
+  EXPECT_EQ(sink->log[0].rfind("7:", 0), 0u) << sink->log[0];
+  EXPECT_EQ(sink->log[0].substr(sink->log[0].size() - 2), ":0") << sink->log[0];
 }
 
 // An exception inside a method of an editor created by its class id (here
@@ -429,13 +503,8 @@ TEST_F(ObjectModel, ExceptionsInsideMethodsBecomeFailuresWithErrorInformation) {
   ASSERT_EQ(byClsid->CreateInterface(1), S_OK);
   ItemPtr input = Section(byClsid.Get(), IFX_KIND_INPUT);
   ASSERT_TRUE(input);
-  auto sink = tk::com::MakeComObject<EventSink>();
-  ComPtr<IConnectionPointContainer> container;
-  ASSERT_EQ(byClsid->QueryInterface(IConnectionPointContainer::iid, reinterpret_cast<void**>(&container)), S_OK);
-  ComPtr<IConnectionPoint> point;
-  ASSERT_EQ(container->FindConnectionPoint(DIID_IfxEditorEvents, &point), S_OK);
-  DWORD cookie = 0;
-  ASSERT_EQ(point->Advise(static_cast<IDispatch*>(sink.Get()), &cookie), S_OK);
+  AdvisedSink sink(byClsid.Get());
+  ASSERT_TRUE(sink.ok());
 
   sink->throws = true;
   ItemPtr a;
@@ -455,7 +524,6 @@ TEST_F(ObjectModel, ExceptionsInsideMethodsBecomeFailuresWithErrorInformation) {
   sink->throws = false;
   ASSERT_EQ(byClsid->UserInsert(input.Get(), 0, Bstr("b"), Bstr("INT"), &a), S_OK);
   EXPECT_EQ(Names(input.Get()), std::vector<std::string>{"b"});
-  ASSERT_EQ(point->Unadvise(cookie), S_OK);
 }
 
 }  // namespace

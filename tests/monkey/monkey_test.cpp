@@ -52,6 +52,8 @@ constexpr int kOutputTabY = 719, kOutputTabs[] = {165, 347, 460, 567, 715};
 constexpr Area kToolbarRow{90, 36, 820, 16};
 constexpr Area kToolColumn{6, 82, 14, 510};
 constexpr int kZoomBoxX = 515, kZoomBoxY = 44;
+// The block window's tab, above the chart.
+constexpr Area kBlockTab{200, 80, 1, 1};
 // Where the standard toolbar's undo button shows.
 constexpr Area kToolbarBand{0, 28, 1100, 34};
 
@@ -243,13 +245,26 @@ class MonkeyTest : public FramesTest {
     // Back in the chain view (a text view has an undo of its own), every
     // step undone (the edit menu's undo until the toolbar shows it
     // disabled), the block saved.
+    // An edit the moves left open (in a pane, in the chart) is ended first;
+    // a click on the block window's tab gives the block window the keys.
+    // Twice: the first round may only close what the moves left open.
     log_ << "chain view";
-    hands.Key(XK_Escape);
-    Sync();
-    AnswerWindows();
-    MenuKeys(XK_a, XK_k);
-    Sync();
-    AnswerWindows();
+    for (int round = 0; round < 2; ++round) {
+      hands.Key(XK_Escape);
+      Sync();
+      AnswerWindows();
+      hands.ClickWith(0, originX_ + kBlockTab.x, originY_ + kBlockTab.y, 1);
+      Sync();
+      AnswerWindows();
+      // The chain view is offered from a chart view only: the step detail
+      // first.
+      MenuKeys(XK_a, XK_d);
+      Sync();
+      AnswerWindows();
+      MenuKeys(XK_a, XK_k);
+      Sync();
+      AnswerWindows();
+    }
     log_ << "\nundo all" << std::flush;
     int undone = 0;
     ASSERT_NO_FATAL_FAILURE(UndoAll(undone));

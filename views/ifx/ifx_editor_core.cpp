@@ -336,7 +336,10 @@ HRESULT CIfxEditorCore::CommitEdit() {
   }
   if (retype && m_editor->UserSetType(item.Get(), Bstr(type)) != S_OK) {
     m_message = Refusal(type.c_str());
-    if (rename) Apply(before);  // the name goes back with the refused type
+    if (rename) {  // the name goes back with the refused type
+      Apply(before);
+      m_editor->UserReplaced();
+    }
     Refresh();
     return S_FALSE;
   }
@@ -519,6 +522,9 @@ std::string CIfxEditorCore::StepText(LONG step) const {
 
 void CIfxEditorCore::StepApplied(LONG step) {
   m_edit.reset();
+  // Whoever follows the interface (the sequencer's link: its kind, the
+  // standard parameters present) looks at the interface as it is now.
+  if (m_editor) m_editor->UserReplaced();
   Refresh();
   std::vector<IIfxItem*> items;
   for (const CIfxRow& row : m_rows)

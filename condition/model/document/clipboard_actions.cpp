@@ -229,7 +229,8 @@ HRESULT CElement::ClipCut(VARIANT* selection, IDataObject** pp) {
   const Selection kind = KindOf(*selection);
   if (kind == Selection::kBad) return E_INVALIDARG;
   if (!condition_) return E_FAIL;
-  if (kind == Selection::kMany) return condition_->ReportNotBuilt("Cutting single elements");
+  // A selection of several elements is the condition's to cut.
+  if (kind == Selection::kMany) return condition_->Cut(selection, pp);
   // The removal may take the element out of its network.
   ComPtr<IUnknown> keepAlive(Unknown());
   CCondition* condition = condition_;
@@ -261,7 +262,8 @@ HRESULT CElement::ClipPaste(VARIANT* selection, LONG format, const VARIANT& data
   const Selection kind = KindOf(*selection);
   if (kind == Selection::kBad) return E_INVALIDARG;
   if (!condition_) return E_FAIL;
-  if (kind == Selection::kMany) return condition_->ReportNotBuilt("Pasting at an element");
+  // A selection of several elements is the condition's to paste at.
+  if (kind == Selection::kMany) return condition_->Paste(selection, format, data, static_cast<InsertModeConstants>(insertMode));
   ComPtr<IUnknown> keepAlive(Unknown());
   CCondition* condition = condition_;
   const HRESULT hr = PasteHere(format, data, insertMode);

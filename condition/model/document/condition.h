@@ -199,8 +199,6 @@ class CCondition final
   // Set while drag data of the condition's elements are out.
   bool IsDragInProgress() const { return dragInProgress_; }
   void SetDragInProgress(bool on) { dragInProgress_ = on; }
-  // An error that names a part of the server not built yet.
-  HRESULT ReportNotBuilt(std::string_view what) { return NotYet(what); }
   // FBD box sets: the boxes that feed a pin (with the pin) or a box with
   // its inputs and the boxes behind them, copied, cut, and removed at the
   // end of a move; `mark` flags the set as dragged.
