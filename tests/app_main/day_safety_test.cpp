@@ -250,6 +250,41 @@ TEST_F(DaySafetyTest, PrintingFromThePreviewOfTheStepDetail) {
 // its place by a single "Ersetzen" (Alt+E), which goes on to the next
 // match (S3's name); the block saved holds the one replacement, and the
 // editor lives on (pictures editor_day_safety_replace_*.png).
+// An operand typed into a condition, then a click on the empty chart: the
+// click lets go of the condition, whose edit taken changes the condition's
+// size; the selection the click clears is that of the figures shown until
+// then, and the chart is laid out anew once the click is done.
+TEST_F(DaySafetyTest, AClickAwayFromAnOperandBeingTypedTakesItAndClearsTheSelection) {
+  if (display_.empty()) GTEST_SKIP() << "no display";
+  Screen screen(display_);
+  Child editor;
+  ASSERT_NO_FATAL_FAILURE(MakeLinear());
+  const Result registered = Ovrin({"register", PELLEGACY_SERVER});
+  ASSERT_EQ(0, registered.code) << registered.err;
+  const Window main = OpenBlock(screen, editor, "editor1");
+  ASSERT_NE(0u, main);
+  screen.Focus(main);
+  Settle();
+  const XWindowAttributes at = screen.Attributes(main);
+  screen.Click(at.x + 373, at.y + 378);  // T1's contact E0.0
+  Settle();
+  Type(screen, "M127.7");  // a longer operand: the condition grows
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("day_safety_operand_typed")));
+  screen.Click(at.x + 1000, at.y + 450);  // empty space of the chart
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("day_safety_operand_taken")));
+  ASSERT_FALSE(Ended(editor)) << app_main_fixture::ReadFile(editor.err);
+  EXPECT_EQ(std::string::npos, app_main_fixture::ReadFile(editor.err).find("runtime error"))
+      << app_main_fixture::ReadFile(editor.err);
+  // The block's source as the editor writes it holds the operand taken.
+  EXPECT_EQ(0, Ovrin({"editor", "edit", "FB1", "--options", "Tq_GENERATE_SOURCE"}, "source").code);
+  Settle();
+  const Result source = Ovrin({"export", "FB1 (Quelle)"}, "export");
+  EXPECT_NE(std::string::npos, source.out.find("M127.7")) << source.out << source.err;
+  CloseEditor(screen, main, editor);
+}
+
 TEST_F(DaySafetyTest, ASingleReplaceAfterAMatch) {
   if (display_.empty()) GTEST_SKIP() << "no display";
   Screen screen(display_);

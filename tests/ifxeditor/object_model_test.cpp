@@ -382,7 +382,9 @@ class AdvisedSink {
       advised_ = point_->Advise(static_cast<IDispatch*>(sink.Get()), &cookie_) == S_OK;
   }
   ~AdvisedSink() {
-    if (advised_) EXPECT_EQ(point_->Unadvise(cookie_), S_OK);
+    if (advised_) {
+      EXPECT_EQ(point_->Unadvise(cookie_), S_OK);
+    }
   }
   AdvisedSink(const AdvisedSink&) = delete;
   AdvisedSink& operator=(const AdvisedSink&) = delete;

@@ -144,6 +144,7 @@ class CTqView : public CZemView,
   void OnInitialUpdate() override;
   void OnUpdate(CView* sender, LPARAM hint, CObject* hintObject) override;
   void RecalcLayout() override { m_core.RecalcLayout(); }
+  void LayoutAtNextPaint() override { m_core.MarkLayoutDirty(); }
   bool LayoutBuiltAnew() const override { return m_core.LastLayoutBuilt(); }
   BOOL UpdateNeedsLayout(LPARAM hint, CObject*) override {
     return CChartViewCore::HintBuilds(static_cast<int>(hint)) ? TRUE : FALSE;

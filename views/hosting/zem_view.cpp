@@ -90,7 +90,17 @@ void CZemView::OnControlSiteActivated(COleControlSiteEx* site) {
   COleControlSiteEx* focus = m_container->GetFocusSite();
   if (site == focus) return;
   if (focus != nullptr) {
-    focus->UIDeactivate();
+    // A control let go of ends its edit, and the edit taken asks for a new
+    // layout. The figures stay until the next paint: whoever lets go of the
+    // control (a selection being cleared) still walks them.
+    ++m_leavingControl;
+    try {
+      focus->UIDeactivate();
+    } catch (...) {
+      --m_leavingControl;
+      throw;
+    }
+    --m_leavingControl;
     // The view keeps the keyboard focus: it does not go to the parent
     // window (which would give it back to the control).
     m_container->ClearFocusControl();
@@ -197,6 +207,10 @@ void CZemView::OnControlLayoutRequest(COleControlSiteEx*) {
   if (m_suppressRefresh != 0) return;
   if (m_drawingFigures != 0) {
     m_layoutAfterDraw = true;
+    return;
+  }
+  if (m_leavingControl != 0) {
+    LayoutAtNextPaint();
     return;
   }
   OnUpdate(nullptr, 2, nullptr);

@@ -51,6 +51,11 @@ class CZemView : public CScrollView,
   virtual bool LayoutBuiltAnew() const { return true; }
   // Whether an update rebuilds the layout (the base: always).
   virtual BOOL UpdateNeedsLayout(LPARAM hint, CObject* hintObject) { return TRUE; }
+  // Lays the view out at its next paint instead of now (the base: now).
+  virtual void LayoutAtNextPaint() {
+    OnUpdate(nullptr, 2, nullptr);
+    Invalidate(FALSE);
+  }
   // While the answer lives, an update releases no control: figures made
   // outside the view's own layout (a print job's) use them.
   std::shared_ptr<void> HoldControls();
@@ -151,6 +156,7 @@ class CZemView : public CScrollView,
   COleControlSiteEx* m_activeSite = nullptr;
   int m_suppressRefresh = 0;
   int m_drawingFigures = 0;
+  int m_leavingControl = 0;  // a control is being let go of
   bool m_layoutAfterDraw = false;
   bool m_activating = false;
 };
