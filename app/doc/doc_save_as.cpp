@@ -80,7 +80,12 @@ BOOL CTqDocV2::OnFileSaveAs() {
     }
     auto& reopen = DocApp().openAsVersion3;
     if (!reopen) NotBuilt("a version-3 document for the saved block");
+    // This document's compile session holds the stored block open: it lets
+    // go of it for the new document, and takes a session again when the
+    // block stays here.
+    DropCompiler();
     if (!reopen(*this)) {
+      RecreateCompiler();
       CreateNotifyWindow();
       return TRUE;
     }

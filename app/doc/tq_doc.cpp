@@ -212,13 +212,18 @@ void CTqDoc::DefineChartNames() {
   }
 }
 
-void CTqDoc::RecreateCompiler() {
+void CTqDoc::DropCompiler() {
   // The background check works through the front: it ends before the front
   // goes (and before the model lock is taken, which it waits for).
   m_check.RequestCancel();
   m_check.Wait();
   std::lock_guard lock(ModelLock());
   m_compiler.reset();
+}
+
+void CTqDoc::RecreateCompiler() {
+  DropCompiler();
+  std::lock_guard lock(ModelLock());
   CreateCompiler();
   if (!m_compiler) return;
   DefineChartNames();

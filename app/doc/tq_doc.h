@@ -163,6 +163,9 @@ class CTqDoc : public CModelDoc,
   BOOL SetPageLayoutTimes();
   // A new compiler front in place of the old one, checked without code.
   void RecreateCompiler();
+  // Ends the document's compile session (and with it the session's hold on
+  // the block) and the background check that works through it.
+  void DropCompiler();
   // Save As (57604): the block link saves the block under an object the
   // user chooses, the document is saved there and checked again
   // (doc_save_as.cpp). TRUE when the block now lives under the chosen

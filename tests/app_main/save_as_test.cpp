@@ -53,10 +53,11 @@ TEST_F(FramesTest, SaveAsAndNewThroughTheHostsBrowser) {
   name(saveAs, "FB7", "save_as_named");
   Settle();
   EXPECT_TRUE(screen.Save(Artifact("save_as_saved")));
-  // Open finding: after the save the editor says 7657 ("Der Baustein kann
-  // nicht geöffnet werden.") under the browser's title although FB7 is
-  // saved and open; answered here until it is found.
-  for (const char* title : {"Bausteine", kBoxTitle}) AnswerBoxes(screen, title, "save_as_not_opened", 0);
+  // FB7 opens again in a document of its own without a word (its first
+  // document held the block open and so kept the new one from reading it).
+  Settle();
+  EXPECT_EQ(0u, screen.FindTopLevelNamed("Bausteine"));
+  EXPECT_EQ(0u, screen.FindTopLevelNamed(kBoxTitle));
   const std::string afterSaveAs = blocks();
 
   // FB1 exists: the user is asked, says no, and cancels the browser.

@@ -134,9 +134,10 @@ TEST_F(FramesTest, AUsersDayOnTheDemonstrationProject) {
   menu(XK_d, XK_u);  // Datei, Speichern unter
   ASSERT_TRUE(name("Speichern unter", "FB21", "day_save_as_browser"));
   EXPECT_TRUE(screen.Save(Artifact("day_saved_as")));
-  // Open finding: the editor says 7657 under the browser's title after a
-  // save-as that worked; answered here until it is found.
-  for (const char* title : {"Bausteine", kBoxTitle}) AnswerBoxes(screen, title, "day_save_as_not_opened", 0);
+  // The block opens again under its new name without a word.
+  Settle();
+  EXPECT_EQ(0u, screen.FindTopLevelNamed("Bausteine"));
+  EXPECT_EQ(0u, screen.FindTopLevelNamed(kBoxTitle));
   const std::string afterSaveAs = blocks();
   closeAll();
   EXPECT_TRUE(screen.Save(Artifact("day_closed")));

@@ -555,8 +555,10 @@ class MonkeyTest : public FramesTest {
   std::vector<monkey::TopLevel> Extra() {
     std::vector<monkey::TopLevel> open;
     for (const monkey::TopLevel& t : monkey::TopLevels(hands_->display()))
-      // Not a tip, nor the toolkit's helper windows out of sight (a drag's).
-      if (!known_.contains(t.window) && t.type != "TOOLTIP" && t.x + t.width > 0 && t.y + t.height > 0)
+      // Not a tip, nor the toolkit's helper windows out of sight (a drag's),
+      // nor a drag's icon, which slides back by itself after a drop refused.
+      if (!known_.contains(t.window) && t.type != "TOOLTIP" && t.type != "DND" && t.x + t.width > 0 &&
+          t.y + t.height > 0)
         open.push_back(t);
     return open;
   }

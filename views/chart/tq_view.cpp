@@ -58,6 +58,8 @@ int g_dragsRunning = 0;
 constexpr UINT kMsgCrossReferenceJump = 1325;
 // Posted to place the new editor's caret once the editor is laid out.
 constexpr UINT kMsgPlaceEditorCaret = WM_USER + 0x4B0;
+// Posted: the layout a control asked for while it could not be built.
+constexpr UINT kMsgLayoutSoon = WM_USER + 0x4B1;
 constexpr LONG kErrGoToNothing = 1102;
 
 // Messages that end a drag detection without a drag; they stay queued for
@@ -855,7 +857,18 @@ BOOL CTqView::PreTranslateMessage(MSG* msg) {
   return table != 0 && TranslateAccelerator(m_hWnd, table, msg) != 0;
 }
 
+void CTqView::LayoutSoon() {
+  if (m_layoutPosted || m_closing || !GetSafeHwnd()) return;
+  m_layoutPosted = PostMessage(kMsgLayoutSoon, 0, 0) != FALSE;
+}
+
 LRESULT CTqView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == kMsgLayoutSoon) {
+    m_layoutPosted = false;
+    OnUpdate(nullptr, 2, nullptr);
+    Invalidate(nullptr, FALSE);
+    return 0;
+  }
   if (message == kMsgReleaseRetired) {
     ReleaseRetired();
     return 0;

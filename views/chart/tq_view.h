@@ -144,7 +144,7 @@ class CTqView : public CZemView,
   void OnInitialUpdate() override;
   void OnUpdate(CView* sender, LPARAM hint, CObject* hintObject) override;
   void RecalcLayout() override { m_core.RecalcLayout(); }
-  void LayoutAtNextPaint() override { m_core.MarkLayoutDirty(); }
+  void LayoutSoon() override;
   bool LayoutBuiltAnew() const override { return m_core.LastLayoutBuilt(); }
   BOOL UpdateNeedsLayout(LPARAM hint, CObject*) override {
     return CChartViewCore::HintBuilds(static_cast<int>(hint)) ? TRUE : FALSE;
@@ -380,6 +380,7 @@ class CTqView : public CZemView,
   std::unique_ptr<CNumbers> m_numbers;
   std::vector<tk::ui::WndPtr<CWnd>> m_retired;
   bool m_closing = false;
+  bool m_layoutPosted = false;  // a layout waits for its posted message
   // A double click on an object that is not a step holds the mouse until
   // the button is released, which opens the object.
   bool m_openOnRelease = false;

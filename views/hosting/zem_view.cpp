@@ -210,7 +210,7 @@ void CZemView::OnControlLayoutRequest(COleControlSiteEx*) {
     return;
   }
   if (m_leavingControl != 0) {
-    LayoutAtNextPaint();
+    LayoutSoon();
     return;
   }
   OnUpdate(nullptr, 2, nullptr);

@@ -51,8 +51,11 @@ class CZemView : public CScrollView,
   virtual bool LayoutBuiltAnew() const { return true; }
   // Whether an update rebuilds the layout (the base: always).
   virtual BOOL UpdateNeedsLayout(LPARAM hint, CObject* hintObject) { return TRUE; }
-  // Lays the view out at its next paint instead of now (the base: now).
-  virtual void LayoutAtNextPaint() {
+  // Lays the view out once the message in hand is done: not inside a
+  // paint (an in-place edit the layout ends may ask the user) nor while a
+  // control is let go of (its caller still walks the figures). The base
+  // lays out at once.
+  virtual void LayoutSoon() {
     OnUpdate(nullptr, 2, nullptr);
     Invalidate(FALSE);
   }
@@ -101,8 +104,7 @@ class CZemView : public CScrollView,
     --m_drawingFigures;
     if (m_drawingFigures == 0 && m_layoutAfterDraw) {
       m_layoutAfterDraw = false;
-      OnUpdate(nullptr, 2, nullptr);
-      Invalidate(FALSE);
+      LayoutSoon();
     }
   }
   int GetRefreshSuppression() const { return m_suppressRefresh; }
