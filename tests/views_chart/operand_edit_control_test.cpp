@@ -81,14 +81,15 @@ TEST_F(OperandEditControl, TheControlsLimitGrowsOneCharacterAtATime) {
     EXPECT_EQ(0, counter.full);
     EXPECT_EQ(8u, edit.GetLimitText());
     EXPECT_EQ(8, edit.SendMessage(EM_GETLIMITTEXT));
+    // A refused key changes no text: the owner's notice is what is waited for.
     ASSERT_TRUE(tk::ui::testing::TypeText(edit, "x"));
-    Pump();
+    EXPECT_TRUE(tk::ui::testing::PumpUntil([&] { return counter.full == 1; }, 2000));
     EXPECT_EQ("abcdefgh", edit.GetText());
     EXPECT_EQ(1, counter.full);
     // A character refused in the middle of the text leaves the rest whole.
     edit.SetSel(2, 2);
     ASSERT_TRUE(tk::ui::testing::TypeText(edit, "y"));
-    Pump();
+    EXPECT_TRUE(tk::ui::testing::PumpUntil([&] { return counter.full == 2; }, 2000));
     EXPECT_EQ("abcdefgh", edit.GetText());
     edit.DestroyWindow();
     Pump();
