@@ -84,7 +84,15 @@ BOOL CTqDocV2::OnFileSaveAs() {
     // go of it for the new document, and takes a session again when the
     // block stays here.
     DropCompiler();
-    if (!reopen(*this)) {
+    bool reopened = false;
+    try {
+      reopened = reopen(*this);
+    } catch (...) {
+      RecreateCompiler();
+      CreateNotifyWindow();
+      throw;
+    }
+    if (!reopened) {
       RecreateCompiler();
       CreateNotifyWindow();
       return TRUE;
