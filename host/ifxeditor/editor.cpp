@@ -673,6 +673,16 @@ HRESULT Editor::UserHelp(LONG value) {
 }
 
 namespace {
+// Takes the item kept under `key` out of `items`; null when none is.
+template <class Key>
+ComPtr<Item> TakeItem(std::map<Key, ComPtr<Item>>& items, const Key& key) {
+  const auto it = items.find(key);
+  if (it == items.end()) return {};
+  ComPtr<Item> item = it->second;
+  items.erase(it);
+  return item;
+}
+
 // The entry as an item: `reuse` when given (its members are matched by name
 // in turn), else a new one.
 ComPtr<Item> MakeItem(const std::shared_ptr<Shared>& shared, const DeclEntry& entry, ComPtr<Item> reuse = {}) {
@@ -692,14 +702,8 @@ ComPtr<Item> MakeItem(const std::shared_ptr<Shared>& shared, const DeclEntry& en
   item->SetTypeText(entry.type);
   item->put_InitialValue(entry.initial.empty() ? Variant() : Variant(entry.initial));
   item->put_Comment(Bstr(entry.comment));
-  for (const DeclEntry& member : entry.members) {
-    ComPtr<Item> same;
-    if (auto it = members.find(Upper(member.name)); it != members.end()) {
-      same = it->second;
-      members.erase(it);
-    }
-    item->Adopt(MakeItem(shared, member, same), -1);
-  }
+  for (const DeclEntry& member : entry.members)
+    item->Adopt(MakeItem(shared, member, TakeItem(members, Upper(member.name))), -1);
   return item;
 }
 }  // namespace
@@ -724,20 +728,17 @@ HRESULT Editor::ReadDeclarationText(BSTR text, LONG* line, BSTR* message) {
     // Every entry is matched before the sections change; a new item is
     // made (and may throw) before any item is touched.
     struct Placed {
-      const DeclEntry* entry;
+      const DeclEntry& entry;
       ComPtr<Item> item;
+      bool reused;  // takes the entry once the sections have let go of it
     };
     std::map<LONG, std::vector<Placed>> placed;
     for (const DeclSection& s : read) {
       for (const DeclEntry& entry : s.items) {
-        const std::pair<LONG, std::string> key{static_cast<LONG>(s.kind), Upper(entry.name)};
-        ComPtr<Item> same;
-        if (auto it = known.find(key); it != known.end()) {
-          same = it->second;
-          known.erase(it);
-        }
-        placed[key.first].push_back({&entry, same ? same : MakeItem(shared_, entry)});
-        if (!same) placed[key.first].back().entry = nullptr;
+        const LONG kind = static_cast<LONG>(s.kind);
+        ComPtr<Item> same = TakeItem(known, std::pair<LONG, std::string>{kind, Upper(entry.name)});
+        const bool reused = same != nullptr;
+        placed[kind].push_back({entry, reused ? same : MakeItem(shared_, entry), reused});
       }
     }
     for (const auto& s : kSections) {
@@ -751,7 +752,7 @@ HRESULT Editor::ReadDeclarationText(BSTR text, LONG* line, BSTR* message) {
       }
       for (Placed& p : placed[s.kind]) {
         removed_.erase({s.kind, Upper(p.item->name())});
-        section->Adopt(p.entry ? MakeItem(shared_, *p.entry, p.item) : p.item, -1);
+        section->Adopt(p.reused ? MakeItem(shared_, p.entry, p.item) : p.item, -1);
       }
     }
     return S_OK;

@@ -78,6 +78,17 @@ std::shared_ptr<void> CZemView::HoldControls() {
   return std::shared_ptr<void>(nullptr, [holds = m_controlHolds](void*) { --*holds; });
 }
 
+namespace {
+// Counts a control being let go of for as long as it lives.
+struct Leaving {
+  int& count;
+  explicit Leaving(int& c) : count(c) { ++count; }
+  ~Leaving() { --count; }
+  Leaving(const Leaving&) = delete;
+  Leaving& operator=(const Leaving&) = delete;
+};
+}  // namespace
+
 void CZemView::OnControlSiteActivated(COleControlSiteEx* site) {
   struct Activating {
     bool& flag;
@@ -91,16 +102,12 @@ void CZemView::OnControlSiteActivated(COleControlSiteEx* site) {
   if (site == focus) return;
   if (focus != nullptr) {
     // A control let go of ends its edit, and the edit taken asks for a new
-    // layout. The figures stay until the next paint: whoever lets go of the
-    // control (a selection being cleared) still walks them.
-    ++m_leavingControl;
-    try {
+    // layout. The figures stay until the message in hand is done: whoever
+    // lets go of the control (a selection being cleared) still walks them.
+    {
+      const Leaving leaving(m_leavingControl);
       focus->UIDeactivate();
-    } catch (...) {
-      --m_leavingControl;
-      throw;
     }
-    --m_leavingControl;
     // The view keeps the keyboard focus: it does not go to the parent
     // window (which would give it back to the control).
     m_container->ClearFocusControl();
