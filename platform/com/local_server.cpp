@@ -754,6 +754,12 @@ struct LocalServer::Impl {
     }
     watched = std::move(wanted);
   }
+  // A connection that ends leaves the set with its descriptor. Its number
+  // may come back for a connection taken in the same round, which must then
+  // be added anew, not taken for one already watched.
+  void Forget(const Connection& c) {
+    std::erase_if(watched, [fd = c.fd.Get()](const auto& w) { return w.first == fd; });
+  }
 
   // Takes the connections that wait. Out of descriptors (or memory) the
   // waiting ones stay queued, and listening pauses a little longer each
@@ -964,7 +970,9 @@ void LocalServer::Pump(int timeoutMs) {
   // Connections whose client stopped in the middle of a request or does
   // not take its answer are let go.
   std::erase_if(s.connections, [&](const std::unique_ptr<Connection>& c) {
-    return c->Busy() && now - c->since > kTransferLimit;
+    if (!c->Busy() || now - c->since <= kTransferLimit) return false;
+    s.Forget(*c);
+    return true;
   });
   auto deadline = now + std::chrono::milliseconds(std::max(timeoutMs, 0));
   for (const auto& c : s.connections)
@@ -993,7 +1001,10 @@ void LocalServer::Pump(int timeoutMs) {
     if (c.object) s.hadClient = true;
   }
   for (size_t i = before; i-- > 0;)
-    if (ended[i]) s.connections.erase(s.connections.begin() + static_cast<long>(i));
+    if (ended[i]) {
+      s.Forget(*s.connections[i]);
+      s.connections.erase(s.connections.begin() + static_cast<long>(i));
+    }
   for (size_t i = 0; i < listeners; ++i)
     if (fds[i].revents & POLLIN) s.Accept(s.listeners[i]);
   s.WatchReady();

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -377,6 +378,35 @@ TEST_F(LocalServerTest, OutOfDescriptorsTheServerWaitsForThemInsteadOfSpinning) 
   int status = 0;
   EXPECT_EQ(::waitpid(server, &status, 0), server);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// A loop of its own waits for the server's descriptor. A connection taken in
+// the same round in which another ended gets the ended one's descriptor
+// number; its request must wake the loop all the same.
+TEST_F(LocalServerTest, TheWaitHandleWakesForAConnectionThatTookAnEndedOnesNumber) {
+  const CLSID classes[] = {CLSID_TestLocalCalc};
+  tk::com::LocalServer server;
+  ASSERT_EQ(server.Listen(classes), S_OK);
+  const auto readable = [&server](int ms) {
+    pollfd p{server.WaitHandle(), POLLIN, 0};
+    return ::poll(&p, 1, ms) == 1;
+  };
+  const int first = RawConnection();
+  ASSERT_GE(first, 0);
+  ASSERT_TRUE(readable(5000));
+  server.Pump(0);  // takes the first connection
+  // The first goes and the second comes before the server looks again.
+  ::close(first);
+  const int second = RawConnection();
+  ASSERT_GE(second, 0);
+  ASSERT_TRUE(readable(5000));
+  server.Pump(0);
+  while (readable(0)) server.Pump(0);
+  const std::vector<uint8_t> frame = CreationFrame();
+  ASSERT_EQ(::send(second, frame.data(), frame.size(), MSG_NOSIGNAL), static_cast<ssize_t>(frame.size()));
+  EXPECT_TRUE(readable(5000));
+  ::close(second);
+  server.Close();
 }
 
 }  // namespace local_server_test
