@@ -96,19 +96,15 @@ class Server {
   int Run(std::string& problem) {
     if (!Listen(problem)) return 1;
     if (o_.listening) o_.listening();
-    uint64_t next_cycle = RealTimeMs();
+    next_cycle_ = RealTimeMs();
     while (!controller_.shutdown() && !(o_.should_stop && o_.should_stop())) {
-      uint64_t now = RealTimeMs();
-      const bool run = controller_.cpu().state() == State::Run;
-      if (run && now >= next_cycle) {
-        controller_.Cycle();
-        next_cycle = now + o_.cycle_ms;
-      }
+      CycleIfDue();
       // Requests left from the last turn are served without waiting.
       bool more = false;
       for (const auto& c : clients_) more = more || Controller::HasFrame(c->in);
-      now = RealTimeMs();
-      const int wait = more ? 0 : run ? static_cast<int>(next_cycle > now ? next_cycle - now : 0) : 100;
+      const uint64_t now = RealTimeMs();
+      const bool run = controller_.cpu().state() == State::Run;
+      const int wait = more ? 0 : run ? static_cast<int>(next_cycle_ > now ? next_cycle_ - now : 0) : 100;
       std::vector<pollfd> fds{{listen_.get(), POLLIN, 0}};
       for (const auto& c : clients_) {
         short events = 0;
@@ -124,6 +120,9 @@ class Server {
         Client& c = *clients_[i - 1];
         const bool readable = n > 0 && (fds[i].revents & (POLLIN | POLLHUP | POLLERR));
         if ((readable && !Receive(c)) || !Answer(c)) gone.push_back(&c);
+        // A client's turn may have taken long (a download): the cycle
+        // does not wait for the others' turns.
+        CycleIfDue();
       }
       std::erase_if(clients_, [&](const std::unique_ptr<Client>& c) {
         return std::find(gone.begin(), gone.end(), c.get()) != gone.end();
@@ -192,6 +191,14 @@ class Server {
     }
   }
 
+  void CycleIfDue() {
+    if (controller_.cpu().state() != State::Run) return;
+    const uint64_t now = RealTimeMs();
+    if (now < next_cycle_) return;
+    controller_.Cycle();
+    next_cycle_ = now + o_.cycle_ms;
+  }
+
   // False when the connection ends: the peer went.
   bool Receive(Client& c) {
     uint8_t buf[16384];
@@ -235,6 +242,7 @@ class Server {
   const ServerOptions& o_;
   Fd listen_;
   std::vector<std::unique_ptr<Client>> clients_;
+  uint64_t next_cycle_ = 0;
 };
 
 }  // namespace
@@ -259,6 +267,7 @@ bool Controller::Serve(std::vector<uint8_t>& in, std::vector<uint8_t>& out, size
       break;
     }
     if (in.size() - at < 4 + len) break;
+    const uint8_t op = in[at + 4];
     std::vector<uint8_t> answer;
     if (!Handle(in.data() + at + 4, static_cast<size_t>(len), answer)) {
       ok = false;
@@ -268,6 +277,8 @@ bool Controller::Serve(std::vector<uint8_t>& in, std::vector<uint8_t>& out, size
     out.insert(out.end(), answer.begin(), answer.end());
     at += 4 + static_cast<size_t>(len);
     ++served;
+    // A download reads the whole project: it ends the client's turn.
+    if (op == onl::kOpDownload) break;
   }
   in.erase(in.begin(), in.begin() + static_cast<std::ptrdiff_t>(at));
   return ok;

@@ -5,8 +5,9 @@
 //
 // The cycle keeps its own time whatever the clients do: every client's
 // answers are queued and sent as the client reads them, a client that
-// leaves more than a bound of answers unread is disconnected, and each
-// turn of the loop serves only a few requests of each client.
+// leaves more than a bound of answers unread is disconnected, each turn of
+// the loop serves only a few requests of each client (one download at
+// most), and a cycle that falls due runs between two clients' turns.
 #pragma once
 
 #include <cstddef>
@@ -45,7 +46,8 @@ class Controller {
   Controller(Cpu& cpu, const ServerOptions& options) : cpu_(&cpu), o_(options) {}
 
   // Takes the complete request frames at the front of `in`, at most
-  // `limit`, and appends their answer frames to `out`. False when the
+  // `limit` and none after a download (it reads the whole project), and
+  // appends their answer frames to `out`. False when the
   // connection must end: a frame longer than kMaxFrame, empty, or one that
   // does not fit its operation.
   bool Serve(std::vector<uint8_t>& in, std::vector<uint8_t>& out, size_t limit);

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -156,6 +157,54 @@ TEST_F(PlcServerTest, AModifyJobWritesAllItsOperandsOrNone) {
   ASSERT_EQ(0u, c->ReadList({mw4, dbb2}, read));
   EXPECT_EQ(7u, read[0].value);
   EXPECT_EQ(9u, read[1].value);
+}
+
+// Downloads that each take longer than a cycle, asked for all at once by
+// one client: the cycle runs between them, as between any two requests of
+// different turns.
+TEST_F(PlcServerTest, TheCycleRunsBetweenDownloadsAskedForAllAtOnce) {
+  options_.cycle_ms = 1;
+  options_.download = [](std::string&) {
+    auto cpu = std::make_unique<tk::cpu::Cpu>();
+    // A project that takes a while to read.
+    const uint64_t until = tk::cpu::RealTimeMs() + 3;
+    while (tk::cpu::RealTimeMs() < until) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    cpu->Start();
+    return cpu;
+  };
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const int fd = RawConnect(socket_);
+  ASSERT_GE(fd, 0);
+  // Twenty pairs of a download and a state question in one send.
+  constexpr int kPairs = 20;
+  std::vector<uint8_t> burst;
+  for (int k = 0; k < kPairs; ++k)
+    for (uint8_t op : {proto::kOpDownload, proto::kOpGetState}) burst.insert(burst.end(), {0, 0, 0, 1, op});
+  ASSERT_EQ(static_cast<ssize_t>(burst.size()), ::send(fd, burst.data(), burst.size(), MSG_NOSIGNAL));
+  std::vector<uint8_t> in;
+  std::vector<uint64_t> cycles;
+  for (int answers = 0; answers < 2 * kPairs;) {
+    uint8_t buf[4096];
+    const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    ASSERT_GT(n, 0);
+    in.insert(in.end(), buf, buf + n);
+    while (in.size() >= 5) {
+      proto::Reader head(in.data(), 4);
+      const auto len = static_cast<size_t>(head.Get(4));
+      if (in.size() < 4 + len) break;
+      ASSERT_EQ(proto::kOk, in[4]) << answers;
+      if (answers % 2) {
+        proto::Reader state(in.data() + 5, len - 1);
+        EXPECT_EQ(1u, state.Get(1));
+        cycles.push_back(state.Get(8));
+      }
+      in.erase(in.begin(), in.begin() + static_cast<std::ptrdiff_t>(4 + len));
+      ++answers;
+    }
+  }
+  ::close(fd);
+  for (size_t k = 1; k < cycles.size(); ++k)
+    EXPECT_GT(cycles[k], cycles[k - 1]) << "no cycle ran between downloads " << k << " and " << k + 1;
 }
 
 TEST_F(PlcServerTest, ABadFrameEndsOnlyItsConnection) {
