@@ -539,6 +539,18 @@ class FramesTest : public app_main_fixture::EditorTest {
     ::setenv("HOME", saved.c_str(), 1);
     return main;
   }
+  // The block's source as the host's script has the editor write it (the
+  // block stays open): its chart, from the initial step on.
+  std::string Source(const std::string& block, const std::string& stem) {
+    const Result r = Ovrin({"editor", "edit", block, "--options", "Tq_GENERATE_SOURCE"}, stem);
+    EXPECT_EQ(0, r.code) << r.err;
+    const Result text = Ovrin({"export", block + " (Quelle)"}, stem + "_export");
+    EXPECT_EQ(0, text.code) << text.err;
+    std::string chart = text.out;
+    chart.erase(std::remove(chart.begin(), chart.end(), '\r'), chart.end());
+    const size_t from = chart.find("INITIAL_STEP");
+    return from == std::string::npos ? std::string() : chart.substr(from);
+  }
   // Closes the main window as the window manager would; the editor ends.
   void CloseEditor(Screen& screen, Window main, Child& editor) {
     screen.Close(main);
@@ -961,18 +973,6 @@ class ChartSessionBase : public FramesTest {
     Settle();
   }
   static constexpr int kZoomBoxX = 525, kZoomBoxY = 44;
-  // The block's source as the host's script has the editor write it (the
-  // block stays open): its chart, from the initial step on.
-  std::string Source(const std::string& block, const std::string& stem) {
-    const Result r = Ovrin({"editor", "edit", block, "--options", "Tq_GENERATE_SOURCE"}, stem);
-    EXPECT_EQ(0, r.code) << r.err;
-    const Result text = Ovrin({"export", block + " (Quelle)"}, stem + "_export");
-    EXPECT_EQ(0, text.code) << text.err;
-    std::string chart = text.out;
-    chart.erase(std::remove(chart.begin(), chart.end(), '\r'), chart.end());
-    const size_t from = chart.find("INITIAL_STEP");
-    return from == std::string::npos ? std::string() : chart.substr(from);
-  }
   // Closes the main window; a question to save the changes is answered
   // "Nein" (its picture kept as `picture`); the editor ends.
   void CloseDiscarding(Screen& screen, Window main, Child& editor, const std::string& picture) {
