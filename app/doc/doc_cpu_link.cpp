@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 #include <utility>
 
 #include "app/doc/doc_app.h"
 #include "front/tq_error.h"
+#include "host/onlblock/onlblock.h"
 #include "host/objbase/objbase.h"
 #include "model/main_frame.h"
 #include "online/inst_db.h"
@@ -18,6 +20,14 @@ namespace {
 constexpr LPARAM kHintStatusAnswer = 3;
 // The idle text of an answer that did not come in time.
 constexpr int kIdleAnswerTimeout = 50130;
+
+// The controllers (by online path) whose lost connection the user has been
+// told of since a display last connected to them: one loss is one box,
+// however many documents showed the controller.
+std::set<std::string>& ToldLostControllers() {
+  static std::set<std::string>& told = *new std::set<std::string>;
+  return told;
+}
 
 }  // namespace
 
@@ -38,6 +48,7 @@ void CDocCpuLink::Stop() {
 }
 
 void CDocCpuLink::Disconnect() {
+  m_connectedPath.clear();
   m_answerWatch.reset();
   m_watchedFd = -1;
   m_lostInWatch = 0;
@@ -85,6 +96,8 @@ DWORD CDocCpuLink::StartDisplay() {
     m_cpu.SetGoToFirstActiveStep(TRUE);
     r = m_cpu.BuildStatusTable();
     if (r == 0) {
+      m_connectedPath = GetOnlinePath();
+      ToldLostControllers().erase(m_connectedPath);
       WatchAnswers();
       return 0;
     }
@@ -276,6 +289,8 @@ void CDocCpuLink::ReportError(LONG number, UINT title) { CTqError(number, title,
 
 void CDocCpuLink::ReportHostError(DWORD code, UINT title) {
   m_reportedInPass = code;
+  if (code == tk::onl::kOnlLost && !m_connectedPath.empty() && !ToldLostControllers().insert(m_connectedPath).second)
+    return;
   CTqError(CTqError::HostCode{static_cast<LONG>(code)}, title, 3);
 }
 
