@@ -7,7 +7,6 @@
 
 #include "app/doc/doc_app.h"
 #include "front/tq_error.h"
-#include "host/onlblock/onlblock.h"
 #include "host/objbase/objbase.h"
 #include "model/main_frame.h"
 #include "online/inst_db.h"

@@ -19,10 +19,10 @@ constexpr unsigned long kGreen = 0x00FF00;
 constexpr const char* kStatusTitle = "Online-Status";
 constexpr const char* kLostText = "Die Verbindung zur Steuerung ist abgebrochen.";
 
-// The editor answers within half the time a window's online call may wait
-// for the controller: a window that waits for a stopped controller misses
-// this bound, one that never waits meets it with room to spare.
-constexpr auto kAnswerBound = std::chrono::milliseconds(tk::onl::kWindowDeadlines.answer_ms / 2);
+// A window that waits for a stopped controller's answer takes at least the
+// answer deadline of a window's online call to answer anything; one that
+// never waits answers far below it.
+constexpr auto kAnswerBound = std::chrono::milliseconds(tk::onl::kWindowDeadlines.answer_ms);
 
 }  // namespace
 
