@@ -71,6 +71,9 @@ class CRealCPUMode : public CAbstractCPUMode, public ICpuModeOwner {
   BOOL RefreshForceState() override;
   BOOL StopForce() override;
 
+  // The controller answers its state job (asked without waiting).
+  BOOL IsAnswering() { return m_stateJob->IsAnswering(); }
+
   const std::string& GetKey() const { return m_key; }
   int GetProxyCount() const { return m_proxyCount; }
   BOOL IsForceSupported() const { return m_forceSupported; }
@@ -109,6 +112,9 @@ class CCPUModeProxy : public CAbstractCPUMode {
   virtual BOOL HasMode() const { return m_mode != nullptr; }
   // The connection was not lost.
   virtual BOOL IsConnected() const { return !m_lost; }
+  // The shared mode's controller answers, asked without waiting; FALSE
+  // without a mode.
+  virtual BOOL IsAnswering() { return m_mode ? m_mode->IsAnswering() : FALSE; }
   // Marks the connection as lost; the shared mode detaches every proxy.
   virtual void ConnectionLost();
   // Detaches and marks the connection as lost.

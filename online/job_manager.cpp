@@ -437,6 +437,11 @@ void CCPUStateJob::PollHost() {
   }
 }
 
+BOOL CCPUStateJob::IsAnswering() {
+  if (!m_connection || m_connection->Poll() != 0) return FALSE;
+  return m_connection->Overdue() ? FALSE : TRUE;
+}
+
 void CCPUStateJob::OnNotify() {
   if (m_cpuState == kCpuStateUnreadable && m_mode) m_mode->DetachAll();
 }

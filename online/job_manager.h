@@ -254,6 +254,9 @@ class CCPUStateJob : public CJob {
   BYTE GetCpuState() const { return m_cpuState; }
   // A question for the state went out and has no answer yet.
   bool IsAsking() const { return m_asking; }
+  // Whether the controller answers, known without waiting for it: the
+  // connection holds and no question has waited past its deadline.
+  BOOL IsAnswering();
 
  private:
   BYTE ReadState(DWORD* result);

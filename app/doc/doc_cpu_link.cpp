@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 #include <utility>
 
 #include "app/doc/doc_app.h"
@@ -18,6 +19,14 @@ namespace {
 constexpr LPARAM kHintStatusAnswer = 3;
 // The idle text of an answer that did not come in time.
 constexpr int kIdleAnswerTimeout = 50130;
+
+// The controllers (by online path) whose lost connection the user has been
+// told of since a display last connected to them: one loss is one box,
+// however many documents showed the controller.
+std::set<std::string>& ToldLostControllers() {
+  static std::set<std::string>& told = *new std::set<std::string>;
+  return told;
+}
 
 }  // namespace
 
@@ -38,6 +47,7 @@ void CDocCpuLink::Stop() {
 }
 
 void CDocCpuLink::Disconnect() {
+  m_connectedPath.clear();
   m_answerWatch.reset();
   m_watchedFd = -1;
   m_lostInWatch = 0;
@@ -85,6 +95,8 @@ DWORD CDocCpuLink::StartDisplay() {
     m_cpu.SetGoToFirstActiveStep(TRUE);
     r = m_cpu.BuildStatusTable();
     if (r == 0) {
+      m_connectedPath = GetOnlinePath();
+      ToldLostControllers().erase(m_connectedPath);
       WatchAnswers();
       return 0;
     }
@@ -276,6 +288,8 @@ void CDocCpuLink::ReportError(LONG number, UINT title) { CTqError(number, title,
 
 void CDocCpuLink::ReportHostError(DWORD code, UINT title) {
   m_reportedInPass = code;
+  if (code == tk::onl::kOnlLost && !m_connectedPath.empty() && !ToldLostControllers().insert(m_connectedPath).second)
+    return;
   CTqError(CTqError::HostCode{static_cast<LONG>(code)}, title, 3);
 }
 

@@ -95,6 +95,8 @@ class CDocCpuLink : public ITqCpuLink, private ITqCpuDocument {
   CAsyncSRV m_window;
   CTqcpu m_cpu;
   DWORD m_reportedInPass = 0;  // the host result reported in this pass
+  // The controller's online path while the display is connected to it.
+  std::string m_connectedPath;
   // An answer came: the next tick activates the jobs again.
   bool m_queued = false;
   // The chain view that runs the answer timer, null when none does.

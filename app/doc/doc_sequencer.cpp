@@ -13,6 +13,7 @@
 #include "app/doc/tq_doc.h"
 #include "front/tq_error.h"
 #include "host/objbase/aut.h"
+#include "platform/base/file_io.h"
 #include "platform/resources/language_resources.h"
 
 CDocSequencer::~CDocSequencer() {
@@ -138,13 +139,9 @@ std::string OnlineActionEntry(int action, CBlockLink& link, const std::string& t
 
 bool AppendOnlineAction(const std::string& path, const std::string& entry) {
   if (path.empty()) return false;
-  std::error_code ec;
-  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-  if (!folder.empty() && !std::filesystem::exists(folder, ec)) {
-    std::filesystem::create_directories(folder, ec);
-    if (ec) return false;
-    std::filesystem::permissions(folder, std::filesystem::perms::owner_all, ec);
-  }
+  // The folders made for it are the user's only, as the file is.
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  if (!folder.empty() && !tk::MakePrivateFolders(folder)) return false;
   const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   struct stat st {};

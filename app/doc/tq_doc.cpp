@@ -544,8 +544,9 @@ void CTqDoc::CheckCpuModeAfterDisplay() {
   const CBlockLink::COnlinePath* path = m_link ? m_link->UpdateOnlinePath() : nullptr;
   if (!path)
     m_cpuMode.Detach();
-  else if (m_cpuMode.IsConnected() && !CJob::IsCPUReachable(path->path))
-    // Every document of that controller shows it as disconnected.
+  else if (m_cpuMode.IsConnected() && !m_cpuMode.IsAnswering())
+    // Every document of that controller shows it as disconnected. What the
+    // state job knows tells it: a stopped controller holds no window.
     m_cpuMode.ConnectionLost();
 }
 

@@ -123,6 +123,7 @@ void Connection::Drop(bool tell) {
   jobs_.clear();
   ready_.clear();
   in_.clear();
+  sent_.clear();
   std::deque<AnswerHandler> waiting;
   waiting.swap(pending_);
   if (!tell) return;
@@ -155,6 +156,7 @@ uint32_t Connection::Post(const std::vector<uint8_t>& request, AnswerHandler don
     }
   }
   pending_.push_back(std::move(done));
+  sent_.push_back(NowMs());
   return 0;
 }
 
@@ -174,6 +176,7 @@ bool Connection::Receive(uint64_t until, bool wait) {
       in_.erase(in_.begin(), in_.begin() + static_cast<std::ptrdiff_t>(4 + len));
       AnswerHandler done = std::move(pending_.front());
       pending_.pop_front();
+      if (!sent_.empty()) sent_.pop_front();
       if (done) done(ResultCode(result), data);
       if (fd_ < 0) return false;
       if (wait) return true;
@@ -204,6 +207,10 @@ bool Connection::BusyNotice() {
   for (ssize_t n; (n = ::recv(fd_, buf, sizeof buf, MSG_DONTWAIT)) > 0;) in_.insert(in_.end(), buf, buf + n);
   return in_.size() >= 5 && in_[0] == 0 && in_[1] == 0 && in_[2] == 0 && in_[3] == 1 &&
          in_[4] == proto::kErrBusy;
+}
+
+bool Connection::Overdue() const {
+  return !sent_.empty() && NowMs() - sent_.front() > deadlines_.answer_ms;
 }
 
 uint32_t Connection::Poll() {

@@ -129,6 +129,9 @@ class Connection {
   uint32_t Poll();
   // Requests sent whose answers have not come yet.
   size_t Outstanding() const { return pending_.size(); }
+  // Whether the oldest request has waited for its answer past the answer
+  // deadline, asked without waiting: the controller is stopped or stuck.
+  bool Overdue() const;
 
  private:
   Connection(int fd, Deadlines deadlines) : fd_(fd), deadlines_(deadlines) {}
@@ -151,6 +154,7 @@ class Connection {
   Deadlines deadlines_;
   std::vector<uint8_t> in_;
   std::deque<AnswerHandler> pending_;  // the controller answers in order
+  std::deque<uint64_t> sent_;          // when each of them was sent (monotonic ms)
   std::map<uint8_t, Job> jobs_;  // by job number
   uint8_t next_number_ = 1;
   std::deque<uint16_t> ready_;

@@ -599,12 +599,9 @@ void ExportTo(const std::string& target, const std::string& body) {
       return;
     }
   }
-  mode_t mode = st.st_mode & 07777;
-  if (!exists) {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
+  // A new file is the user's only, as the project is; one that was there
+  // keeps its mode.
+  const mode_t mode = exists ? st.st_mode & 07777 : 0600;
   std::string tmp = path + ".XXXXXX";
   int fd = ::mkstemp(tmp.data());
   if (fd < 0) failed(errno);

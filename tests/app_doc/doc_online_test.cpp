@@ -714,8 +714,8 @@ TEST_F(DocOnlineTest, TheDocumentSynchronisesTheSequencerWithTheProcess) {
 
 // The host's log of online actions: one line per action (time, action,
 // the block's text and the action's, the states before and after) in a
-// file of the user's own, made 0600 and its wider rights taken back; a
-// link in the file's place is refused.
+// file of the user's own in folders of the user's own, made 0600 and its
+// wider rights taken back; a link in the file's place is refused.
 TEST_F(DocOnlineTest, TheLogOfOnlineActionsIsAFileOfTheUsersOwn) {
   CBlockLink link(FB(1), 0, "", FALSE);
   const std::string on = OnlineActionEntry(kOnlineActionCode, link, "SYNC", 1);
@@ -723,12 +723,20 @@ TEST_F(DocOnlineTest, TheLogOfOnlineActionsIsAFileOfTheUsersOwn) {
   const std::string off = OnlineActionEntry(kOnlineActionCode, link, "T_PERM\nx", 0);
   EXPECT_NE(std::string::npos, off.find(".T_PERM x\tTRUE\tFALSE\n")) << off;
 
+  // Whatever the mask lets others have.
   const std::string path = dir_ + "/state/tkeditor/online_actions.log";
-  ASSERT_TRUE(AppendOnlineAction(path, on));
+  const mode_t mask = ::umask(022);
+  const bool appended = AppendOnlineAction(path, on);
+  ::umask(mask);
+  ASSERT_TRUE(appended);
   ASSERT_TRUE(AppendOnlineAction(path, off));
   struct stat st {};
   ASSERT_EQ(0, ::stat(path.c_str(), &st));
   EXPECT_EQ(0600u, st.st_mode & 0777u);
+  for (const char* folder : {"/state", "/state/tkeditor"}) {
+    ASSERT_EQ(0, ::stat((dir_ + folder).c_str(), &st));
+    EXPECT_EQ(0700u, st.st_mode & 0777u) << folder << " is not the user's only";
+  }
   std::ifstream read(path);
   const std::string text((std::istreambuf_iterator<char>(read)), std::istreambuf_iterator<char>());
   EXPECT_EQ(on + off, text);

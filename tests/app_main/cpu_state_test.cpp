@@ -5,7 +5,7 @@
 // one per window); the status bar's CPU pane shows the state of the active
 // block's controller: the monitored chain running in green, the
 // controller halted white on red, the controller gone as disconnected in
-// both windows (pictures editor_cpu_*.png).
+// both windows, told once in a box (pictures editor_cpu_*.png).
 #include <X11/keysym.h>
 #include <dirent.h>
 
@@ -34,6 +34,8 @@ int ControllerClients(pid_t plc) {
   ::closedir(dir);
   return sockets - 1;
 }
+
+constexpr const char* kLostText = "Die Verbindung zur Steuerung ist abgebrochen.";
 
 }  // namespace
 
@@ -131,13 +133,11 @@ TEST_F(CpuStateTest, TwoBlockWindowsOfOneControllerShareItsStateAndShowItLost) {
   // The controller goes: both windows show it disconnected (no red, no
   // green: black on white).
   ASSERT_EQ(0, ::kill(plc, SIGKILL));
-  // The user is told in a box (answered as it comes).
-  int told = 0;
-  EXPECT_TRUE(ShowsSoon(screen, [&] {
-    if (screen.FindTopLevelNamed("Online-Status") != 0 && AnswerBox(screen, "Online-Status", XK_Return, "cpu_lost_box"))
-      ++told;
-    return InStatusBar(screen, main, kGreen) <= 20;
-  })) << "the CPU pane still shows the chain running";
+  // The user is told in one box while the editor runs, whichever window
+  // notices first.
+  EXPECT_TRUE(AnswerBox(screen, "Online-Status", XK_Return, "cpu_lost_box")) << "the lost connection is not told";
+  EXPECT_TRUE(ShowsSoon(screen, [&] { return InStatusBar(screen, main, kGreen) <= 20; }))
+      << "the CPU pane still shows the chain running";
   Settle();
   EXPECT_TRUE(screen.SaveBottom(Artifact("cpu_lost"), main, 28));
   const int whiteLost = InStatusBar(screen, main, 0xFFFFFF);
@@ -150,9 +150,10 @@ TEST_F(CpuStateTest, TwoBlockWindowsOfOneControllerShareItsStateAndShowItLost) {
   EXPECT_EQ(0, InStatusBar(screen, main, kGreen));
   EXPECT_LT(50, whiteLost) << "the CPU pane does not show the lost controller";
   EXPECT_LT(50, InStatusBar(screen, main, 0xFFFFFF)) << "the other window does not show it lost";
-  // The lost connection is told once the windows go.
-  told += CloseAnsweringBoxes(screen, main, editor, {"Online-Status"});
-  EXPECT_LE(1, told) << "the lost connection is not told";
+  // Told once: by neither window again, at the close either.
+  EXPECT_EQ(0, CloseAnsweringBoxes(screen, main, editor, {"Online-Status"}));
+  const std::string err = app_main_fixture::ReadFile(editor.err);
+  EXPECT_EQ(1u, app_main_fixture::Occurrences(err, kLostText)) << err;
 }
 
 }  // namespace frames_test

@@ -52,7 +52,17 @@ TEST_F(FileIoTest, ReplacesContentAndLeavesNoTemporaryFile) {
   }
 }
 
-TEST_F(FileIoTest, KeepsPermissionBitsOfTheTarget) {
+TEST_F(FileIoTest, MakesANewFileTheUsersOnlyAndKeepsPermissionBitsOfTheTarget) {
+  // Whatever the mask lets others have.
+  const std::string fresh = PathOf("new.xml");
+  const mode_t mask = ::umask(022);
+  const bool written = WriteFileAtomically(fresh, "new");
+  ::umask(mask);
+  ASSERT_TRUE(written);
+  struct stat made {};
+  ASSERT_EQ(::stat(fresh.c_str(), &made), 0);
+  EXPECT_EQ(made.st_mode & 07777, 0600u);
+
   const std::string target = PathOf("settings");
   Put(target, "old");
   ASSERT_EQ(::chmod(target.c_str(), 0640), 0);

@@ -327,6 +327,7 @@ TEST_F(OnlineStatusTest, OnlineJobsReadAndWriteTheRunningControllerAndReportALos
   EXPECT_EQ(3, state.GetCpuState());
   EXPECT_FALSE(force.IsForcing());
   EXPECT_TRUE(CJob::IsCPUReachable(socket));
+  EXPECT_TRUE(state.IsAnswering());
   EXPECT_TRUE(boxes.empty()) << boxes.front();
 
   // The controller dies: the status job's next execution reports the lost
@@ -339,6 +340,7 @@ TEST_F(OnlineStatusTest, OnlineJobsReadAndWriteTheRunningControllerAndReportALos
   EXPECT_EQ(kCpuStateUnreadable, state.GetCpuState());
   EXPECT_GE(mode.detached, 1);
   EXPECT_FALSE(CJob::IsCPUReachable(socket));
+  EXPECT_FALSE(state.IsAnswering()) << "known without asking the controller";
   state.Execute();
   force.Execute();
   jobs.Shutdown();

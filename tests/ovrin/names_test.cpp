@@ -193,16 +193,24 @@ TEST_F(OvrinTest, ControlCharactersNeverReachATerminalRaw) {
   EXPECT_EQ("line\r\nred \\x1b[31mtext\\x1b[0m\tend\n", shown.out);
 }
 
-TEST_F(OvrinTest, ExportKeepsTheTargetsModeAndSaysWhyItCannotWrite) {
+TEST_F(OvrinTest, ExportMakesAFileOfTheUsersOnlyKeepsTheTargetsModeAndSaysWhyItCannotWrite) {
   Make();
   std::string in = dir_ + "/in.txt";
   WriteFile(in, "text\n");
   ASSERT_EQ(0, Run({"import", "Main", in}).code);
+  // A new file is the user's only, whatever the mask lets others have.
+  const std::string fresh = dir_ + "/fresh.txt";
+  const mode_t mask = umask(022);
+  const Result made = Run({"export", "Main", fresh});
+  umask(mask);
+  ASSERT_EQ(0, made.code) << made.err;
+  struct stat st {};
+  ASSERT_EQ(0, stat(fresh.c_str(), &st));
+  EXPECT_EQ(0600u, st.st_mode & 07777);
   std::string target = dir_ + "/out.txt";
   WriteFile(target, "old");
   ASSERT_EQ(0, chmod(target.c_str(), 0640));
   ASSERT_EQ(0, Run({"export", "Main", target}).code);
-  struct stat st {};
   ASSERT_EQ(0, stat(target.c_str(), &st));
   EXPECT_EQ(0640u, st.st_mode & 07777);
   EXPECT_EQ("text\n", ReadFile(target));

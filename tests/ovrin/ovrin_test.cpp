@@ -1,7 +1,9 @@
 // The command-line front, run in process and as the built program.
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/objbase/aut.h"
@@ -98,6 +100,51 @@ TEST_F(OvrinTest, ProjectBlocksAndSourcesThroughTheirLife) {
   EXPECT_EQ(tk::ovrin::kFailed, download.code);
   EXPECT_THAT(download.err, HasSubstr("FB 5: the code section is empty or missing"));
   EXPECT_THAT(Run({"--tsv", "list", "fb"}).out, Not(HasSubstr("CPU/Blocks")));
+}
+
+// A stamp ovrin writes of now (create, set ... time now) is read by the
+// editor's rule: milliseconds of the day and days since 1984-01-01, both
+// big-endian (ovrin's show of such a stamp: the table above).
+TEST_F(OvrinTest, StampsOfNowReadAsTheEditorReadsThem) {
+  // The local day and millisecond of a stamp by that rule.
+  auto read = [](const unsigned char s[6]) {
+    const std::uint32_t ms = (static_cast<std::uint32_t>(s[0]) << 24) | (s[1] << 16) | (s[2] << 8) | s[3];
+    std::tm day{};
+    day.tm_year = 84;
+    day.tm_mday = 1 + ((s[4] << 8) | s[5]);
+    day.tm_isdst = -1;
+    std::mktime(&day);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y-%m-%d", &day);
+    return std::make_pair(std::string(text), ms);
+  };
+  auto now = [] {
+    const std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+    return std::make_pair(std::string(text), static_cast<std::uint32_t>((local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) * 1000));
+  };
+  const auto before = now();
+  Make();
+  ASSERT_EQ(0, Run({"set", "FB5", "106", "time", "now"}).code);
+  const auto after = now();
+  ASSERT_EQ(AUT_OK, AUTOpenProject(project_.c_str(), 0));
+  HAUTOBJ fb = AUTFindObject(AUT_TYPE_FB, nullptr, nullptr);
+  ASSERT_NE(nullptr, fb);
+  for (const int attribute : {0x1003, 106}) {
+    unsigned char stamp[6] = {};
+    ASSERT_EQ(AUT_OK, AUTGetTimestampAttribute(fb, attribute, stamp)) << attribute;
+    const auto [day, ms] = read(stamp);
+    EXPECT_TRUE(day == before.first || day == after.first) << attribute << ": " << day;
+    // Within the seconds the commands took (a day that turned round aside).
+    if (before.first == after.first) {
+      EXPECT_LE(before.second, ms) << attribute;
+      EXPECT_GE(after.second + 999, ms) << attribute;
+    }
+  }
+  AUTCloseProject();
 }
 
 // Values of megabytes, as another program may store them: show prints

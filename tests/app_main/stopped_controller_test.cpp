@@ -1,0 +1,118 @@
+// The status display in the running editor while its controller stops
+// answering (SIGSTOP) and then vanishes (SIGKILL): the window answers all
+// along, even when the display is switched off meanwhile, and the lost
+// connection is told once, in a box, while the editor runs (pictures
+// editor_stopped_*.png).
+#include <X11/keysym.h>
+#include <signal.h>
+
+#include <chrono>
+
+#include "host/onlblock/onlblock.h"
+#include "tests/app_main/editor_screen.h"
+
+namespace frames_test {
+
+namespace {
+
+constexpr unsigned long kGreen = 0x00FF00;
+constexpr const char* kStatusTitle = "Online-Status";
+constexpr const char* kLostText = "Die Verbindung zur Steuerung ist abgebrochen.";
+
+// A window that waits for a stopped controller's answer takes at least the
+// answer deadline of a window's online call to answer anything; one that
+// never waits answers far below it.
+constexpr auto kAnswerBound = std::chrono::milliseconds(tk::onl::kWindowDeadlines.answer_ms);
+
+}  // namespace
+
+class StoppedControllerTest : public FramesTest {
+ protected:
+  // The time the editor takes to handle what was sent so far and draw it
+  // (the failure guard of the wait is far above the bound).
+  static std::chrono::milliseconds RoundTrip() {
+    const auto from = std::chrono::steady_clock::now();
+    EXPECT_TRUE(display_sync::Sync(g_syncDisplay)) << "the editor does not answer";
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - from);
+  }
+  // The chart shows an active step (green) of the status display.
+  static bool ChartShowsActiveStep(Screen& screen, Window main) {
+    return ShowsSoon(screen, [&] {
+      const XWindowAttributes a = screen.Attributes(main);
+      return screen.CountColour(kGreen, a.x + 270, a.y + 100, 800, 450) > 500;
+    });
+  }
+  static int GreenInStatusBar(Screen& screen, Window main) {
+    const XWindowAttributes a = screen.Attributes(main);
+    return screen.CountColour(kGreen, a.x, a.y + a.height - 22, a.width, 22);
+  }
+};
+
+TEST_F(StoppedControllerTest, TheWindowAnswersAStoppedControllerAndTellsItsLossOnce) {
+  if (display_.empty()) GTEST_SKIP() << "no display";
+  Screen screen(display_);
+  ASSERT_TRUE(screen.ok());
+  OnlineEditor online;
+  ASSERT_NO_FATAL_FAILURE(StartOnlineEditor(screen, online));
+  const std::size_t at = online.started.out.find("controller ");
+  ASSERT_NE(std::string::npos, at) << online.started.out;
+  const pid_t plc = static_cast<pid_t>(std::stol(online.started.out.substr(at + 11)));
+  ASSERT_LT(0, plc);
+  ASSERT_TRUE(online.button) << "the status button is not shown (or not enabled)";
+  const Window main = online.main;
+  auto clickStatus = [&] { return screen.Click(online.button->first + 8, online.button->second + 7); };
+  if (!clickStatus()) {
+    CloseEditor(screen, main, online.editor);
+    GTEST_SKIP() << "the display server takes no input from a test";
+  }
+  ASSERT_TRUE(ChartShowsActiveStep(screen, main)) << "the status display shows no active step";
+
+  // Stopped: the display's requests stay unanswered. The window and the
+  // host's requests are answered while the connection's deadline for an
+  // answer runs out, and after.
+  ASSERT_EQ(0, ::kill(plc, SIGSTOP));
+  const auto deadline = std::chrono::milliseconds(tk::onl::kWindowDeadlines.answer_ms);
+  const auto stopped = std::chrono::steady_clock::now();
+  std::chrono::milliseconds slowest{0};
+  int requests = 0;
+  while (std::chrono::steady_clock::now() - stopped < 2 * deadline) {
+    const Result hwnd = Ovrin({"editor", "--hwnd"}, "hwnd");
+    EXPECT_EQ(0, hwnd.code) << hwnd.err;
+    ++requests;
+    slowest = std::max(slowest, RoundTrip());
+  }
+  EXPECT_TRUE(screen.Save(Artifact("stopped_running")));
+  EXPECT_LT(slowest, kAnswerBound) << "the window waited for the stopped controller (" << requests << " requests)";
+
+  // The display switched off while the controller is stopped: the window
+  // does not ask the stopped controller whether it is there.
+  clickStatus();
+  const std::chrono::milliseconds off = RoundTrip();
+  EXPECT_LT(off, kAnswerBound) << "switching the display off waited for the stopped controller";
+  Settle();
+  EXPECT_TRUE(screen.SaveBottom(Artifact("stopped_off"), main, 28));
+  EXPECT_EQ(0u, screen.FindTopLevelNamed(kStatusTitle)) << "a box for a display the user switched off";
+
+  // Running again, and on again; then the controller vanishes: one box
+  // tells it while the editor runs, the display ends.
+  ASSERT_EQ(0, ::kill(plc, SIGCONT));
+  clickStatus();
+  ASSERT_TRUE(ChartShowsActiveStep(screen, main)) << "the status display does not come on again";
+  ASSERT_EQ(0, ::kill(plc, SIGKILL));
+  const Window box = WaitForBox(screen, kStatusTitle);
+  EXPECT_NE(0u, box) << "the lost connection is not told while the editor runs";
+  if (box != 0) {
+    EXPECT_TRUE(screen.Save(Artifact("stopped_lost_box")));
+    EXPECT_TRUE(AnswerBox(screen, kStatusTitle));
+  }
+  EXPECT_TRUE(ShowsSoon(screen, [&] { return GreenInStatusBar(screen, main) <= 20; }))
+      << "the CPU pane still shows the chain running";
+  Settle();
+  EXPECT_TRUE(screen.SaveBottom(Artifact("stopped_lost"), main, 28));
+  // Nothing more is told, at the close either.
+  EXPECT_EQ(0, CloseAnsweringBoxes(screen, main, online.editor, {kStatusTitle, kBoxTitle}));
+  const std::string err = app_main_fixture::ReadFile(online.editor.err);
+  EXPECT_EQ(1u, app_main_fixture::Occurrences(err, kLostText)) << err;
+}
+
+}  // namespace frames_test
