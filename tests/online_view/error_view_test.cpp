@@ -54,6 +54,19 @@ class ErrorViewTest : public ::testing::Test {
     tk::resources::ClearBuiltinStrings();
     tk::objbase::ClearMessageTexts();
   }
+  // The view in a frame, shown; its jumps go to `jumps`.
+  static void ShowView(CFrameWnd& frame, CErrorView& view, std::vector<int>& jumps) {
+    ASSERT_TRUE(frame.Create("messages", CRect(0, 0, 560, 220)));
+    ASSERT_TRUE(view.Create(&frame, CRect(0, 0, 540, 200), WS_CHILD | WS_VISIBLE, 1));
+    view.onJump = [&jumps](int index) { jumps.push_back(index); };
+    frame.ShowWindow(SW_SHOW);
+    Pump();
+  }
+  static std::vector<UINT> MenuIds(CMenu& menu) {
+    std::vector<UINT> ids;
+    for (int i = 0; i < menu.GetMenuItemCount(); ++i) ids.push_back(menu.GetMenuItemID(i));
+    return ids;
+  }
   std::unique_ptr<CCompileMessageList> list;
   std::unique_ptr<CErrorViewModel> model;
 };
@@ -89,13 +102,9 @@ TEST_F(ErrorViewTest, DrawsEveryLineAndTheSelectionBar) {
 TEST_F(ErrorViewTest, WindowClicksKeysAndPicture) {
   if (!GuiUp()) GTEST_SKIP() << "no display";
   CFrameWnd frame;
-  ASSERT_TRUE(frame.Create("messages", CRect(0, 0, 560, 220)));
   CErrorView view(*model);
-  ASSERT_TRUE(view.Create(&frame, CRect(0, 0, 540, 200), WS_CHILD | WS_VISIBLE, 1));
   std::vector<int> jumps;
-  view.onJump = [&](int index) { jumps.push_back(index); };
-  frame.ShowWindow(SW_SHOW);
-  Pump();
+  ASSERT_NO_FATAL_FAILURE(ShowView(frame, view, jumps));
   CRecordingDC dc;
   view.OnDraw(&dc);  // the line height of the font
   const int h = view.LineHeight();
@@ -135,11 +144,9 @@ TEST_F(ErrorViewTest, ContextMenuSelectsTheMessageAndRunsItsCommands) {
   ASSERT_NE(nullptr, source);
   ASSERT_TRUE(tk::resources::AppResources().Load('a', {.directories = {std::string(source) + "/platform/resources/res"}}));
   CFrameWnd frame;
-  ASSERT_TRUE(frame.Create("messages", CRect(0, 0, 560, 220)));
   CErrorView view(*model);
-  ASSERT_TRUE(view.Create(&frame, CRect(0, 0, 540, 200), WS_CHILD | WS_VISIBLE, 1));
   std::vector<int> jumps;
-  view.onJump = [&](int index) { jumps.push_back(index); };
+  ASSERT_NO_FATAL_FAILURE(ShowView(frame, view, jumps));
   std::vector<UINT> owned;
   view.ownerCommands = [&](UINT id, CCmdTarget::Query query, CCmdUI*) {
     if (id != 32780 && id != 32781) return false;
@@ -149,13 +156,9 @@ TEST_F(ErrorViewTest, ContextMenuSelectsTheMessageAndRunsItsCommands) {
   std::vector<std::vector<UINT>> offered;
   UINT choice = 0;
   view.trackMenu = [&](CMenu& menu, CPoint) {
-    std::vector<UINT> ids;
-    for (int i = 0; i < menu.GetMenuItemCount(); ++i) ids.push_back(menu.GetMenuItemID(i));
-    offered.push_back(ids);
+    offered.push_back(MenuIds(menu));
     return choice;
   };
-  frame.ShowWindow(SW_SHOW);
-  Pump();
   CRecordingDC dc;
   view.OnDraw(&dc);
   const int h = view.LineHeight();
