@@ -199,6 +199,7 @@ bool CCompileMessageList::IsStillValid(int index) {
   if (!steps && kind != 300 && kind != 500) return true;
   CNetIterator it(m_block, steps ? kFilterSteps : kFilterTransitions, kModeColumnFirst, nullptr);
   for (CNode* n = it.First(); n; n = it.Next()) {
+    if (n->GetType() != (steps ? kTypeStep : kTypeTransition)) continue;
     switch (kind) {
       case 200:
       case 300:
