@@ -3,11 +3,12 @@
 #include "front/message_numbers.h"
 #include "model/act_list.h"
 #include "model/block.h"
+#include "model/kop.h"
+#include "model/op_list.h"
 #include "model/net_iterator.h"
 #include "model/permanent_kop.h"
 #include "model/step.h"
 #include "model/transition.h"
-#include "front/message_numbers.h"
 #include "online/online_common.h"
 #include "platform/resources/language_resources.h"
 
@@ -138,6 +139,95 @@ void CCompileMessageList::LogAll() {
 void CCompileMessageList::Relog() {
   LogAll();
   Select(0, true);
+}
+
+void CCompileMessageList::RelogAfterJump() {
+  LogAll();
+  if (m_view) {
+    m_view->SetHasResults(true);
+    m_view->RepaintLine(-1);
+  }
+}
+
+CCompileMessage* CCompileMessageList::MutableMessage(int index) {
+  return const_cast<CCompileMessage*>(GetMessage(index));
+}
+
+namespace {
+
+// The compiler's number for a condition that still holds the condition
+// editor's placeholder.
+constexpr LONG kMsgConditionPlaceholder = 501;
+
+// The condition of a node in the role a message's kind names.
+CKop* ConditionOf(CNode* node, int kind) {
+  if (kind == 500) {
+    auto* transition = dynamic_cast<CTransition*>(node);
+    return transition ? transition->GetCondition() : nullptr;
+  }
+  auto* step = dynamic_cast<CStep*>(node);
+  if (!step) return nullptr;
+  return kind == 600 ? step->GetSupervision() : step->GetInterlock();
+}
+
+bool PlaceholderFits(const CCompileMessage& m, CLObject* object) {
+  auto* kop = dynamic_cast<CKop*>(object);
+  return m.number != kMsgConditionPlaceholder || (kop != nullptr && kop->HasPlaceholder());
+}
+
+}  // namespace
+
+bool CCompileMessageList::IsStillValid(int index) {
+  CCompileMessage* m = MutableMessage(index);
+  if (!m) return false;
+  if (!m->object) return true;
+  if (!m_block) return false;
+  // The message's object may have gone with an edit since the check: it is
+  // compared with what the block holds and only used once found there.
+  const void* object = m->object;
+  const int kind = m->locationKind;
+  if (kind == 90 || kind == 110) {
+    COpList* list = m_block->GetPermanentList(kind == 90 ? TRUE : FALSE);
+    for (int i = 0; list && i < list->GetCount(); ++i)
+      if (list->GetAt(i) == object) {
+        m->element = i;
+        return PlaceholderFits(*m, list->GetAt(i));
+      }
+    return false;
+  }
+  const bool steps = kind == 200 || kind == 400 || kind == 600 || kind == 700 || kind == 920;
+  if (!steps && kind != 300 && kind != 500) return true;
+  CNetIterator it(m_block, steps ? kFilterSteps : kFilterTransitions, kModeColumnFirst, nullptr);
+  for (CNode* n = it.First(); n; n = it.Next()) {
+    if (n->GetType() != (steps ? kTypeStep : kTypeTransition)) continue;
+    switch (kind) {
+      case 200:
+      case 300:
+        if (n != object) continue;
+        break;
+      case 920:
+        if (static_cast<CStep*>(n)->GetActList() != object) continue;
+        break;
+      case 400: {
+        CActList* actions = static_cast<CStep*>(n)->GetActList();
+        int at = -1;
+        for (int i = 0; actions && i < actions->GetCount() && at < 0; ++i)
+          if (actions->GetItem(i) == object) at = i;
+        if (at < 0) continue;
+        m->index = at;
+        break;
+      }
+      default: {
+        CKop* condition = ConditionOf(n, kind);
+        if (condition != object) continue;
+        m->element = n->GetNumber();
+        return PlaceholderFits(*m, condition);
+      }
+    }
+    m->element = n->GetNumber();
+    return true;
+  }
+  return false;
 }
 
 const CCompileMessage* CCompileMessageList::GetMessage(int index) const {

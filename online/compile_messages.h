@@ -53,6 +53,10 @@ class CCompileMessageList {
   void AddMessage(const CCompileMessageCopy& copy);
   // Logs every message again (errors, then warnings) and selects the first.
   void Relog();
+  // After a jump: every message logged again, so that the texts name the
+  // places as they are now; the selection stays and the view shows the
+  // texts as results.
+  void RelogAfterJump();
 
   // Messages by one index: errors first, then warnings; null past the end.
   const CCompileMessage* GetMessage(int index) const;
@@ -79,6 +83,13 @@ class CCompileMessageList {
   // `character`. A step or transition that is not found leaves the target
   // null.
   bool Resolve(int index, CSearchPos& pos);
+  // Whether the message at the index still speaks of its object: the
+  // object is looked for where the message's kind puts it and the
+  // message's element (and an action's index) follow the object's place
+  // now. A message without object fits; one whose object has left the
+  // block does not. A condition message of number 501 fits while the
+  // condition still holds its placeholder.
+  bool IsStillValid(int index);
   // The place of one message in the chart.
   static bool ResolveLocation(CBlock* block, const CCompileMessage& message, CSearchPos& pos);
 
@@ -87,6 +98,7 @@ class CCompileMessageList {
 
  private:
   void LogAll();
+  CCompileMessage* MutableMessage(int index);
 
   std::vector<CCompileMessage> m_errors;
   std::vector<CCompileMessage> m_warnings;

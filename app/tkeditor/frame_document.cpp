@@ -282,17 +282,28 @@ class CChartDocView : public ITqDocView {
   CCommandSelSet m_selSet;
 };
 
-// The document's compile messages as its chart views step through them.
+// The document's compile messages as its chart views and the message view
+// step through them.
 class CDocCompileMessages : public IViewCompileMessages {
  public:
   explicit CDocCompileMessages(CTqDoc& doc) : m_doc(doc) {}
   int MessageCount() override { return m_doc.GetMessageList().GetTextCount(); }
   int SelectedMessage() override { return m_doc.GetMessageList().GetSelection(); }
-  void GoToMessage(int index, CTqView&) override {
+  void GoToMessage(int index, CTqView*) override {
     CCompileMessageList& list = m_doc.GetMessageList();
     list.Select(index, true);
+    GoToSelected(list);
+    // The texts name the places the objects have now.
+    list.RelogAfterJump();
+  }
+
+ private:
+  // A message that no longer fits the chart, or that names no place in it,
+  // beeps; one whose object is missing beeps its warning.
+  void GoToSelected(CCompileMessageList& list) {
+    const int selected = list.GetSelection();
     CSearchPos pos;
-    if (!list.Resolve(index, pos)) {
+    if (!list.IsStillValid(selected) || !list.Resolve(selected, pos)) {
       MessageBeep(MB_ICONQUESTION);
       return;
     }
@@ -302,10 +313,9 @@ class CDocCompileMessages : public IViewCompileMessages {
       return;
     }
     if (IMainFrame* frame = m_doc.Services().Neighbours().GetMainFrame())
-      frame->SetIdleMessage(list.GetText(index, false));
+      frame->SetIdleMessage(list.GetText(selected, false));
   }
 
- private:
   CTqDoc& m_doc;
 };
 
@@ -687,6 +697,11 @@ std::optional<CIfxFontChoice> CFrameDocument::InterfaceFont() {
   return choice;
 }
 void CFrameDocument::CreateInterfaceItem(LPARAM) { ReportNotBuilt("the interface editor's item creation"); }
+
+IViewCompileMessages* CFrameDocument::CompileMessages() {
+  if (!m_messages) m_messages = std::make_shared<CDocCompileMessages>(m_doc);
+  return m_messages.get();
+}
 
 bool CFrameDocument::AttachChartView(CTqView& view) {
   if (m_doc.GetBlock() == nullptr) return false;

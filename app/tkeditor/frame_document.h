@@ -25,6 +25,7 @@ class CFrameDocument : public IFrameDocument, public IIfxViewDocument {
   bool IsReadOnlyOrOnline() override { return m_doc.IsReadOnlyOrOnline(); }
   int ConditionNotation() override { return 3; }
   CCompileMessageList* MessageList() override { return &m_doc.GetMessageList(); }
+  IViewCompileMessages* CompileMessages() override;
   int CompileState() override { return 0; }
   std::string Title() override { return m_doc.GetTitle(); }
   int WarningLevel() override { return 213; }
@@ -65,6 +66,7 @@ class CFrameDocument : public IFrameDocument, public IIfxViewDocument {
  private:
   CTqDoc& m_doc;
   tk::com::ComPtr<CIfxStepList> m_ifxSteps;
+  std::shared_ptr<IViewCompileMessages> m_messages;
 };
 
 class ITextViewSource;

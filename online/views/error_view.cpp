@@ -2,8 +2,28 @@
 
 #include <algorithm>
 
+#include "platform/base/codepage.h"
 #include "platform/draw/gdi_objects.h"
+#include "platform/ui/clipboard.h"
+#include "platform/ui/frame.h"
 #include "platform/ui/messages.h"
+
+CErrorView::CErrorView(CErrorViewModel& model) : m_model(model) {
+  MapCommand(kCmdGoToObject, [this] {
+    if (onJump && m_model.MessageCount() > 0) onJump(m_model.Selection());
+  });
+  MapUpdateCommandUI(kCmdGoToObject,
+                     [this](CCmdUI* ui) { ui->Enable(onJump && m_model.MessageCount() > 0 ? TRUE : FALSE); });
+  MapCommand(kCmdCopy, [this] { CopyToClipboard(); });
+  MapUpdateCommandUI(kCmdCopy, [](CCmdUI* ui) { ui->Enable(TRUE); });
+  MapCommand(kCmdContextMenuKey, [this] { OnContextMenu(this, CPoint(-1, -1)); });
+  MapUpdateCommandUI(kCmdContextMenuKey, [](CCmdUI* ui) { ui->Enable(TRUE); });
+}
+
+bool CErrorView::OnCmdMsg(UINT id, Query query, CCmdUI* ui) {
+  if (CWnd::OnCmdMsg(id, query, ui)) return true;
+  return ownerCommands && ownerCommands(id, query, ui);
+}
 
 void CErrorView::OnDraw(CDC* dc) {
   CDCStateGuard guard(*dc);
@@ -68,6 +88,47 @@ void CErrorView::OnLButtonDblClk(UINT, CPoint point) {
   if (hit < 0) return;
   m_model.MoveSelection(hit - m_model.Selection());
   if (onJump) onJump(hit);
+}
+
+void CErrorView::OnContextMenu(CWnd*, CPoint screenPoint) {
+  CMenu menu;
+  // A language without the menu shows none.
+  if (!menu.LoadPopupMenu(kContextMenu)) return;
+  CPoint at = screenPoint;
+  if (screenPoint.x == -1 && screenPoint.y == -1) {
+    // From the keyboard: at the selected line, or at the top left.
+    at = CPoint(0, 0);
+    if (m_model.MessageCount() > 0)
+      at = CPoint(20, (m_model.Selection() + CErrorViewModel::kFirstMessageLine) * m_lineHeight - m_scrollY);
+    ClientToScreen(&at);
+  } else {
+    // A right click selects the message of its line; elsewhere there is
+    // no object to go to.
+    CPoint client = screenPoint;
+    ScreenToClient(&client);
+    const int hit = m_model.HitTest(client.y, m_scrollY, m_lineHeight);
+    if (hit >= 0) {
+      m_model.MoveSelection(hit - m_model.Selection());
+      Invalidate();
+    } else {
+      menu.RemoveMenu(kCmdGoToObject, MF_BYCOMMAND);
+    }
+  }
+  if (trackMenu) {
+    if (const UINT id = trackMenu(menu, at)) OnCmdMsg(id, Query::execute, nullptr);
+    return;
+  }
+  menu.TrackPopupMenu(TPM_RIGHTBUTTON, at.x, at.y, this);
+}
+
+void CErrorView::CopyToClipboard() {
+  if (!OpenClipboard(GetSafeHwnd())) return;
+  EmptyClipboard();
+  const std::string text = tk::Utf8ToCp1252(m_model.CopyText());
+  std::vector<BYTE> data(text.begin(), text.end());
+  data.push_back(0);
+  SetClipboardData(CF_TEXT, std::move(data));
+  CloseClipboard();
 }
 
 void CErrorView::OnKeyDown(UINT vk, UINT, UINT) {

@@ -21,6 +21,7 @@
 
 #include "platform/ui/app.h"
 #include "platform/ui/bars.h"
+#include "platform/ui/lists.h"
 #include "platform/resources/resource_items.h"
 
 namespace {
@@ -150,6 +151,9 @@ void CDialogControls::CreateControls(wxWindow* parent, wxEvtHandler* events, std
   events->Bind(wxEVT_COMBOBOX, [onChange](wxCommandEvent& e) { onChange(e.GetId(), CBN_SELCHANGE); });
   events->Bind(wxEVT_CHOICE, [onChange](wxCommandEvent& e) { onChange(e.GetId(), CBN_SELCHANGE); });
   events->Bind(wxEVT_LISTBOX, [onChange](wxCommandEvent& e) { onChange(e.GetId(), CBN_SELCHANGE); });  // LBN_SELCHANGE
+  // A double click on a list's entry, and Enter in the list, which the
+  // toolkit's list takes for itself.
+  events->Bind(wxEVT_LISTBOX_DCLICK, [onChange](wxCommandEvent& e) { onChange(e.GetId(), LBN_DBLCLK); });
 }
 
 wxWindow* CDialogControls::GetDlgItemWx(int id) const {

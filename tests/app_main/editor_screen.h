@@ -529,6 +529,40 @@ class FramesTest : public app_main_fixture::EditorTest {
     Settle();
     return main;
   }
+  // The demonstration project made in the case's folder and the editor
+  // started on it: its main window, with the focus (0 when it does not
+  // show).
+  Window StartOnDemoProject(Screen& screen, Child& editor, const std::string& stem) {
+    const std::string build = std::filesystem::path(Beside("tkeditor")).parent_path().parent_path().string();
+    const Result demo = Collect(Spawn("/bin/bash", {TK_DEMO_SCRIPT, build, dir_ + "/demo"}, dir_ + "/demo"));
+    EXPECT_EQ(0, demo.code) << demo.err << demo.out;
+    if (demo.code != 0) return 0;
+    project_ = dir_ + "/demo/demo.tkp";
+    editor = StartEditor(stem);
+    const Window main = WaitForWindow(screen, "Z9-TAKRO");
+    if (main == 0) return 0;
+    Settle();
+    screen.Focus(main);
+    Settle();
+    return main;
+  }
+  // The host's browser of File > Open once it shows; 0 when it does not.
+  Window OpenBrowser(Screen& screen) {
+    screen.KeyWith(XK_Control_L, XK_o);
+    Window found = 0;
+    for (int i = 0; i < 250 && !found; ++i) {
+      // The window's name as the display holds it: Latin-1, else UTF-8.
+      found = screen.FindTopLevel(
+          "\xD6"
+          "ffnen");
+      if (!found)
+        found = screen.FindTopLevel(
+            "\xC3\x96"
+            "ffnen");
+      if (!found) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return found;
+  }
   // OpenBlock with the editor's home folder the case's folder, where the
   // files it prints go.
   Window OpenBlockPrintingHere(Screen& screen, Child& editor, const std::string& stem) {

@@ -25,18 +25,11 @@ int Count(const std::string& text, const std::string& what) {
 
 TEST_F(FramesTest, AUsersDayOnTheDemonstrationProject) {
   if (display_.empty()) GTEST_SKIP() << "no display";
-  const std::string build = std::filesystem::path(Beside("tkeditor")).parent_path().parent_path().string();
-  const Result demo = Collect(Spawn("/bin/bash", {TK_DEMO_SCRIPT, build, dir_ + "/demo"}, dir_ + "/demo"));
-  ASSERT_EQ(0, demo.code) << demo.err << demo.out;
-  project_ = dir_ + "/demo/demo.tkp";
   Screen screen(display_);
   ASSERT_TRUE(screen.ok());
-  Child editor = StartEditor("day");
-  const Window main = WaitForWindow(screen, "Z9-TAKRO");
+  Child editor;
+  const Window main = StartOnDemoProject(screen, editor, "day");
   ASSERT_NE(0u, main);
-  Settle();
-  screen.Focus(main);
-  Settle();
   const XWindowAttributes at = screen.Attributes(main);
   // The file menu and the vertical middle of its item "Alle Bausteine
   // schließen", which has no mnemonic.
@@ -88,23 +81,7 @@ TEST_F(FramesTest, AUsersDayOnTheDemonstrationProject) {
   screen.Focus(main);
   Settle();
 
-  // The host's browser of File > Open; 0 when it does not come.
-  auto openBrowser = [&] {
-    screen.KeyWith(XK_Control_L, XK_o);
-    // The window's name as the display holds it: Latin-1, else UTF-8.
-    Window found = 0;
-    for (int i = 0; i < 250 && !found; ++i) {
-      found = screen.FindTopLevel(
-          "\xD6"
-          "ffnen");
-      if (!found)
-        found = screen.FindTopLevel(
-            "\xC3\x96"
-            "ffnen");
-      if (!found) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return found;
-  };
+  auto openBrowser = [&] { return OpenBrowser(screen); };
 
   // FB1 chosen in the browser, a chain added to it, saved.
   const Window open = openBrowser();

@@ -130,6 +130,40 @@ TEST_F(CompileMessagesTest, AddedMessagesKeepTheirObjectAndInterfaceFlag) {
   EXPECT_EQ("", list.GetText(0, false)) << "no entry, no text";
 }
 
+// Before a jump a message is checked against the chart as it is now: a
+// renumbered step and an action that moved up still fit (the message
+// follows them, its text too), an action that has gone does not and is
+// never touched, a message without object always fits.
+TEST_F(CompileMessagesTest, AMessageFollowsItsObjectOrNoLongerFits) {
+  TwoChains();
+  CCompileMessageList list(doc.GetBlock(), 0);
+  list.AddResults(1, 3, 1, {Copy(0, 200, 1, 0, 7001), Copy(0, 300, 1, 0, 551), Copy(0, 100, 0, 0, 152)},
+                  {Copy(1, 400, 1, 1, 420)});
+  CActItem* second = s1->GetActList()->GetItem(1);
+  ASSERT_EQ(second, list.GetMessage(0)->object);
+
+  ASSERT_TRUE(s1->SetNumber(7, FALSE));
+  std::unique_ptr<CActItem> first = s1->GetActList()->RemoveAt(1);
+  ASSERT_NE(nullptr, first);
+  EXPECT_TRUE(list.IsStillValid(0)) << "the action moved up in its renumbered step";
+  EXPECT_EQ(7, list.GetMessage(0)->element);
+  EXPECT_EQ(0, list.GetMessage(0)->index);
+  CSearchPos pos;
+  ASSERT_TRUE(list.Resolve(0, pos));
+  EXPECT_EQ(second, pos.object);
+  EXPECT_TRUE(list.IsStillValid(1)) << "the renumbered step";
+  EXPECT_EQ(7, list.GetMessage(1)->element);
+  EXPECT_TRUE(list.IsStillValid(2)) << "the transition";
+  EXPECT_TRUE(list.IsStillValid(3)) << "no object";
+  EXPECT_FALSE(list.IsStillValid(4)) << "no message";
+  list.RelogAfterJump();
+  EXPECT_NE(std::string::npos, list.GetText(0, false).find("(S7, ")) << list.GetText(0, false);
+
+  // Gone from the block (and from memory): no longer fits.
+  s1->GetActList()->RemoveItem(second).reset();
+  EXPECT_FALSE(list.IsStillValid(0));
+}
+
 TEST_F(CompileMessagesTest, ChartWithErrorsCompiledThroughTheFrontListsThemAtTheirPlaces) {
   TwoChains();
   PrepareGenerate();

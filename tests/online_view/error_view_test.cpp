@@ -54,6 +54,19 @@ class ErrorViewTest : public ::testing::Test {
     tk::resources::ClearBuiltinStrings();
     tk::objbase::ClearMessageTexts();
   }
+  // The view in a frame, shown; its jumps go to `jumps`.
+  static void ShowView(CFrameWnd& frame, CErrorView& view, std::vector<int>& jumps) {
+    ASSERT_TRUE(frame.Create("messages", CRect(0, 0, 560, 220)));
+    ASSERT_TRUE(view.Create(&frame, CRect(0, 0, 540, 200), WS_CHILD | WS_VISIBLE, 1));
+    view.onJump = [&jumps](int index) { jumps.push_back(index); };
+    frame.ShowWindow(SW_SHOW);
+    Pump();
+  }
+  static std::vector<UINT> MenuIds(CMenu& menu) {
+    std::vector<UINT> ids;
+    for (int i = 0; i < menu.GetMenuItemCount(); ++i) ids.push_back(menu.GetMenuItemID(i));
+    return ids;
+  }
   std::unique_ptr<CCompileMessageList> list;
   std::unique_ptr<CErrorViewModel> model;
 };
@@ -89,13 +102,9 @@ TEST_F(ErrorViewTest, DrawsEveryLineAndTheSelectionBar) {
 TEST_F(ErrorViewTest, WindowClicksKeysAndPicture) {
   if (!GuiUp()) GTEST_SKIP() << "no display";
   CFrameWnd frame;
-  ASSERT_TRUE(frame.Create("messages", CRect(0, 0, 560, 220)));
   CErrorView view(*model);
-  ASSERT_TRUE(view.Create(&frame, CRect(0, 0, 540, 200), WS_CHILD | WS_VISIBLE, 1));
   std::vector<int> jumps;
-  view.onJump = [&](int index) { jumps.push_back(index); };
-  frame.ShowWindow(SW_SHOW);
-  Pump();
+  ASSERT_NO_FATAL_FAILURE(ShowView(frame, view, jumps));
   CRecordingDC dc;
   view.OnDraw(&dc);  // the line height of the font
   const int h = view.LineHeight();
@@ -124,6 +133,64 @@ TEST_F(ErrorViewTest, WindowClicksKeysAndPicture) {
   view.DestroyWindow();
   frame.DestroyWindow();
   Pump();
+}
+
+// The context menu (menu 233): a right click on a message selects it and
+// offers the jump; elsewhere the jump is left out. Its commands: the jump,
+// next and previous through the owner, copy.
+TEST_F(ErrorViewTest, ContextMenuSelectsTheMessageAndRunsItsCommands) {
+  if (!GuiUp()) GTEST_SKIP() << "no display";
+  const char* source = std::getenv("TK_SOURCE_DIR");
+  ASSERT_NE(nullptr, source);
+  ASSERT_TRUE(tk::resources::AppResources().Load('a', {.directories = {std::string(source) + "/platform/resources/res"}}));
+  CFrameWnd frame;
+  CErrorView view(*model);
+  std::vector<int> jumps;
+  ASSERT_NO_FATAL_FAILURE(ShowView(frame, view, jumps));
+  std::vector<UINT> owned;
+  view.ownerCommands = [&](UINT id, CCmdTarget::Query query, CCmdUI*) {
+    if (id != 32780 && id != 32781) return false;
+    if (query == CCmdTarget::Query::execute) owned.push_back(id);
+    return true;
+  };
+  std::vector<std::vector<UINT>> offered;
+  UINT choice = 0;
+  view.trackMenu = [&](CMenu& menu, CPoint) {
+    offered.push_back(MenuIds(menu));
+    return choice;
+  };
+  CRecordingDC dc;
+  view.OnDraw(&dc);
+  const int h = view.LineHeight();
+  auto rightClick = [&](int line) {
+    CPoint at(30, h * line + 2);
+    view.ClientToScreen(&at);
+    view.OnContextMenu(&view, at);
+  };
+
+  choice = CErrorView::kCmdGoToObject;
+  rightClick(5);
+  EXPECT_EQ(2, model->Selection()) << "the right click selects its message";
+  EXPECT_EQ(std::vector<int>{2}, jumps);
+  choice = 0;
+  rightClick(1);
+  ASSERT_EQ(2u, offered.size());
+  EXPECT_EQ((std::vector<UINT>{32932, 32780, 32781, 0, 57634}), offered[0]);
+  EXPECT_EQ((std::vector<UINT>{32780, 32781, 0, 57634}), offered[1]) << "no jump away from the messages";
+  EXPECT_EQ(2, model->Selection());
+  for (const UINT id : {32780u, 32781u}) {
+    choice = id;
+    rightClick(4);
+  }
+  EXPECT_EQ((std::vector<UINT>{32780, 32781}), owned) << "next and previous are the owner's";
+  // The menu key: at the selection.
+  choice = CErrorView::kCmdGoToObject;
+  EXPECT_TRUE(view.Execute(CErrorView::kCmdContextMenuKey));
+  EXPECT_EQ((std::vector<int>{2, 1}), jumps);
+  view.DestroyWindow();
+  frame.DestroyWindow();
+  Pump();
+  tk::resources::AppResources().Load('a', {.directories = {std::string(source) + "/none"}});
 }
 
 }  // namespace error_view_test

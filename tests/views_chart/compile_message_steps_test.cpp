@@ -15,10 +15,10 @@ class MessageList : public IViewCompileMessages {
  public:
   int MessageCount() override { return count; }
   int SelectedMessage() override { return selected; }
-  void GoToMessage(int index, CTqView& view) override {
+  void GoToMessage(int index, CTqView* view) override {
     selected = index;
     visited.push_back(index);
-    from = &view;
+    from = view;
   }
   int count = 0;
   int selected = 0;

@@ -754,17 +754,13 @@ void CTqView::MapMoreCommands() {
     });
   }
   // The document's compile messages, one step forward or back.
-  MapCommand(kCmdNextMessage, [this] { StepCompileMessage(+1); });
-  MapUpdateCommandUI(kCmdNextMessage, [this](CCmdUI* ui) {
-    ui->Enable(compileMessages != nullptr &&
-                       compileMessages->SelectedMessage() + 1 < compileMessages->MessageCount()
-                   ? TRUE
-                   : FALSE);
-  });
-  MapCommand(kCmdPreviousMessage, [this] { StepCompileMessage(-1); });
-  MapUpdateCommandUI(kCmdPreviousMessage, [this](CCmdUI* ui) {
-    ui->Enable(compileMessages != nullptr && compileMessages->SelectedMessage() > 0 ? TRUE : FALSE);
-  });
+  for (const int by : {+1, -1}) {
+    const UINT id = by > 0 ? kCmdNextMessage : kCmdPreviousMessage;
+    MapCommand(id, [this, by] { StepCompileMessage(by); });
+    MapUpdateCommandUI(id, [this, by](CCmdUI* ui) {
+      ui->Enable(compileMessages != nullptr && SteppedCompileMessage(*compileMessages, by) >= 0 ? TRUE : FALSE);
+    });
+  }
   // The background check has ended.
   MapCommand(kCmdCheckDone, [this] {
     if (updateAllViews) updateAllViews(kHintCheckDone);
@@ -789,11 +785,15 @@ void CTqView::MapMoreCommands() {
   });
 }
 
+int SteppedCompileMessage(IViewCompileMessages& messages, int by) {
+  const int target = messages.SelectedMessage() + by;
+  return target >= 0 && target < messages.MessageCount() ? target : -1;
+}
+
 void CTqView::StepCompileMessage(int by) {
   if (compileMessages == nullptr) return;
-  const int target = compileMessages->SelectedMessage() + by;
-  if (target < 0 || target >= compileMessages->MessageCount()) return;
-  compileMessages->GoToMessage(target, *this);
+  if (const int target = SteppedCompileMessage(*compileMessages, by); target >= 0)
+    compileMessages->GoToMessage(target, this);
 }
 
 bool CTqView::EditorCommand(UINT id, CChartCommandState* state) {

@@ -26,16 +26,22 @@ class CNumbers;
 
 class CTqView;
 
-// The document's compile messages as a chart view steps through them.
+// The document's compile messages as its views step through them (the
+// chart view, the message view).
 class IViewCompileMessages {
  public:
   virtual ~IViewCompileMessages() = default;
   virtual int MessageCount() = 0;
   // The list's current message.
   virtual int SelectedMessage() = 0;
-  // Makes message `index` the current one and goes to its object from `view`.
-  virtual void GoToMessage(int index, CTqView& view) = 0;
+  // Makes message `index` the current one and goes to its object, shown
+  // in `view`, or in the document's first chart view when null.
+  virtual void GoToMessage(int index, CTqView* view) = 0;
 };
+
+// The next (`by` +1, command 32780) or previous (-1, 32781) message from
+// the list's current one; -1 when there is none that way.
+int SteppedCompileMessage(IViewCompileMessages& messages, int by);
 
 class CTqView : public CZemView,
                 public ITqView,

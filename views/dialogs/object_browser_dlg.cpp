@@ -3,6 +3,7 @@
 #include "platform/resources/language_resources.h"
 #include "platform/ui/bars.h"
 #include "platform/ui/data_exchange.h"
+#include "platform/ui/lists.h"
 #include "platform/ui/messages.h"
 
 namespace {
@@ -60,6 +61,11 @@ BOOL CObjectBrowserDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
       SetComboSel(kFolder, m_entries[static_cast<size_t>(index)].folder);
       SetDlgItemText(kName, m_entries[static_cast<size_t>(index)].name);
     }
+    return TRUE;
+  }
+  // A double click on an entry, or Enter in the list, chooses it as OK does.
+  if (LOWORD(wParam) == kList && HIWORD(wParam) == LBN_DBLCLK) {
+    OnOK();
     return TRUE;
   }
   return CDialog::OnCommand(wParam, lParam);

@@ -2,6 +2,7 @@
 
 #include "online/views/error_view.h"
 #include "platform/draw/dc.h"
+#include "platform/ui/input.h"
 #include "platform/ui/key_state.h"
 #include "views/bars/bar_views.h"
 #include "views/chart/tq_view.h"
@@ -38,6 +39,8 @@ BOOL CErrorBar::CreateBar(CFrameWnd* frame, CActivateSvr* activationList) {
   GetClientRect(&client);
   if (!m_tabs->Create(this, client, 0xE900)) return FALSE;
   auto errorView = tk::ui::MakeWnd<CErrorView>(m_model);
+  errorView->onJump = [this](int index) { GoToMessage(index); };
+  errorView->ownerCommands = [this](UINT id, Query query, CCmdUI* ui) { return StepMessage(id, query, ui); };
   if (!errorView->Create(m_tabs.get(), CRect(), WS_CHILD | WS_VISIBLE, 1001)) return FALSE;
   m_tabs->AddTab(errorView.get(), CErrorViewModel::Title());
   m_views.push_back(std::move(errorView));
@@ -56,6 +59,26 @@ BOOL CErrorBar::CreateBar(CFrameWnd* frame, CActivateSvr* activationList) {
   m_list = activationList;
   if (m_list) m_list->AddClient(&m_client);
   return TRUE;
+}
+
+void CErrorBar::GoToMessage(int index) {
+  IViewCompileMessages* messages = m_doc ? m_doc->CompileMessages() : nullptr;
+  if (!messages) {
+    MessageBeep(MB_ICONQUESTION);
+    return;
+  }
+  messages->GoToMessage(index, nullptr);
+  m_model.SetHasResults(true);
+  if (CErrorView* view = MessageView()) view->Invalidate();
+}
+
+bool CErrorBar::StepMessage(UINT id, Query query, CCmdUI* ui) {
+  if (id != kCmdNextMessage && id != kCmdPreviousMessage) return false;
+  IViewCompileMessages* messages = m_doc ? m_doc->CompileMessages() : nullptr;
+  const int target = messages ? SteppedCompileMessage(*messages, id == kCmdNextMessage ? +1 : -1) : -1;
+  if (query == Query::execute && target >= 0) GoToMessage(target);
+  if (query == Query::update && ui) ui->Enable(target >= 0 ? TRUE : FALSE);
+  return true;
 }
 
 void CErrorBar::FillContextMenu(CMenu& menu) {

@@ -51,6 +51,8 @@ class CErrorBar : public CControlBar, private IBarContext {
   // The bar's context menu: "Allow Docking" (checked while the bar may
   // dock) and "Hide", in the language's texts.
   static constexpr UINT kCmdAllowDocking = 43040, kCmdHideBar = 43041;
+  // The message view's next and previous message.
+  static constexpr UINT kCmdNextMessage = 32780, kCmdPreviousMessage = 32781;
   void FillContextMenu(CMenu& menu);
   // Shows the menu at a screen point and answers the command chosen (0:
   // none); tests put in the user's choice.
@@ -74,6 +76,10 @@ class CErrorBar : public CControlBar, private IBarContext {
   CActivateClt m_client{[this] { return IsWindowVisible() != FALSE; }, [this] { ActivateCurrentTab(); }};
   void ActivateCurrentTab();
   void ToggleDocking();
+  // The message view's jump to the object of message `index`, and its
+  // steps to the next and previous message, through the document.
+  void GoToMessage(int index);
+  bool StepMessage(UINT id, Query query, CCmdUI* ui);
   // ---- IBarContext: the active block window
   CModelDoc* ActiveDocument() override;
   int MainViewKind() override;

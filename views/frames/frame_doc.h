@@ -16,6 +16,7 @@ class ICmdDocument;
 class CTqTextView;
 class CTqView;
 class ICmdEditorView;
+class IViewCompileMessages;
 
 class CTTStatusCmdUI;
 class IFrameDocument {
@@ -36,6 +37,9 @@ class IFrameDocument {
   virtual int CompileState() = 0;
   virtual std::string Title() = 0;
   virtual int WarningLevel() = 0;
+  // The compile messages as the message view steps through them and goes
+  // to their objects; null when the document offers none.
+  virtual IViewCompileMessages* CompileMessages() { return nullptr; }
   // Asks to save changes: 1 go on, anything else cancelled.
   virtual int SaveModified() = 0;
   // The framework's close of the document (its windows go first).
