@@ -123,6 +123,7 @@ void CTextSearch::Reset() {
   m_wholeWord = TRUE;
   m_direction = 0;
   m_view = nullptr;
+  m_listed = nullptr;
   m_matches = 0;
   m_variant = 0;
   m_start = 0;
@@ -174,11 +175,12 @@ void CTextSearch::Attach(ITqView* view) {
   m_view = view;
   if (!view) {
     m_doc = nullptr;
+    m_listed = nullptr;
     m_objects.clear();
     SetScope(m_scope);
   } else {
     CModelDoc* doc = view->GetDocument();
-    if (doc != m_doc || (doc && doc->Services().TextSearch().IsSearchListOutdated())) {
+    if (doc != m_listed || (doc && doc->Services().TextSearch().IsSearchListOutdated())) {
       m_doc = doc;
       BuildObjectList();
     }
@@ -216,6 +218,7 @@ void CTextSearch::BuildObjectList() {
     COpList* after = block->GetPermanentList(FALSE);
     for (int i = 0; i < after->GetCount(); ++i) add(after->GetAt(i));
   }
+  m_listed = m_doc;
   if (m_doc) m_doc->Services().TextSearch().SetSearchListOutdated(FALSE);
   Start();
   SetScope(m_scope);

@@ -262,6 +262,24 @@ TEST_F(TextSearchTest, StartsAtTheViewsSelection) {
   EXPECT_EQ(kSearchNoObject, search.FindNext(object = nullptr));
 }
 
+// A search made for the document (as replace-all makes one) after another
+// search listed the document's objects, which took its outdated mark away:
+// its first Attach lists them all the same.
+TEST_F(TextSearchTest, ASecondSearchOfTheDocumentListsItsObjects) {
+  CSelectionView view(&doc);
+  CTextSearch first(nullptr);
+  first.Attach(&view);
+  ASSERT_FALSE(first.GetObjects().empty());
+  ASSERT_FALSE(doc.outdated);
+  CTextSearch second(&doc);
+  second.SetPattern("A1.0");
+  second.Attach(&view);
+  EXPECT_EQ(first.GetObjects().size(), second.GetObjects().size());
+  CLObject* object = nullptr;
+  EXPECT_EQ(kSearchFound, second.FindNext(object));
+  EXPECT_EQ("S1a1", Name(object));
+}
+
 TEST_F(TextSearchTest, ViewsWithoutSelectionDescriptionFailLoudly) {
   class CPlainView : public CSelectionView {
    public:
