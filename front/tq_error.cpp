@@ -50,7 +50,11 @@ ErrorHooks Hooks() {
 std::string Resource(UINT id) { return tk::resources::AppResources().LoadString(id).value_or(std::string()); }
 
 void SetTitle(UINT titleId) {
-  if (titleId != 0) AUTSetErrorTitle(Resource(titleId).c_str());
+  if (titleId == 0) return;
+  // A command's string holds its prompt, a line break and its tip: the
+  // title is the prompt.
+  const std::string text = Resource(titleId);
+  AUTSetErrorTitle(text.substr(0, text.find('\n')).c_str());
 }
 
 // Sets all nine modes to `mode` and keeps the old ones in `old`.

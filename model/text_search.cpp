@@ -123,6 +123,7 @@ void CTextSearch::Reset() {
   m_wholeWord = TRUE;
   m_direction = 0;
   m_view = nullptr;
+  m_listed = nullptr;
   m_matches = 0;
   m_variant = 0;
   m_start = 0;
@@ -174,16 +175,22 @@ void CTextSearch::Attach(ITqView* view) {
   m_view = view;
   if (!view) {
     m_doc = nullptr;
+    m_listed = nullptr;
     m_objects.clear();
     SetScope(m_scope);
-  } else {
-    CModelDoc* doc = view->GetDocument();
-    if (doc != m_doc || (doc && doc->Services().TextSearch().IsSearchListOutdated())) {
-      m_doc = doc;
-      BuildObjectList();
-    }
+    m_start = m_current = 0;
+    return;
   }
-  m_current = 0;
+  CModelDoc* doc = view->GetDocument();
+  if (doc != m_listed || (doc && doc->Services().TextSearch().IsSearchListOutdated())) {
+    // Listed anew and placed on the view's selection.
+    m_doc = doc;
+    BuildObjectList();
+    return;
+  }
+  // The walk goes on from where it starts, so that it comes back there only
+  // after the whole list.
+  m_current = m_start;
 }
 
 void CTextSearch::BuildObjectList() {
@@ -216,7 +223,10 @@ void CTextSearch::BuildObjectList() {
     COpList* after = block->GetPermanentList(FALSE);
     for (int i = 0; i < after->GetCount(); ++i) add(after->GetAt(i));
   }
+  m_listed = m_doc;
   if (m_doc) m_doc->Services().TextSearch().SetSearchListOutdated(FALSE);
+  // From the first object, unless the view has one selected.
+  m_start = m_current = 0;
   Start();
   SetScope(m_scope);
 }

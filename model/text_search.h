@@ -107,6 +107,10 @@ class CTextSearch {
   int m_direction = 0;
   ITqView* m_view = nullptr;
   CModelDoc* m_doc = nullptr;
+  // The document whose objects the list holds (null: none listed yet): a
+  // search made for a document lists its objects at its first Attach, even
+  // when another search of that document took the outdated mark away.
+  CModelDoc* m_listed = nullptr;
   int m_matches = 0;
   int m_variant = 0;
   int m_start = 0;

@@ -262,6 +262,36 @@ TEST_F(TextSearchTest, StartsAtTheViewsSelection) {
   EXPECT_EQ(kSearchNoObject, search.FindNext(object = nullptr));
 }
 
+// A search made for the document (as replace-all makes one) after another
+// search listed the document's objects, which took its outdated mark away:
+// its first Attach lists them all the same, and its walk from the view's
+// selection (S1) goes round the whole list, the matches behind the
+// selection and those before it.
+TEST_F(TextSearchTest, ASecondSearchOfTheDocumentWalksAllItsObjects) {
+  CSelectionView view(&doc);
+  view.selected = s1;
+  CTextSearch first(nullptr);
+  first.Attach(&view);
+  ASSERT_FALSE(first.GetObjects().empty());
+  ASSERT_FALSE(doc.outdated);
+  for (const char* pattern : {"S005", "A1.0", "E0.0"}) {
+    CTextSearch second(&doc);
+    second.SetMatchCase(FALSE);
+    second.SetWholeWord(FALSE);
+    second.SetPattern(pattern);
+    second.Attach(&view);
+    EXPECT_EQ(first.GetObjects().size(), second.GetObjects().size());
+    std::vector<std::string> found;
+    CLObject* object = nullptr;
+    for (int i = 0; i < 10 && second.FindNext(object) == kSearchFound; ++i) found.push_back(Name(object));
+    const std::vector<std::string> expected =
+        std::string(pattern) == "S005"   ? std::vector<std::string>{"S1a0", "T1k", "T1k"}
+        : std::string(pattern) == "A1.0" ? std::vector<std::string>{"S1a1"}
+                                         : std::vector<std::string>{"P1"};
+    EXPECT_EQ(expected, found) << pattern;
+  }
+}
+
 TEST_F(TextSearchTest, ViewsWithoutSelectionDescriptionFailLoudly) {
   class CPlainView : public CSelectionView {
    public:

@@ -38,7 +38,7 @@ class TqErrorTest : public ::testing::Test {
     static const tk::resources::BuiltinString strings[] = {
         {50080, "Action"}, {50081, "Supervision"}, {50082, "Interlock"}, {50083, "Condition"},
         {50150, "Permanent"}, {50180, "Begin list"}, {50181, "End list"}, {50208, "Interface"},
-        {32954, "Comment"}, {32965, "Block changed"}};
+        {32954, "Comment"}, {32965, "Block changed"}, {57636, "Find\nFind"}};
     tk::resources::RegisterBuiltinStrings(strings);
   }
   void TearDown() override {
@@ -136,6 +136,10 @@ TEST_F(TqErrorTest, NumbersModuleAndTitle) {
   CTqError titled(1, 32965, 3);
   ASSERT_EQ(1u, titles_.size());
   EXPECT_EQ("Block changed", titles_[0]);
+  // A command's string: its prompt before the tip.
+  CTqError command(1, 57636, 3);
+  ASSERT_EQ(2u, titles_.size());
+  EXPECT_EQ("Find", titles_[1]);
 }
 
 TEST_F(TqErrorTest, QuestionAnswerComesBackFromReport) {

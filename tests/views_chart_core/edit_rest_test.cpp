@@ -125,6 +125,55 @@ TEST_F(EditRest, BeginEditAtOpensTheFieldAtThePoint) {
   EXPECT_FALSE(core->BeginEditAt(nullptr, -1, 0));
 }
 
+// Typing after a click edits the text clicked: a first click on an action
+// line's operand selects the line, and what is typed then replaces the
+// operand, not the qualifier. Without a click on a text, a letter typed
+// on a step goes to its name and a digit to its number.
+TEST_F(EditRest, TypingAfterAClickEditsTheTextClicked) {
+  Chain();
+  Open();
+  CGrActItem* line = dynamic_cast<CGrActItem*>(core->GetGrObjOf(action));
+  ASSERT_NE(line, nullptr);
+  CRect operand;
+  window.WithMeasureDC([&](CDC& dc) {
+    core->Coordinates().PrepareDC(dc, false);
+    CGrPushDC pushed(*core->GetDrawInfo(), &dc);
+    operand = line->GetTextRects(&dc, core->GetDrawInfo(), TRUE)[1];
+  });
+  const CPoint at = core->Coordinates().LogicalToDevice(operand.CenterPoint());
+  core->OnLButtonDown(at, 0);
+  core->OnLButtonUp(at, 0);
+  EXPECT_EQ(core->Selection().GetCurrentObject(), action);
+  EXPECT_FALSE(core->HasTextEdit()) << "a first click only selects";
+  ASSERT_TRUE(core->BeginEditByTyping('M'));
+  EXPECT_EQ(window.editor->text, "M0.0");
+  EXPECT_EQ(window.selection, std::make_pair(0L, -1L)) << "the typing takes the whole text's place";
+  window.typed = "M1.7";
+  core->OnEditKey(kReturn);
+  EXPECT_EQ(action->GetOperand1().GetText(), "M1.7");
+  EXPECT_EQ(action->GetOperator().GetText(), "S");
+  core->OnEditKey(kEscape);
+
+  // A key that moves the selection forgets the click.
+  core->OnLButtonDown(at, 0);
+  core->OnLButtonUp(at, 0);
+  core->OnKeyDown(0x26, 0);  // Up
+  core->OnKeyDown(0x28, 0);  // Down, back on the line
+  ASSERT_EQ(core->Selection().GetCurrentObject(), action);
+  ASSERT_TRUE(core->BeginEditByTyping('N'));
+  EXPECT_EQ(window.editor->text, "S") << "without a click the qualifier comes first";
+  core->OnEditKey(kEscape);
+
+  ASSERT_TRUE(core->BeginEditAt(s2, -1, 0));
+  core->OnEditKey(kEscape);
+  ASSERT_TRUE(core->BeginEditByTyping('F'));
+  EXPECT_EQ(window.editor->text, "Fill");
+  core->OnEditKey(kEscape);
+  ASSERT_TRUE(core->BeginEditByTyping('7'));
+  EXPECT_EQ(window.editor->text, "2");
+  core->OnEditKey(kEscape);
+}
+
 // The search fields of a call's parts count the name and the value of
 // each parameter.
 TEST_F(EditRest, SearchFieldsOfEditedParts) {

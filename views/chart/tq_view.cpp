@@ -608,7 +608,7 @@ void CTqView::OnKeyDown(UINT vk, UINT repeat, UINT flags) {
 
 void CTqView::OnChar(UINT ch, UINT repeat, UINT flags) {
   const bool printable = ch > 0x20 && ch != 0x7F;
-  if (printable && m_core.BeginEditByTyping() && m_editor != nullptr) {
+  if (printable && m_core.BeginEditByTyping(ch) && m_editor != nullptr) {
     m_editor->InsertTyped(ch);
     return;
   }

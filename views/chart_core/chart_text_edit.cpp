@@ -238,13 +238,32 @@ bool CChartViewCore::OpenEditWith(const std::function<std::unique_ptr<ITqCommand
   return true;
 }
 
-bool CChartViewCore::BeginEditByTyping() {
+bool CChartViewCore::BeginEditByTyping(unsigned typed) {
   if (m_pending != nullptr || m_editOpen) return false;
   CGrObj* focus = GetFocusFigure();
   if (focus == nullptr) return false;
+  const CLObject* clicked = m_clickedObject;
+  m_clickedObject = nullptr;
   SelectFigure(focus, kSelectPlain);
   focus = GetFocusFigure();
-  return focus != nullptr && OpenEdit(focus, 0, CPoint(-1, 0)) && m_editOpen;
+  if (focus == nullptr) return false;
+  const CLObject* object = focus->GetModelObject();
+  // The text under the click, when the click was on the focus figure and
+  // on one of its texts.
+  if (object != nullptr && object == clicked &&
+      OpenEditWith(
+          [&](CDC& dc) {
+            return focus->BeginInPlaceEdit(0, this, &dc, m_drawing.info, m_clickedPoint.x, m_clickedPoint.y);
+          },
+          false)) {
+    // What is typed takes the place of the whole text, as at the first text.
+    if (m_editOpen) m_window.SetEditorSelection(0, -1);
+    return m_editOpen;
+  }
+  // A node's first text is its number, which takes digits only.
+  const bool node = object != nullptr && (object->GetType() == kTypeStep || object->GetType() == kTypeTransition);
+  const bool digit = typed >= '0' && typed <= '9';
+  return OpenEdit(focus, 0, CPoint(-1, node && typed != 0 && !digit ? 1 : 0)) && m_editOpen;
 }
 
 CEditCmdHelper* CChartViewCore::EditHelper() const {

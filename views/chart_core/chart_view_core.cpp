@@ -809,6 +809,10 @@ void CChartViewCore::OnKeyDown(unsigned key, unsigned modifiers, unsigned repeat
   const bool shift = (modifiers & kModShift) != 0, ctrl = (modifiers & kModCtrl) != 0;
   const bool alt = (modifiers & kModAlt) != 0;
   if (key != kVkTab && TreeRowTakesKey(key)) return;
+  // A key that moves or ends the selection leaves the text clicked.
+  if (key == kVkTab || key == kVkReturn || key == kVkEscapeKey || key == kVkHome || key == kVkEnd ||
+      key == kVkLeft || key == kVkUp || key == kVkRight || key == kVkDown || key == kVkPrior || key == kVkNext)
+    m_clickedObject = nullptr;
   switch (key) {
     case kVkTab: {
       if (ctrl || alt || m_builder == nullptr) return;
@@ -924,6 +928,7 @@ void CChartViewCore::Press(CPoint device, unsigned modifiers, bool left) {
   const bool toolArmed = left && m_pending != nullptr && !m_editOpen;
   const bool wasEditing = m_editOpen;
   m_pressOnSelected = false;
+  m_clickedObject = nullptr;
   if (toolArmed && PendingToolRefuses(figure)) return;
   if (!EndTextEdit(true, kEditMoveStay)) return;
   // The edit taken may have built the layout anew: the figure under the
@@ -1068,8 +1073,13 @@ void CChartViewCore::OnLButtonUp(CPoint device, unsigned modifiers) {
     m_deferred = nullptr;
     if (deferred != nullptr) SelectFigure(deferred, kSelectDeferred);
   }
-  // A click on the text of the figure that was selected edits the text.
+  // A click on the text of the figure that was selected edits the text;
+  // typing after a first click edits the text clicked.
   const CLObject* object = figure->GetModelObject();
+  if ((modifiers & (kModShift | kModCtrl)) == 0 && object != nullptr && object->GetType() != kTypeCondition) {
+    m_clickedObject = object;
+    m_clickedPoint = m_coords.DeviceToLogical(device);
+  }
   if (!pressOnSelected || (modifiers & (kModShift | kModCtrl)) != 0 || object == nullptr ||
       object->GetType() == kTypeCondition)
     return;

@@ -763,9 +763,11 @@ class CChartViewCore : public IStrategyView, public IGrView {
   void ExecuteOnObject(CLObject* object, CSearchPos& pos);
   // The search field of a figure's edited part.
   static int SearchFieldOfPart(const CGrObj* figure, int part);
-  // Typing on the focus figure: its editor opens at its first text while
-  // no tool is armed and no editor is open; whether one opened.
-  bool BeginEditByTyping();
+  // Typing `typed` on the focus figure: while no tool is armed and no
+  // editor is open, its editor opens at the text the last click on it
+  // pointed at, else at its first text; a letter typed on a step or a
+  // transition goes to its name, not to its number. Whether one opened.
+  bool BeginEditByTyping(unsigned typed = 0);
   // The in-place editor refused a character past its limit.
   void OnEditorFull();
   // Undo and redo inside an open edit: the typing since the editor opened
@@ -1002,6 +1004,10 @@ class CChartViewCore : public IStrategyView, public IGrView {
   bool m_editOpen = false;
   UINT m_editRefusal = 0;
   bool m_pressOnSelected = false;
+  // The object of the figure last clicked and the point clicked (units):
+  // typing on it edits the text there. Compared, never followed.
+  const CLObject* m_clickedObject = nullptr;
+  CPoint m_clickedPoint;
   bool m_toolRunning = false;
   std::string m_editOriginal;
   CChartCommandHooks m_hooks;
