@@ -38,6 +38,7 @@
 #include "platform/base/file_io.h"
 #include "platform/com/com.h"
 #include "platform/com/local_server.h"
+#include "platform/registry/registry.h"
 
 namespace tk::ovrin {
 namespace {
@@ -1498,23 +1499,29 @@ std::string HrText(HRESULT hr) {
 
 // The six numbers of objects named on the command line, read before the
 // editor is called (the project is closed again, so that the editor can
-// work on it).
-std::vector<Six> Identities(const Context& c, const std::vector<std::string>& refs) {
+// work on it). `names` takes each object's name in the project (empty for
+// one given by its six numbers).
+std::vector<Six> Identities(const Context& c, const std::vector<std::string>& refs,
+                            std::vector<std::string>* names = nullptr) {
   std::vector<Six> out;
   std::vector<std::string> named;
   for (const std::string& r : refs)
     if (!ParseSix(r)) named.push_back(r);
-  std::map<std::string, Six> found;
+  std::map<std::string, std::pair<Six, std::string>> found;
   if (!named.empty()) {
     ProjectFile file(c.options, false);
     Reading reading;
     for (const std::string& r : named) {
       HAUTOBJ obj = Resolve(c.options, r);
-      found[r] = {AUTGetObjectType(obj), IdOf(obj), AUTGetUnitType(obj), AUTGetUnitID(obj), AUTGetEnvType(obj),
-                  AUTGetEnvID(obj)};
+      found[r] = {{AUTGetObjectType(obj), IdOf(obj), AUTGetUnitType(obj), AUTGetUnitID(obj), AUTGetEnvType(obj),
+                   AUTGetEnvID(obj)},
+                  NameOf(obj)};
     }
   }
-  for (const std::string& r : refs) out.push_back(ParseSix(r) ? *ParseSix(r) : found[r]);
+  for (const std::string& r : refs) {
+    out.push_back(ParseSix(r) ? *ParseSix(r) : found[r].first);
+    if (names != nullptr) names->push_back(ParseSix(r) ? std::string() : found[r].second);
+  }
   return out;
 }
 
@@ -1590,6 +1597,43 @@ int CmdRegister(Context& c) {
   return status;
 }
 
+// The host's folder, where the editor puts what it makes for the host
+// (Z9tmp): the registry's value, else the user's data folder for the host
+// ($XDG_DATA_HOME/ovrin, ~/.local/share/ovrin), which is then recorded for
+// the editor and the host's other libraries. Empty when there is none.
+std::string HostFolder() {
+  constexpr const char* kPaths = "SOFTWARE\\Korvath\\Ovrin\\2.0\\General\\Paths";
+  constexpr const char* kValue = "Ovrin_Dir";
+  HKEY key = nullptr;
+  if (RegCreateKeyEx(HKEY_LOCAL_MACHINE, kPaths, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
+      ERROR_SUCCESS)
+    return std::string();
+  std::string folder;
+  DWORD type = 0, size = 0;
+  if (RegQueryValueEx(key, kValue, nullptr, &type, nullptr, &size) == ERROR_SUCCESS && type == REG_SZ &&
+      size > 1) {
+    std::vector<char> text(size + 1, '\0');
+    if (RegQueryValueEx(key, kValue, nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &size) ==
+        ERROR_SUCCESS)
+      folder = text.data();
+  }
+  if (folder.empty()) {
+    // Only absolute folders: nothing is ever put relative to the working folder.
+    const char* data = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    if (data != nullptr && data[0] == '/')
+      folder = (std::filesystem::path(data) / "ovrin").string();
+    else if (home != nullptr && home[0] == '/')
+      folder = (std::filesystem::path(home) / ".local/share/ovrin").string();
+    if (!folder.empty() &&
+        RegSetValueEx(key, kValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
+                      static_cast<DWORD>(folder.size() + 1)) != ERROR_SUCCESS)
+      folder.clear();
+  }
+  RegCloseKey(key);
+  return folder;
+}
+
 int CmdEditor(Context& c) {
   EditorCall call;
   std::vector<std::string> positional;
@@ -1623,7 +1667,21 @@ int CmdEditor(Context& c) {
     refs.push_back(positional[1]);
   }
   if (call.array) refs.push_back(*call.array);
-  const std::vector<Six> six = Identities(c, refs);
+  std::vector<std::string> names;
+  const std::vector<Six> six = Identities(c, refs, &names);
+  // The editor's print goes into the host's folder, which it must know.
+  std::string verbWord = Lower(call.verb);
+  std::erase(verbWord, ' ');
+  const std::string host = HostFolder();
+  if (verbWord == "print" && host.empty())
+    Fail("the host's folder is not known: neither the registry nor XDG_DATA_HOME or HOME names one");
+  std::string printed;
+  if (verbWord == "print" && (call.flags & 2) == 0 && !names.empty() && !names[0].empty())
+    printed = (std::filesystem::path(host) / "Z9tmp" / (names[0] + ".pdf")).string();
+  // The file is named once the editor has written it anew.
+  std::error_code noFile;
+  const auto printedBefore = printed.empty() ? std::filesystem::file_time_type()
+                                              : std::filesystem::last_write_time(printed, noFile);
 
   // An editor that is started for the call works on this project, and the
   // request names it: an editor of another project refuses it.
@@ -1664,8 +1722,6 @@ int CmdEditor(Context& c) {
 
   // A make appends its messages to the file its options name; what this
   // call appends is shown.
-  std::string verbWord = Lower(call.verb);
-  std::erase(verbWord, ' ');
   const bool showMessages = verbWord == "make" && !call.options.empty();
   std::uintmax_t messagesBefore = 0;
   if (showMessages) {
@@ -1703,6 +1759,10 @@ int CmdEditor(Context& c) {
     if (FAILED(hr)) failed("SetParam", hr);
     answer("SetParam", result.lVal);
     std::error_code ec;
+    if (status == kOk && !printed.empty()) {
+      const auto written = std::filesystem::last_write_time(printed, ec);
+      if (!ec && (noFile || written != printedBefore)) line("file", printed);
+    }
     if (showMessages && std::filesystem::exists(call.options, ec)) {
       const std::string body = ReadWholeFile(call.options);
       const std::string_view appended =
@@ -1827,7 +1887,7 @@ const std::vector<Command>& Commands() {
        "--flags N), then --array OBJECT (SetObjectArray), --objects (GetObjectCount, GetObjectArray), --many "
        "(SetManyParam), --hwnd (HWNDApp); OBJECT may be six numbers T,I,UT,UI,ET,EI; \"make\" with --options "
        "FILE "
-       "shows the messages it writes to FILE",
+       "shows the messages it writes to FILE; \"print\" names the file it writes into the host's folder",
        CmdEditor},
   };
   return commands;

@@ -749,6 +749,25 @@ int CDC::DevPenWidth() const {
 
 long CDC::DevPenWidthLogged() const { return st_.penWidth == 0 ? 0 : DevPenWidth(); }
 
+double CDC::OutputPixel(cairo_t* c) {
+  // Vector surfaces keep the widths: their viewers draw a hairline as such.
+  switch (cairo_surface_get_type(cairo_get_target(c))) {
+    case CAIRO_SURFACE_TYPE_PDF:
+    case CAIRO_SURFACE_TYPE_PS:
+    case CAIRO_SURFACE_TYPE_SVG:
+    case CAIRO_SURFACE_TYPE_RECORDING:
+    case CAIRO_SURFACE_TYPE_SCRIPT:
+      return 1;
+    default:
+      break;
+  }
+  double x = 1, y = 0, u = 0, v = 1;
+  cairo_user_to_device_distance(c, &x, &y);
+  cairo_user_to_device_distance(c, &u, &v);
+  const double scale = std::min(std::hypot(x, y), std::hypot(u, v));
+  return scale > 0 && scale < 1 ? 1 / scale : 1;
+}
+
 bool CDC::SetBrush(cairo_t* c, const LOGBRUSH& brush, const ColorMap& map) const {
   if (brush.lbStyle == BS_NULL) return false;
   const COLORREF color = map(brush.lbColor);
@@ -820,7 +839,7 @@ void CDC::StrokePath(cairo_t* c, const ColorMap& map, const std::vector<CPoint>&
     for (size_t i = 1; i < p.size(); ++i) cairo_line_to(c, p[i].first, p[i].second);
     if (closed) cairo_close_path(c);
   };
-  cairo_set_line_width(c, w);
+  cairo_set_line_width(c, StrokeWidth(c, w));
   if (thin) {
     cairo_set_line_cap(c, CAIRO_LINE_CAP_BUTT);
     cairo_set_line_join(c, CAIRO_LINE_JOIN_MITER);
@@ -942,7 +961,13 @@ void CDC::FillDev(const CRect& rc, const LOGBRUSH& brush) {
   if (rc.IsRectEmpty()) return;
   Paint([&](cairo_t* c, const ColorMap& map) {
     if (!SetBrush(c, brush, map)) return;
-    cairo_rectangle(c, rc.left, rc.top, rc.Width(), rc.Height());
+    // A fill thinner than a pixel of the surface (a one-pixel border on a
+    // preview's page) keeps one pixel about its middle.
+    const double pixel = OutputPixel(c);
+    double x = rc.left, y = rc.top, w = rc.Width(), h = rc.Height();
+    if (w < pixel) x -= (pixel - w) / 2, w = pixel;
+    if (h < pixel) y -= (pixel - h) / 2, h = pixel;
+    cairo_rectangle(c, x, y, w, h);
     cairo_fill(c);
   }, R2_COPYPEN);
 }
@@ -1060,7 +1085,7 @@ BOOL CDC::RoundRect(int l, int t, int r, int b, int w, int h) {
     RoundedBox(c, rc.left + o, rc.top + o, rc.right - shrink - o, rc.bottom - shrink - o, corner.cx, corner.cy);
     if (SetBrush(c, st_.brush, map)) cairo_fill_preserve(c);
     if (!PenNull()) {
-      cairo_set_line_width(c, DevPenWidth());
+      cairo_set_line_width(c, StrokeWidth(c, DevPenWidth()));
       SetColor(c, map(st_.penColor));
       cairo_stroke(c);
     }
@@ -1079,7 +1104,7 @@ BOOL CDC::Ellipse(int l, int t, int r, int b) {
     RoundedBox(c, rc.left + o, rc.top + o, rc.right - shrink - o, rc.bottom - shrink - o, rc.Width(), rc.Height());
     if (SetBrush(c, st_.brush, map)) cairo_fill_preserve(c);
     if (!PenNull()) {
-      cairo_set_line_width(c, DevPenWidth());
+      cairo_set_line_width(c, StrokeWidth(c, DevPenWidth()));
       SetColor(c, map(st_.penColor));
       cairo_stroke(c);
     }

@@ -229,6 +229,14 @@ class CDC {
   void FixIsotropic();
   int DevPenWidth() const;
   long DevPenWidthLogged() const;
+  // Device units of one pixel of the surface under `c` when the device is
+  // drawn on a raster surface at a reduced scale (a print preview's page),
+  // else 1. Strokes and thin fills take at least that, so that no line
+  // vanishes between the pixels.
+  static double OutputPixel(cairo_t* c);
+  static double StrokeWidth(cairo_t* c, int deviceWidth) {
+    return deviceWidth < OutputPixel(c) ? OutputPixel(c) : deviceWidth;
+  }
   bool PenNull() const { return (st_.penStyle & PS_STYLE_MASK) == PS_NULL; }
   bool BrushNull() const { return st_.brush.lbStyle == BS_NULL; }
   void Paint(const Painter& painter, int rop);

@@ -108,6 +108,8 @@ class EditorTest : public ::testing::Test {
     ASSERT_EQ(0, ::mkdir((dir_ + "/rt").c_str(), 0700));
     ::setenv("TK_REGISTRY", (dir_ + "/registry.db").c_str(), 1);
     ::setenv("TK_COM_RUNTIME_DIR", (dir_ + "/rt").c_str(), 1);
+    // The user's data folder (the host's folder that ovrin records) is the case's.
+    ::setenv("XDG_DATA_HOME", (dir_ + "/data").c_str(), 1);
     ::unsetenv("TK_PROJECT");
     ::unsetenv("TK_RESOURCE_DIR");
     // The programs started tell the test when they have handled its input.
@@ -125,6 +127,7 @@ class EditorTest : public ::testing::Test {
     if (!display_.empty()) ::setenv("DISPLAY", display_.c_str(), 1);
     ::unsetenv("TK_REGISTRY");
     ::unsetenv("TK_COM_RUNTIME_DIR");
+    ::unsetenv("XDG_DATA_HOME");
     ::unsetenv("TK_PROJECT");
     std::error_code ec;
     // What the programs of a failed case wrote goes to the test's log.

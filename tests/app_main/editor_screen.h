@@ -788,6 +788,26 @@ class FramesTest : public app_main_fixture::EditorTest {
       EXPECT_TRUE(display_sync::Sync(g_syncDisplay)) << "the editor does not answer";
     }
   }
+  // An item of the main window's file menu, counted from its first entry;
+  // a picture of the open menu as `picture` when given.
+  static void FileMenuItem(Screen& screen, const XWindowAttributes& at, int index,
+                           const char* picture = nullptr) {
+    screen.Click(at.x + 22, at.y + 12);
+    Settle();
+    if (picture != nullptr) {
+      EXPECT_TRUE(screen.Save(Artifact(picture)));
+    }
+    for (int i = 0; i < index; ++i) screen.Key(XK_Down);
+    screen.Key(XK_Return);
+    Settle();
+  }
+  // A point of the print dialog given in its template's dialog units (the
+  // template is 280 by 132 units).
+  static void ClickPrintDialog(Screen& screen, Window dialog, int x, int y) {
+    const XWindowAttributes d = screen.Attributes(dialog);
+    screen.Click(d.x + x * d.width / 280, d.y + y * d.height / 132);
+    Settle();
+  }
   // The properties dialog of the object at (x, y): its context menu's
   // "Eigenschaften" (key c); the dialog's window, 0 when none comes.
   Window OpenPropertiesAt(Screen& screen, int x, int y, const std::string& caption) {

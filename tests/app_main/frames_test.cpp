@@ -226,9 +226,10 @@ TEST_F(FramesTest, FollowingScrollsTheBlockWindowToTheActiveStep) {
   const unsigned long fill = screen.PixelAt(column + 20, followed + 20);
   EXPECT_NE(0xFFFFFFu, fill) << "the step followed is not selected";
   EXPECT_NE(kActive, fill) << "the display is still on";
-  // On again and over to the step detail view (F7), which shows the first
-  // step: the new view asks for what it shows and the display goes on in
-  // it; the sequencer back at the first step shows there.
+  // On again and over to the step detail view (F7), which shows the step
+  // followed and selected: the new view asks for what it shows and the
+  // display goes on in it; the sequencer back at the first step shows
+  // there, the view following it.
   ASSERT_TRUE(screen.Click(button->first + 8, button->second + 7));
   EXPECT_LT(0, activeRowWhen(shown));
   screen.Key(XK_F7);

@@ -42,31 +42,12 @@ class PrintPreviewTest : public FramesTest {
     tk::registry::ResetDefaultStore();
   }
   static int PdfPages(const std::filesystem::path& path) { return pdftest::PdfPages(path.string()); }
-  // An item of the file menu, counted from its first entry.
-  static void FileMenuItem(Screen& screen, const XWindowAttributes& at, int index,
-                           const char* picture = nullptr) {
-    screen.Click(at.x + 22, at.y + 12);
-    Settle();
-    if (picture != nullptr) {
-      EXPECT_TRUE(screen.Save(Artifact(picture)));
-    }
-    for (int i = 0; i < index; ++i) screen.Key(XK_Down);
-    screen.Key(XK_Return);
-    Settle();
-  }
-  // A point of the print dialog given in its template's dialog units
-  // (the template is 280 by 132 units).
   // The preview of a view: its window's title is the block's name and the
   // view's (the overview is told from the permanent instructions).
   static Window OverviewPreview(Screen& screen) {
     return screen.FindTopLevel("FB1,DB1 - Perm") != 0 ? 0 : screen.FindTopLevel("FB1,DB1 - ");
   }
   static Window PermanentPreview(Screen& screen) { return screen.FindTopLevel("FB1,DB1 - Perm"); }
-  static void ClickDialog(Screen& screen, Window dialog, int x, int y) {
-    const XWindowAttributes d = screen.Attributes(dialog);
-    screen.Click(d.x + x * d.width / 280, d.y + y * d.height / 132);
-    Settle();
-  }
 };
 
 TEST_F(PrintPreviewTest, PreviewPagesAcrossTheViewsAndPrintsIntoAFile) {
@@ -89,9 +70,9 @@ TEST_F(PrintPreviewTest, PreviewPagesAcrossTheViewsAndPrintsIntoAFile) {
   FileMenuItem(screen, at, kPreviewItem);
   const Window dialog = WaitForWindow(screen, "Seitenansicht");
   ASSERT_NE(0u, dialog) << "no print dialog";
-  ClickDialog(screen, dialog, 20, 75);  // by print options
+  ClickPrintDialog(screen, dialog, 20, 75);  // by print options
   EXPECT_TRUE(screen.Save(Artifact("preview_dialog")));
-  ClickDialog(screen, dialog, 190, 117);  // OK
+  ClickPrintDialog(screen, dialog, 190, 117);  // OK
   Window preview = 0;
   for (int i = 0; i < 100 && preview == 0; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -144,9 +125,9 @@ TEST_F(PrintPreviewTest, PreviewPagesAcrossTheViewsAndPrintsIntoAFile) {
   FileMenuItem(screen, at, kPrintItem, "preview_file_menu");
   const Window print = WaitForWindow(screen, "Drucken");
   ASSERT_NE(0u, print) << "no print dialog";
-  ClickDialog(screen, print, 12, 31);  // print into a file
+  ClickPrintDialog(screen, print, 12, 31);  // print into a file
   EXPECT_TRUE(screen.Save(Artifact("preview_print_dialog")));
-  ClickDialog(screen, print, 190, 117);  // OK
+  ClickPrintDialog(screen, print, 190, 117);  // OK
   Settle();
   std::filesystem::path pdf;
   for (const auto& entry : std::filesystem::directory_iterator(dir_))

@@ -213,6 +213,56 @@ TEST(Files, UnwritablePathsAreReported) {
   EXPECT_FALSE(svg.Close());
 }
 
+// A page drawn at a printer's resolution onto a screen image at a seventh
+// of its size (a print preview): every one-pixel line, outline and thin
+// fill keeps a whole screen pixel, so none breaks up or vanishes.
+TEST(CairoContext, ThinLinesOfAReducedPageStayWholeScreenPixels) {
+  constexpr int kScreen = 120, kScale = 7;
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kScreen, kScreen);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  cairo_scale(cr, 1.0 / kScale, 1.0 / kScale);
+  {
+    CCairoDC dc(cr, DeviceInfo{600, 600, kScreen * kScale, kScreen * kScale, DT_RASPRINTER, true});
+    dc.SelectStockObject(HOLLOW_BRUSH);
+    dc.Rectangle(73, 73, 73 + 70 * kScale, 73 + 10 * kScale);  // a table's border
+    dc.RoundRect(73, 300, 73 + 40 * kScale, 300 + 20 * kScale, 60, 60);  // a step's outline
+    dc.MoveTo(600, 10);  // a chain's line
+    dc.LineTo(600, 800);
+    CBrush black(RGB(0, 0, 0));
+    CRect rule(10, 830, 800, 831);  // a one-pixel rule of fills
+    dc.FillRect(&rule, &black);
+  }
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  auto dark = [&](int x, int y) {
+    return (*reinterpret_cast<const uint32_t*>(data + y * stride + x * 4) & 0xFFFFFF) != 0xFFFFFF;
+  };
+  // Some pixel of each column (row) across a line is dark, all along it.
+  auto acrossColumns = [&](int x0, int x1, int y) {
+    for (int x = x0; x < x1; ++x)
+      if (!dark(x, y - 1) && !dark(x, y) && !dark(x, y + 1)) return x;
+    return -1;
+  };
+  auto acrossRows = [&](int y0, int y1, int x) {
+    for (int y = y0; y < y1; ++y)
+      if (!dark(x - 1, y) && !dark(x, y) && !dark(x + 1, y)) return y;
+    return -1;
+  };
+  EXPECT_EQ(-1, acrossColumns(12, 80, 73 / kScale)) << "the table's top";
+  EXPECT_EQ(-1, acrossColumns(12, 80, 73 / kScale + 10)) << "the table's bottom";
+  EXPECT_EQ(-1, acrossRows(12, 20, 73 / kScale)) << "the table's left side";
+  EXPECT_EQ(-1, acrossRows(12, 20, 73 / kScale + 70)) << "the table's right side";
+  EXPECT_EQ(-1, acrossRows(46, 58, 73 / kScale)) << "the step's left side";
+  EXPECT_EQ(-1, acrossRows(46, 58, 73 / kScale + 40)) << "the step's right side";
+  EXPECT_EQ(-1, acrossRows(2, 114, 600 / kScale)) << "the chain's line";
+  EXPECT_EQ(-1, acrossColumns(2, 114, 830 / kScale)) << "the rule";
+  cairo_surface_destroy(surface);
+}
+
 TEST(CairoContext, DrawsInTheCallersSpaceAndHandsItBackUnchanged) {
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 40, 40);
   cairo_t* cr = cairo_create(surface);

@@ -347,10 +347,24 @@ CFrameView* CTqMDIChildWnd::SetMainView(int kind) {
     SetActiveView(m_view.get());
     return m_view.get();
   }
+  // The step detail view comes on the step of what is selected (a
+  // condition or an action: its step; a transition: the step before it);
+  // without a selection it shows the block's first step.
+  CLObject* selected = kind == kViewStepDetail ? SelectedChartObject() : nullptr;
   CFrameView* view = ReplaceMainView(kind);
   if (view && kind == kViewSingleChain) m_singleChain = true;
   if (view && kind == kViewOverview) m_singleChain = false;
+  if (CTqView* detail = view && selected ? view->GetChartView() : nullptr) {
+    CNode* owner = selected->GetOwnerNode();
+    if (owner != nullptr) detail->Core().SetCurrentObject(owner);
+  }
   return view;
+}
+
+CLObject* CTqMDIChildWnd::SelectedChartObject() const {
+  CTqView* chart = GetActiveOverviewPane();
+  if (chart == nullptr) chart = m_view ? m_view->GetChartView() : nullptr;
+  return chart != nullptr ? chart->Core().Selection().GetCurrentObject() : nullptr;
 }
 
 CFrameView* CTqMDIChildWnd::CreateTextView(int kind) {

@@ -135,6 +135,9 @@ class CTqMDIChildWnd : public CMDIChildWnd {
   // The overview pane of the interface bar that is the window's active
   // view (a click into it makes it one); null when none is.
   CTqView* GetActiveOverviewPane() const;
+  // The current object of the active chart view (an overview pane, else
+  // the main view); null without one.
+  CLObject* SelectedChartObject() const;
   // The object a go-to entry names (see CTqView::GoTo), shown and selected
   // in the main pane, which switches to a kind that shows it; the error is
   // reported when nothing matches.
