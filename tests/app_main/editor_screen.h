@@ -529,15 +529,20 @@ class FramesTest : public app_main_fixture::EditorTest {
     Settle();
     return main;
   }
+  // The demonstration project made in the case's folder, the case's project.
+  bool MakeDemoProject() {
+    const std::string build = std::filesystem::path(Beside("tkeditor")).parent_path().parent_path().string();
+    const Result demo = Collect(Spawn("/bin/bash", {TK_DEMO_SCRIPT, build, dir_ + "/demo"}, dir_ + "/demo"));
+    EXPECT_EQ(0, demo.code) << demo.err << demo.out;
+    if (demo.code != 0) return false;
+    project_ = dir_ + "/demo/demo.tkp";
+    return true;
+  }
   // The demonstration project made in the case's folder and the editor
   // started on it: its main window, with the focus (0 when it does not
   // show).
   Window StartOnDemoProject(Screen& screen, Child& editor, const std::string& stem) {
-    const std::string build = std::filesystem::path(Beside("tkeditor")).parent_path().parent_path().string();
-    const Result demo = Collect(Spawn("/bin/bash", {TK_DEMO_SCRIPT, build, dir_ + "/demo"}, dir_ + "/demo"));
-    EXPECT_EQ(0, demo.code) << demo.err << demo.out;
-    if (demo.code != 0) return 0;
-    project_ = dir_ + "/demo/demo.tkp";
+    if (!MakeDemoProject()) return 0;
     editor = StartEditor(stem);
     const Window main = WaitForWindow(screen, "Z9-TAKRO");
     if (main == 0) return 0;

@@ -47,24 +47,6 @@ Window FindNamed(Display* dpy, Window w, const std::string& part, int depth) {
 
 class UserDayTest : public ControllerMemoryTest {
  protected:
-  // The demonstration project made in the case's folder.
-  void MakeDemoProject() {
-    const std::string build = std::filesystem::path(Beside("tkeditor")).parent_path().parent_path().string();
-    const Result demo = Collect(Spawn("/bin/bash", {TK_DEMO_SCRIPT, build, dir_ + "/demo"}, dir_ + "/demo"));
-    ASSERT_EQ(0, demo.code) << demo.err << demo.out;
-    project_ = dir_ + "/demo/demo.tkp";
-  }
-  // The host's browser of File > Open once it shows; 0 when it does not.
-  Window OpenBrowser(Screen& screen) {
-    screen.KeyWith(XK_Control_L, XK_o);
-    for (int i = 0; i < 250; ++i) {
-      // The window's name as the display holds it: Latin-1, else UTF-8.
-      if (const Window w = screen.FindTopLevel("\xD6" "ffnen")) return w;
-      if (const Window w = screen.FindTopLevel("\xC3\x96" "ffnen")) return w;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return 0;
-  }
   // A menu of the bar and one of its items by their mnemonics.
   void Menu(Screen& screen, KeySym popup, KeySym item, const char* picture = nullptr) {
     screen.KeyWith(XK_Alt_L, popup);
@@ -94,7 +76,7 @@ class UserDayTest : public ControllerMemoryTest {
 
 TEST_F(UserDayTest, AWholeDayOnTheDemonstrationProject) {
   if (display_.empty()) GTEST_SKIP() << "no display";
-  ASSERT_NO_FATAL_FAILURE(MakeDemoProject());
+  ASSERT_TRUE(MakeDemoProject());
   // Yesterday's program runs in the controller.
   ASSERT_EQ(0, Ovrin({"download", "FB1", "DB1"}).code);
   Result started;
@@ -112,15 +94,13 @@ TEST_F(UserDayTest, AWholeDayOnTheDemonstrationProject) {
   const XWindowAttributes at = screen.Attributes(main);
   EXPECT_TRUE(screen.Save(Artifact("day2_started")));
 
-  // FB1 chosen in the host's browser: the sources come first, then the
-  // blocks, FB1 the eighth row.
+  // FB1 opened by a double click in the host's browser: the sources come
+  // first, then the blocks, FB1 the eighth row.
   const Window open = OpenBrowser(screen);
   ASSERT_NE(0u, open) << app_main_fixture::ReadFile(editor.err);
   Settle();
   const XWindowAttributes o = screen.Attributes(open);
-  const bool clicked = screen.Click(o.x + 100, o.y + 184);
-  Settle();
-  screen.Click(o.x + 400, o.y + 23);  // OK
+  const bool clicked = screen.Click(o.x + 100, o.y + 184, 1, 2);
   EXPECT_TRUE(WaitUntilGone(screen, "\xC3\x96" "ffnen"));
   Settle();
   EXPECT_TRUE(screen.Save(Artifact("day2_opened")));
