@@ -4,6 +4,7 @@
 // operands through the earlier interfaces.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "platform/ui/message_queue.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/window_image.h"
+#include "tests/condition_common/drawn_texts_support.h"
 #include "tests/condition_control2/control2_test_support.h"
 #include "tests/condition_control2/real_condition_support.h"
 #include "tests/ui/gui_test.h"
@@ -195,7 +197,36 @@ TEST_F(LegacyInput, CopyAndPasteGoThroughTheDesktopsClipboard) {
   ASSERT_EQ(other->GetBoolString(0, &pasted), S_OK);
   EXPECT_NE(pasted.ToUtf8().find("E1.0"), std::string::npos) << pasted.ToUtf8();
   EXPECT_EQ(Text(), "M1.0 (=) := E1.0 AND E1.1");
+
+  // A cut takes the contact out of its condition onto the desktop's clipboard.
+  Click(TextAt("E1.1"));
+  ASSERT_NE(Editor(), 0u);
+  ::SendMessage(Editor(), WM_CHAR, 27, 0);
+  ASSERT_EQ(control->DoCommand(pel::kCmdCutElements), S_OK) << control2_support::LastError();
+  EXPECT_EQ(Text().find("E1.1"), std::string::npos) << Text();
+  copied.clear();
+  ASSERT_TRUE(OpenClipboard(frame.m_hWnd));
+  EXPECT_TRUE(GetClipboardData(pel::ConditionXmlFormat(), copied));
+  CloseClipboard();
+  EXPECT_NE(std::string(copied.begin(), copied.end()).find("E1.1"), std::string::npos);
   second->putref_Condition(nullptr);
+}
+
+// The editor's control in FBD: every text of the picture is drawn in a box
+// that holds it, the assignment's empty target "??.?" as well.
+TEST_F(LegacyInput, AnFbdPictureDrawsEveryTextInABoxThatHoldsIt) {
+  ASSERT_EQ(condition->SetBoolString(0, tk::com::Bstr("CONDITION := E1.0 AND E1.1")), S_OK);
+  ASSERT_EQ(condition->put_Language(condserver::condFup), S_OK);
+  CRecordingDC dc;
+  ASSERT_EQ(view.controls.DrawControlTo(1, &dc, kRect), S_OK);
+  const std::vector<std::string> texts = drawn_texts_support::ExpectEveryTextInABoxThatHoldsIt(dc);
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "??.?"), texts.end()) << dc.Dump();
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "E1.1"), texts.end()) << dc.Dump();
+  const std::string folder = std::string(TK_ARTIFACTS_DIR) + "/condition_control2";
+  std::filesystem::create_directories(folder);
+  view.Invalidate();
+  Pump();
+  EXPECT_TRUE(SaveWindowImage(&frame, folder + "/fbd_assignment_placeholder.png"));
 }
 
 }  // namespace real_condition_input_test

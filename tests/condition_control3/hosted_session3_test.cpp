@@ -8,7 +8,6 @@
 // condition selected, typed over, multi-selected, banded and copied into the
 // other control, each change undone (pictures real_drag_dropped.png,
 // fbd_session_*.png).
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -25,6 +24,7 @@
 #include "platform/ui/window_image.h"
 #include "tests/condition_control3/control3_test_support.h"
 #include "tests/condition_control3/hosted3_support.h"
+#include "tests/ui/display_pointer.h"
 #include "tests/ui/gui_test.h"
 
 namespace hosted_session3_test {
@@ -42,42 +42,7 @@ class DragView : public CScrollView {
   CControlContainer controls;
 };
 
-// The display server's test extension: events queued with a delay each, so
-// that a whole gesture runs while this thread sits in the drag loop.
-class Pointer {
- public:
-  Pointer() {
-    void* x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-    void* xtst = ::dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
-    if (x11 == nullptr || xtst == nullptr) return;
-    using Open = void* (*)(const char*);
-    display_ = reinterpret_cast<Open>(::dlsym(x11, "XOpenDisplay"))(nullptr);
-    flush_ = reinterpret_cast<Flush>(::dlsym(x11, "XFlush"));
-    motion_ = reinterpret_cast<Motion>(::dlsym(xtst, "XTestFakeMotionEvent"));
-    button_ = reinterpret_cast<Button>(::dlsym(xtst, "XTestFakeButtonEvent"));
-    close_ = reinterpret_cast<Flush>(::dlsym(x11, "XCloseDisplay"));
-  }
-  ~Pointer() {
-    if (display_ != nullptr && close_ != nullptr) close_(display_);
-  }
-  Pointer(const Pointer&) = delete;
-  Pointer& operator=(const Pointer&) = delete;
-  bool Usable() const { return display_ != nullptr && flush_ && motion_ && button_; }
-  void MoveTo(CPoint p, unsigned long delayMs) { motion_(display_, -1, p.x, p.y, delayMs); }
-  void Button1(bool down, unsigned long delayMs) { button_(display_, 1, down ? 1 : 0, delayMs); }
-  void Send() { flush_(display_); }
-
- private:
-  using Flush = int (*)(void*);
-  using Motion = int (*)(void*, int, int, int, unsigned long);
-  using Button = int (*)(void*, unsigned, int, unsigned long);
-  void* display_ = nullptr;
-  Flush flush_ = nullptr;
-  Flush close_ = nullptr;
-  Motion motion_ = nullptr;
-  Button button_ = nullptr;
-};
-
+using tk::ui::testing::DisplayPointer;
 using hosted3_support::Elements;
 using hosted3_support::OperandOf;
 using hosted3_support::OwnerOf;
@@ -153,21 +118,11 @@ class HostedSession3 : public WithFrame {
   // A click of the display's pointer at `from` (screen) selects what lies
   // there, then a press there pulls it to `to` and releases it; the drag
   // loop runs the gesture. Whether `done` came true.
-  bool PointerDrag(Pointer& pointer, CPoint from, CPoint to, const std::function<bool()>& done) {
-    pointer.MoveTo(from, 0);
-    pointer.Button1(true, 100);
-    pointer.Button1(false, 50);
-    pointer.Send();
+  bool PointerDrag(DisplayPointer& pointer, CPoint from, CPoint to, const std::function<bool()>& done) {
+    pointer.Click(from);
     const bool selected = tk::ui::testing::PumpUntil([&] { return !Selected(0).empty(); });
     EXPECT_TRUE(selected) << "the click selected nothing";
-    pointer.Button1(true, 800);  // not a double click
-    constexpr int kSteps = 12;
-    for (int i = 1; i <= kSteps; ++i)
-      pointer.MoveTo(CPoint(from.x + (to.x - from.x) * i / kSteps, from.y + 4 + (to.y - from.y) * i / kSteps),
-                     60);
-    pointer.MoveTo(to, 200);
-    pointer.Button1(false, 300);
-    pointer.Send();
+    pointer.PressAndPull(from, to);
     return tk::ui::testing::PumpUntil(done, 15000);
   }
   CPoint OnScreen(CPoint p) {
@@ -184,7 +139,7 @@ class HostedSession3 : public WithFrame {
 // the second control's contact E3 and released there, moves into the
 // second condition as one step of its undo; that undo gives it back.
 TEST_F(HostedSession3, TheDisplaysPointerDragsAContactOntoTheOtherControl) {
-  Pointer pointer;
+  DisplayPointer pointer;
   if (!pointer.Usable()) GTEST_SKIP() << "the display server takes no input from a test";
   ASSERT_TRUE(Drawn());
   const ComPtr<IUnknown> contact = control3_support::FirstOfType(conditions[0].Get(), zemKOPContactElement);
@@ -346,7 +301,7 @@ TEST_F(FbdSession3, AnFbdConditionIsEditedStepByStepAndEachStepIsUndone) {
 // condition (as paste puts it there) as one step of each condition's undo;
 // those undo steps give both conditions back.
 TEST_F(FbdSession3, TheDisplaysPointerDragsABoxOntoAnInputOfTheOtherControl) {
-  Pointer pointer;
+  DisplayPointer pointer;
   if (!pointer.Usable()) GTEST_SKIP() << "the display server takes no input from a test";
   ASSERT_TRUE(Drawn());
   ICondition3* first = conditions[0].Get();

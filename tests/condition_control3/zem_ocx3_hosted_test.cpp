@@ -4,10 +4,12 @@
 // condition model, following its changes and drawn to pictures.
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "condition/common/control_module.h"
 #include "platform/com/safearray.h"
@@ -15,6 +17,7 @@
 #include "platform/registry/registry.h"
 #include "platform/ui/control_host.h"
 #include "platform/ui/scroll_view.h"
+#include "tests/condition_common/drawn_texts_support.h"
 #include "tests/condition_control3/control3_test_support.h"
 #include "tests/condition_control3/hosted3_support.h"
 #include "tests/support/temp_registry.h"
@@ -198,27 +201,8 @@ TEST_F(HostedZemOcx3, AnFbdPictureDrawsEveryTextInABoxThatHoldsIt) {
   ASSERT_EQ(control->putref_Condition(condition.Get()), S_OK);
   CRecordingDC dc;
   ASSERT_EQ(view.controls.DrawControlTo(1, &dc, kRect), S_OK);
-  CRecordingDC measure;
-  LOGFONT font{};
-  bool placeholder = false;
-  for (const DrawRecord& rec : dc.Records()) {
-    if (rec.op == "font" && rec.args.size() >= 3) {
-      font = LOGFONT{};
-      font.lfHeight = static_cast<LONG>(rec.args[0]);
-      font.lfWeight = static_cast<LONG>(rec.args[1]);
-      font.lfItalic = static_cast<BYTE>(rec.args[2]);
-      font.lfFaceName = rec.text;
-    }
-    if (rec.op != "drawtext" || rec.args.size() < 5 || rec.text.empty()) continue;
-    placeholder |= rec.text == "??.?";
-    CFont f;
-    ASSERT_TRUE(f.CreateFontIndirect(&font));
-    measure.SelectObject(&f);
-    CRect needed(0, 0, 0, 0);
-    measure.DrawText(rec.text, &needed, static_cast<UINT>(rec.args[4]) | DT_CALCRECT);
-    EXPECT_GE(rec.args[2] - rec.args[0], needed.Width()) << rec.text;
-    EXPECT_GE(rec.args[3] - rec.args[1], needed.Height()) << rec.text;
-  }
+  const std::vector<std::string> texts = drawn_texts_support::ExpectEveryTextInABoxThatHoldsIt(dc);
+  const bool placeholder = std::find(texts.begin(), texts.end(), "??.?") != texts.end();
   EXPECT_TRUE(placeholder) << dc.Dump();
   Picture("fbd_assignment_placeholder", CRect(10, 10, 700, 200));
   ASSERT_EQ(control->putref_Condition(nullptr), S_OK);

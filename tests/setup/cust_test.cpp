@@ -211,6 +211,12 @@ TEST_F(CustTest, WithoutDialogsTheMainProductsGiveTheLanguages) {
     const std::string expected = c.installed;
     EXPECT_EQ(expected == "unset" ? Property("LANG1_INST") : Installed(4), c.installed) << c.paths[0];
   }
+  // A language's name is found as a part of the products' list: ENG in ENGLISH.
+  session_->SetProperty("Main_ProdCount", "1");
+  session_->SetProperty("MAIN_P1_REGPATH", "Korvath\\Second");
+  Languages({{"ENG", "1"}, {"GERMAN", "1031"}});
+  EXPECT_EQ(Run("ReadInstalledVersionSettings"), 0u);
+  EXPECT_EQ(Installed(2), "1-");
 }
 
 TEST_F(CustTest, LanguageSettingsAfterTheDataMove) {

@@ -89,6 +89,21 @@ TEST_F(RootLinksTest, CopyFilesLeavesAComponentFolderOutsideTheRootAlone) {
   EXPECT_EQ(OutsideFiles(), before);
 }
 
+// The package's rows written out into a support folder that is a link out
+// of the root: the control file and the setup programs go nowhere, and the
+// actions that read them say so in the log.
+TEST_F(RootLinksTest, RowsAreNotWrittenOutThroughASupportFolderOutOfTheRoot) {
+  std::string support = Property("SUPPORTDIR");
+  ASSERT_EQ(support.rfind("C:\\", 0), 0u) << support;
+  if (support.back() == '\\') support.pop_back();
+  LinkFolder(support.substr(3), outside_);
+  EXPECT_EQ(Run(TK_SETUPCOMP, "_StreamOutSteuerdatei"), 0u);
+  ASSERT_TRUE(session_->SetComponentState("CompLocal", INSTALLSTATE_ABSENT, INSTALLSTATE_LOCAL));
+  EXPECT_EQ(Run(TK_SETUPCOMP, "_kyb_copyfiles"), 0u);
+  EXPECT_TRUE(OutsideFiles().empty());
+  EXPECT_NE(LogText().find("No files listed."), std::string::npos);
+}
+
 TEST_F(RootLinksTest, LinksThatStayInsideTheRootAreFollowed) {
   ASSERT_TRUE(session_->SetComponentState("CompLocal", INSTALLSTATE_ABSENT, INSTALLSTATE_LOCAL));
   const fs::path real = root_ / "D" / "Real" / "App";
