@@ -24,6 +24,12 @@ constexpr int kFieldFromButton = 80, kArrowFromButton = 24;
 // entry follows the ten percent entries, then the width's and the previous
 // zoom's.
 constexpr int kListFirstRow = 26, kListRow = 17, kFitAllEntry = 10;
+// Step S1 of the linear chart at 100 %.
+constexpr int kS1X = 423, kS1Y = 295;
+// The zoom dialog's field.
+constexpr int kDialogFieldX = 60, kDialogFieldY = 36;
+// The output bar below the view.
+constexpr int kBarX = 30, kBarY = 575, kBarWidth = 1000, kBarHeight = 100;
 // The images of the view toolbar's buttons in toolbar186.png.
 constexpr int kSymbolsImage = 3, kCommentsImage = 4, kMessageBarImage = 7, kZoomInImage = 8, kZoomOutImage = 9,
               kZoomRectImage = 10;
@@ -38,32 +44,52 @@ class DayZoomTest : public FramesTest {
     EXPECT_TRUE(screen.Save(path));
     return path;
   }
+  // The linear chart opened in a new editor, and where the view toolbar's
+  // first button shows.
+  struct Session {
+    explicit Session(const std::string& display) : screen(display) {}
+    Screen screen;
+    Child editor;
+    Window main = 0;
+    XWindowAttributes at{};
+    std::pair<int, int> first;
+  };
+  void Start(Session& s) {
+    ASSERT_TRUE(s.screen.ok());
+    ASSERT_NO_FATAL_FAILURE(OpenLinear(s.screen, s.editor, s.main));
+    s.at = s.screen.Attributes(s.main);
+    const std::optional<std::pair<int, int>> shown = LocateToolbarButton(s.screen, "toolbar186.png", 0);
+    ASSERT_TRUE(shown.has_value()) << "the view toolbar does not show";
+    s.first = *shown;
+  }
+  // The part of the screen where the picture `a` differs from `b`: the
+  // chart view's, the zoom box's.
+  int ViewDiffers(const XWindowAttributes& at, const std::string& a, const std::string& b) {
+    return Differing(a, b, at.x + kViewX, at.y + kViewY, kViewWidth, kViewHeight);
+  }
+  int BoxDiffers(const std::pair<int, int>& first, const std::string& a, const std::string& b) {
+    return Differing(a, b, first.first - kBoxFromButton, first.second - kBoxHalfHeight, kBoxFromButton - kBoxEnd,
+                     2 * kBoxHalfHeight);
+  }
 };
 
 TEST_F(DayZoomTest, ToolbarButtonsZoomBoxAndWheelChangeTheZoomShown) {
   if (display_.empty()) GTEST_SKIP() << "no display";
-  Screen screen(display_);
-  ASSERT_TRUE(screen.ok());
-  Child editor;
-  Window main = 0;
-  ASSERT_NO_FATAL_FAILURE(OpenLinear(screen, editor, main));
-  const XWindowAttributes at = screen.Attributes(main);
-  const std::optional<std::pair<int, int>> first = LocateToolbarButton(screen, "toolbar186.png", 0);
+  Session session(display_);
+  ASSERT_NO_FATAL_FAILURE(Start(session));
+  Screen& screen = session.screen;
+  const Window main = session.main;
+  const XWindowAttributes& at = session.at;
+  const std::pair<int, int>& first = session.first;
   const std::optional<std::pair<int, int>> zoomIn = LocateToolbarButton(screen, "toolbar186.png", kZoomInImage);
   const std::optional<std::pair<int, int>> zoomOut = LocateToolbarButton(screen, "toolbar186.png", kZoomOutImage);
-  ASSERT_TRUE(first && zoomIn && zoomOut) << "the view toolbar does not show its zoom buttons";
+  ASSERT_TRUE(zoomIn && zoomOut) << "the view toolbar does not show its zoom buttons";
   // Each of the other buttons shows its own image.
   for (int image : {kSymbolsImage, kCommentsImage, kMessageBarImage, kZoomRectImage})
     EXPECT_TRUE(LocateToolbarButton(screen, "toolbar186.png", image).has_value()) << "image " << image;
-  const int boxX = first->first - kBoxFromButton, boxY = first->second - kBoxHalfHeight;
-  const int boxWidth = kBoxFromButton - kBoxEnd, boxHeight = 2 * kBoxHalfHeight;
-  const int fieldX = first->first - kFieldFromButton, arrowX = first->first - kArrowFromButton;
-  auto viewDiffers = [&](const std::string& a, const std::string& b) {
-    return Differing(a, b, at.x + kViewX, at.y + kViewY, kViewWidth, kViewHeight);
-  };
-  auto boxDiffers = [&](const std::string& a, const std::string& b) {
-    return Differing(a, b, boxX, boxY, boxWidth, boxHeight);
-  };
+  const int fieldX = first.first - kFieldFromButton, arrowX = first.first - kArrowFromButton;
+  auto viewDiffers = [&](const std::string& a, const std::string& b) { return ViewDiffers(at, a, b); };
+  auto boxDiffers = [&](const std::string& a, const std::string& b) { return BoxDiffers(first, a, b); };
   auto ink = [&] { return screen.DarkPixels(at.x + kViewX, at.y + kViewY, kViewWidth, kViewHeight); };
 
   // The zoom-in button's tooltip names it.
@@ -88,7 +114,7 @@ TEST_F(DayZoomTest, ToolbarButtonsZoomBoxAndWheelChangeTheZoomShown) {
   Settle();
   const std::string out = Shot(screen, "button_out");
   // The same zoom typed into the box gives the same picture and box.
-  TypeZoom(screen, fieldX, first->second, "120", XK_Return);
+  TypeZoom(screen, fieldX, first.second, "120", XK_Return);
   const std::string typed = Shot(screen, "typed_120");
 
   // The wheel scrolls the picture; the zoom stays.
@@ -103,10 +129,10 @@ TEST_F(DayZoomTest, ToolbarButtonsZoomBoxAndWheelChangeTheZoomShown) {
   // zoom chosen from it. The box shows the chosen entry until Escape
   // returns to the view, which writes its zoom into it.
   auto choose = [&](int entry, const std::string& picture) {
-    screen.Click(arrowX, first->second);
+    screen.Click(arrowX, first.second);
     Settle();
     Shot(screen, picture + "_list");
-    screen.Click(fieldX, first->second + kListFirstRow + entry * kListRow);
+    screen.Click(fieldX, first.second + kListFirstRow + entry * kListRow);
     Settle();
     Shot(screen, picture + "_chosen");
     screen.Key(XK_Escape);
@@ -117,7 +143,7 @@ TEST_F(DayZoomTest, ToolbarButtonsZoomBoxAndWheelChangeTheZoomShown) {
   const int inkFitAll = ink();
   const std::string fitWidth = choose(kFitAllEntry + 1, "fit_width");
   const std::string previous = choose(kFitAllEntry + 2, "previous");
-  CloseEditor(screen, main, editor);
+  CloseEditor(screen, main, session.editor);
 
   EXPECT_TRUE(tip) << "no tooltip on the zoom-in button";
   EXPECT_GT(viewDiffers(at100, in), 1000) << "the zoom-in button did not change the picture";
@@ -136,6 +162,93 @@ TEST_F(DayZoomTest, ToolbarButtonsZoomBoxAndWheelChangeTheZoomShown) {
   EXPECT_GT(boxDiffers(fitAll, fitWidth), 20) << "the zoom box does not show the width's zoom";
   EXPECT_EQ(0, viewDiffers(fitAll, previous)) << "the previous zoom is not the whole chart's";
   EXPECT_EQ(0, boxDiffers(fitAll, previous)) << "the zoom box does not show the previous zoom";
+}
+
+// The commands that had no way in, each reached as the user reaches it.
+TEST_F(DayZoomTest, ZoomDialogContextMenuKeyCheckAndPropertiesHaveTheirEntries) {
+  if (display_.empty()) GTEST_SKIP() << "no display";
+  Session session(display_);
+  ASSERT_NO_FATAL_FAILURE(Start(session));
+  Screen& screen = session.screen;
+  const XWindowAttributes& at = session.at;
+  auto menu = [&](KeySym popup, KeySym item, const std::string& picture) {
+    screen.Focus(session.main);
+    Settle();
+    screen.KeyWith(XK_Alt_L, popup);
+    Settle();
+    Shot(screen, picture);
+    screen.Key(item);
+    Settle();
+  };
+
+  // Shift+F10 opens the context menu at the selected step; its
+  // "Eigenschaften" shows the step's properties.
+  screen.Click(at.x + kS1X, at.y + kS1Y);
+  Settle();
+  screen.KeyWith(XK_Shift_L, XK_F10);
+  Settle();
+  const std::string contextMenu = Shot(screen, "context_menu");
+  screen.Key(XK_c);
+  const Window properties = WaitForWindow(screen, "Schritteigenschaften");
+  Shot(screen, "context_properties");
+  if (properties != 0) {
+    screen.Key(XK_Escape);
+    EXPECT_TRUE(WaitUntilGone(screen, "Schritteigenschaften"));
+  }
+
+  // Ansicht, Zoomfaktor: the dialog; 60 typed into it.
+  const std::string at100 = Shot(screen, "before_dialog");
+  menu(XK_a, XK_z, "view_menu");
+  const Window zoom = WaitForWindow(screen, "Zoom");
+  Shot(screen, "dialog");
+  if (zoom != 0) {
+    const XWindowAttributes d = screen.Attributes(zoom);
+    screen.Click(d.x + kDialogFieldX, d.y + kDialogFieldY, 1, 3);
+    Settle();
+    screen.KeyWith(XK_Control_L, XK_a);
+    screen.Type("60");
+    screen.Key(XK_Return);
+    EXPECT_TRUE(WaitUntilGone(screen, "Zoom"));
+  }
+  const std::string dialog60 = Shot(screen, "dialog_60");
+  TypeZoom(screen, session.first.first - kFieldFromButton, session.first.second, "60", XK_Return);
+  const std::string typed60 = Shot(screen, "typed_60");
+
+  // The view toolbar's output button hides the output bar; the block check
+  // of the target menu shows it again with the check's messages.
+  const std::optional<std::pair<int, int>> bar = LocateToolbarButton(screen, "toolbar186.png", kMessageBarImage);
+  ASSERT_TRUE(bar.has_value()) << "no output bar button";
+  const std::string barShown = Shot(screen, "bar_shown");
+  screen.Click(bar->first, bar->second);
+  Settle();
+  const std::string barHidden = Shot(screen, "bar_hidden");
+  menu(XK_z, XK_p, "target_menu");
+  const std::string checked = Shot(screen, "checked");
+
+  // Bearbeiten, Objekteigenschaften: the host is asked for the block's
+  // properties; this host has no tool for them and says so in a box that
+  // the command's menu entry titles.
+  menu(XK_b, XK_j, "edit_menu");
+  const Window hostBox = WaitForWindow(screen, "Bearbeiten");
+  Shot(screen, "object_properties");
+  if (hostBox != 0) {
+    screen.Focus(hostBox);
+    screen.Key(XK_Return);
+    EXPECT_TRUE(WaitUntilGone(screen, "Bearbeiten"));
+  }
+  CloseEditor(screen, session.main, session.editor);
+
+  EXPECT_NE(0u, properties) << "Shift+F10 gave no context menu with the step's properties";
+  EXPECT_NE(0u, zoom) << "the view menu's zoom entry shows no dialog";
+  EXPECT_NE(0u, hostBox) << "the edit menu's object properties did not reach the host";
+  EXPECT_GT(ViewDiffers(at, at100, dialog60), 1000) << "the zoom dialog did not zoom";
+  EXPECT_EQ(0, ViewDiffers(at, dialog60, typed60)) << "the zoom dialog's 60 % is not the box's";
+  EXPECT_EQ(0, BoxDiffers(session.first, dialog60, typed60)) << "the zoom box does not show the dialog's 60 %";
+  const auto barDiffers = [&](const std::string& a, const std::string& b) {
+    return Differing(a, b, at.x + kBarX, at.y + kBarY, kBarWidth, kBarHeight);
+  };
+  EXPECT_GT(barDiffers(barShown, barHidden), 1000) << "the output button did not hide the bar";
+  EXPECT_GT(barDiffers(barHidden, checked), 1000) << "the block check did not show its messages";
 }
 
 }  // namespace frames_test
