@@ -40,6 +40,7 @@ BIG = {
     "&": ["01100", "10010", "10100", "01000", "10101", "10010", "01101"],
     "P": ["11110", "10001", "10001", "11110", "10000", "10000", "10000"],
     "=": ["00000", "00000", "11111", "00000", "11111", "00000", "00000"],
+    "S": ["0111", "1000", "1000", "0110", "0001", "0001", "1110"],
 }
 GLYPHS = {
     "\u2265": ["100", "010", "001", "010", "100", "000", "111"],
@@ -355,6 +356,31 @@ def zoom_out(im):
     magnifier(im, "-")
 
 
+def zoom_rectangle(im):
+    for x in range(0, 11, 2):
+        im.dot(x, 0, BLUE)
+        im.dot(x, 9, BLUE)
+    for y in range(0, 10, 2):
+        im.dot(0, y, BLUE)
+        im.dot(10, y, BLUE)
+    im.circle(9, 8, 3, K, WHITE)
+    im.line(11, 11, 14, 14, K)
+    im.line(12, 11, 15, 14, K)
+
+
+def symbols(im):
+    # A name tag: operands shown by their symbols.
+    for y in range(3, 12):
+        im.hline(6 - min(y - 3, 11 - y), 14, y, PALE)
+    im.line(1, 7, 5, 3, K)
+    im.line(1, 7, 5, 11, K)
+    im.hline(5, 14, 3, K)
+    im.hline(5, 14, 11, K)
+    im.vline(14, 3, 11, K)
+    im.dot(4, 7, K)
+    im.text(8, 4, "S", BLUE, BIG)
+
+
 def single_chain(im):
     im.rect(2, 0, 12, 14, BLUE)
     chain_view(im)
@@ -364,35 +390,12 @@ def interface(im, side="left"):
     window(im, side)
 
 
-def operand_table(im):
-    im.rect(1, 1, 14, 13, K, WHITE)
-    im.box(2, 2, 13, 3, LBLUE)
-    for y in (4, 7, 10):
-        im.hline(1, 14, y, GREY)
-    im.vline(6, 2, 12, GREY)
-
-
 def comments(im):
     im.rect(1, 1, 14, 10, K, PALE)
     im.line(4, 10, 3, 13, K)
     im.line(3, 13, 7, 10, K)
     for y in (4, 7):
         im.hline(3, 12, y, GREY)
-
-
-def grid(im):
-    for y in range(1, 15, 3):
-        for x in range(1, 16, 3):
-            im.dot(x, y, GREY)
-    step(im, 4, 4, 10, 7, LBLUE)
-
-
-def overview(im):
-    for x in (3, 8, 13):
-        chain(im, x, 0, 14)
-        step(im, x - 2, 1, x + 2, 3)
-        transition(im, x, 6, 2)
-        step(im, x - 2, 9, x + 2, 11)
 
 
 def select(im):
@@ -620,8 +623,8 @@ def mode_mark(im):
 STRIPS = {
     187: [new, open_, save, print_, undo, redo, cut, copy, paste, find, compile_, status, properties, output_bar,
           next_message, context_help],
-    186: [chain_view, step_detail, permanent_view, zoom_in, zoom_out, single_chain, interface, operand_table,
-          comments, grid, overview, blank, lambda im: interface(im, "left"), lambda im: interface(im, "top"),
+    186: [chain_view, step_detail, permanent_view, symbols, comments, single_chain, interface, output_bar,
+          zoom_in, zoom_out, zoom_rectangle, blank, lambda im: interface(im, "left"), lambda im: interface(im, "top"),
           lambda im: interface(im, "right"), lambda im: interface(im, "bottom")],
     138: [select, insert_chain, insert_step, insert_transition, insert_step_transition, alternative_branch,
           simultaneous_branch, jump, chain_end, action, condition, comment, interlock, supervision, permanent],

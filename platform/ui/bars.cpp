@@ -385,6 +385,14 @@ CComboBox* CToolBar::AddComboBox(UINT id, int width, const std::vector<std::stri
   // edit field as a child window.
   auto* c = new wxOwnerDrawnComboBox(tb(), wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(width, -1), 0,
                                      nullptr, wxTE_PROCESS_ENTER);  // owned by the toolbar
+  // At least as wide as its longest entry needs beside the drop-down button.
+  int widest = 0;
+  for (const auto& s : items) widest = std::max(widest, c->GetTextExtent(wxString::FromUTF8(s)).GetWidth());
+  const int needed = c->GetTextCtrl()->GetSizeFromTextSize(widest).GetWidth() + c->GetButtonSize().GetWidth();
+  if (needed > width) {
+    c->SetMinSize(wxSize(needed, -1));
+    c->SetSize(wxSize(needed, -1));
+  }
   if (!combo) combo = tk::ui::MakeWnd<CComboBox>();
   combo->AttachCombo(c, c, c, c->GetTextCtrl(), id, GetDockingFrame());
   for (const auto& s : items) combo->AddString(s);

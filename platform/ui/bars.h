@@ -143,6 +143,7 @@ class CToolBar : public CControlBar {
   // A combo box with an edit field of its own on the bar (the zoom box); its
   // notifications go to the frame. `combo` is the object to take the box
   // (a derived class that hooks the field on WM_CREATE); null: a plain one.
+  // `width` is a least width: the box grows to show its longest entry whole.
   CComboBox* AddComboBox(UINT id, int width, const std::vector<std::string>& items,
                          tk::ui::WndPtr<CComboBox> combo = {});
   int CommandToIndex(UINT id) const;

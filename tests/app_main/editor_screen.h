@@ -509,6 +509,17 @@ inline std::optional<std::pair<int, int>> LocateToolbarButton(Screen& screen, co
 
 class FramesTest : public app_main_fixture::EditorTest {
  protected:
+  // The zoom box's field at (x, y) emptied and `text` typed into it, then `key`.
+  static void TypeZoom(Screen& screen, int x, int y, const std::string& text, KeySym key) {
+    screen.Click(x, y, 1, 3);  // a triple click selects the field's text
+    Settle();
+    screen.KeyWith(XK_Control_L, XK_a);
+    screen.Key(XK_BackSpace);
+    screen.Type(text);
+    Settle();
+    screen.Key(key);
+    Settle();
+  }
   // A new variable typed into the interface editor, which has the keys:
   // Return starts the line after the selected row, Return takes it.
   static void TypeInterfaceVariable(Screen& screen, const std::string& name, const std::string& type) {

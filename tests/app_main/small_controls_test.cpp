@@ -26,20 +26,7 @@ constexpr int kAllowedJobsX = 455, kAllowedJobsY = 528;
 
 }  // namespace
 
-class SmallControlsTest : public FramesTest {
- protected:
-  // The zoom box's field emptied and `text` typed into it, then `key`.
-  static void TypeZoom(Screen& screen, int x, int y, const std::string& text, KeySym key) {
-    screen.Click(x, y, 1, 3);  // a triple click selects the field's text
-    Settle();
-    screen.KeyWith(XK_Control_L, XK_a);
-    screen.Key(XK_BackSpace);
-    screen.Type(text);
-    Settle();
-    screen.Key(key);
-    Settle();
-  }
-};
+using SmallControlsTest = FramesTest;
 
 TEST_F(SmallControlsTest, TheZoomBoxTakesEnterTabAndEscapeAndTheSettingsSheetItsButtons) {
   if (display_.empty()) GTEST_SKIP() << "no display";

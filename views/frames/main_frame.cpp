@@ -61,11 +61,14 @@ CMainFrame::CMainFrame() : m_client([this] { return IsWindowVisible() != FALSE; 
   };
   MapCommand(ID_ACTIVATE_NEXT, cycle);
   MapCommand(ID_ACTIVATE_NEXT2, cycle);
-  MapCommand(ID_VIEW_OUTPUT_BAR, [this] {
-    if (m_output) m_output->ShowBar(2);
-  });
-  MapUpdateCommandUI(ID_VIEW_OUTPUT_BAR,
-                     [this](CCmdUI* ui) { ui->SetCheck(m_output && m_output->IsVisible()); });
+  // The view menu's output entry and the view toolbar's message bar button
+  // both show or hide the output bar.
+  for (UINT id : {ID_VIEW_OUTPUT_BAR, ID_TOGGLE_MESSAGE_BAR}) {
+    MapCommand(id, [this] {
+      if (m_output) m_output->ShowBar(2);
+    });
+    MapUpdateCommandUI(id, [this](CCmdUI* ui) { ui->SetCheck(m_output && m_output->IsVisible()); });
+  }
   MapCommand(ID_SHOW_TOOLBARS, [this] { ShowToolbarsDialog(); });
   for (const auto& [id, topic] : {std::pair<UINT, const char*>{ID_HELP_INDEX, "Title.htm"},
                                   {ID_HELP_TOPIC_12, "tkh00012.htm"},

@@ -40,6 +40,7 @@ constexpr UINT ID_WINDOW_NEW = 57648;
 constexpr UINT ID_SHOW_TOOLBARS = 32871;
 // The output bar on and off (the command of the bar's title text).
 constexpr UINT ID_VIEW_OUTPUT_BAR = 32926;
+constexpr UINT ID_TOGGLE_MESSAGE_BAR = 32885;
 constexpr UINT ID_INTERFACE_BAR = 32895;
 constexpr UINT ID_HELP_INDEX = 57666;
 constexpr UINT ID_HELP_FINDER = 57668;
