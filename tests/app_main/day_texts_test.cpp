@@ -437,4 +437,47 @@ TEST_F(DayTextsTest, ATooltipGoesWithThePointer) {
   EXPECT_FALSE(ToolkitComplained(log)) << log;
 }
 
+// A session through the editor's dialogs and views by menus and keys: the
+// settings sheet, the compile settings, find and replace, the toolbars, the
+// compile options and variables views. The toolkit has nothing to complain
+// of on the editor's error output (pictures editor_texts_dialog_*.png).
+TEST_F(DayTextsTest, DialogsComeAndGoWithoutComplaintsOfTheToolkit) {
+  if (display_.empty()) GTEST_SKIP() << "no display";
+  Screen screen(display_);
+  Child editor;
+  Window main = 0;
+  ASSERT_NO_FATAL_FAILURE(OpenLinear(screen, editor, main));
+  struct Step {
+    KeySym menu, item;
+    const char* caption;  // the dialog's, empty for a view
+    const char* picture;
+  };
+  const Step steps[] = {
+      {XK_d, XK_e, "Einstellungen", "settings"},    {XK_d, XK_c, "Compileroptionen", "compile_settings"},
+      {XK_b, XK_s, "Suchen und Ersetzen", "find"}, {XK_a, XK_y, "Symbolleisten", "toolbars"},
+      {XK_a, XK_c, "", "compile_options"},         {XK_a, XK_v, "", "variables"},
+  };
+  std::vector<std::string> missing;
+  for (const Step& step : steps) {
+    if (!missing.empty()) break;  // keys would go to the dialog that stays
+    screen.Focus(main);
+    Settle();
+    Menu(screen, step.menu, step.item);
+    const std::string caption = step.caption;
+    const Window dialog = caption.empty() ? main : WaitForWindow(screen, caption);
+    Settle();
+    EXPECT_TRUE(screen.Save(Artifact(std::string("texts_dialog_") + step.picture)));
+    if (dialog == 0) missing.push_back(caption);
+    if (caption.empty() || dialog == 0) continue;
+    screen.Focus(dialog);
+    Settle();
+    screen.Key(XK_Escape);
+    if (!WaitUntilGone(screen, caption)) missing.push_back(caption + " (stays)");
+  }
+  CloseAnsweringBoxes(screen, main, editor, {kBoxTitle}, XK_n);
+  EXPECT_TRUE(missing.empty()) << missing.front();
+  const std::string log = app_main_fixture::ReadFile(editor.err);
+  EXPECT_FALSE(ToolkitComplained(log)) << log;
+}
+
 }  // namespace frames_test
