@@ -407,7 +407,14 @@ TEST_F(DayTextsTest, ATooltipGoesWithThePointer) {
   const std::optional<std::pair<int, int>> save = LocateToolbarButton(screen, "toolbar187.png", 2);
   ASSERT_TRUE(save) << "no save button";
   auto tipShown = [&](bool shown) { return ShowsSoon(screen, [&] { return (ShownTips(display_) > 0) == shown; }); };
-  screen.Move(save->first, save->second);
+  // Onto the button as a hand comes: into it, then a little within it.
+  auto onto = [&] {
+    screen.Move(save->first - 4, save->second - 2);
+    Settle();
+    screen.Move(save->first, save->second);
+    Settle();
+  };
+  onto();
   const bool shownOnButton = tipShown(true);
   EXPECT_TRUE(screen.Save(Artifact("texts_tip_shown")));
   // Out of the window to the free screen.
@@ -415,7 +422,7 @@ TEST_F(DayTextsTest, ATooltipGoesWithThePointer) {
   const bool goneOutside = tipShown(false);
   EXPECT_TRUE(screen.Save(Artifact("texts_tip_left")));
   // Back on the button; the find dialog opens by its key.
-  screen.Move(save->first, save->second);
+  onto();
   const bool shownAgain = tipShown(true);
   screen.KeyWith(XK_Control_L, XK_f);
   const Window find = WaitForWindow(screen, "Suchen");
