@@ -58,8 +58,8 @@ void CEditorSettings::Load(CTqApp& app) {
   const std::string extension = app.ReadHostString(kLangExtensionsKey, m_hostLanguageName.c_str(), "A");
   if (extension.find_first_of("AaBbCcDdEe") != std::string::npos) m_hostLanguage = extension.front();
   m_mnemonic = app.ReadHostString(kLanguagesKey, "MnemonicSet", "Velumar") == "IEC" ? 'I' : 'S';
-  m_userCompany = app.ReadHostString(kUserInfoKey, "Company", "Unregistered");
-  m_userName = app.ReadHostString(kUserInfoKey, "Name", "No Name");
+  m_userCompany = app.ReadHostString(kUserInfoKey, "Company", kNoCompany);
+  m_userName = app.ReadHostString(kUserInfoKey, "Name", kNoUserName);
 
   app.SetRegistryBase(CTqApp::kRegistryKey, HKEY_CURRENT_USER, nullptr);
   m_appWindowShow = ReadInt(app, "AppWindowShow", m_appWindowShow);

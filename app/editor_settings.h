@@ -48,6 +48,10 @@ class CEditorSettings {
   std::string m_resourceDllPattern = "tkresx.DLL";
   std::string m_defaultPath = "c:\\";
   std::string m_helpFile = "tkmanualx.HLP";
+  // What the host's user information holds when nobody registered the
+  // product; the about box shows these in the user's language.
+  static constexpr const char* kNoCompany = "Unregistered";
+  static constexpr const char* kNoUserName = "No Name";
   std::string m_userCompany;
   std::string m_userName;
   std::string m_productVersion;

@@ -4,7 +4,8 @@ names the editor asks for)
 from the language resource files: one topic per menu command, toolbar button
 and status pane (context 0x10000 + id), per menu (the popup contexts), per
 dialog (0x20000 + id), per chart view and chart element (0x50000 + id), and
-the index pages the help menu opens.
+the index pages the help menu opens. What each topic says comes from
+scripts/help_texts.py; a topic it has no text for keeps its prompt.
 
 Usage: scripts/help-file.py   (rewrites the files of every language file found)
 """
@@ -14,6 +15,9 @@ import sys
 import xml.etree.ElementTree as ET
 from xml.sax.saxutils import escape, quoteattr
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import help_texts  # noqa: E402  (beside this script)
+
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 RES = os.path.join(TOP, "platform", "resources", "res")
 
@@ -21,6 +25,11 @@ RES = os.path.join(TOP, "platform", "resources", "res")
 # (66536 + index).
 POPUP_COMMANDS = [32871, 57634, 57635, 32881, 57643, 32854, 32822, 32824, 57600, 57666, 32789, 32905,
                   32793, 32785, 32850, 32791, 32800, 32807, 32903, 32808, 32814, 57650, 57648]
+
+# The status bar's panes (their help context is 0x10000 + id).
+PANES = [50065, 50062, 50059, 50058, 57347, 50046, 50035, 50040, 57350]
+# A pane whose own string is empty takes its tip's as the title.
+PANE_TITLES = {57350: 57349}
 
 TEXTS = {
     "a": {
@@ -45,7 +54,11 @@ TEXTS = {
         "pane": "Statusleiste",
         "main": ("Hauptfenster", "Das Hauptfenster des Editors mit Menüs, Symbolleisten, Bausteinfenstern "
                  "und der Statusleiste."),
-        "zoom": ("Zoom", "Der Zoomfaktor der aktiven Ansicht."),
+        "zoom": ("Zoom", "Der Zoomfaktor der aktiven Ansicht: wählen Sie einen Wert in der Liste oder tippen "
+                 "Sie einen ein und drücken Sie Eingabe."),
+        "statusbar": "Die Statusleiste zeigt zu jedem Befehl eine kurze Erklärung und rechts den Zustand des "
+                     "aktiven Bausteins: Bearbeitungsmodus, Änderungen, Schreibschutz und während der "
+                     "Statusanzeige den Zustand der Steuerung.",
         "views": {120: "Übersicht", 121: "Ablaufkette", 122: "Schrittdetail",
                   128: "Tabellen: Operandenliste und permanente Anweisungen"},
         "elements": {103: "Schritt", 104: "Transition", 105: "Verriegelung", 106: "Überwachung",
@@ -75,7 +88,11 @@ TEXTS = {
         "pane": "Status bar",
         "main": ("Main window", "The editor's main window with menus, toolbars, block windows and the "
                  "status bar."),
-        "zoom": ("Zoom", "The zoom of the active view."),
+        "zoom": ("Zoom", "The zoom of the active view: choose a value in the list or type one and press "
+                 "Enter."),
+        "statusbar": "The status bar explains each command briefly and shows on its right the state of the "
+                     "active block: edit mode, changes, write protection and, while the status display runs, "
+                     "the controller's state.",
         "views": {120: "Overview", 121: "Chain", 122: "Step detail",
                   128: "Tables: operand list and permanent instructions"},
         "elements": {103: "Step", 104: "Transition", 105: "Interlock", 106: "Supervision", 107: "Actions",
@@ -115,6 +132,12 @@ def write(letter, source, target):
         if context not in topics and title:
             topics[context] = (title, kind, body)
 
+    language = 0 if letter == "a" else 1
+
+    def described(table, number, fallback=""):
+        entry = table.get(number)
+        return entry[language] if entry else fallback
+
     def prompt(command):
         text = strings.get(command, "")
         return text.split("\n")[0].strip()
@@ -122,33 +145,40 @@ def write(letter, source, target):
     for menu in root.iter("menu"):
         for item in menu.iter("item"):
             command = int(item.get("id"))
-            add(0x10000 + command, clean(item.get("text", "")), texts["command"], prompt(command))
+            add(0x10000 + command, clean(item.get("text", "")), texts["command"],
+                described(help_texts.COMMANDS, command, prompt(command)))
         if menu.get("id") == "129":
             for popup in menu.iter("popup"):
                 command = first_command(popup)
                 if command in POPUP_COMMANDS:
-                    add(66536 + POPUP_COMMANDS.index(command), clean(popup.get("text", "")), texts["menu"])
-    # Toolbar buttons and status panes: their tooltip or text.
+                    add(66536 + POPUP_COMMANDS.index(command), clean(popup.get("text", "")), texts["menu"],
+                        described(help_texts.MENUS, command))
+    # Toolbar buttons: their tooltip (the text after the prompt) as the title.
     for command, text in strings.items():
-        if 32768 <= command < 0xE000 or 50000 <= command < 51000 or 57344 <= command <= 59999:
+        if "\n" in text and (32768 <= command < 50000 or 57344 <= command <= 59999):
             parts = text.split("\n")
-            title = clean(parts[1] if len(parts) > 1 and parts[1].strip() else parts[0])
-            kind = texts["pane"] if 50000 <= command < 51000 else texts["command"]
-            if len(title) <= 60:
-                add(0x10000 + command, title, kind, parts[0].strip() if len(parts) > 1 else "")
+            title = clean(parts[1] if parts[1].strip() else parts[0])
+            add(0x10000 + command, title, texts["command"],
+                described(help_texts.COMMANDS, command, parts[0].strip()))
+    # The status bar's panes.
+    for pane in PANES:
+        title = strings.get(PANE_TITLES.get(pane, pane), "").split("\n")[0].strip() or texts["pane"]
+        add(0x10000 + pane, title, texts["pane"], described(help_texts.PANES, pane))
     for dialog in root.iter("dialog"):
-        add(0x20000 + int(dialog.get("id")), clean(dialog.get("caption", "")), texts["dialog"])
-    add(0x20000 + 129, texts["main"][0], texts["main"][1])
+        number = int(dialog.get("id"))
+        add(0x20000 + number, clean(dialog.get("caption", "")), texts["dialog"],
+            described(help_texts.DIALOGS, number))
+    add(0x20000 + 129, texts["main"][0], texts["view"], texts["main"][1])
     add(0x1802D, texts["zoom"][0], texts["command"], texts["zoom"][1])
-    add(0x500E0, texts["pane"], texts["pane"])
+    add(0x500E0, texts["pane"], texts["pane"], texts["statusbar"])
     # Contexts the editor hands on to another one's topic.
     for mapped, source in ((0x1E109, 0x18076), (0x1802D, 0x18009), (0x20602, 0x27008)):
         if source in topics:
             add(mapped, *topics[source])
     for number, title in texts["views"].items():
-        add(0x50000 + number, title, texts["view"])
+        add(0x50000 + number, title, texts["view"], described(help_texts.VIEWS, number))
     for number, title in texts["elements"].items():
-        add(0x50000 + number, title, texts["element"])
+        add(0x50000 + number, title, texts["element"], described(help_texts.ELEMENTS, number))
 
     lines = ['<?xml version="1.0" encoding="UTF-8"?>',
              "<!-- Written by scripts/help-file.py from the language file; do not edit. -->",

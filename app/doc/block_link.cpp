@@ -984,11 +984,11 @@ void CBlockLink::CloseSourceWorkingSet() {
 
 // ---- texts ---------------------------------------------------------------------------
 
-void CBlockLink::GetModeTexts(std::string& longText, std::string& shortText) const {
+void CBlockLink::GetModeTexts(std::string& longText, std::string& shortText, bool watched) const {
   if (m_isSource) {
     longText = ResourceOr(50123, "Quelle");
     shortText = ResourceOr(50124, "Src");
-  } else if (m_online) {
+  } else if (m_online || watched) {
     longText = ResourceOr(50094, "Online");
     shortText = ResourceOr(50112, "On");
   } else {
@@ -1043,9 +1043,9 @@ std::string CBlockLink::GetShortPath() {
   return out;
 }
 
-std::string CBlockLink::GetTitle(int limit) const {
+std::string CBlockLink::GetTitle(int limit, bool watched) const {
   std::string longMode, shortMode;
-  GetModeTexts(longMode, shortMode);
+  GetModeTexts(longMode, shortMode, watched);
   std::string path;
   if (limit <= 0) {
     std::vector<std::string> parts = SplitPath(m_parentPath, 6);

@@ -226,10 +226,12 @@ class CBlockLink : public IBlockLink {
   HAUTSET GetProjectSet() const { return m_projectSet; }
 
   // ---- texts ----
-  void GetModeTexts(std::string& longText, std::string& shortText) const;
+  // `watched`: the block's status display runs, so it shows online
+  // whichever unit it was opened from.
+  void GetModeTexts(std::string& longText, std::string& shortText, bool watched = false) const;
   std::string GetDisplayName() const;
   std::string GetShortPath();
-  std::string GetTitle(int limit) const;
+  std::string GetTitle(int limit, bool watched = false) const;
   const std::string& GetParentPath() const { return m_parentPath; }
   const std::string& GetSourceAttribute() const { return m_sourceAttribute; }
 

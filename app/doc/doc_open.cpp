@@ -17,6 +17,7 @@
 #include "app/doc/tq_doc.h"
 #include "front/compiler_front.h"
 #include "front/message_numbers.h"
+#include "front/type_text.h"
 #include "host/ifxeditor/ifxeditor.h"
 #include "model/source_import_messages.h"
 #include "online/compile_records.h"
@@ -217,9 +218,8 @@ BOOL CTqDoc::CreatePageLayoutObject() {
   m_pageLayout = AUTOSGetObject(m_pageLayoutSet, AUT_TYPE_PAGE_LAYOUT, kPageLayoutId, 0, 0, envType, envId);
   if (!m_pageLayout) return FALSE;
   if (block) {
-    char typeName[256] = {};
-    if (AUTGetTypeName(AUTGetObjectType(block), typeName, sizeof typeName) == AUT_OK)
-      AUTSetStringAttribute(m_pageLayout, kAttrTypeName, typeName);
+    if (const std::string typeName = HostTypeText(AUTGetObjectType(block)); !typeName.empty())
+      AUTSetStringAttribute(m_pageLayout, kAttrTypeName, typeName.c_str());
     if (!SetPageLayoutTimes()) {
       const int attributes[2][2] = {{AUT_ATTR_CREATED, kAttrCreatedText}, {AUT_ATTR_MODIFIED, kAttrModifiedText}};
       for (const auto& a : attributes) {

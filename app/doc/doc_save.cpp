@@ -444,7 +444,8 @@ void CTqDoc::OnCloseDocument() {
   if (HAUTTRACE trace = AUTGetActiveTraceBuffer()) AUTResetTraceBuffer(trace);
   if (!m_automationInstance) {
     // The closed block goes to the recently opened objects.
-    if (CBlockLink* link = GetLink(); link && !link->IsCreatedBlock() && !link->IsCreatedSource())
+    if (CBlockLink* link = GetLink();
+        link && !link->IsCreatedBlock() && !link->IsCreatedSource() && !m_outOfRecentObjects)
       if (auto& closed = DocApp().documentClosed) closed(*link);
     if (m_cpuLink && m_cpuLink->IsRunning()) m_cpuLink->Stop();
     std::lock_guard lock(ModelLock());

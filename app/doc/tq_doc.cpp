@@ -121,7 +121,7 @@ void CTqDoc::AttachBlockLink(std::unique_ptr<CBlockLink> link) {
 }
 
 void CTqDoc::UpdateTitle() {
-  m_title = m_link ? m_link->GetTitle(0) : std::string();
+  m_title = m_link ? m_link->GetTitle(0, m_status.displayOn != FALSE) : std::string();
   if (auto& refresh = DocApp().refreshCaptions) refresh();
 }
 

@@ -324,6 +324,10 @@ class CTqDoc : public CModelDoc,
   BOOL KeepsAfterFailedOpen() const { return m_keepAfterFailedOpen; }
   void SetKeepAfterFailedOpen(BOOL keep) { m_keepAfterFailedOpen = keep; }
   BOOL IsAutomationInstance() const { return m_automationInstance; }
+  // A document the host opened for a request of its own (make, compile,
+  // print) and closes when done: the user did not open it, so it does not
+  // go to the recently opened objects when it closes.
+  void KeepOutOfRecentObjects() { m_outOfRecentObjects = true; }
   void SetAutomationInstance(BOOL instance) { m_automationInstance = instance; }
   BOOL IsOpenedForMake() const { return m_openedForMake; }
   void SetOpenedCleanly(BOOL clean) { m_openedCleanly = clean; }
@@ -775,6 +779,7 @@ class CTqDoc : public CModelDoc,
   BOOL m_usable = TRUE;
   BOOL m_openedCleanly = FALSE;
   BOOL m_automationInstance = FALSE;
+  bool m_outOfRecentObjects = false;
   int m_openMode = 0;
   BOOL m_editable = TRUE;
   BOOL m_openedForMake = FALSE;

@@ -16,6 +16,9 @@ class CAboutDlg : public CDialog {
   static constexpr int kAdditionalLabel = 1139;
   static constexpr int kYears = 1314;
   static constexpr int kTechnicalVersion = 1315;
+  // The texts of an unregistered company and user.
+  static constexpr UINT kNoCompanyText = 51170;
+  static constexpr UINT kNoUserNameText = 51171;
 
   explicit CAboutDlg(const CEditorSettings& settings);
   BOOL OnInitDialog() override;

@@ -626,6 +626,9 @@ LONG CTqAutoDoc::MakeSave(CTqDoc& doc, const std::string& options, LONG result) 
 
 void CTqAutoDoc::Close(CTqDoc* doc) {
   if (!doc) return;
+  // What the host opens and closes for its requests is not the user's
+  // work; a block the user opened is noted when the request starts.
+  doc->KeepOutOfRecentObjects();
   doc->CloseDocument();
   if (CTqEditorApp* app = TqEditorApp()) app->RemoveDocument(doc);
   if (m_target == doc) m_target = nullptr;

@@ -47,6 +47,20 @@ bool PressDefaultButtonOnEnter(wxTopLevelWindow& dialog, const wxKeyEvent& e) {
 }
 using tk::ui::TopLeftOf;
 wxSize size(const CRect& r) { return wxSize(r.Width() > 0 ? r.Width() : -1, r.Height() > 0 ? r.Height() : -1); }
+// A layout's box may be smaller than the toolkit draws a spin button, a
+// check box or a radio button with its text at the least; such a control
+// keeps the toolkit's size (it reaches a little into the gap beside it)
+// rather than being squeezed, which the toolkit refuses with a complaint
+// each time it lays the control out.
+void KeepToolkitSize(wxWindow* control) {
+  if (dynamic_cast<wxSpinButton*>(control) == nullptr && dynamic_cast<wxCheckBox*>(control) == nullptr &&
+      dynamic_cast<wxRadioButton*>(control) == nullptr)
+    return;
+  const wxSize now = control->GetSize();
+  const wxSize least = control->GetBestSize();
+  const wxSize kept(std::max(now.x, least.x), std::max(now.y, least.y));
+  if (kept != now) control->SetSize(kept);
+}
 wxArrayString strings(const std::vector<std::string>& items) {
   wxArrayString a;
   for (const auto& s : items) a.Add(wxString::FromUTF8(s));
@@ -127,6 +141,7 @@ void CDialogControls::CreateControls(wxWindow* parent, wxEvtHandler* events, std
         break;
       }
     }
+    KeepToolkitSize(made);
     if ((s.style & tk::resources::kWsDisabled) != 0) made->Disable();
     // Enter in the dialog presses its default button.
     if (auto* button = dynamic_cast<wxButton*>(made);

@@ -19,6 +19,19 @@
 
 namespace {
 
+// A block window inside the main window's tabs. Its toolkit widget is a
+// child's, not a top-level window's, so the top-level handling of its
+// realisation (the resize grip of a window of its own) does not apply: the
+// toolkit would complain of a child taken for a window each time one opens.
+// The widget is realised while it is created (the tabs show it at once), so
+// the frame is made first and created afterwards.
+class CTabChildFrame : public wxAuiMDIChildFrame {
+ public:
+#ifdef __WXGTK__
+  void GTKHandleRealized() override { wxWindow::GTKHandleRealized(); }
+#endif
+};
+
 // Menu items carry wx ids, which the toolkit keeps below 0x7FFF; command ids
 // from 0x7FFF to 0xFFFF (the framework's own among them) go to the top of the
 // toolkit's range for automatic ids, which it hands out from the bottom.
@@ -792,7 +805,8 @@ BOOL CMDIChildWnd::Create(const std::string& title, CMDIFrameWnd* parent) {
   auto* pf = parent != nullptr ? dynamic_cast<wxAuiMDIParentFrame*>(tk::ui::WxOf(parent)) : nullptr;
   if (tk::ui::WxOf(this) != nullptr || pf == nullptr) return FALSE;
   parent_ = parent->m_hWnd;
-  auto* f = new wxAuiMDIChildFrame(pf, wxID_ANY, wxString::FromUTF8(title));  // owned by the MDI client
+  auto* f = new CTabChildFrame;  // owned by the MDI client
+  f->Create(pf, wxID_ANY, wxString::FromUTF8(title));
   tk::ui::WxAccess::AttachFrame(*this, f);
   // With the first child the program's data formats are registered.
   tk::ui::RaiseTabsUnderDrags(pf->GetClientWindow());

@@ -525,6 +525,9 @@ TEST_F(BlockLinkTest, TitleShortenedToALimit) {
     EXPECT_EQ(c.title, link->GetTitle(c.limit));
   }
   EXPECT_EQ("Plant\\Program\\Blocks\\...", link->GetShortPath());
+  // While its status display runs, a block opened offline shows online.
+  EXPECT_EQ("Plant\\Program\\...\\FB5, DB5 - <Online>", link->GetTitle(0, true));
+  EXPECT_EQ("Plant\\Progr...\\FB5, DB5 - On", link->GetTitle(18, true));
 }
 
 }  // namespace block_link_test

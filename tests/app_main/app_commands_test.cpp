@@ -224,8 +224,10 @@ TEST_F(FramesTest, AUsersDayThroughTheFileMenu) {
   constexpr int kFileMenu = 22, kInsertMenu = 173;
   constexpr int kInsertStepPair = 42, kSave = 88, kCloseAll = 160, kRecentFirst = 313;
   // The file menu's row below its first recent entry and the one after it
-  // (dark with two entries: the second entry and "Beenden").
+  // (dark with two entries: the second entry and "Beenden"); the first
+  // entry's own row.
   auto rowsBelowFirstEntry = [&] { return screen.DarkPixels(at.x + 30, at.y + kRecentFirst + 43, 300, 14); };
+  auto firstEntryRow = [&] { return screen.DarkPixels(at.x + 30, at.y + kRecentFirst - 7, 300, 14); };
 
   const bool clicked = screen.Click(at.x + 423, at.y + 295);  // S1
   Settle();
@@ -245,7 +247,8 @@ TEST_F(FramesTest, AUsersDayThroughTheFileMenu) {
   screen.Click(at.x + kFileMenu, at.y + 12);
   Settle();
   EXPECT_TRUE(screen.Save(Artifact("app_recent_menu")));
-  const int twoEntries = rowsBelowFirstEntry();
+  const int entry = firstEntryRow();
+  const int secondEntry = rowsBelowFirstEntry();
   screen.Click(at.x + kFileMenu + 40, at.y + kRecentFirst);
   Settle();
   const int reopened = chain();
@@ -274,7 +277,9 @@ TEST_F(FramesTest, AUsersDayThroughTheFileMenu) {
                                      << ")";
   EXPECT_GT(std::abs(reopened - original), std::abs(reopened - edited)) << "the pair was not saved";
   EXPECT_LT(blockWindowAfterMissing, original / 4) << "a deleted block opened";
-  EXPECT_GT(twoEntries, 0) << "the closed block is not in the file menu";
+  EXPECT_GT(entry, 0) << "the closed block is not in the file menu";
+  // The host's make of the chart's source before is not the user's opening.
+  EXPECT_EQ(0, secondEntry) << "a second entry";
   EXPECT_EQ(0, oneEntry) << "the deleted block stays in the file menu";
   // The host shows its error boxes on the editor's error output; the box's
   // title is the command's menu text.

@@ -57,9 +57,19 @@ TEST(HelpViewerTest, WithoutAViewerHelpFailsWithOneTheTopicIsShown) {
       g_shown);
 }
 
-// The help files shipped with the resources: a topic for every context the
-// editor asks (menu commands, menus, dialogs, the chart's views and
-// elements, the help menu's pages), in every language file.
+// A topic that tells what its subject does: a text of its own, not only its
+// title again.
+::testing::AssertionResult Describes(const CHelpTopic* topic) {
+  if (topic == nullptr) return ::testing::AssertionFailure() << "no topic";
+  if (topic->text.size() < 20 || topic->text == topic->title)
+    return ::testing::AssertionFailure() << topic->title << ": \"" << topic->text << "\"";
+  return ::testing::AssertionSuccess();
+}
+
+// The help files shipped with the resources: a topic that says what its
+// subject does for every context the editor asks (menu commands, menus,
+// dialogs, the chart's views and elements, the help menu's pages), in every
+// language file.
 TEST(HelpFileTest, TheShippedHelpFilesHaveATopicForEveryContextTheEditorAsks) {
   for (char letter : {'a', 'b'}) {
     SCOPED_TRACE(letter);
@@ -74,13 +84,13 @@ TEST(HelpFileTest, TheShippedHelpFilesHaveATopicForEveryContextTheEditorAsks) {
       for (const tk::resources::MenuItem& item : items) {
         if (item.kind == tk::resources::MenuItem::Kind::popup) self(self, item.items);
         if (item.kind != tk::resources::MenuItem::Kind::command) continue;
-        EXPECT_NE(nullptr, help.FindContext(HelpFileContext(MenuCommandHelpContext(item.id))))
+        EXPECT_TRUE(Describes(help.FindContext(HelpFileContext(MenuCommandHelpContext(item.id)))))
             << "command " << item.id;
       }
     };
     for (const auto& [id, menu] : resources->items.menus) walk(walk, menu.items);
     for (const auto& [id, dialog] : resources->items.dialogs)
-      EXPECT_NE(nullptr, help.FindContext(0x20000 + id)) << "dialog " << id;
+      EXPECT_TRUE(Describes(help.FindContext(0x20000 + id))) << "dialog " << id;
     // The menus of the main menu bar, by their first command.
     auto first = [](const auto& self, const tk::resources::MenuItem& popup) -> UINT {
       for (const tk::resources::MenuItem& item : popup.items) {
@@ -94,13 +104,15 @@ TEST(HelpFileTest, TheShippedHelpFilesHaveATopicForEveryContextTheEditorAsks) {
       const DWORD context = PopupHelpContext(first(first, popup));
       if (context == 0) continue;
       ++menus;
-      EXPECT_NE(nullptr, help.FindContext(context)) << popup.text;
+      EXPECT_TRUE(Describes(help.FindContext(context))) << popup.text;
     }
     EXPECT_GE(menus, 4);
     for (DWORD chart : {120u, 121u, 122u, 128u, 103u, 104u, 105u, 106u, 107u, 125u})
-      EXPECT_NE(nullptr, help.FindContext(0x50000 + chart)) << "chart help id " << chart;
+      EXPECT_TRUE(Describes(help.FindContext(0x50000 + chart))) << "chart help id " << chart;
     for (DWORD other : {kMainFrameHelpContext, HelpFileContext(0x18009), HelpFileContext(0x1E003)})
-      EXPECT_NE(nullptr, help.FindContext(other)) << std::hex << other;
+      EXPECT_TRUE(Describes(help.FindContext(other))) << std::hex << other;
+    for (int pane = 1; pane < static_cast<int>(StatusIndicators().size()); ++pane)
+      EXPECT_TRUE(Describes(help.FindContext(HelpFileContext(StatusPaneHelpContext(pane))))) << "pane " << pane;
     for (const char* page : {"Title.htm", "tkh00012.htm", "TKH00002.HTM", kHelpOnHelpTopic})
       EXPECT_NE(nullptr, help.FindTopic(page)) << page;
     EXPECT_EQ(nullptr, help.FindContext(0x7FFFFFFF));

@@ -27,7 +27,7 @@ const tk::resources::BuiltinString kStrings[] = {
     {50221, "SymText"}, {50212, "Path"},   {50222, "Host"}, {50223, "Author"}, {50224, "Family"},
     {50225, "Header"},  {50226, "Lang"},   {50231, "Ver"},  {50227, "Attr"},   {50228, "Stamps"},
     {50229, "Code"},    {50230, "Ifc"},    {50017, "Prot"}, {50442, "yes"},    {50443, "no"},
-    {50018, "Sizes"},   {50019, "Load"},   {50020, "Work"}, {50021, "Local"},
+    {50018, "Sizes"},   {50019, "Load"},   {50020, "Work"}, {50021, "Local"}, {51172, "Funktionsbaustein"},
 };
 
 // Days since 1 January 1984 and milliseconds since midnight as the host
@@ -125,6 +125,7 @@ class BsePageTest : public ::testing::Test {
     tk::resources::ClearBuiltinStrings();
     std::filesystem::remove_all(dir_);
   }
+  // The host's name of a type the language file has no text for.
   static std::string TypeName(HAUTOBJ object) {
     char name[256] = {};
     AUTGetTypeName(AUTGetObjectType(object), name, sizeof name);
@@ -146,7 +147,7 @@ TEST_F(BsePageTest, BlockColumnsStandLineForLine) {
             "Block\n\n\nName\n\nType\n\nSym\n\nSymText\n\nPath\n\n\nAuthor\n\nFamily\n\nHeader\n\nLang\n\n"
             "Ver\n\nAttr\n\nStamps\nCode\nIfc\n\nProt\n\nSizes\nLoad\nWork\nLocal\n");
   EXPECT_EQ(page.PropertyValues(),
-            "\n\n\nFB5\n\n" + TypeName(block) +
+            "\n\n\nFB5\n\nFunktionsbaustein"
                 "\n\nPumpe\n\nPump\n\nPlant\\\nCPU1\\Program\n\nMe\n\nFam\n\nHDR\n\nSTL\n\n"
                 "02.01\n\n7\n\n\nSun Jan  1 00:00:00 1984AM.000\n"
                 "Wed Feb 29 13:45:30 1984PM.250\n\nyes\n\n\n1234\n567\n-2\n");
@@ -183,7 +184,7 @@ TEST_F(BsePageTest, SplitsAndVersionTexts) {
     const std::size_t from = labels.find("SymText");
     ASSERT_NE(from, std::string::npos);
     EXPECT_EQ(labels.substr(from, labels.find("Author") - from), c.labels) << i;
-    const std::string head = "\n\n\nFB5\n\n" + TypeName(block) + "\n\nPumpe\n\n";
+    const std::string head = "\n\n\nFB5\n\nFunktionsbaustein\n\nPumpe\n\n";
     ASSERT_EQ(values.substr(0, head.size()), head) << i;
     EXPECT_EQ(values.substr(head.size(), c.values.size()), c.values) << i;
     EXPECT_NE(values.find(std::string("\n\n") + versions[i] + "\n\n7\n\n"), std::string::npos) << i;

@@ -11,7 +11,8 @@ namespace {
 using detail::CBarShellView;
 using detail::ResourceText;
 
-constexpr const char* kIfxBarCaption = "Interface Editor";
+constexpr UINT IDS_IFX_BAR_CAPTION = 50988;  // the interface editor's name
+constexpr const char* kIfxBarCaption = "Schnittstelleneditor";
 constexpr UINT IDS_IFX_TAB_FIRST = 50986;  // the tabs' titles: 50986..50988
 constexpr UINT IDS_IFX_VIEW_EMPTY = 50980;
 constexpr const char* kIfxTabTitles[] = {"Übersicht", "Kettenübersicht", "Schnittstelleneditor"};
@@ -22,7 +23,7 @@ CIfxBar::CIfxBar() = default;
 CIfxBar::~CIfxBar() = default;
 
 BOOL CIfxBar::CreateBar(CFrameWnd* frame, IIfxViewDocument* doc, IFrameDocument* chart) {
-  if (!Create(frame, kIfxBarCaption, kBarId, CSize(240, 200))) return FALSE;
+  if (!Create(frame, ResourceText(IDS_IFX_BAR_CAPTION, kIfxBarCaption), kBarId, CSize(240, 200))) return FALSE;
   m_tabs = tk::ui::MakeWnd<CTabWnd>();
   CRect client;
   GetClientRect(&client);

@@ -9,6 +9,7 @@
 
 #include "front/message_numbers.h"
 #include "front/tq_error.h"
+#include "front/type_text.h"
 #include "host/symtable/symtable.h"
 #include "platform/base/not_built.h"
 #include "platform/draw/dc.h"
@@ -48,11 +49,7 @@ std::string HostText(HAUTOBJ object) {
   return buffer;
 }
 
-std::string TypeName(HAUTOBJ object) {
-  char buffer[256] = {};
-  AUTGetTypeName(AUTGetObjectType(object), buffer, sizeof buffer);
-  return buffer;
-}
+std::string TypeName(HAUTOBJ object) { return HostTypeText(AUTGetObjectType(object)); }
 
 std::string VersionText(unsigned char version) {
   if (version == 0) return "00.00";
