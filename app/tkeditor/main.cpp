@@ -209,6 +209,7 @@ class CAppMainFrame : public CMainFrame {
     DocApp().watchReadable = nullptr;
     RemoveErrorBox();
     DocApp().refreshCaptions = nullptr;
+    DocApp().updateLanguageToolbar = nullptr;
     DocApp().selectInterfaceNames = nullptr;
     DocApp().beginProgress = nullptr;
     DocApp().stepProgress = nullptr;
@@ -328,6 +329,10 @@ class CWindows : public IAppWindows {
     DocApp().refreshCaptions = [this] {
       if (!frame_) return;
       for (CTqMDIChildWnd* window : frame_->BlockWindows()) window->UpdateTitle();
+    };
+    DocApp().updateLanguageToolbar = [this](CTqDoc& doc) {
+      CFrameDocument* fd = Find(doc);
+      if (frame_ && fd != nullptr && frame_->GetActiveDocument() == fd) frame_->SetConditionNotation(fd->ConditionNotation());
     };
     DocApp().statusBarOnline = [this](bool on) {
       if (frame_) frame_->GetStatusBar().SetState(on ? 1 : 0);
