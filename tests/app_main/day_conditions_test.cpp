@@ -1,10 +1,14 @@
-// The condition notation in the running editor on the demonstration
-// project, as a user switches it: Einfügen > Bedingung > FUP shows the
-// conditions as function block diagrams and the FBD condition toolbar; the
-// condition's context menu starts with the same submenu, whose KOP brings
-// the ladder diagrams back (pictures editor_day_conditions_*.png).
+// The conditions in the running editor on the demonstration project: their
+// operands are drawn at the height of the settings' condition font; the
+// notation switches as a user switches it: Einfügen > Bedingung > FUP shows
+// the conditions as function block diagrams and the FBD condition toolbar;
+// the condition's context menu starts with the same submenu, whose KOP
+// brings the ladder diagrams back (pictures editor_day_conditions_*.png).
 #include <X11/keysym.h>
 
+#include <set>
+
+#include "tests/app_main/condition_screen.h"
 #include "tests/app_main/editor_screen.h"
 
 namespace frames_test {
@@ -13,9 +17,24 @@ namespace {
 
 // In the main window at 100 %: T1's condition (its contact E0.0), T2's
 // condition, and the condition toolbar at the window's left edge.
-constexpr int kT1X = 330, kT1Y = 378;
-constexpr int kT2X = 320, kT2Y = 490, kT2Width = 150, kT2Height = 50;
+constexpr int kT1X = 398, kT1Y = 388;
+constexpr int kT2X = 320, kT2Y = 500, kT2Width = 190, kT2Height = 60;
 constexpr int kBarX = 0, kBarY = 470, kBarWidth = 28, kBarHeight = 110;
+// Above T2's contact: its operand E0.1.
+constexpr int kOperandX = 340, kOperandY = 495, kOperandWidth = 120, kOperandHeight = 35;
+// The height of the operand's capitals and digits at 100 % with the
+// condition font of the default settings (as the step and action texts),
+// less a pixel or two of the font's drawing.
+constexpr int kLeastOperandInk = 11;
+
+// How many rows of a part of picture `shot` hold a dark pixel.
+int InkRows(const std::string& shot, int x0, int y0, int width, int height) {
+  std::set<int> rows;
+  condition_screen::ScanPixels(shot, x0, y0, width, height, [&](int, int y, std::uint32_t rgb) {
+    if (((rgb >> 16) & 0xFF) + ((rgb >> 8) & 0xFF) + (rgb & 0xFF) < 384) rows.insert(y);
+  });
+  return static_cast<int>(rows.size());
+}
 
 }  // namespace
 
@@ -82,6 +101,8 @@ TEST_F(DayConditionsTest, TheNotationSwitchesThroughTheInsertMenuAndTheCondition
   auto bar = [&](const std::string& a, const std::string& b) {
     return Differing(a, b, at.x + kBarX, at.y + kBarY, kBarWidth, kBarHeight);
   };
+  EXPECT_GE(InkRows(lad, at.x + kOperandX, at.y + kOperandY, kOperandWidth, kOperandHeight), kLeastOperandInk)
+      << "T2's operand is drawn smaller than the condition font of the settings";
   EXPECT_GT(t2(lad, fbd), 100) << "the insert menu's FUP did not show T2's condition as FBD";
   EXPECT_GT(bar(lad, fbd), 50) << "the condition toolbar did not switch to FBD";
   EXPECT_EQ(0, t2(lad, back)) << "the context menu's KOP did not bring T2's LAD condition back";
