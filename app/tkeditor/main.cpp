@@ -411,6 +411,7 @@ class CWindows : public IAppWindows {
         const bool changed =
             app->Settings().Edit(app->Profile(), version, frame_, options, side ? &*side : nullptr) != FALSE;
         app->TakeCompileDefaults();
+        app->TakeEditorDefaults();
         return changed;
       };
       appCommands_->showAbout = [this, app] {
