@@ -188,8 +188,8 @@ TEST_F(MainFrameTest, TheMainWindowShowsMenusBarsZoomBoxStatusBarAndTheOutputBar
 }
 
 TEST_F(MainFrameTest, TheInsertMenuHoldsTheConditionMenuOfTheActiveBlocksNotation) {
-  // The insert menu's submenu two places below "new chain": its name and
-  // first command, and how many items the menu has.
+  // The insert menu's last item, a submenu: its name and first command,
+  // and how many items the menu has.
   struct Shown {
     std::string title;
     UINT first = 0;
@@ -200,11 +200,8 @@ TEST_F(MainFrameTest, TheInsertMenuHoldsTheConditionMenuOfTheActiveBlocksNotatio
     std::unique_ptr<CMenu> insert = frame->GetMenuBarMenu(2);
     if (!insert) return s;
     s.items = insert->GetMenuItemCount();
-    for (int i = 0; i + 2 < s.items; ++i) {
-      if (insert->GetMenuItemID(i) != ID_NEW_CHAIN) continue;
-      s.title = insert->GetPopupText(i + 2);
-      if (std::unique_ptr<CMenu> sub = insert->GetSubMenu(i + 2)) s.first = sub->GetMenuItemID(0);
-    }
+    s.title = insert->GetPopupText(s.items - 1);
+    if (std::unique_ptr<CMenu> sub = insert->GetSubMenu(s.items - 1)) s.first = sub->GetMenuItemID(0);
     return s;
   };
   ASSERT_NE(nullptr, Open());  // an FBD block

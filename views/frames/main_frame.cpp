@@ -201,16 +201,18 @@ void CMainFrame::SetConditionNotation(int kind) {
 }
 
 void CMainFrame::ReplaceConditionMenu(int kind) {
-  // The condition submenu stands two places below "new chain", in the
-  // first of the main menu's third and fourth menus that holds it.
+  // The condition submenu is the last item of the first of the main menu's
+  // third and fourth menus that holds "new chain"; the menu has no other
+  // submenu.
   for (int index : {2, 3}) {
     std::unique_ptr<CMenu> menu = GetMenuBarMenu(index);
     if (!menu) continue;
-    int chain = -1;
-    for (int i = 0; i < menu->GetMenuItemCount() && chain < 0; ++i)
-      if (menu->GetMenuItemID(i) == ID_NEW_CHAIN) chain = i;
-    if (chain < 0) continue;
-    if (chain + 2 < menu->GetMenuItemCount()) menu->RemoveMenu(static_cast<UINT>(chain + 2), MF_BYPOSITION);
+    bool holdsChain = false;
+    for (int i = 0; i < menu->GetMenuItemCount() && !holdsChain; ++i)
+      holdsChain = menu->GetMenuItemID(i) == ID_NEW_CHAIN;
+    if (!holdsChain) continue;
+    const int last = menu->GetMenuItemCount() - 1;
+    if (last >= 0 && menu->GetSubMenu(last)) menu->RemoveMenu(static_cast<UINT>(last), MF_BYPOSITION);
     auto sub = std::make_unique<CMenu>();
     std::string title;
     if (sub->LoadPopupMenu(kind == 3 ? kMenuConditionLad : kMenuConditionFbd, 0, &title)) {

@@ -37,7 +37,7 @@ constexpr UINT ID_CLOSE_ALL_BLOCKS = 32826;
 constexpr UINT ID_NEXT_BLOCK_WINDOW = 32940;
 constexpr UINT ID_PREV_BLOCK_WINDOW = 32942;
 constexpr UINT ID_WINDOW_NEW = 57648;
-// The condition submenu of the main menu goes two places below it.
+// The main menu's condition submenu ends the menu that holds it.
 constexpr UINT ID_NEW_CHAIN = 32785;
 // Its update brings the condition submenu up to date.
 constexpr UINT ID_SUPERVISION_U = 32914;
