@@ -332,7 +332,8 @@ class CWindows : public IAppWindows {
     };
     DocApp().updateLanguageToolbar = [this](CTqDoc& doc) {
       CFrameDocument* fd = Find(doc);
-      if (frame_ && fd != nullptr && frame_->GetActiveDocument() == fd) frame_->SetConditionNotation(fd->ConditionNotation());
+      if (frame_ && fd != nullptr && frame_->GetActiveDocument() == fd)
+        frame_->SetConditionNotation(fd->ConditionNotation());
     };
     DocApp().statusBarOnline = [this](bool on) {
       if (frame_) frame_->GetStatusBar().SetState(on ? 1 : 0);

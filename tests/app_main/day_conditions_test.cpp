@@ -195,7 +195,8 @@ TEST_F(DayConditionsTest, TheSheetsNotationIsTheOneOfBlocksOpenedAfterIt) {
 
   EXPECT_TRUE(ladChosen) << "the sheet did not close with OK";
   EXPECT_TRUE(fbdChosen) << "the sheet did not close with OK";
-  const std::string fb1 = Artifact("day_conditions_sheet_fb1"), lad = Artifact("day_conditions_sheet_new_lad"),
+  const std::string fb1 = Artifact("day_conditions_sheet_fb1"),
+                    lad = Artifact("day_conditions_sheet_new_lad"),
                     fbd = Artifact("day_conditions_sheet_new_fbd");
   auto bar = [&](const std::string& a, const std::string& b) {
     return Differing(a, b, at.x + kBarX, at.y + kBarY, kBarWidth, kBarHeight);
@@ -223,7 +224,8 @@ TEST_F(DayConditionsTest, PrintingByThePrintOptionsUsesTheirNotation) {
   // `first` makes it), kept as `stem`.pdf; its path ("" when nothing was
   // printed).
   auto print = [&](int x, const std::string& stem, bool first) -> std::string {
-    if (!ChooseInSheet(screen, main, 4, x, kPrintNotationY, "day_conditions_print_" + stem + "_sheet")) return {};
+    if (!ChooseInSheet(screen, main, 4, x, kPrintNotationY, "day_conditions_print_" + stem + "_sheet"))
+      return {};
     // The chart view has the focus again: a click on its empty space.
     screen.Click(at.x + kEmptyX, at.y + kEmptyY);
     Settle();
@@ -265,7 +267,8 @@ TEST_F(DayConditionsTest, PrintingByThePrintOptionsUsesTheirNotation) {
   // The pages as pictures, to be compared and looked at.
   auto pages = [&](const std::string& pdf, const std::string& stem) {
     const std::string prefix = std::string(TK_ARTIFACTS_DIR) + "/editor_day_conditions_print_" + stem;
-    const Result r = Collect(Spawn("/usr/bin/pdftoppm", {"-r", "40", "-png", pdf, prefix}, dir_ + "/" + stem));
+    const Result r =
+        Collect(Spawn("/usr/bin/pdftoppm", {"-r", "40", "-png", pdf, prefix}, dir_ + "/" + stem));
     EXPECT_EQ(0, r.code) << r.err;
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(TK_ARTIFACTS_DIR))
@@ -280,7 +283,8 @@ TEST_F(DayConditionsTest, PrintingByThePrintOptionsUsesTheirNotation) {
   for (std::size_t i = 0; i < ladPages.size(); ++i)
     differing += Differing(ladPages[i], fbdPages[i], 0, 0, 10000, 10000) > 0 ? 1 : 0;
   EXPECT_GT(differing, 0) << "the conditions print alike in KOP and FUP";
-  const std::string before = Artifact("day_conditions_print_before"), after = Artifact("day_conditions_print_after");
+  const std::string before = Artifact("day_conditions_print_before"),
+                    after = Artifact("day_conditions_print_after");
   EXPECT_EQ(0, Differing(before, after, at.x + kT2X, at.y + kT2Y, kT2Width, kT2Height))
       << "the screen does not show its LAD conditions again after printing";
 }

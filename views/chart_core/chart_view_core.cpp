@@ -1119,10 +1119,10 @@ CChartViewCore::CContextMenu CChartViewCore::GetContextMenu(CPoint device) {
     menu.menuId = kMenuNothingSelected;
   else if (selected.size() == 1 && object != nullptr && object->GetType() == kTypeCondition) {
     menu.menuId = kMenuCondition;
-    const bool fbd = m_doc != nullptr && m_doc->Services().Conditions().GetConditionLanguage() == kLanguageFbd;
+    const bool fbd =
+        m_doc != nullptr && m_doc->Services().Conditions().GetConditionLanguage() == kLanguageFbd;
     menu.languageMenuId = fbd ? kMenuConditionFbd : kMenuConditionLad;
-  }
-  else if (kind != kFigStepComment && kind != kFigBlockComment)
+  } else if (kind != kFigStepComment && kind != kFigBlockComment)
     menu.menuId = kMenuSelection;
   return menu;
 }
