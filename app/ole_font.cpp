@@ -5,9 +5,10 @@
 
 void COleFont::SetFrom(const LOGFONT& font) {
   put_Name(tk::com::Bstr(font.lfFaceName).Get());
-  // 32-bit arithmetic as the record holds it, the product first.
-  const auto product = static_cast<LONG>(static_cast<std::int64_t>(font.lfHeight) * 110000);
-  put_Size(CY{std::labs(product / 20)});
+  // The condition controls draw a point of their font as one logical unit
+  // of the view's drawing: the size in points is the font's height, so that
+  // operands show at the height the drawing settings give.
+  put_Size(CY{std::labs(static_cast<std::int64_t>(font.lfHeight)) * kSizePerUnit});
   put_Underline(font.lfUnderline != 0);
   put_Italic(font.lfItalic != 0);
   put_Strikethrough(font.lfStrikeOut != 0);

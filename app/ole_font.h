@@ -11,8 +11,11 @@ class COleFont final : public tk::control::COleFontObject {
   // Arial, 20 points, weight 400, character set 0.
   COleFont() = default;
 
-  // Name, size in ten-thousandths of a point (|height × 110000 / 20|),
+  // Name, size in ten-thousandths of a point (|height| points),
   // underline, italic, strike-through, weight and character set of `font`;
   // the sinks advised on the font hear of every property that changes.
   void SetFrom(const LOGFONT& font);
+
+  // Ten-thousandths of a point per unit of a font's height.
+  static constexpr LONGLONG kSizePerUnit = 10000;
 };

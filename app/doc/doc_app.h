@@ -118,6 +118,9 @@ struct CDocAppState {
   std::function<void(CTqDoc&, const std::string&)> idleText;
   // A document's title changed: the windows' captions are drawn again.
   std::function<void()> refreshCaptions;
+  // A document's condition language changed: the condition toolbar and menu
+  // show it while the document is the active one.
+  std::function<void(CTqDoc&)> updateLanguageToolbar;
   // The status bar's online mode: on while a document's status display
   // runs; and the status bar told of every status answer of a document.
   std::function<void(bool on)> statusBarOnline;

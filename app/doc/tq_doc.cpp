@@ -731,8 +731,13 @@ BOOL CTqDoc::SetConditionLanguage(int language) {
     for (int i = 0; i < m_block->GetPermanentCount(atBegin); ++i)
       apply(dynamic_cast<CKop*>(m_block->GetPermanentOp(i, atBegin)));
   m_block->GetSettings().SetConditionEditor(language == kConditionFBD ? kSettingFBD : kSettingLAD);
+  UpdateLanguageToolbar();
   UpdateAllViewsAndObservers(nullptr, kHintAll, nullptr);
   return TRUE;
+}
+
+void CTqDoc::UpdateLanguageToolbar() {
+  if (DocApp().updateLanguageToolbar) DocApp().updateLanguageToolbar(*this);
 }
 
 int CTqDoc::DoHostVerb(const std::string& verb, HAUTOBJ object, const std::string& parameter, int flags) {

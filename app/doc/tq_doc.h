@@ -550,6 +550,8 @@ class CTqDoc : public CModelDoc,
   BOOL IsMessageBarOnThirdTab() override;
   // 1 (FBD) or 2 (LAD); other values are refused (FALSE).
   BOOL SetConditionLanguage(int language);
+  // The condition toolbar and menu show the document's language.
+  void UpdateLanguageToolbar();
   // The accelerator table of the condition language (FBD resource 208,
   // LAD 206), loaded on first use and kept with the document; 0 when the
   // language resources have none.

@@ -237,7 +237,7 @@ void CTqEditorApp::RestorePlacement() {
   }
 }
 
-void CTqEditorApp::FillDocumentState() {
+void CTqEditorApp::TakeEditorDefaults() {
   CDocAppState& state = DocApp();
   const CEditorSettings& editor = m_settings.m_editor;
   state.mnemonic = editor.m_mnemonic;
@@ -247,7 +247,14 @@ void CTqEditorApp::FillDocumentState() {
   state.nameExtension = editor.m_nameExtension != 0;
   state.interfaceUpdate = editor.m_ifcObjectUpdate != 0;
   state.sourceForm = static_cast<int>(editor.m_writeSymbols);
+  // Blocks opened from now on start in the settings' condition notation.
+  state.conditionNotation = static_cast<int>(editor.m_conditionNotation);
   if (!editor.m_hostVersion.empty()) state.hostVersion = editor.m_hostVersion;
+}
+
+void CTqEditorApp::FillDocumentState() {
+  CDocAppState& state = DocApp();
+  TakeEditorDefaults();
   // The framework's close of a document: its template lets go of it.
   state.closeDocument = [this](CTqDoc& doc) { RemoveDocument(&doc); };
   state.documentClosed = [this](CBlockLink& link) { NoteClosedObject(link); };

@@ -228,6 +228,8 @@ class CTqEditorApp {
   // The compile options the settings hold for new blocks become those new
   // blocks and the compile sessions take (after loading or editing them).
   void TakeCompileDefaults();
+  // The documents take the editor settings that opening and saving read.
+  void TakeEditorDefaults();
   IAppWindows& Windows() { return m_windows; }
   // The second trace buffer: the active one, which commands reset.
   HAUTTRACE CommandTraceBuffer() const { return m_traces[1]; }

@@ -562,6 +562,8 @@ std::optional<CCaptionParts> CFrameDocument::CaptionParts() {
   return CCaptionParts{link->GetDisplayName(), {}, link->GetShortPath()};
 }
 
+int CFrameDocument::ConditionNotation() { return m_doc.GetConditionLanguage() == kLanguageFBD ? 4 : 3; }
+
 bool CFrameDocument::StatusDisplayOn() { return m_doc.Status().displayOn != FALSE; }
 
 std::optional<CDocPaneFacts> CFrameDocument::PaneFacts() {

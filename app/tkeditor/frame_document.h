@@ -23,7 +23,7 @@ class CFrameDocument : public IFrameDocument, public IIfxViewDocument {
   bool StatusDisplayOn() override;
   bool OpenedOnline() override;
   bool IsReadOnlyOrOnline() override { return m_doc.IsReadOnlyOrOnline(); }
-  int ConditionNotation() override { return 3; }
+  int ConditionNotation() override;
   CCompileMessageList* MessageList() override { return &m_doc.GetMessageList(); }
   IViewCompileMessages* CompileMessages() override;
   int CompileState() override { return 0; }

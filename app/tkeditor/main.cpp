@@ -209,6 +209,7 @@ class CAppMainFrame : public CMainFrame {
     DocApp().watchReadable = nullptr;
     RemoveErrorBox();
     DocApp().refreshCaptions = nullptr;
+    DocApp().updateLanguageToolbar = nullptr;
     DocApp().selectInterfaceNames = nullptr;
     DocApp().beginProgress = nullptr;
     DocApp().stepProgress = nullptr;
@@ -329,6 +330,11 @@ class CWindows : public IAppWindows {
       if (!frame_) return;
       for (CTqMDIChildWnd* window : frame_->BlockWindows()) window->UpdateTitle();
     };
+    DocApp().updateLanguageToolbar = [this](CTqDoc& doc) {
+      CFrameDocument* fd = Find(doc);
+      if (frame_ && fd != nullptr && frame_->GetActiveDocument() == fd)
+        frame_->SetConditionNotation(fd->ConditionNotation());
+    };
     DocApp().statusBarOnline = [this](bool on) {
       if (frame_) frame_->GetStatusBar().SetState(on ? 1 : 0);
       // The output bar's lists follow the display (code 5: the value column).
@@ -406,6 +412,7 @@ class CWindows : public IAppWindows {
         const bool changed =
             app->Settings().Edit(app->Profile(), version, frame_, options, side ? &*side : nullptr) != FALSE;
         app->TakeCompileDefaults();
+        app->TakeEditorDefaults();
         return changed;
       };
       appCommands_->showAbout = [this, app] {

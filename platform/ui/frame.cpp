@@ -123,6 +123,8 @@ class CMenuItemCmdUI : public CCmdUI {
     if (!item_->IsCheckable() && check != 0) item_ = MakeCheckItem(item_);
     if (item_->IsCheckable()) item_->Check(check != 0);
   }
+  // A choice among several items shows the chosen one checked.
+  void SetRadio(BOOL on) override { SetCheck(on ? 1 : 0); }
   void SetText(const std::string& text) override {
     CCmdUI::SetText(text);
     item_->SetItemLabel(wxString::FromUTF8(ToolkitMenuLabel(text)));
@@ -132,6 +134,22 @@ class CMenuItemCmdUI : public CCmdUI {
  private:
   wxMenuItem* item_;
 };
+
+// The command UI of the menu's items, those of its submenus included, from
+// `target`'s route.
+void UpdateMenuItems(wxMenu* menu, CCmdTarget* target) {
+  // By position: an update may put a check item in an item's place.
+  for (size_t i = 0; i < menu->GetMenuItemCount(); ++i) {
+    wxMenuItem* item = menu->FindItemByPosition(i);
+    if (item->IsSeparator()) continue;
+    if (item->IsSubMenu()) {
+      UpdateMenuItems(item->GetSubMenu(), target);
+      continue;
+    }
+    CMenuItemCmdUI ui(item);
+    ui.DoUpdate(target, true);
+  }
+}
 
 int toWxDirection(UINT side) {
   switch (side) {
@@ -190,6 +208,29 @@ BOOL CMenu::AppendPopup(std::unique_ptr<CMenu> sub, const std::string& text) {
   return TRUE;
 }
 
+BOOL CMenu::InsertPopup(int pos, std::unique_ptr<CMenu> sub, const std::string& text) {
+  if (!sub || sub->menu_ == nullptr) return FALSE;
+  if (menu_ == nullptr && !CreatePopupMenu()) return FALSE;
+  const size_t at = std::min(static_cast<size_t>(std::max(pos, 0)), menu_->GetMenuItemCount());
+  menu_->Insert(at, wxID_ANY, wxString::FromUTF8(text), sub->Release());
+  return TRUE;
+}
+
+std::string CMenu::GetPopupText(int pos) const {
+  if (menu_ == nullptr || pos < 0 || pos >= GetMenuItemCount()) return {};
+  wxMenuItem* item = menu_->FindItemByPosition(static_cast<size_t>(pos));
+  return item->IsSubMenu() ? std::string(item->GetItemLabel().utf8_str()) : std::string();
+}
+
+std::unique_ptr<CMenu> CMenu::GetSubMenu(int pos) const {
+  if (menu_ == nullptr || pos < 0 || pos >= GetMenuItemCount()) return nullptr;
+  wxMenuItem* item = menu_->FindItemByPosition(static_cast<size_t>(pos));
+  if (!item->IsSubMenu()) return nullptr;
+  auto sub = std::make_unique<CMenu>();
+  sub->menu_ = item->GetSubMenu();
+  return sub;
+}
+
 UINT CMenu::EnableMenuItem(UINT id, UINT enable) {
   wxMenuItem* item = menu_ != nullptr ? menu_->FindItem(ToWxMenuId(id)) : nullptr;
   if (item == nullptr) return static_cast<UINT>(-1);
@@ -218,13 +259,7 @@ UINT CMenu::GetMenuItemID(int pos) const {
 
 BOOL CMenu::TrackPopupMenu(UINT flags, int x, int y, CWnd* owner) {
   if (menu_ == nullptr || owner == nullptr || tk::ui::WxOf(owner) == nullptr) return FALSE;
-  // By position: an update may put a check item in an item's place.
-  for (size_t i = 0; i < menu_->GetMenuItemCount(); ++i) {
-    wxMenuItem* item = menu_->FindItemByPosition(i);
-    if (item->IsSeparator() || item->IsSubMenu()) continue;
-    CMenuItemCmdUI ui(item);
-    ui.DoUpdate(owner, true);
-  }
+  UpdateMenuItems(menu_, owner);
   const wxPoint at = tk::ui::WxOf(owner)->ScreenToClient(wxPoint(x, y));
   const int id = tk::ui::WxOf(owner)->GetPopupMenuSelectionFromUser(*menu_, at);
   if (id == wxID_NONE) return FALSE;
@@ -443,13 +478,7 @@ void CFrameWnd::UpdateRecentFiles(wxMenu* menu) {
 
 void CFrameWnd::UpdateMenu(wxMenu* menu) {
   UpdateRecentFiles(menu);
-  // By position: an update may put a check item in an item's place.
-  for (size_t i = 0; i < menu->GetMenuItemCount(); ++i) {
-    wxMenuItem* item = menu->FindItemByPosition(i);
-    if (item->IsSeparator() || item->IsSubMenu()) continue;
-    CMenuItemCmdUI ui(item);
-    ui.DoUpdate(this, true);
-  }
+  UpdateMenuItems(menu, this);
 }
 
 void CFrameWnd::SetMenuBar(std::vector<std::pair<std::string, std::unique_ptr<CMenu>>> menus) {

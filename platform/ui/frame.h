@@ -51,6 +51,14 @@ class CMenu {
   BOOL AppendMenu(UINT flags, UINT_PTR idOrPopup = 0, const std::string& text = {});
   // The submenu goes into this menu.
   BOOL AppendPopup(std::unique_ptr<CMenu> sub, const std::string& text);
+  // The same at position `pos` (0 first; past the end: appended).
+  BOOL InsertPopup(int pos, std::unique_ptr<CMenu> sub, const std::string& text);
+  // The label of the submenu at `pos` ('&' included); "" when the item
+  // there is no submenu.
+  std::string GetPopupText(int pos) const;
+  // The submenu at `pos`, to be read or changed in place; the answer does
+  // not own it and must not outlive this menu. Null when there is none.
+  std::unique_ptr<CMenu> GetSubMenu(int pos) const;
   UINT EnableMenuItem(UINT id, UINT enable);
   UINT CheckMenuItem(UINT id, UINT check);
   int GetMenuItemCount() const;
@@ -59,8 +67,9 @@ class CMenu {
   // as WM_COMMAND, or with TPM_RETURNCMD is returned instead (0: none).
   BOOL TrackPopupMenu(UINT flags, int x, int y, CWnd* owner);
   // Makes this a popup menu holding the items of popup `index` of menu
-  // resource `menuId` (context menus); FALSE when the resource or popup is missing.
-  BOOL LoadPopupMenu(UINT menuId, int index = 0);
+  // resource `menuId` (context menus), with the popup's name in `title` when
+  // given; FALSE when the resource or popup is missing.
+  BOOL LoadPopupMenu(UINT menuId, int index = 0, std::string* title = nullptr);
   // The text of item `id` ('&' and accelerator text included); "" when absent.
   std::string GetMenuString(UINT id) const;
   // Takes an item (a separator too, by position) out of the menu and

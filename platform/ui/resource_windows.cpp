@@ -39,12 +39,13 @@ void AppendItems(CMenu& menu, const std::vector<res::MenuItem>& items) {
 
 // ---- menus --------------------------------------------------------------------------
 
-BOOL CMenu::LoadPopupMenu(UINT menuId, int index) {
+BOOL CMenu::LoadPopupMenu(UINT menuId, int index, std::string* title) {
   const std::optional<res::MenuResource> menu = res::AppResources().LoadMenu(menuId);
   if (!menu || index < 0 || index >= static_cast<int>(menu->items.size())) return FALSE;
   const res::MenuItem& popup = menu->items[static_cast<std::size_t>(index)];
   if (popup.kind != res::MenuItem::Kind::popup) return FALSE;
   if (!CreatePopupMenu()) return FALSE;
+  if (title != nullptr) *title = popup.text;
   AppendItems(*this, popup.items);
   return TRUE;
 }

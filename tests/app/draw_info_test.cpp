@@ -286,7 +286,9 @@ TEST_F(DrawInfoTest, PensBrushesAndFontsComeFromTheSettings) {
   EXPECT_EQ(info.GetLogFont(1).lfHeight, info.CDrawSettings::GetLogFont(1).lfHeight);
   // The controls' font follows font 2.
   EXPECT_EQ(info.GetOleFont()->Name(), "Courier New");
-  EXPECT_EQ(info.GetOleFont()->Size(), 46 * 110000 / 20);
+  // A point of the size per unit of the font's height: the controls draw
+  // the condition font at font 2's height.
+  EXPECT_EQ(info.GetOleFont()->Size(), 46 * 10000);
 }
 
 TEST_F(DrawInfoTest, DeviceContextsStackAndMeasureTheConditionFont) {

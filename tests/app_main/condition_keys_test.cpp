@@ -62,8 +62,8 @@ TEST_F(ConditionKeysTest, KeysMoveInsideTheConditionAndLeaveTheChartAlone) {
   // The contact's frame, the network's end element right of it, the chart
   // right of the condition.
   auto contactFramed = [&](const std::string& shot) { return BluishPixels(shot, cx - 40, y - 20, 70, 30); };
-  auto endFramed = [&](const std::string& shot) { return BluishPixels(shot, cx + 46, y - 20, 24, 30); };
-  const int chartX = at.x + 500, chartY = at.y + 200, chartW = 450, chartH = 340;
+  auto endFramed = [&](const std::string& shot) { return BluishPixels(shot, cx + 70, y - 20, 20, 30); };
+  const int chartX = at.x + 520, chartY = at.y + 200, chartW = 430, chartH = 340;
   const bool clicked = screen.Click(cx, y);
   lad.Away(Settle);
   const std::string selected = Shot(screen, "selected");
@@ -107,7 +107,7 @@ TEST_F(ConditionKeysTest, ABandOnTheConditionSelectsItsElements) {
   const int cx = cx_, y = y_;
   TwoConditions lad(screen, at, Artifact("cond_keys_band_runs"));
   auto contactFramed = [&](const std::string& shot) { return BluishPixels(shot, cx - 40, y - 20, 70, 30); };
-  const int chartX = at.x + 500, chartY = at.y + 200, chartW = 450, chartH = 340;
+  const int chartX = at.x + 520, chartY = at.y + 200, chartW = 430, chartH = 340;
   const std::string before = Shot(screen, "band_before");
   // From below the network, left of the contact, up across it.
   const bool dragged = screen.Drag(cx - 35, y + 14, cx + 5, y - 4);

@@ -4,6 +4,8 @@
 // that move condition elements between the two.
 #pragma once
 
+#include <functional>
+
 #include "tests/app_main/editor_screen.h"
 
 namespace condition_screen {
@@ -35,10 +37,9 @@ inline std::vector<int> DarkRuns(Screen& screen, const std::string& shot, int x0
   return runs;
 }
 
-// How many pixels of a part of picture `shot` are blue rather than grey:
-// the frame of a highlighted or selected condition element.
-inline int BluishPixels(const std::string& shot, int x0, int y0, int width, int height) {
-  int n = 0;
+// Each pixel of a part of picture `shot` (x, y and its colour as 0xRRGGBB).
+inline void ScanPixels(const std::string& shot, int x0, int y0, int width, int height,
+                       const std::function<void(int, int, std::uint32_t)>& look) {
   cairo_surface_t* image = cairo_image_surface_create_from_png(shot.c_str());
   if (cairo_surface_status(image) == CAIRO_STATUS_SUCCESS) {
     cairo_surface_flush(image);
@@ -49,11 +50,19 @@ inline int BluishPixels(const std::string& shot, int x0, int y0, int width, int 
       for (int x = std::max(0, x0); x < std::min(w, x0 + width); ++x) {
         std::uint32_t argb = 0;
         std::memcpy(&argb, row + x * 4, 4);
-        n += (argb & 0xFF) > ((argb >> 16) & 0xFF) + 60 ? 1 : 0;
+        look(x, y, argb & 0xFFFFFF);
       }
     }
   }
   cairo_surface_destroy(image);
+}
+
+// How many pixels of a part of picture `shot` are blue rather than grey:
+// the frame of a highlighted or selected condition element.
+inline int BluishPixels(const std::string& shot, int x0, int y0, int width, int height) {
+  int n = 0;
+  ScanPixels(shot, x0, y0, width, height,
+             [&](int, int, std::uint32_t rgb) { n += (rgb & 0xFF) > ((rgb >> 16) & 0xFF) + 60 ? 1 : 0; });
   return n;
 }
 
@@ -68,24 +77,37 @@ class TwoConditions {
   ~TwoConditions() { std::filesystem::remove(shot_); }
 
   // The rows of the contacts E0.0 of T1 and E0.1 of T2.
-  int T1Row() const { return at_.y + 378; }
-  int T2Row() const { return at_.y + 525; }
+  int T1Row() const { return at_.y + 388; }
+  int T2Row() const { return at_.y + 544; }
   // The pointer away from the conditions, so that no tip covers them.
   void Away(const std::function<void()>& settle) {
     screen_.Move(at_.x + 950, at_.y + 200);
     settle();
   }
-  // The contacts the network of row `y` shows: two bars each right of the rail.
-  int Contacts(int y) { return (static_cast<int>(Runs(y).size()) - 1) / 2; }
+  // The contacts the network of row `y` shows: two bars close together
+  // each (the rail, the network's end and the chart's lines stand alone).
+  int Contacts(int y) { return static_cast<int>(ContactMiddles(y).size()); }
   // The middle of the network's first contact; the chart moves sideways as
   // its conditions grow, so the contacts are looked for.
   std::optional<int> Contact(int y) {
-    const std::vector<int> r = Runs(y);
-    if (r.size() < 3) return std::nullopt;
-    return (r[1] + r[2]) / 2;
+    const std::vector<int> middles = ContactMiddles(y);
+    if (middles.empty()) return std::nullopt;
+    return middles.front();
   }
 
  private:
+  // The two bars of a contact are this close.
+  static constexpr int kContactBars = 12;
+  std::vector<int> ContactMiddles(int y) {
+    const std::vector<int> r = Runs(y);
+    std::vector<int> middles;
+    for (std::size_t i = 0; i + 1 < r.size(); ++i)
+      if (r[i + 1] - r[i] <= kContactBars) {
+        middles.push_back((r[i] + r[i + 1]) / 2);
+        ++i;
+      }
+    return middles;
+  }
   std::vector<int> Runs(int y) { return DarkRuns(screen_, shot_, at_.x + 200, at_.x + 620, y - 6); }
 
   Screen& screen_;

@@ -119,8 +119,8 @@ TEST_F(FramesTest, AnAddedSupervisionTimeIsSelectedInTheCondition) {
   const XWindowAttributes at = screen.Attributes(main);
   EXPECT_TRUE(screen.Save(Artifact("edit_rest_supervision_before")));
   // T2's bar, and its condition to the left of it.
-  const int barX = at.x + 569, barY = at.y + 522;
-  const int conditionX = at.x + 300, conditionY = at.y + 470, conditionW = 180, conditionH = 95;
+  const int barX = at.x + 615, barY = at.y + 541;
+  const int conditionX = at.x + 300, conditionY = at.y + 489, conditionW = 210, conditionH = 95;
   auto condition = [&] { return screen.DarkPixels(conditionX, conditionY, conditionW, conditionH); };
   const bool clicked = screen.Click(barX, barY);
   screen.Move(at.x + 1000, at.y + 500);

@@ -997,9 +997,15 @@ class FramesTest : public app_main_fixture::EditorTest {
 // as the user makes it, the editor closed discarding what is not saved.
 class ChartSessionBase : public FramesTest {
  protected:
-  // A registered editor and a project without blocks.
+  // A registered editor and a project without blocks; the blocks made new
+  // start with LAD conditions, as the sessions draw them.
   void MakeProject() {
     ASSERT_EQ(0, Editor({"-RegServer"}).code);
+    tk::registry::ResetDefaultStore();
+    CTqApp profile;
+    profile.SetRegistryBase(CTqApp::kRegistryKey, HKEY_CURRENT_USER, nullptr);
+    ASSERT_TRUE(profile.WriteProfileInt("Settings\\Misc", "KopFup", 0));
+    tk::registry::ResetDefaultStore();
     const Result r =
         Ovrin({"register", SRCPARSE_SERVER, PELMODEL_SERVER, IFXEDITOR_SERVER, PELLEGACY_SERVER});
     ASSERT_EQ(0, r.code) << r.err;

@@ -987,8 +987,8 @@ TEST_F(FramesTest, AConditionIsEditedInItsControlInTheChartView) {
   const XWindowAttributes at = screen.Attributes(main);
   // T1's condition at 100 %: its contact E0.0, a point of the contact's
   // selection mark, and the condition's figure.
-  const int contactX = at.x + 373, contactY = at.y + 378, markX = at.x + 340, markY = at.y + 373;
-  const int areaX = at.x + 300, areaY = at.y + 330, areaW = 280, areaH = 80;
+  const int contactX = at.x + 398, contactY = at.y + 388, markX = at.x + 340, markY = at.y + 383;
+  const int areaX = at.x + 300, areaY = at.y + 330, areaW = 330, areaH = 80;
   // The operand of a new contact, "??.?", is drawn in red.
   constexpr unsigned long kUnknownOperand = 0xFF0000;
   auto unknown = [&] { return screen.CountColour(kUnknownOperand, areaX, areaY, areaW, areaH); };
@@ -1059,7 +1059,7 @@ TEST_F(FramesTest, AConditionIsEditedInItsControlInTheChartView) {
     Settle();
     screen.Click(contactButton->first + 8, contactButton->second + 7);
     Settle();
-    screen.Click(at.x + 457, at.y + 525);
+    screen.Click(at.x + 482, at.y + 544);
     Settle();
     EXPECT_TRUE(screen.Save(Artifact("condition_contact_by_tool")));
     t2ByTool = unknownAtT2();

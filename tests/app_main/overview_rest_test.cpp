@@ -23,7 +23,7 @@ TEST_F(OverviewRestTest, PermanentListsTakeClicksAndInsertsAndTheTreeFollows) {
   auto chart = [&] { return screen.DarkPixels(at.x + 290, at.y + 110, 700, 440); };
   auto tree = [&] { return screen.DarkPixels(at.x + 32, at.y + 120, 230, 420); };
   // Below the list at the begin as it opens: what an insertion moves there.
-  auto below = [&] { return screen.DarkPixels(at.x + 300, at.y + 428, 650, 80); };
+  auto below = [&] { return screen.DarkPixels(at.x + 300, at.y + 470, 650, 80); };
   // Each picture is waited for: a switch builds the pane anew.
   const auto settled = [&](int from) {
     int now = chart(), last = -1;

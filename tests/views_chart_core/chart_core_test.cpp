@@ -535,9 +535,12 @@ TEST_F(ChartCore, TheContextMenuFollowsTheSelection) {
   EXPECT_EQ(core->GetContextMenu(CPoint(30, 40)).at, CPoint(30, 40));
   core->OnLButtonDown(Centre(t1->GetCondition()), 0);
   EXPECT_EQ(core->GetContextMenu(CPoint(30, 40)).menuId, 207u);
+  // A condition's menu starts with the menu of its language (a LAD block).
+  EXPECT_EQ(core->GetContextMenu(CPoint(30, 40)).languageMenuId, kMenuConditionLad);
   core->OnLButtonDown(Centre(s2), 0);
   const CChartViewCore::CContextMenu menu = core->GetContextMenu(CPoint(-1, -1));
   EXPECT_EQ(menu.menuId, 164u);
+  EXPECT_EQ(menu.languageMenuId, 0u);
   CGrObj* f = core->GetGrObjOf(s2);
   EXPECT_EQ(menu.at, core->Coordinates().LogicalToDevice(CPoint(f->GetLeft(), f->GetTop())));
   EXPECT_EQ(core->GetContextMenu(CPoint(5000, -20)).at, CPoint(799, 0));  // inside the client area

@@ -187,6 +187,40 @@ TEST_F(MainFrameTest, TheMainWindowShowsMenusBarsZoomBoxStatusBarAndTheOutputBar
   EXPECT_TRUE(SaveWindowImage(frame.get(), Artifact("main")));
 }
 
+TEST_F(MainFrameTest, TheInsertMenuHoldsTheConditionMenuOfTheActiveBlocksNotation) {
+  // The insert menu's last item, a submenu: its name and first command,
+  // and how many items the menu has.
+  struct Shown {
+    std::string title;
+    UINT first = 0;
+    int items = 0;
+  };
+  auto shown = [&] {
+    Shown s;
+    std::unique_ptr<CMenu> insert = frame->GetMenuBarMenu(2);
+    if (!insert) return s;
+    s.items = insert->GetMenuItemCount();
+    s.title = insert->GetPopupText(s.items - 1);
+    if (std::unique_ptr<CMenu> sub = insert->GetSubMenu(s.items - 1)) s.first = sub->GetMenuItemID(0);
+    return s;
+  };
+  ASSERT_NE(nullptr, Open());  // an FBD block
+  const Shown fbd = shown();
+  EXPECT_EQ("Bedin&gung", fbd.title);
+  EXPECT_EQ(32905u, fbd.first);  // the AND box
+  frame->SetConditionNotation(3);
+  const Shown lad = shown();
+  EXPECT_EQ(32793u, lad.first);  // the normally open contact
+  EXPECT_EQ(fbd.items, lad.items) << "the submenu was added, not replaced";
+  EXPECT_EQ(3, frame->GetToolBar(3).GetKind());
+  // The menu's update before it opens brings back the block's notation.
+  CCmdUI ui;
+  ui.m_nID = ID_SUPERVISION_U;
+  frame->OnCmdMsg(ID_SUPERVISION_U, CCmdTarget::Query::update, &ui);
+  EXPECT_EQ(32905u, shown().first);
+  EXPECT_EQ(4, frame->GetToolBar(3).GetKind());
+}
+
 TEST_F(MainFrameTest, ToolbarRecordsAreWrittenOnCloseAndABadOneGivesTheDefaultLayout) {
   frame->ShowControlBar(&frame->GetViewToolBar(), FALSE);
   frame->SendMessage(WM_CLOSE);

@@ -630,6 +630,13 @@ void CTqView::OnContextMenu(CWnd*, CPoint screenPoint) {
   // A language without the menu shows none.
   CMenu popup;
   if (!popup.LoadPopupMenu(menu.menuId)) return;
+  // A condition's menu starts with the menu of its language, named by that
+  // menu's first item.
+  if (menu.languageMenuId != 0) {
+    auto sub = std::make_unique<CMenu>();
+    std::string title;
+    if (sub->LoadPopupMenu(menu.languageMenuId, 0, &title)) popup.InsertPopup(0, std::move(sub), title);
+  }
   CPoint at = menu.at;
   ClientToScreen(&at);
   // The tools of the document's other chart views end; while the menu is

@@ -60,6 +60,8 @@ constexpr unsigned kVkDelete = 0x2E;
 constexpr UINT kMenuCondition = 207;
 constexpr UINT kMenuSelection = 164;
 constexpr UINT kMenuNothingSelected = 167;
+// The condition languages as the document answers them.
+constexpr LONG kLanguageFbd = 1;
 
 // The least width and height of the rectangle to zoom into, in pixels.
 constexpr int kZoomRectLeast = 32;
@@ -1125,9 +1127,12 @@ CChartViewCore::CContextMenu CChartViewCore::GetContextMenu(CPoint device) {
   const int kind = first != nullptr ? first->GetFigureKind() : 0;
   if (first == nullptr)
     menu.menuId = kMenuNothingSelected;
-  else if (selected.size() == 1 && object != nullptr && object->GetType() == kTypeCondition)
+  else if (selected.size() == 1 && object != nullptr && object->GetType() == kTypeCondition) {
     menu.menuId = kMenuCondition;
-  else if (kind != kFigStepComment && kind != kFigBlockComment)
+    const bool fbd =
+        m_doc != nullptr && m_doc->Services().Conditions().GetConditionLanguage() == kLanguageFbd;
+    menu.languageMenuId = fbd ? kMenuConditionFbd : kMenuConditionLad;
+  } else if (kind != kFigStepComment && kind != kFigBlockComment)
     menu.menuId = kMenuSelection;
   return menu;
 }

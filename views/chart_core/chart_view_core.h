@@ -113,6 +113,11 @@ enum ChartMoreCommand : UINT {
   kCmdPreviousChain = 32842,
 };
 
+// The menus of the condition languages: a LAD condition's element commands
+// and the notation choice, the same for FBD.
+constexpr UINT kMenuConditionLad = 203;
+constexpr UINT kMenuConditionFbd = 205;
+
 // What the further commands ask of the program beyond the document. Every
 // member may be left empty: the command then does without (no settings:
 // "??" as supervision time; no views: the tools stay the view's own).
@@ -421,10 +426,13 @@ class CChartViewCore : public IStrategyView, public IGrView {
   CLObject* OnLButtonDblClk(CPoint device);
   // The context menu: the resource of its menu (a single condition 207,
   // another selection 164, nothing selected 167; 0: none, a comment has no
-  // menu) and where it opens in client pixels: at `device`, or for the
-  // keyboard (-1, -1) at the first selected figure, inside the client area.
+  // menu), for a condition the menu of its language that goes at the top
+  // (kMenuConditionLad or kMenuConditionFbd, 0 for none), and where it
+  // opens in client pixels: at `device`, or for the keyboard (-1, -1) at the
+  // first selected figure, inside the client area.
   struct CContextMenu {
     UINT menuId = 0;
+    UINT languageMenuId = 0;
     CPoint at;
   };
   CContextMenu GetContextMenu(CPoint device);

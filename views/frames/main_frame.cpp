@@ -195,8 +195,36 @@ void CMainFrame::SetZoomCombo(int percent, bool fit) {
 
 void CMainFrame::SetConditionNotation(int kind) {
   if (kind != 3 && kind != 4) return;
+  // Nothing changes when the bar and the menu show that kind already (the
+  // menu may be open then).
+  if (m_conditionBar.GetKind() == kind && m_conditionMenuKind == kind) return;
   m_conditionBar.SetKind(kind);
   RecalcLayout();
+  ReplaceConditionMenu(kind);
+}
+
+void CMainFrame::ReplaceConditionMenu(int kind) {
+  // The condition submenu is the last item of the first of the main menu's
+  // third and fourth menus that holds "new chain"; the menu has no other
+  // submenu.
+  for (int index : {2, 3}) {
+    std::unique_ptr<CMenu> menu = GetMenuBarMenu(index);
+    if (!menu) continue;
+    bool holdsChain = false;
+    for (int i = 0; i < menu->GetMenuItemCount() && !holdsChain; ++i)
+      holdsChain = menu->GetMenuItemID(i) == ID_NEW_CHAIN;
+    if (!holdsChain) continue;
+    const int last = menu->GetMenuItemCount() - 1;
+    if (last >= 0 && menu->GetSubMenu(last)) menu->RemoveMenu(static_cast<UINT>(last), MF_BYPOSITION);
+    auto sub = std::make_unique<CMenu>();
+    std::string title;
+    if (sub->LoadPopupMenu(kind == 3 ? kMenuConditionLad : kMenuConditionFbd, 0, &title)) {
+      if (title.size() > 1024) title.resize(1024);
+      menu->AppendPopup(std::move(sub), title);
+    }
+    m_conditionMenuKind = kind;
+    return;
+  }
 }
 
 void CMainFrame::ReadToolBarLayout() {
@@ -667,6 +695,10 @@ void CMainFrame::ContextHelpClicked(CWnd* target, CPoint screen) {
 }
 
 bool CMainFrame::OnCmdMsg(UINT id, Query query, CCmdUI* ui) {
+  // Before the insert menu opens, its condition submenu follows the active
+  // block; the update goes on to the handlers.
+  if (id == ID_SUPERVISION_U && query == Query::update)
+    if (IFrameDocument* doc = GetActiveDocument()) SetConditionNotation(doc->ConditionNotation());
   if (m_output && m_output->RouteCommand(id, query, ui)) return true;
   return CMDIFrameWnd::OnCmdMsg(id, query, ui);
 }

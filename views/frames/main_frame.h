@@ -37,6 +37,10 @@ constexpr UINT ID_CLOSE_ALL_BLOCKS = 32826;
 constexpr UINT ID_NEXT_BLOCK_WINDOW = 32940;
 constexpr UINT ID_PREV_BLOCK_WINDOW = 32942;
 constexpr UINT ID_WINDOW_NEW = 57648;
+// The main menu's condition submenu ends the menu that holds it.
+constexpr UINT ID_NEW_CHAIN = 32785;
+// Its update brings the condition submenu up to date.
+constexpr UINT ID_SUPERVISION_U = 32914;
 constexpr UINT ID_SHOW_TOOLBARS = 32871;
 // The output bar on and off (the command of the bar's title text).
 constexpr UINT ID_VIEW_OUTPUT_BAR = 32926;
@@ -82,8 +86,10 @@ class CMainFrame : public CMDIFrameWnd, public IMainFrame {
   // ---- bars
   // Writes the percent (or the automatic-fit text) into the zoom box unless it has the focus.
   void SetZoomCombo(int percent, bool fit);
-  // Switches the condition toolbar to 3 (LAD) or 4 (FBD).
+  // Switches the condition toolbar and the condition menu to 3 (LAD) or 4 (FBD).
   void SetConditionNotation(int kind);
+  // The kind whose condition menu the main menu holds (0: none yet).
+  int GetConditionMenuKind() const { return m_conditionMenuKind; }
   CTqStatusBar& GetStatusBar() { return m_status; }
   CTqToolBar& GetToolBar(int index) { return *m_bars[static_cast<std::size_t>(index)]; }
   CComboToolBar& GetViewToolBar() { return m_viewBar; }
@@ -179,6 +185,8 @@ class CMainFrame : public CMDIFrameWnd, public IMainFrame {
   // window again once it returned (the views must not go before).
   bool EndViewLoops(const std::vector<CTqMDIChildWnd*>& windows, UINT message, WPARAM wParam, LPARAM lParam);
   void ShowToolbarsDialog();
+  // The main menu's condition submenu becomes the one of that kind.
+  void ReplaceConditionMenu(int kind);
   void ReadToolBarLayout();
   void WriteToolBarLayout();
   void RenumberWindows(IFrameDocument& doc);
@@ -203,6 +211,7 @@ class CMainFrame : public CMDIFrameWnd, public IMainFrame {
   UINT m_closeDocMessage = 0;
   bool m_inHelp = false;
   DWORD m_menuHelpContext = 0;
+  int m_conditionMenuKind = 0;
 };
 
 // The main window when it is the editor's main frame, else null.
