@@ -153,6 +153,10 @@ TEST_F(UserDayTest, AWholeDayOnTheDemonstrationProject) {
   cairo_surface_destroy(icon);
   ASSERT_TRUE(statusButton) << "the status button is not shown";
   screen.Click(statusButton->first + 8, statusButton->second + 7);
+  EXPECT_GE(ActiveRow(screen, at), 0) << "the status display shows no active step";
+  // One notch of the wheel brings the next step into the view.
+  screen.Click(at.x + 800, at.y + 400, 5);
+  Settle();
   const int first = ActiveRow(screen, at);
   EXPECT_TRUE(screen.Save(Artifact("day2_status")));
   EXPECT_GE(first, 0) << "the status display shows no active step";
