@@ -601,6 +601,17 @@ class FramesTest : public app_main_fixture::EditorTest {
     const size_t from = chart.find("INITIAL_STEP");
     return from == std::string::npos ? std::string() : chart.substr(from);
   }
+  // The chart zoomed by the toolbar's zoom box (the main window at 0, 0):
+  // `percent` typed into it.
+  void ZoomBoxTo(Screen& screen, const XWindowAttributes& at, const std::string& percent) {
+    screen.Click(at.x + kZoomBoxX, at.y + kZoomBoxY, 1, 2);
+    Settle();
+    screen.KeyWith(XK_Control_L, XK_a);
+    Type(screen, percent);
+    screen.Key(XK_Return);
+    Settle();
+  }
+  static constexpr int kZoomBoxX = 525, kZoomBoxY = 44;
   // Closes the main window as the window manager would; the editor ends.
   void CloseEditor(Screen& screen, Window main, Child& editor) {
     screen.Close(main);
@@ -1038,17 +1049,6 @@ class ChartSessionBase : public FramesTest {
     Settle();
     return main;
   }
-  // The chart zoomed by the toolbar's zoom box (the main window at 0, 0):
-  // `percent` typed into it.
-  void ZoomBoxTo(Screen& screen, const XWindowAttributes& at, const std::string& percent) {
-    screen.Click(at.x + kZoomBoxX, at.y + kZoomBoxY, 1, 2);
-    Settle();
-    screen.KeyWith(XK_Control_L, XK_a);
-    Type(screen, percent);
-    screen.Key(XK_Return);
-    Settle();
-  }
-  static constexpr int kZoomBoxX = 525, kZoomBoxY = 44;
   // Closes the main window; a question to save the changes is answered
   // "Nein" (its picture kept as `picture`); the editor ends.
   void CloseDiscarding(Screen& screen, Window main, Child& editor, const std::string& picture) {

@@ -1,12 +1,13 @@
 // A whole working day with the editor on the demonstration project, through
 // the mouse and the keys only, the controller running the project's first
-// block: FB1 opened in the host's browser; a step selected by a click and
-// the next object by a key; a step pair inserted, undone and redone through
-// the undo and redo lists; saved and downloaded into the controller through
+// block: FB1 opened by a double click in the host's browser; zoomed by the
+// toolbar's buttons and the zoom box; a step shown in the step detail view
+// by F7; the conditions switched to FBD and back through the insert menu; a
+// step selected by a click and the next object by a key; a step pair
+// inserted, undone through the undo list and redone; saved and downloaded into the controller through
 // the download dialog; the status display switched on, an input of the
 // plant set and the active step seen moving; the sequencer switched to
-// manual mode in its control dialog; help on a toolbar button; a changed
-// block closed with its question answered. What the day stored is read
+// manual mode in its control dialog; help on a toolbar button. What the day stored is read
 // back through `ovrin export` and from the controller (pictures
 // editor_day2_*.png).
 #include <X11/keysym.h>
@@ -106,9 +107,62 @@ TEST_F(UserDayTest, AWholeDayOnTheDemonstrationProject) {
   EXPECT_TRUE(screen.Save(Artifact("day2_opened")));
   if (!clicked) GTEST_SKIP() << "the display server takes no input from a test";
 
+  // The chart area of the block window, where pictures are compared.
+  const int chartX = at.x + 280, chartY = at.y + 100, chartWidth = 780, chartHeight = 460;
+  auto differing = [&](const char* a, const char* b) {
+    return Differing(Artifact(a), Artifact(b), chartX, chartY, chartWidth, chartHeight);
+  };
+
+  // Zoomed in and out by the view toolbar's buttons, then to 40 % by the
+  // zoom box and back to 100 %: the picture is the one of the start.
+  EXPECT_TRUE(screen.Save(Artifact("day2_zoom_100")));
+  const auto zoomIn = LocateToolbarButton(screen, "toolbar186.png", 8);
+  const auto zoomOut = LocateToolbarButton(screen, "toolbar186.png", 9);
+  ASSERT_TRUE(zoomIn && zoomOut) << "the view toolbar shows no zoom buttons";
+  screen.Click(zoomIn->first, zoomIn->second);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("day2_zoom_in")));
+  screen.Click(zoomOut->first, zoomOut->second);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("day2_zoom_out")));
+  ZoomBoxTo(screen, at, "40");
+  EXPECT_TRUE(screen.Save(Artifact("day2_zoom_40")));
+  ZoomBoxTo(screen, at, "100");
+  screen.Focus(main);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("day2_zoom_back")));
+  EXPECT_GT(differing("day2_zoom_100", "day2_zoom_in"), 1000) << "the zoom-in button changed nothing";
+  EXPECT_EQ(0, differing("day2_zoom_100", "day2_zoom_out")) << "zoomed in and out is not the start";
+  EXPECT_GT(differing("day2_zoom_100", "day2_zoom_40"), 1000) << "the zoom box changed nothing";
+  EXPECT_EQ(0, differing("day2_zoom_100", "day2_zoom_back")) << "100 % in the box is not the start";
+
+  // S2 selected by a click and shown in the step detail view by F7; F5
+  // goes back to the chain view.
+  constexpr int kStepX = 615, kS1Y = 322, kS2Y = 478;
+  screen.Click(at.x + kStepX, at.y + kS2Y);
+  Settle();
+  screen.Key(XK_F7);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("day2_detail")));
+  screen.Key(XK_F5);
+  Settle();
+  EXPECT_GT(differing("day2_zoom_100", "day2_detail"), 1000) << "F7 showed no step detail";
+
+  // T1's condition switched to FBD through the insert menu's condition
+  // submenu, and back to LAD.
+  Menu(screen, XK_e, XK_g, "day2_condition_menu");  // Einfügen, Bedingung
+  screen.Key(XK_u);  // FUP
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("day2_fbd")));
+  Menu(screen, XK_e, XK_g);
+  screen.Key(XK_k);  // KOP
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("day2_lad")));
+  EXPECT_GT(differing("day2_zoom_100", "day2_fbd"), 100) << "the conditions are not shown in FBD";
+
   // S1 selected by a click, T1 by the arrow key; a step pair inserted
   // behind T1 through the insert menu.
-  screen.Click(at.x + 423, at.y + 295);
+  screen.Click(at.x + kStepX, at.y + kS1Y);
   Settle();
   screen.Key(XK_Down);
   Settle();
@@ -116,14 +170,22 @@ TEST_F(UserDayTest, AWholeDayOnTheDemonstrationProject) {
   Menu(screen, XK_e, XK_s, "day2_insert_menu");  // Einfügen, Schritt und Transition
   EXPECT_TRUE(screen.Save(Artifact("day2_inserted")));
 
-  // Undone and redone through the toolbar's lists: the arrow beside the
-  // undo button opens the list of steps, its first entry runs.
-  screen.KeyWith(XK_Control_L, XK_z);
+  // Undone through the undo list of the standard toolbar (the arrow beside
+  // the button drops it down; its first entry is the insertion), redone by
+  // the key.
+  const auto undo = LocateToolbarButton(screen, "toolbar187.png", 4);
+  ASSERT_TRUE(undo) << "no undo button";
+  screen.Click(undo->first + 17, undo->second);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("day2_undo_list")));
+  screen.Click(undo->first + 40, undo->second + 13 + 11);
   Settle();
   EXPECT_TRUE(screen.Save(Artifact("day2_undone")));
+  EXPECT_GT(differing("day2_inserted", "day2_undone"), 500) << "the undo list's entry undid nothing";
   screen.KeyWith(XK_Control_L, XK_y);
   Settle();
   EXPECT_TRUE(screen.Save(Artifact("day2_redone")));
+  EXPECT_EQ(0, differing("day2_inserted", "day2_redone")) << "the redo is not the insertion";
 
   // Saved; the stored source holds the new step.
   screen.KeyWith(XK_Control_L, XK_s);
@@ -194,6 +256,23 @@ TEST_F(UserDayTest, AWholeDayOnTheDemonstrationProject) {
   EXPECT_TRUE(screen.Save(Artifact("day2_manual")));
   screen.Close(control);
   AnswerBoxes(screen, kBoxTitle);
+  Settle();
+
+  // Help on the new button in the context-help mode: its topic.
+  screen.Focus(main);
+  Settle();
+  const auto newButton = LocateToolbarButton(screen, "toolbar187.png", 0);
+  ASSERT_TRUE(newButton) << "no button for a new block";
+  screen.KeyWith(XK_Shift_L, XK_F1);
+  Settle();
+  screen.Click(newButton->first, newButton->second);
+  const Window help = WaitForWindow(screen, "Z9-Takro Hilfe - Neu");
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("day2_help")));
+  ASSERT_NE(0u, help) << "no help on the button";
+  const XWindowAttributes h = screen.Attributes(help);
+  EXPECT_GT(screen.DarkPixels(h.x + 16, h.y + 70, h.width - 32, h.height - 80), 400) << "the topic says nothing";
+  screen.Close(help);
   Settle();
 
   CloseAnsweringBoxes(screen, main, editor, {kBoxTitle}, XK_n);

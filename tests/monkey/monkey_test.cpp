@@ -51,7 +51,6 @@ constexpr int kOutputTabY = 719, kOutputTabs[] = {165, 347, 460, 567, 715};
 // out: a save is the run's end), and the tool bar at the left.
 constexpr Area kToolbarRow{90, 36, 820, 16};
 constexpr Area kToolColumn{6, 82, 14, 510};
-constexpr int kZoomBoxX = 515, kZoomBoxY = 44;
 // The block window's tab, above the chart.
 constexpr Area kBlockTab{200, 80, 1, 1};
 // Where the standard toolbar's undo button shows.
