@@ -11,7 +11,7 @@ packages=(
   libwxgtk3.2-dev libcairo2-dev libpango1.0-dev
   libsqlite3-dev libpugixml-dev
   libmsi-dev msitools wixl
-  xvfb xauth fonts-dejavu-core libxfixes3
+  xvfb xauth fonts-dejavu-core libxfixes3 openbox
 )
 if [[ "${1:-}" == "--clang" || "${1:-}" == "--fuzz" ]]; then
   packages+=(clang libclang-rt-14-dev)

@@ -110,10 +110,17 @@ class Screen {
     }
     return title;
   }
-  // The window's rectangle on the screen.
+  // The window's rectangle on the screen (under a window manager the
+  // window lies in the manager's frame: its place is the screen's).
   XWindowAttributes Attributes(Window w) {
     XWindowAttributes a{};
     XGetWindowAttributes(dpy_, w, &a);
+    Window child = 0;
+    int x = 0, y = 0;
+    if (XTranslateCoordinates(dpy_, w, DefaultRootWindow(dpy_), 0, 0, &x, &y, &child)) {
+      a.x = x - a.border_width;
+      a.y = y - a.border_width;
+    }
     return a;
   }
   bool Save(const std::string& path) {
