@@ -252,23 +252,26 @@ TEST_F(TqDocTest, ReadOnlyFromTheBlockLink) {
 
 TEST_F(TqDocTest, DecoratedTitle) {
   auto doc = Opened(FB(5));
-  const std::string title = "Plant\\Program\\...\\FB5, DB5 - <Offline>";
-  EXPECT_EQ(title, doc->GetTitle());
+  // While the status display runs the block is shown online.
+  const std::string offline = "Plant\\Program\\...\\FB5, DB5 - <Offline>";
+  const std::string online = "Plant\\Program\\...\\FB5, DB5 - <Online>";
+  EXPECT_EQ(offline, doc->GetTitle());
   struct Case {
     bool decorate, online, changed;
     std::string expected;
   };
   const Case cases[] = {
-      {false, true, true, title},
-      {true, false, false, title},
-      {true, true, false, "@" + title},
-      {true, false, true, title + " *"},
-      {true, true, true, "@" + title + " *"},
+      {false, true, true, online},
+      {true, false, false, offline},
+      {true, true, false, "@" + online},
+      {true, false, true, offline + " *"},
+      {true, true, true, "@" + online + " *"},
   };
   for (const Case& c : cases) {
     doc->ClearChanges();
     if (c.changed) doc->AddInterfaceChanges(1);
     doc->Status().displayOn = c.online;
+    doc->UpdateTitle();
     EXPECT_EQ(c.expected, doc->GetDecoratedTitle(c.decorate));
   }
 }

@@ -20,12 +20,6 @@ constexpr int kS2NameX = 432, kS2NameY = 449;
 constexpr int kS3NameX40 = 339, kS3NameY40 = 287;
 constexpr int kS4BoxX40 = 324, kS4BoxY40 = 340;
 
-int Count(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
-
 }  // namespace
 
 class DayEditsTest : public ChartSessionBase {

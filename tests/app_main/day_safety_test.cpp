@@ -34,12 +34,6 @@ std::string Hex(const std::string& text) {
   return out;
 }
 
-int Count(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
-
 }  // namespace
 
 class DaySafetyTest : public FramesTest {

@@ -76,14 +76,20 @@ class Screen {
 
   // A top-level window whose name starts with `prefix` (0 when none).
   Window FindTopLevel(const std::string& prefix) { return Find(DefaultRootWindow(dpy_), prefix, 0); }
-  // A shown top-level window of exactly that name (0 when none).
-  Window FindTopLevelNamed(const std::string& name) {
+  // A shown top-level window of exactly that name (0 when none); under a
+  // window manager the window inside the manager's frame.
+  Window FindTopLevelNamed(const std::string& name, Window in = 0, int depth = 0) {
+    if (in == 0) in = DefaultRootWindow(dpy_);
     Window root = 0, parent = 0, *children = nullptr;
     unsigned n = 0;
     Window found = 0;
-    if (!XQueryTree(dpy_, DefaultRootWindow(dpy_), &root, &parent, &children, &n)) return 0;
-    for (unsigned i = n; i-- > 0 && found == 0;)
-      if (Title(children[i]) == name && Attributes(children[i]).map_state == IsViewable) found = children[i];
+    if (!XQueryTree(dpy_, in, &root, &parent, &children, &n)) return 0;
+    for (unsigned i = n; i-- > 0 && found == 0;) {
+      if (Title(children[i]) == name && Attributes(children[i]).map_state == IsViewable)
+        found = children[i];
+      else if (depth == 0 && Title(children[i]).empty())
+        found = FindTopLevelNamed(name, children[i], 1);
+    }
     if (children) XFree(children);
     return found;
   }
@@ -485,6 +491,33 @@ class Screen {
   }
   Display* dpy_;
 };
+
+// How often `what` stands in `text`.
+inline int Count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// A top-level window whose name holds `part`, also inside a window
+// manager's frame (0 when none).
+inline Window FindNamed(Display* dpy, Window w, const std::string& part, int depth = 0) {
+  char* name = nullptr;
+  if (XFetchName(dpy, w, &name) && name) {
+    const bool found = std::strstr(name, part.c_str()) != nullptr;
+    XFree(name);
+    if (found) return w;
+  }
+  if (depth > 2) return 0;
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  Window found = 0;
+  if (XQueryTree(dpy, w, &root, &parent, &children, &count)) {
+    for (unsigned i = 0; i < count && !found; ++i) found = FindNamed(dpy, children[i], part, depth + 1);
+    if (children) XFree(children);
+  }
+  return found;
+}
 
 inline std::string Artifact(const std::string& name) {
   std::filesystem::create_directories(TK_ARTIFACTS_DIR);

@@ -21,23 +21,6 @@ namespace frames_test {
 namespace {
 
 // The top-level window whose name holds `part`.
-Window FindNamed(Display* dpy, Window w, const std::string& part, int depth) {
-  char* name = nullptr;
-  if (XFetchName(dpy, w, &name) && name) {
-    const bool found = std::strstr(name, part.c_str()) != nullptr;
-    XFree(name);
-    if (found) return w;
-  }
-  if (depth > 2) return 0;
-  Window root = 0, parent = 0, *children = nullptr;
-  unsigned count = 0;
-  Window found = 0;
-  if (XQueryTree(dpy, w, &root, &parent, &children, &count)) {
-    for (unsigned i = 0; i < count && !found; ++i) found = FindNamed(dpy, children[i], part, depth + 1);
-    if (children) XFree(children);
-  }
-  return found;
-}
 
 }  // namespace
 

@@ -22,31 +22,6 @@ namespace frames_test {
 
 namespace {
 
-int Count(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
-
-// A top-level window whose name holds `part` (0 when none).
-Window FindNamed(Display* dpy, Window w, const std::string& part, int depth) {
-  char* name = nullptr;
-  if (XFetchName(dpy, w, &name) && name) {
-    const bool found = std::strstr(name, part.c_str()) != nullptr;
-    XFree(name);
-    if (found) return w;
-  }
-  if (depth > 2) return 0;
-  Window root = 0, parent = 0, *children = nullptr;
-  unsigned count = 0;
-  Window found = 0;
-  if (XQueryTree(dpy, w, &root, &parent, &children, &count)) {
-    for (unsigned i = 0; i < count && !found; ++i) found = FindNamed(dpy, children[i], part, depth + 1);
-    if (children) XFree(children);
-  }
-  return found;
-}
-
 // A window manager on the display of the case, as on a desktop: dialogs
 // get the focus when they show, windows their frames. It ends with the
 // case.
@@ -299,17 +274,44 @@ TEST_F(UserDayTest, AWholeDayOnTheDemonstrationProject) {
   ASSERT_NE(0u, control) << app_main_fixture::ReadFile(editor.err);
   Settle();
   EXPECT_TRUE(screen.Save(Artifact("day2_sequencer")));
-  {
+  // Dialog units to pixels: the standard size ends at the frame mark (155
+  // by 133 units) where the display shrinks the window, else it keeps the
+  // whole dialog (286 by 150 units).
+  auto click = [&](double ux, double uy) {
     const XWindowAttributes c = screen.Attributes(control);
     const bool shrunk = c.width < c.height * 3 / 2;
     const double sx = c.width / (shrunk ? 155.0 : 286.0), sy = c.height / (shrunk ? 133.0 : 150.0);
-    screen.Click(c.x + static_cast<int>(18 * sx), c.y + static_cast<int>(25 * sy));  // MAN
-  }
+    return screen.Click(c.x + static_cast<int>(ux * sx), c.y + static_cast<int>(uy * sy));
+  };
+  // The activity bar moves on with each answer of the controller.
+  auto nextAnswer = [&] {
+    const XWindowAttributes c = screen.Attributes(control);
+    const int green = screen.CountColour(0x00FF00, c.x, c.y, c.width, c.height);
+    return ShowsSoon(screen, [&] { return screen.CountColour(0x00FF00, c.x, c.y, c.width, c.height) != green; });
+  };
+  click(18, 25);  // MAN
   EXPECT_TRUE(Until([&] { return Row(kRowMan) == 1; })) << "the sequencer is not in manual mode";
+  // An answer may have been under way before the mode was written: the one
+  // after it shows it.
+  EXPECT_TRUE(nextAnswer() && nextAnswer()) << "no answer after MAN";
   Settle();
   EXPECT_TRUE(screen.Save(Artifact("day2_manual")));
-  screen.Close(control);
-  AnswerBoxes(screen, kBoxTitle);
+  // Closed by its button (at the left of its bottom row): the changed mode
+  // is told in a box under the title of the host's last command.
+  {
+    const XWindowAttributes c = screen.Attributes(control);
+    screen.Click(c.x + c.width / 10, c.y + c.height * 79 / 100);
+  }
+  std::string told;
+  ShowsSoon(screen, [&] {
+    for (const char* title : {"Bausteine", "\xC3\x96" "ffnen", kBoxTitle})
+      if (screen.FindTopLevelNamed(title) != 0) told = title;
+    return !told.empty();
+  });
+  EXPECT_FALSE(told.empty()) << "the changed mode is not told";
+  if (!told.empty()) {
+    EXPECT_EQ(1, AnswerBoxes(screen, told, "day2_told"));
+  }
   Settle();
 
   // Help on the new button in the context-help mode: its topic.
@@ -329,7 +331,7 @@ TEST_F(UserDayTest, AWholeDayOnTheDemonstrationProject) {
   screen.Close(help);
   Settle();
 
-  CloseAnsweringBoxes(screen, main, editor, {kBoxTitle}, XK_n);
+  CloseAnsweringBoxes(screen, main, editor, {kBoxTitle, "Bausteine"}, XK_n);
   const std::string log = app_main_fixture::ReadFile(editor.err);
   EXPECT_EQ(std::string::npos, log.find("not built")) << log;
 }

@@ -13,16 +13,6 @@
 
 namespace frames_test {
 
-namespace {
-
-int Count(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
-
-}  // namespace
-
 TEST_F(FramesTest, AUsersDayOnTheDemonstrationProject) {
   if (display_.empty()) GTEST_SKIP() << "no display";
   Screen screen(display_);
