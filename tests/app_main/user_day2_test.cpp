@@ -75,6 +75,17 @@ class WindowManager {
 
 class UserDayTest : public ControllerMemoryTest {
  protected:
+  // Waits until the window manager has put `w` into its frame and placed
+  // it: only then is its place on the screen the one it keeps.
+  static bool Framed(Screen& screen, Display* dpy, Window w) {
+    return ShowsSoon(screen, [&] {
+      Window root = 0, parent = 0, *children = nullptr;
+      unsigned n = 0;
+      if (!XQueryTree(dpy, w, &root, &parent, &children, &n)) return false;
+      if (children) XFree(children);
+      return parent != root;
+    });
+  }
   // A menu of the bar and one of its items by their mnemonics.
   void Menu(Screen& screen, KeySym popup, KeySym item, const char* picture = nullptr) {
     screen.KeyWith(XK_Alt_L, popup);
@@ -115,9 +126,13 @@ TEST_F(UserDayTest, AWholeDayOnTheDemonstrationProject) {
   ASSERT_TRUE(manager.running()) << "no window manager (openbox) runs on the display";
   Screen screen(display_);
   ASSERT_TRUE(screen.ok());
+  const std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(display_.c_str()), XCloseDisplay);
+  ASSERT_NE(nullptr, display);
+  Display* dpy = display.get();
   Child editor = StartEditor("day2");
   const Window main = WaitForWindow(screen, "Z9-TAKRO");
   ASSERT_NE(0u, main);
+  ASSERT_TRUE(Framed(screen, dpy, main));
   Settle();
   screen.Focus(main);
   Settle();
@@ -128,6 +143,7 @@ TEST_F(UserDayTest, AWholeDayOnTheDemonstrationProject) {
   // first, then the blocks, FB1 the eighth row.
   const Window open = OpenBrowser(screen);
   ASSERT_NE(0u, open) << app_main_fixture::ReadFile(editor.err);
+  ASSERT_TRUE(Framed(screen, dpy, open));
   Settle();
   const XWindowAttributes o = screen.Attributes(open);
   const bool clicked = screen.Click(o.x + 100, o.y + 184, 1, 2);
@@ -227,6 +243,7 @@ TEST_F(UserDayTest, AWholeDayOnTheDemonstrationProject) {
   Menu(screen, XK_z, XK_l);  // Zielsystem, In die Steuerung laden
   const Window download = WaitForWindow(screen, "In die Steuerung laden");
   ASSERT_NE(0u, download) << app_main_fixture::ReadFile(editor.err);
+  ASSERT_TRUE(Framed(screen, dpy, download));
   Settle();
   EXPECT_TRUE(screen.Save(Artifact("day2_download")));
   const XWindowAttributes d = screen.Attributes(download);
@@ -267,11 +284,9 @@ TEST_F(UserDayTest, AWholeDayOnTheDemonstrationProject) {
   Settle();
   screen.Key(XK_s);  // Ablaufkette steuern
   Window control = 0;
-  Display* dpy = XOpenDisplay(display_.c_str());
-  ASSERT_NE(nullptr, dpy);
   ShowsSoon(screen, [&] { return (control = FindNamed(dpy, DefaultRootWindow(dpy), ": FB1,DB1", 0)) != 0; });
-  XCloseDisplay(dpy);
   ASSERT_NE(0u, control) << app_main_fixture::ReadFile(editor.err);
+  ASSERT_TRUE(Framed(screen, dpy, control));
   Settle();
   EXPECT_TRUE(screen.Save(Artifact("day2_sequencer")));
   // Dialog units to pixels: the standard size ends at the frame mark (155
@@ -323,6 +338,9 @@ TEST_F(UserDayTest, AWholeDayOnTheDemonstrationProject) {
   Settle();
   screen.Click(newButton->first, newButton->second);
   const Window help = WaitForWindow(screen, "Z9-Takro Hilfe - Neu");
+  if (help != 0) {
+    EXPECT_TRUE(Framed(screen, dpy, help));
+  }
   Settle();
   EXPECT_TRUE(screen.Save(Artifact("day2_help")));
   ASSERT_NE(0u, help) << "no help on the button";
