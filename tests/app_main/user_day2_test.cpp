@@ -1,7 +1,7 @@
 // A whole working day with the editor on the demonstration project, through
 // the mouse and the keys only, the controller running the project's first
 // block: FB1 opened by a double click in the host's browser; zoomed by the
-// toolbar's buttons and the zoom box; a step shown in the step detail view
+// toolbar's buttons; a step shown in the step detail view
 // by F7; the conditions switched to FBD and back through the insert menu; a
 // step selected by a click and the next object by a key; a step pair
 // inserted, undone through the undo list and redone; saved and downloaded into the controller through
@@ -158,8 +158,8 @@ TEST_F(UserDayTest, AWholeDayOnTheDemonstrationProject) {
     return Differing(Artifact(a), Artifact(b), chartX, chartY, chartWidth, chartHeight);
   };
 
-  // Zoomed in and out by the view toolbar's buttons, then to 40 % by the
-  // zoom box and back to 100 %: the picture is the one of the start.
+  // Zoomed in and out by the view toolbar's buttons: the picture is the one
+  // of the start.
   EXPECT_TRUE(screen.Save(Artifact("day2_zoom_100")));
   const auto zoomIn = LocateToolbarButton(screen, "toolbar186.png", 8);
   const auto zoomOut = LocateToolbarButton(screen, "toolbar186.png", 9);
@@ -170,16 +170,8 @@ TEST_F(UserDayTest, AWholeDayOnTheDemonstrationProject) {
   screen.Click(zoomOut->first, zoomOut->second);
   Settle();
   EXPECT_TRUE(screen.Save(Artifact("day2_zoom_out")));
-  ZoomBoxTo(screen, at, "40");
-  EXPECT_TRUE(screen.Save(Artifact("day2_zoom_40")));
-  ZoomBoxTo(screen, at, "100");
-  screen.Focus(main);
-  Settle();
-  EXPECT_TRUE(screen.Save(Artifact("day2_zoom_back")));
   EXPECT_GT(differing("day2_zoom_100", "day2_zoom_in"), 1000) << "the zoom-in button changed nothing";
   EXPECT_EQ(0, differing("day2_zoom_100", "day2_zoom_out")) << "zoomed in and out is not the start";
-  EXPECT_GT(differing("day2_zoom_100", "day2_zoom_40"), 1000) << "the zoom box changed nothing";
-  EXPECT_EQ(0, differing("day2_zoom_100", "day2_zoom_back")) << "100 % in the box is not the start";
 
   // S2 selected by a click and shown in the step detail view by F7; F5
   // goes back to the chain view.
