@@ -120,10 +120,10 @@ std::string Between(const std::string& text, const std::string& open, const std:
   return text.substr(start, text.rfind('\n', end) + 1 - start);
 }
 
-TEST(ArchitectureExample, TheDocShowsTheCompiledCode) {
+TEST(DocExample, TheDocShowsTheCompiledCode) {
   const char* root = std::getenv("TK_SOURCE_DIR");
   ASSERT_NE(root, nullptr);
-  const std::string self = Slurp(std::string(root) + "/tests/ui/architecture_example_test.cpp");
+  const std::string self = Slurp(std::string(root) + "/tests/ui/doc_examples_test.cpp");
   struct Example {
     const char* name;
     const char* doc;
@@ -138,7 +138,7 @@ TEST(ArchitectureExample, TheDocShowsTheCompiledCode) {
   }
 }
 
-TEST(ArchitectureExample, TheFigureLeavesTheDcAsItFoundIt) {
+TEST(DocExample, TheFigureLeavesTheDcAsItFoundIt) {
   CRecordingDC dc;
   dc.SetMapMode(MM_ANISOTROPIC);
   dc.SetWindowExt(25400, 25400);
@@ -153,7 +153,7 @@ TEST(ArchitectureExample, TheFigureLeavesTheDcAsItFoundIt) {
   EXPECT_TRUE(rounded) << dc.Dump();
 }
 
-TEST(ArchitectureExample, AnotherThreadPostsToTheViewByItsHandle) {
+TEST(DocExample, AnotherThreadPostsToTheViewByItsHandle) {
   if (!GuiUp()) GTEST_SKIP() << "no display";
   CFrameWnd frame;
   ASSERT_TRUE(frame.Create("operands"));
