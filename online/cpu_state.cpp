@@ -58,6 +58,7 @@ void CCPUState::ShowActive(bool active, CTTStatusCmdUI& pane) {
 }
 
 CCPUState& CCPUState::Select(ICpuStateDocument& doc) {
+  if (doc.IsConnecting()) return CCPUStateConnecting::Instance();
   CCPUModeProxy& proxy = doc.GetCpuModeProxy();
   // A document whose controller was lost shows it as disconnected until it
   // attaches again, also once the lost connection ended its display.
@@ -97,6 +98,7 @@ TK_CPU_STATE_INSTANCE(CCPUStateDisconnected)
 TK_CPU_STATE_INSTANCE(CCPUStateDefect)
 TK_CPU_STATE_INSTANCE(CCPUStateRunCPU)
 TK_CPU_STATE_INSTANCE(CCPUStateRunChain)
+TK_CPU_STATE_INSTANCE(CCPUStateConnecting)
 #undef TK_CPU_STATE_INSTANCE
 
 void CCPUStateOffline::Show(ICpuStateDocument&, CTTStatusCmdUI& pane, bool imageForm) {
@@ -179,4 +181,8 @@ void CCPUStateRunChain::Show(ICpuStateDocument& doc, CTTStatusCmdUI& pane, bool 
   pane.SetText(text);
   pane.SetHighlight(-1, kPaneGreen);
   ShowActive(true, pane);
+}
+
+void CCPUStateConnecting::Show(ICpuStateDocument&, CTTStatusCmdUI& pane, bool imageForm) {
+  ShowFixed(*this, pane, imageForm, {2, SequencerText(7), kPaneBtnText, kPaneCyan, kTipCpuConnecting});
 }

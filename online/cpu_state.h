@@ -2,7 +2,7 @@
 // colours) and CPU image pane of the active document. The state is not
 // stored: at every update of the panes it is chosen afresh from the
 // document's online flags, its CPU mode proxy and its sequencer display
-// state, and each of the nine states paints both panes.
+// state, and each of the states paints both panes.
 #pragma once
 
 #include "platform/base/types.h"
@@ -49,6 +49,8 @@ class ICpuStateDocument {
   // The sequencer display state: 0 none, 1 AUTO, 2 MAN, 3 TAP, 4 TOP, 5
   // and 6 the document's two states, 7 no answer yet.
   virtual int GetCpuModeState() = 0;
+  // The status display waits for its connection to the controller.
+  virtual bool IsConnecting() { return false; }
 };
 
 // Text ids of the display.
@@ -56,7 +58,7 @@ inline constexpr UINT kTextCpuOffline = 50047, kTextCpuRun = 50048, kTextCpuStop
                       kTextCpuHalt = 50067, kTextCpuStart = 50068, kTextCpuOnline = 50069,
                       kTextCpuDisconnected = 50071, kTextCpuDefect = 50073;
 inline constexpr UINT kTipCpuOffline = 50055, kTipCpuRunChain = 50056, kTipCpuState = 50057,
-                      kTipCpuOnline = 50070, kTipCpuDisconnected = 50072;
+                      kTipCpuOnline = 50070, kTipCpuDisconnected = 50072, kTipCpuConnecting = 50076;
 // The sequencer texts of display states 1 to 5 and 7.
 UINT SequencerText(int modeState);
 
@@ -88,4 +90,6 @@ TK_CPU_STATE(CCPUStateDisconnected);
 TK_CPU_STATE(CCPUStateDefect);
 TK_CPU_STATE(CCPUStateRunCPU);
 TK_CPU_STATE(CCPUStateRunChain);
+// The status display connects to the controller: WAITING.
+TK_CPU_STATE(CCPUStateConnecting);
 #undef TK_CPU_STATE

@@ -143,10 +143,18 @@ void CTqcpu::Fail(DWORD) {
 }
 
 DWORD CTqcpu::Connect() {
+  std::string path;
+  WORD db = 0;
+  if (DWORD r = BeginConnect(path, db)) return r;
+  return FinishConnect(OpenLink(path, db));
+}
+
+DWORD CTqcpu::BeginConnect(std::string& path, WORD& db) {
   m_lastEventError = 0;
   m_reportOverflow = TRUE;
   m_block = m_doc.GetBlock();
-  std::string path = m_doc.GetOnlinePath();
+  m_link.reset();
+  path = m_doc.GetOnlinePath();
   if (path.empty()) {
     m_doc.ReportError(kMsgNoOnlinePath, 0);
     if (m_doc.SelectInstanceDB()) path = m_doc.GetOnlinePath();
@@ -155,27 +163,38 @@ DWORD CTqcpu::Connect() {
     m_connected = FALSE;
     return 1;
   }
-  m_link.reset();
-  if (DWORD r = tk::onl::Connection::Open(path, m_link, &m_pduSize, tk::onl::kWindowDeadlines)) {
-    Fail(r);
-    return r;
+  m_dbNumber = db = m_doc.GetInstanceDBNumber();
+  return 0;
+}
+
+CTqcpu::COpenedLink CTqcpu::OpenLink(const std::string& path, WORD db) {
+  COpenedLink opened;
+  opened.opened = tk::onl::Connection::Open(path, opened.link, &opened.pduSize, tk::onl::kWindowDeadlines);
+  if (opened.opened == 0) opened.read = opened.link->ReadDataBlock(db, opened.image);
+  return opened;
+}
+
+DWORD CTqcpu::FinishConnect(COpenedLink opened) {
+  if (opened.opened != 0) {
+    Fail(opened.opened);
+    return opened.opened;
   }
+  m_link = std::move(opened.link);
+  m_pduSize = opened.pduSize;
   if (std::function<void(WORD)> notice = m_doc.StatusNotice())
     m_link->SetReadyNotice([notice = std::move(notice)](uint16_t key) { notice(key); });
   if (!m_doc.CheckOnlineBlock()) {
     Fail(kHostBlockMismatch);
     return kHostBlockMismatch;
   }
-  m_dbNumber = m_doc.GetInstanceDBNumber();
-  std::vector<BYTE> image;
-  if (DWORD r = m_link->ReadDataBlock(m_dbNumber, image)) {
-    Fail(r);
-    return r;
+  if (opened.read != 0) {
+    Fail(opened.read);
+    return opened.read;
   }
   // The trailer is taken from the end of the data received: nothing the
   // controller sends can place it elsewhere.
   CInstDB idb(nullptr);
-  const bool sequencer = idb.Decode(image.data(), image.size()) == 0;
+  const bool sequencer = idb.Decode(opened.image.data(), opened.image.size()) == 0;
   m_trailer = idb.Trailer();
   if (!sequencer || m_trailer.ssb < 261 || m_trailer.ssb > 266) {
     Fail(kHostNoSequencer);

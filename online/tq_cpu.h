@@ -114,6 +114,22 @@ class CTqcpu {
   // (kHostBlockMismatch when the controller's block is not the
   // document's). A failure leaves the link disconnected.
   DWORD Connect();
+  // Connect in three steps, for a caller that talks to the controller away
+  // from the window's thread. BeginConnect finds the online path and the
+  // instance data block's number (0, else 1 without a path); OpenLink only
+  // talks to the controller (any thread: the connection and the instance
+  // data block's image); FinishConnect takes what it got, with Connect's
+  // results.
+  struct COpenedLink {
+    DWORD opened = 0;  // the connection's opening
+    DWORD read = 0;    // the reading of the instance data block
+    std::unique_ptr<tk::onl::Connection> link;
+    WORD pduSize = 0;
+    std::vector<BYTE> image;
+  };
+  DWORD BeginConnect(std::string& path, WORD& db);
+  static COpenedLink OpenLink(const std::string& path, WORD db);
+  DWORD FinishConnect(COpenedLink opened);
   DWORD Disconnect();
   DWORD BuildStatusTable();
   DWORD FetchEvent(WORD key);

@@ -172,7 +172,8 @@ CDocCommandFacts DocCommandFacts(CTqDoc& doc) {
   f.projectEntry = link && link->GetProjectEntry();
   f.canUndo = doc.GetUndoManager() && doc.CanUndo();
   f.canRedo = doc.GetUndoManager() && doc.CanRedo();
-  f.cpuConnected = doc.GetCpuLink() && doc.GetCpuLink()->IsRunning();
+  // Pressed while the display connects too: pressed again, it cancels.
+  f.cpuConnected = (doc.GetCpuLink() && doc.GetCpuLink()->IsRunning()) || doc.IsConnectingToController();
   f.fbd = doc.GetBlock() && doc.GetConditionLanguage() == kNotationFbd;
   f.syncAllowed = doc.GetBlock() && doc.GetSettings()->syncAvail;
   f.syncManager = doc.Sync().GetManager() != nullptr;

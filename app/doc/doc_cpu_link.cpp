@@ -34,6 +34,8 @@ CDocCpuLink::CDocCpuLink(CTqDoc& doc)
     : m_doc(doc), m_window([this](WPARAM key) { return OnAsyncStatus(key); }), m_cpu(*this) {}
 
 CDocCpuLink::~CDocCpuLink() {
+  m_opening.reset();
+  m_finishedOpening.reset();
   // The views may be gone already: their timers went with them.
   m_timerView = nullptr;
   m_answerWatch.reset();
@@ -47,6 +49,7 @@ void CDocCpuLink::Stop() {
 }
 
 void CDocCpuLink::Disconnect() {
+  m_connectWanted = false;
   m_connectedPath.clear();
   m_answerWatch.reset();
   m_watchedFd = -1;
@@ -56,7 +59,7 @@ void CDocCpuLink::Disconnect() {
   m_queued = false;
 }
 
-DWORD CDocCpuLink::StartDisplay() {
+DWORD CDocCpuLink::CheckDisplayable() {
   CBlockLink* link = m_doc.GetLink();
   if (!m_doc.GetBlock()) {
     ReportError(kMsgOnlineNoBlock, 0);
@@ -82,7 +85,47 @@ DWORD CDocCpuLink::StartDisplay() {
   // The answers of the first activation come to the status window.
   m_window.Create();
   m_queued = false;
-  DWORD r = m_cpu.Connect();
+  return 0;
+}
+
+DWORD CDocCpuLink::StartDisplay() {
+  if (DWORD refused = CheckDisplayable()) return refused;
+  return ConnectedDisplay(m_cpu.Connect());
+}
+
+DWORD CDocCpuLink::BeginDisplay() {
+  const auto& watch = DocApp().watchReadable;
+  if (!watch) return StartDisplay();
+  if (DWORD refused = CheckDisplayable()) return refused;
+  std::string path;
+  WORD db = 0;
+  if (DWORD r = m_cpu.BeginConnect(path, db)) return ConnectedDisplay(r);
+  m_connectWanted = true;
+  if (m_opening) {
+    // The opening of a display switched off meanwhile still runs: it
+    // serves this one when it is for the same controller.
+    if (m_openingFor == std::make_pair(path, db)) return kDisplayConnecting;
+    m_opening.reset();
+  }
+  m_openingFor = {path, db};
+  m_opening = std::make_unique<CLinkOpening>(watch, path, db, [this] { OnOpened(); });
+  if (m_opening->Started()) return kDisplayConnecting;
+  m_opening.reset();
+  m_connectWanted = false;
+  return ConnectedDisplay(m_cpu.FinishConnect(CTqcpu::OpenLink(path, db)));
+}
+
+void CDocCpuLink::OnOpened() {
+  CTqcpu::COpenedLink opened = m_opening->Take();
+  // The opening goes later: this runs inside its own watch.
+  m_finishedOpening = std::move(m_opening);
+  if (!std::exchange(m_connectWanted, false)) return;  // switched off meanwhile: the connection goes
+  m_doc.OnDisplayConnected(ConnectedDisplay(m_cpu.FinishConnect(std::move(opened))));
+}
+
+void CDocCpuLink::CancelConnect() { Disconnect(); }
+
+DWORD CDocCpuLink::ConnectedDisplay(DWORD r) {
   if (r == 0) {
     // The instance data block the link read gives the mode masks (AUTO,
     // MAN, TAP, TOP) once.

@@ -10,9 +10,11 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/doc/async_srv.h"
+#include "app/doc/link_opening.h"
 #include "app/doc/tq_doc.h"
 #include "online/tq_cpu.h"
 
@@ -42,6 +44,11 @@ class CDocCpuLink : public ITqCpuLink, private ITqCpuDocument {
   // when it was refused (reported), else the host result (reported; a
   // block that differs from the controller's as 1058).
   DWORD StartDisplay() override;
+  // The same, the connection made by a thread of its own while the window
+  // goes on (CLinkOpening); the document's OnDisplayConnected is told the
+  // end, failures reported first.
+  DWORD BeginDisplay() override;
+  void CancelConnect() override;
   // One tick of the status timer: after an answer the restart or the next
   // activation, then the online jobs' messages and the pending jobs. 0, or
   // the failure that ended the display (reported).
@@ -85,6 +92,13 @@ class CDocCpuLink : public ITqCpuLink, private ITqCpuDocument {
   void KillAnswerTimer() override;
   void SetStatusRefresh(int value) override;
 
+  // What StartDisplay checks before it connects: 0, else 1 (reported).
+  DWORD CheckDisplayable();
+  // Builds the status requests on the connection made (r 0); else, or when
+  // they cannot be built, the failure is reported and the link closes.
+  DWORD ConnectedDisplay(DWORD r);
+  // The opening's thread has ended.
+  void OnOpened();
   // Reports a failure of the display once and switches it off.
   void EndDisplay(DWORD r);
   // The program's loop reads the answers as they come (the ticks send the
@@ -106,4 +120,11 @@ class CDocCpuLink : public ITqCpuLink, private ITqCpuDocument {
   std::shared_ptr<void> m_answerWatch;
   int m_watchedFd = -1;
   DWORD m_lostInWatch = 0;
+  // The connection being opened for the display, the controller and
+  // instance data block it is for, and whether the display still wants
+  // it; the opening that ended, kept until the next one.
+  std::unique_ptr<CLinkOpening> m_opening;
+  std::pair<std::string, WORD> m_openingFor;
+  bool m_connectWanted = false;
+  std::unique_ptr<CLinkOpening> m_finishedOpening;
 };

@@ -473,11 +473,43 @@ BOOL CTqDoc::StopStatus() {
 
 BOOL CTqDoc::OnToggleMonitor() {
   m_status.errorWord = 0;
+  if (m_status.connecting) {
+    // A caller that waits: the connection begun is not waited for.
+    m_status.connecting = FALSE;
+    if (m_cpuLink) m_cpuLink->CancelConnect();
+  }
   if (m_status.displayOn) {
     SwitchStatusDisplayOff();
     return TRUE;
   }
-  if (!m_cpuLink || m_cpuLink->StartDisplay() != 0) {
+  return DisplayStarted(m_cpuLink ? m_cpuLink->StartDisplay() : 1);
+}
+
+BOOL CTqDoc::OnToggleMonitorCommand() {
+  if (m_status.connecting) {
+    m_status.connecting = FALSE;
+    if (m_cpuLink) m_cpuLink->CancelConnect();
+    UpdateAllViewsAndObservers(nullptr, kHintAll, nullptr);
+    return TRUE;
+  }
+  if (m_status.displayOn || !m_cpuLink) return OnToggleMonitor();
+  m_status.errorWord = 0;
+  const DWORD r = m_cpuLink->BeginDisplay();
+  if (r != ITqCpuLink::kDisplayConnecting) return DisplayStarted(r);
+  m_status.connecting = TRUE;
+  // The CPU pane shows the wait.
+  UpdateAllViewsAndObservers(nullptr, kHintAll, nullptr);
+  return TRUE;
+}
+
+void CTqDoc::OnDisplayConnected(DWORD result) {
+  if (!m_status.connecting) return;
+  m_status.connecting = FALSE;
+  if (!DisplayStarted(result)) UpdateAllViewsAndObservers(nullptr, kHintAll, nullptr);
+}
+
+BOOL CTqDoc::DisplayStarted(DWORD result) {
+  if (result != 0) {
     UpdateTitle();
     return FALSE;
   }
@@ -518,6 +550,7 @@ void CTqDoc::SwitchStatusDisplayOff() {
   }
   const bool wasOn = m_status.displayOn != FALSE;
   m_status.displayOn = FALSE;
+  m_status.connecting = FALSE;
   m_status.errorWord = 0;
   if (wasOn) CheckCpuModeAfterDisplay();
   if (auto& online = DocApp().statusBarOnline; online && wasOn) online(false);
@@ -806,7 +839,7 @@ bool CTqDoc::OnCmdMsg(UINT id, CCmdTarget::Query query, CCmdUI* ui) {
       m_sync->OnSyncReload();
       break;
     case kCmdToggleMonitor:
-      OnToggleMonitor();
+      OnToggleMonitorCommand();
       break;
     default:
       break;

@@ -67,6 +67,15 @@ class ITqCpuLink {
   // Starts the status display: 0 while it runs, else it was refused or
   // failed (reported).
   virtual DWORD StartDisplay() = 0;
+  // Starts it without waiting for the controller where the program's loop
+  // can wake the window when the connection is made: kDisplayConnecting
+  // while it connects (the document's OnDisplayConnected tells the end),
+  // else as StartDisplay.
+  static constexpr DWORD kDisplayConnecting = 0xFFFFFFFF;
+  virtual DWORD BeginDisplay() { return StartDisplay(); }
+  // The connecting display is not wanted any more: what the connection
+  // gets is dropped.
+  virtual void CancelConnect() {}
   // One tick of the status timer: 0, or the failure that ended the display
   // (reported).
   virtual DWORD OnStatusTimer() = 0;
@@ -419,6 +428,8 @@ class CTqDoc : public CModelDoc,
     // The sequencer's flag word as the last answer gave it; bit 0 marks a
     // status error. Cleared whenever the display is switched.
     WORD errorWord = 0;
+    // The display was switched on and waits for its connection.
+    BOOL connecting = FALSE;
   };
   CStatusRecord& Status() { return m_status; }
   const CStatusRecord& Status() const { return m_status; }
@@ -431,6 +442,14 @@ class CTqDoc : public CModelDoc,
   // The status display command: on (the CPU link connects and starts the
   // status requests, the status timer runs) or off. TRUE when it switched.
   BOOL OnToggleMonitor();
+  // The user's status display command: as OnToggleMonitor, but the
+  // connection is made without holding the window (the display comes on
+  // once it is made); pressed again while it connects, it cancels.
+  BOOL OnToggleMonitorCommand();
+  bool IsConnectingToController() const { return m_status.connecting != FALSE; }
+  // The CPU link's connection begun by OnToggleMonitorCommand ended: 0 the
+  // display runs now, else it failed (reported).
+  void OnDisplayConnected(DWORD result);
   // Command 32806: the user names the instance data block of the status
   // display (the status start dialog, asked again with a beep until the
   // name is valid); TRUE when a valid one was chosen.
@@ -743,6 +762,8 @@ class CTqDoc : public CModelDoc,
   CChartChanges ChartChanges() const;
   // A view came or went while the status display runs.
   void OnStatusViewsChanged();
+  // The CPU link started the display (0) or not: the display comes on.
+  BOOL DisplayStarted(DWORD result);
   // The status display came on (off): the CPU mode proxy attaches to the
   // controller (finds it lost).
   void AttachCpuMode();

@@ -604,6 +604,7 @@ class CDocCpuStateSource : public ICpuStateDocument {
   bool IsStatusDisplayOn() override { return m_doc.IsStatusDisplayOn() != FALSE; }
   CCPUModeProxy& GetCpuModeProxy() override { return m_doc.GetCpuModeProxy(); }
   int GetCpuModeState() override { return m_doc.GetCpuModeState(); }
+  bool IsConnecting() override { return m_doc.IsConnectingToController(); }
 
  private:
   CTqDoc& m_doc;

@@ -169,7 +169,7 @@ class CAppMainFrame : public CMainFrame {
     if (id == kFirstClientTimer) {
       KillTimer(kFirstClientTimer);
       // Started for the host, the program ends when no host came.
-      if (automation_ && !serving_.Server().HadClient()) PostQuitMessage(0);
+      if (automation_ && !serving_.Server().HadClient()) EndServing();
       return;
     }
     if (id != kServeTimer) return CMainFrame::OnTimer(id);
@@ -190,12 +190,20 @@ class CAppMainFrame : public CMainFrame {
   // Handles what reached the automation server, and wakes up again when a
   // transfer that stalls must end.
   void Serve() {
+    if (ending_) return;
     serving_.Server().Pump(0);
     KillTimer(kServeTimer);
     if (const int deadline = serving_.Server().NextDeadlineMs(); deadline >= 0)
       SetTimer(kServeTimer, static_cast<UINT>(deadline));
     // Started for the host, the program ends when the host's last object has gone.
-    if (automation_ && serving_.Finished()) PostQuitMessage(0);
+    if (automation_ && serving_.Finished()) EndServing();
+  }
+  // The program ends as the host's server: it listens no more from here, so
+  // that a host request that comes while it ends starts a new editor.
+  void EndServing() {
+    ending_ = true;
+    serving_.Server().StopListening();
+    PostQuitMessage(0);
   }
 
   // The document's links to the frame go with it.
@@ -237,6 +245,7 @@ class CAppMainFrame : public CMainFrame {
   Serving& serving_;
   bool automation_;
   bool firstClientArmed_ = false;
+  bool ending_ = false;
   std::unique_ptr<tk::ui::CFdWatch> serverWatch_;
   std::unique_ptr<tk::ui::CFdWatch> projectWatch_;
 };

@@ -585,11 +585,12 @@ class LocalClassFactory final : public ComObject<IClassFactory> {
     *ppv = nullptr;
     if (outer) return CLASS_E_NOAGGREGATION;
     try {
-      // A server that is going away may still take a connection and then
-      // drop it: the next attempt finds it gone (and starts a new one).
+      // A server that ends after its last client may have taken the
+      // connection before it stopped listening, and drops it without an
+      // object: its socket has gone by then, so the next attempt finds the
+      // server that serves now, or starts one.
       HRESULT hr = RPC_E_DISCONNECTED;
       for (int attempt = 0; attempt < 3 && hr == RPC_E_DISCONNECTED; ++attempt) {
-        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         Fd fd;
         hr = ConnectToServer(clsid_, &fd);
         if (FAILED(hr)) return hr;
@@ -1027,11 +1028,8 @@ int LocalServer::NextDeadlineMs() const {
 
 void LocalServer::Run(int firstClientMs) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(firstClientMs);
-  while (true) {
-    if (impl_->hadClient && Connections() == 0) return;
-    if (!impl_->hadClient && Clock::now() >= deadline) return;
-    Pump(100);
-  }
+  while (!(impl_->hadClient && Connections() == 0) && (impl_->hadClient || Clock::now() < deadline)) Pump(100);
+  StopListening();
 }
 
 // Only connections that hold an object keep the server: a peer that
@@ -1044,16 +1042,29 @@ int LocalServer::Connections() const {
 }
 bool LocalServer::HadClient() const { return impl_->hadClient; }
 
-void LocalServer::Close() {
-  impl_->connections.clear();
-  impl_->watched.clear();
-  impl_->ready.Reset();
-  for (auto& l : impl_->listeners) {
+void LocalServer::StopListening() {
+  Impl& s = *impl_;
+  // The socket goes before the lock: a server started for the next client
+  // binds its own socket only once it holds the lock.
+  for (auto& l : s.listeners) {
     ::unlink(l.path.c_str());
     l.socket.Reset();
     l.lock.Reset();
   }
-  impl_->listeners.clear();
+  s.listeners.clear();
+  std::erase_if(s.connections, [&](const std::unique_ptr<Connection>& c) {
+    if (c->object) return false;
+    s.Forget(*c);
+    return true;
+  });
+  s.WatchReady();
+}
+
+void LocalServer::Close() {
+  StopListening();
+  impl_->connections.clear();
+  impl_->watched.clear();
+  impl_->ready.Reset();
 }
 
 namespace detail {

@@ -23,7 +23,10 @@
 // Arguments and results: the scalar types, BSTR, VT_ERROR and by-reference
 // scalars and BSTRs (out arguments come back). Object references and arrays
 // are not passed (DISP_E_TYPEMISMATCH in the client, before anything is sent).
-// A server that goes away during a call answers RPC_E_DISCONNECTED; one that
+// A connection that ends before its object was made (a server that was
+// ending) is tried again: the client looks the server up, or starts one,
+// afresh, a few times. A server that goes away during a call answers
+// RPC_E_DISCONNECTED; one that
 // does not answer within the call time-out (it may be stopped) answers
 // RPC_E_TIMEOUT. Either way the proxy lets the connection go.
 //
@@ -91,11 +94,18 @@ class LocalServer {
   int NextDeadlineMs() const;
   // Pumps until a client has come and the last one has gone, or until no
   // client came within `firstClientMs`. A client is a connection that made
-  // an object; a peer that only connects keeps nobody waiting.
+  // an object; a peer that only connects keeps nobody waiting. Listening
+  // has ended when it returns.
   void Run(int firstClientMs);
 
   int Connections() const;  // the connections holding an object
   bool HadClient() const;
+  // Ends listening before the server ends: the class's socket goes and
+  // the class is free for another server, so that a client that comes now
+  // starts a new one; connections that made no object yet are let go
+  // (their clients look for a server again). Connections holding an
+  // object are served on.
+  void StopListening();
   // Ends listening and every connection (their objects are released).
   void Close();
 

@@ -7,6 +7,7 @@
 // `ovrin plc set` moves the active step, and the chart view's core draws
 // the chart online (picture in <build>/artifacts/doc_online_chart.png).
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -467,6 +468,97 @@ TEST_F(DocOnlineTest, AStoppedControllerHoldsNoTickAndAKilledOneIsToldOnce) {
   EXPECT_NE(std::string::npos, boxes.empty() ? std::string::npos : boxes.front().find("FFDE0062"))
       << ::testing::PrintToString(boxes);
   EXPECT_FALSE(doc->GetCpuModeProxy().HasMode());
+}
+
+// The loop's watch of descriptors, as the program's loop runs it: a watch
+// whose descriptor can be read gets its call, until it answers false.
+class LoopWatches {
+ public:
+  LoopWatches() {
+    DocApp().watchReadable = [this](int fd, std::function<bool()> ready) -> std::shared_ptr<void> {
+      auto watch = std::make_shared<Watch>(Watch{fd, std::move(ready)});
+      watches_.push_back(watch);
+      return watch;
+    };
+  }
+  ~LoopWatches() { DocApp().watchReadable = nullptr; }
+  LoopWatches(const LoopWatches&) = delete;
+  LoopWatches& operator=(const LoopWatches&) = delete;
+  // Runs the watches until `done` holds; false when it does not within ten
+  // seconds (the failure guard).
+  bool Until(const std::function<bool()>& done) {
+    for (int round = 0; round < 1000 && !done(); ++round) {
+      std::vector<std::shared_ptr<Watch>> live;
+      std::vector<pollfd> fds;
+      for (const std::weak_ptr<Watch>& w : watches_)
+        if (std::shared_ptr<Watch> watch = w.lock(); watch && !watch->resting) {
+          fds.push_back({watch->fd, POLLIN, 0});
+          live.push_back(std::move(watch));
+        }
+      if (::poll(fds.data(), fds.size(), 10) <= 0) continue;
+      for (size_t i = 0; i < live.size(); ++i)
+        if (fds[i].revents != 0) live[i]->resting = !live[i]->ready();
+    }
+    return done();
+  }
+  // No watch waits any more.
+  bool Resting() const {
+    return std::none_of(watches_.begin(), watches_.end(), [](const std::weak_ptr<Watch>& w) {
+      const std::shared_ptr<Watch> watch = w.lock();
+      return watch && !watch->resting;
+    });
+  }
+
+ private:
+  struct Watch {
+    int fd;
+    std::function<bool()> ready;
+    bool resting = false;
+  };
+  std::vector<std::weak_ptr<Watch>> watches_;
+};
+
+// The user's status display command connects without holding the window:
+// against a stopped controller the display waits (the command has
+// returned), the failure comes as one box once the deadline passed; pressed
+// again while it waits, the command cancels and nothing is told; against a
+// running controller the display comes on once connected.
+TEST_F(DocOnlineTest, TheStatusCommandConnectsWithoutHoldingTheWindow) {
+  std::unique_ptr<CTqDocV3> doc;
+  ASSERT_NO_FATAL_FAILURE(OpenRunningChart(doc, kInstanceDb));
+  LoopWatches loop;
+  auto command = [&] { return doc->OnCmdMsg(CTqDoc::kCmdToggleMonitor, CCmdTarget::Query::execute, nullptr); };
+  boxes.clear();
+  ASSERT_EQ(0, kill(controller_, SIGSTOP));
+  ASSERT_TRUE(command());
+  EXPECT_TRUE(doc->IsConnectingToController());
+  EXPECT_FALSE(doc->IsStatusDisplayOn());
+  EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
+  ASSERT_TRUE(loop.Until([&] { return !doc->IsConnectingToController(); }));
+  EXPECT_FALSE(doc->IsStatusDisplayOn());
+  ASSERT_EQ(1u, boxes.size()) << ::testing::PrintToString(boxes);
+  EXPECT_NE(std::string::npos, boxes.front().find("FFDE0065")) << boxes.front();
+
+  // Cancelled while it waits: the opening ends unseen.
+  boxes.clear();
+  ASSERT_TRUE(command());
+  ASSERT_TRUE(doc->IsConnectingToController());
+  ASSERT_TRUE(command());
+  EXPECT_FALSE(doc->IsConnectingToController());
+  ASSERT_EQ(0, kill(controller_, SIGCONT));
+  EXPECT_TRUE(loop.Until([&] { return loop.Resting(); })) << "the opening does not end";
+  EXPECT_FALSE(doc->IsStatusDisplayOn());
+  EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
+
+  // Running: the display comes on once connected, and the status requests run.
+  ASSERT_TRUE(command());
+  ASSERT_TRUE(loop.Until([&] { return doc->IsStatusDisplayOn() != FALSE; })) << ::testing::PrintToString(boxes);
+  EXPECT_FALSE(doc->IsConnectingToController());
+  ITqCpuLink* link = doc->GetCpuLink();
+  EXPECT_TRUE(Until(*doc, [&] { return link->GetStatusCycleCount() > 2; }));
+  EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
+  ASSERT_TRUE(command());
+  EXPECT_FALSE(doc->IsStatusDisplayOn());
 }
 
 // Following the active step: the sequencer's displayed step is asked for

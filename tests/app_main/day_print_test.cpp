@@ -184,9 +184,8 @@ TEST_F(DayPrintTest, TheHostsPrintCommandPrintsIntoTheHostsFolder) {
   std::filesystem::copy_file(pdf, std::string(TK_ARTIFACTS_DIR) + "/editor_day_print_host.pdf",
                              std::filesystem::copy_options::overwrite_existing, ec);
   // Printed again, the recorded folder is used. The editor started for the
-  // first request ends once the host has let go of it; a request that
-  // reaches it while it ends is not served (RPC_E_DISCONNECTED), so the
-  // second one waits until it has gone.
+  // first request ends once the host has let go of it; the second request
+  // is made once it has gone, by an editor of its own.
   for (int i = 0; i < 500 && EditorListening(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   const Result again = Ovrin({"editor", "print", "FB1", "--options", "TKR_51_OL_1_1_1_1_0_1_0_0_-1_0_0_0_"},
                              "print_again");

@@ -18,6 +18,9 @@ namespace {
 constexpr unsigned long kGreen = 0x00FF00;
 constexpr const char* kStatusTitle = "Online-Status";
 constexpr const char* kLostText = "Die Verbindung zur Steuerung ist abgebrochen.";
+constexpr const char* kLateText = "Die Steuerung hat nicht rechtzeitig geantwortet";
+// The CPU pane's look while the display connects: WARTEN on cyan.
+constexpr unsigned long kCyan = 0x00FFFF;
 
 // A window that waits for a stopped controller's answer takes at least the
 // answer deadline of a window's online call to answer anything; one that
@@ -42,10 +45,21 @@ class StoppedControllerTest : public FramesTest {
       return screen.CountColour(kGreen, a.x + 270, a.y + 100, 800, 450) > 500;
     });
   }
-  static int GreenInStatusBar(Screen& screen, Window main) {
-    const XWindowAttributes a = screen.Attributes(main);
-    return screen.CountColour(kGreen, a.x, a.y + a.height - 22, a.width, 22);
+  // The editor on FB1 with its status button, run by the project's
+  // controller, whose process is `plc`.
+  void StartWithController(Screen& screen, OnlineEditor& online, pid_t& plc) {
+    ASSERT_NO_FATAL_FAILURE(StartOnlineEditor(screen, online));
+    const std::size_t at = online.started.out.find("controller ");
+    ASSERT_NE(std::string::npos, at) << online.started.out;
+    plc = static_cast<pid_t>(std::stol(online.started.out.substr(at + 11)));
+    ASSERT_LT(0, plc);
+    ASSERT_TRUE(online.button) << "the status button is not shown (or not enabled)";
   }
+  static int InStatusBar(Screen& screen, Window main, unsigned long rgb) {
+    const XWindowAttributes a = screen.Attributes(main);
+    return screen.CountColour(rgb, a.x, a.y + a.height - 22, a.width, 22);
+  }
+  static int GreenInStatusBar(Screen& screen, Window main) { return InStatusBar(screen, main, kGreen); }
 };
 
 TEST_F(StoppedControllerTest, TheWindowAnswersAStoppedControllerAndTellsItsLossOnce) {
@@ -53,12 +67,8 @@ TEST_F(StoppedControllerTest, TheWindowAnswersAStoppedControllerAndTellsItsLossO
   Screen screen(display_);
   ASSERT_TRUE(screen.ok());
   OnlineEditor online;
-  ASSERT_NO_FATAL_FAILURE(StartOnlineEditor(screen, online));
-  const std::size_t at = online.started.out.find("controller ");
-  ASSERT_NE(std::string::npos, at) << online.started.out;
-  const pid_t plc = static_cast<pid_t>(std::stol(online.started.out.substr(at + 11)));
-  ASSERT_LT(0, plc);
-  ASSERT_TRUE(online.button) << "the status button is not shown (or not enabled)";
+  pid_t plc = 0;
+  ASSERT_NO_FATAL_FAILURE(StartWithController(screen, online, plc));
   const Window main = online.main;
   auto clickStatus = [&] { return screen.Click(online.button->first + 8, online.button->second + 7); };
   if (!clickStatus()) {
@@ -113,6 +123,54 @@ TEST_F(StoppedControllerTest, TheWindowAnswersAStoppedControllerAndTellsItsLossO
   EXPECT_EQ(0, CloseAnsweringBoxes(screen, main, online.editor, {kStatusTitle, kBoxTitle}));
   const std::string err = app_main_fixture::ReadFile(online.editor.err);
   EXPECT_EQ(1u, app_main_fixture::Occurrences(err, kLostText)) << err;
+}
+
+// Switched on against a stopped controller: the window goes on while the
+// display connects (the CPU pane shows it waiting), the failure is told once
+// in a box when the connection's deadline has passed, and the display comes
+// on once the controller runs again (pictures editor_stopped_connecting*.png).
+TEST_F(StoppedControllerTest, SwitchedOnAgainstAStoppedControllerTheWindowWaitsForNothing) {
+  if (display_.empty()) GTEST_SKIP() << "no display";
+  Screen screen(display_);
+  ASSERT_TRUE(screen.ok());
+  OnlineEditor online;
+  pid_t plc = 0;
+  ASSERT_NO_FATAL_FAILURE(StartWithController(screen, online, plc));
+  const Window main = online.main;
+  ASSERT_EQ(0, InStatusBar(screen, main, kCyan)) << "the CPU pane shows cyan before the display is on";
+
+  ASSERT_EQ(0, ::kill(plc, SIGSTOP));
+  if (!screen.Click(online.button->first + 8, online.button->second + 7)) {
+    ::kill(plc, SIGCONT);
+    CloseEditor(screen, main, online.editor);
+    GTEST_SKIP() << "the display server takes no input from a test";
+  }
+  // The window answers and draws while the connection waits for the
+  // controller: the CPU pane shows the wait.
+  Settle();
+  EXPECT_TRUE(ShowsSoon(screen, [&] { return InStatusBar(screen, main, kCyan) > 20; }))
+      << "the CPU pane does not show the display connecting";
+  EXPECT_TRUE(screen.SaveBottom(Artifact("stopped_connecting"), main, 28));
+  // The deadline passed: told once, in a box; the wait ends.
+  const Window box = WaitForBox(screen, kStatusTitle);
+  EXPECT_NE(0u, box) << "the failed connection is not told";
+  if (box != 0) {
+    EXPECT_TRUE(screen.Save(Artifact("stopped_connecting_box")));
+    EXPECT_TRUE(AnswerBox(screen, kStatusTitle));
+  }
+  EXPECT_TRUE(ShowsSoon(screen, [&] { return InStatusBar(screen, main, kCyan) == 0; }))
+      << "the CPU pane still shows the display connecting";
+  Settle();
+  EXPECT_EQ(0u, screen.FindTopLevelNamed(kStatusTitle)) << "the failure is told more than once";
+
+  // Running again: the display comes on.
+  ASSERT_EQ(0, ::kill(plc, SIGCONT));
+  ASSERT_TRUE(screen.Click(online.button->first + 8, online.button->second + 7));
+  EXPECT_TRUE(ChartShowsActiveStep(screen, main)) << "the status display does not come on again";
+  EXPECT_TRUE(screen.SaveBottom(Artifact("stopped_connecting_again"), main, 28));
+  EXPECT_EQ(0, CloseAnsweringBoxes(screen, main, online.editor, {kStatusTitle, kBoxTitle}));
+  const std::string err = app_main_fixture::ReadFile(online.editor.err);
+  EXPECT_EQ(1u, app_main_fixture::Occurrences(err, kLateText)) << err;
 }
 
 }  // namespace frames_test

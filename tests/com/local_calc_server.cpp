@@ -3,6 +3,7 @@
 // "-Embedding".
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -79,6 +80,13 @@ int main(int argc, char** argv) {
       status = 1;
     } else {
       server.Run(10000);
+      // A server that takes its time to end after its last client and goes
+      // on pumping meanwhile (as the editor closing its windows):
+      // TK_COM_TEST_SLOW_END_MS.
+      if (const char* slow = std::getenv("TK_COM_TEST_SLOW_END_MS")) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::atoi(slow));
+        while (std::chrono::steady_clock::now() < end) server.Pump(10);
+      }
     }
   }
   CoRevokeClassObject(cookie);

@@ -409,4 +409,73 @@ TEST_F(LocalServerTest, TheWaitHandleWakesForAConnectionThatTookAnEndedOnesNumbe
   server.Close();
 }
 
+// A server that ends after its last client listens no more from then on: a
+// client that comes while it is still ending gets a server that stays,
+// never the ending one (which would drop it in the middle of its work).
+// The client creates and releases its object over and over, each time
+// racing the server it has just left.
+TEST_F(LocalServerTest, AClientRacingAServerThatEndsAfterItsLastClientGetsAServerThatStays) {
+  ScopedVariable slow("TK_COM_TEST_SLOW_END_MS", "400");
+  int previous = 0;
+  for (int i = 0; i < 8; ++i) {
+    ComPtr<IDispatch> object;
+    ASSERT_EQ(tk::com::CreateInstance(CLSID_TestLocalCalc, &object, CLSCTX_LOCAL_SERVER), S_OK) << i;
+    Variant sum;
+    EXPECT_EQ(tk::com::CallMethod(object.Get(), "Add", {Variant(i), Variant(1)}, &sum), S_OK) << i;
+    EXPECT_EQ(sum.lVal, i + 1);
+    const int server = ServerPid(object.Get());
+    EXPECT_NE(previous, server) << "round " << i << ": the object was made by the server that was ending";
+    previous = server;
+  }
+}
+
+// An object with no members, served by the test's own server.
+class Empty final : public tk::com::DispatchImpl<Empty, tk::com::ComObject<IDispatch>> {
+ public:
+  static const std::vector<tk::com::DispMember<Empty>>& DispatchMembers() {
+    static const std::vector<tk::com::DispMember<Empty>>& none = *new std::vector<tk::com::DispMember<Empty>>;
+    return none;
+  }
+};
+
+// Listening ends before the server does: the class's socket goes, the class
+// is free for the next server, a connection that made no object is let go,
+// one that holds an object is served on.
+TEST_F(LocalServerTest, StoppingToListenFreesTheClassAndKeepsTheClients) {
+  const CLSID classes[] = {CLSID_TestLocalCalc};
+  ComPtr<IClassFactory> factory;
+  ASSERT_EQ(tk::com::CreateClassFactory(&tk::com::CreateComObjectFor<Empty>, &factory), S_OK);
+  DWORD cookie = 0;
+  ASSERT_EQ(CoRegisterClassObject(CLSID_TestLocalCalc, factory.Get(), CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie),
+            S_OK);
+  tk::com::LocalServer server;
+  ASSERT_EQ(server.Listen(classes), S_OK);
+  const int client = RawConnection();
+  ASSERT_GE(client, 0);
+  const std::vector<uint8_t> frame = CreationFrame();
+  ASSERT_EQ(::send(client, frame.data(), frame.size(), MSG_NOSIGNAL), static_cast<ssize_t>(frame.size()));
+  for (int i = 0; i < 500 && server.Connections() == 0; ++i) server.Pump(10);
+  ASSERT_EQ(server.Connections(), 1);
+  const int probe = RawConnection();
+  ASSERT_GE(probe, 0);
+  for (int i = 0; i < 50; ++i) server.Pump(0);
+
+  server.StopListening();
+  EXPECT_FALSE(std::filesystem::exists(SocketPath()));
+  EXPECT_EQ(RawConnection(), -1);
+  tk::com::LocalServer next;
+  EXPECT_EQ(next.Listen(classes), S_OK) << "the class is still held";
+  next.Close();
+  // The probe is let go (end of file, or reset when it was never taken).
+  char byte = 0;
+  pollfd p{probe, POLLIN, 0};
+  ASSERT_EQ(::poll(&p, 1, 5000), 1);
+  EXPECT_LE(::recv(probe, &byte, 1, 0), 0);
+  ::close(probe);
+  EXPECT_EQ(server.Connections(), 1);
+  ::close(client);
+  server.Close();
+  CoRevokeClassObject(cookie);
+}
+
 }  // namespace local_server_test

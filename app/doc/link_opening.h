@@ -1,0 +1,38 @@
+// The opening of a status display's connection away from the window's
+// thread: a thread of its own talks to the controller (CTqcpu::OpenLink,
+// bounded by the connection's deadlines), so that a stopped controller
+// never holds the window; the program's loop wakes the window's thread
+// when it is done.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "online/tq_cpu.h"
+
+class CLinkOpening {
+ public:
+  // Starts the opening; `done` runs on the window's thread once it ended.
+  // `watch` is the loop's watch of a descriptor (DocApp().watchReadable).
+  using Watch = std::function<std::shared_ptr<void>(int fd, std::function<bool()> ready)>;
+  CLinkOpening(const Watch& watch, std::string path, WORD db, std::function<void()> done);
+  // Waits for the thread: at most the rest of the connection's deadlines.
+  ~CLinkOpening();
+  CLinkOpening(const CLinkOpening&) = delete;
+  CLinkOpening& operator=(const CLinkOpening&) = delete;
+
+  // Whether the opening runs (false: no thread or no watch could be had).
+  bool Started() const { return m_thread.joinable() && m_watch != nullptr; }
+  bool Done() const { return m_done; }
+  // What the opening got, once `done` ran.
+  CTqcpu::COpenedLink Take();
+
+ private:
+  int m_wake = -1;  // written by the thread when it ends
+  std::shared_ptr<void> m_watch;
+  std::thread m_thread;
+  CTqcpu::COpenedLink m_result;
+  bool m_done = false;
+};
