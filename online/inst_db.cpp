@@ -6,53 +6,12 @@
 #include "host/objbase/aut_ids.h"
 #include "online/status_bytes.h"
 
-namespace {
-
-using detail::EvenUp;
-int BE16(const BYTE* p) { return static_cast<int>(detail::ReadBE16(p)); }
-
-}  // namespace
-
-int DecodeTrailer(const BYTE* data, size_t length, CTrailer& out, int maxMark) {
-  out = CTrailer{};
-  if (!data || length < 40) return kTrailerNotSequencer;
-  const BYTE* t = data + length - 40;
-  if (t[39] != 'T' || t[38] != 'q' || t[36] > maxMark) return kTrailerNotSequencer;
-  out.formatMark = t[36];
-  out.release = t[37];
-  out.sCnt = t[12];
-  out.tCnt = t[9];
-  out.maxTval = t[6];
-  out.sqCnt = t[13];
-  out.lockCnt = t[11];
-  out.maxSact = t[7];
-  out.flagBits = static_cast<WORD>(t[34] << 8 | t[35]);
-  if (out.formatMark < 50) {
-    out.asMsg = BE16(t + 28);
-    out.fbIf = BE16(t + 30);
-    out.ssb = BE16(t + 32);
-  } else {
-    out.asMsg = BE16(t + 26);
-    out.fbIf = t[25];
-    out.ssb = BE16(t + 28);
-    out.addrT0 = BE16(t + 32);
-  }
-  out.reduced = out.ssb == 265 || out.ssb == 266;
-  if (out.formatMark >= 30) {
-    out.preCnt = BE16(t);
-    out.postCnt = BE16(t + 2);
-  }
-  if (out.fbIf < 250 || out.fbIf > 253) return kTrailerUnknownInterface;
-  if (out.formatMark < 50) out.addrT0 = out.fbIf == 251 || out.fbIf == 252 ? 10 : out.fbIf == 253 ? 2 : 0;
-  return kTrailerOk;
-}
-
 int CInstDB::Decode(const BYTE* data, size_t length, int maxMark) {
   m_length = static_cast<long>(length);
   if (length == 0) return 3;
-  const int r = DecodeTrailer(data, length, m_trailer, maxMark);
+  const int r = tk::onl::DecodeSeqTrailer(data, length, m_trailer, maxMark);
   if (r) return r;
-  m_stepRecords = m_trailer.addrT0 + (m_trailer.tCnt + 1) * (m_trailer.reduced ? 2 : 16);
+  m_areas.stepRecords = tk::onl::SeqAreasOf(m_trailer).stepRecords;
   return 0;
 }
 
@@ -75,32 +34,13 @@ int CInstDB::Read() {
 }
 
 void CInstDB::ComputeOffsets() {
-  const CTrailer& t = m_trailer;
-  const int S = t.sCnt + 1;
-  const int d = m_stepRecords + (t.reduced ? S * 8 : S * 32 + 4 * t.preCnt + 4 * t.postCnt);
-  m_soffx = d + 2 * (EvenUp(t.maxTval) + 2) + 2 * (EvenUp(t.maxSact) + 2);
-  m_sonx = m_soffx + EvenUp(t.maxSact) + 2;
-  m_sax = m_sonx + EvenUp(t.maxSact) + 2;
-  m_serrx = m_sax + EvenUp(t.maxSact) + 2;
-  m_sDisplay = m_sax + EvenUp(t.maxSact) + 2 + 4 * (EvenUp(t.sCnt) + 2);
-  m_mopEdge = m_sDisplay + 6;
-  m_mop = m_mopEdge + 4;
-  m_ticks = m_mopEdge + 8;
-  m_sqFlags = m_mopEdge + 20;
-  m_sini = m_length - 50 - t.maxSact - (t.maxSact % 2) - 5 * EvenUp(t.tCnt + 1) - 4 * t.sCnt +
-           4 * (t.sCnt % 2) + (t.formatMark < 30 ? 4 : 0);
+  m_areas = tk::onl::SeqAreasOf(m_trailer);
+  m_sini = static_cast<long>(tk::onl::SeqActivationList(m_trailer, static_cast<size_t>(m_length)));
 }
 
 DWORD CInstDB::ModeMask(int index) const { return ModeMask(index, m_trailer.formatMark); }
 
-DWORD CInstDB::ModeMask(int index, int formatMark) {
-  if (index < 0 || index > 29) return 0;
-  if (formatMark >= 30) return DWORD{1} << index;
-  static constexpr DWORD kBase[4] = {1, 8, 4, 2};  // AUTO, MAN, TAP, TOP at the base level
-  if (index < 4) return kBase[index];
-  if (index < 8 || index > 27) return 0;
-  return DWORD{1} << (index - 4);
-}
+DWORD CInstDB::ModeMask(int index, int formatMark) { return tk::onl::SeqModeMask(index, formatMark); }
 
 CIDBContent* CInstDB::GetContent(bool reload) {
   if (reload || !m_content) {

@@ -41,28 +41,28 @@ BOOL CUnitStatusItem::Prepare(CTqcpu& cpu) {
   const WORD db = cpu.DbNumber();
   switch (m_kind) {
     case kUnitActiveSteps:
-      SetRequest(kCodeDbByte, static_cast<BYTE>(cpu.MaxSact2()), db, ToWord(o.sax));
+      SetRequest(kCodeDbByte, static_cast<BYTE>(cpu.MaxSact2()), db, ToWord(o.activeSteps));
       return TRUE;
     case kUnitFaultySteps:
-      SetRequest(kCodeDbByte, static_cast<BYTE>(cpu.MaxSact2()), db, ToWord(o.serrx));
+      SetRequest(kCodeDbByte, static_cast<BYTE>(cpu.MaxSact2()), db, ToWord(o.faultySteps));
       return TRUE;
     case kUnitValidTransitions:
-      SetRequest(kCodeDbByte, static_cast<BYTE>(cpu.MaxTval2()), db, ToWord(o.tvx));
+      SetRequest(kCodeDbByte, static_cast<BYTE>(cpu.MaxTval2()), db, ToWord(o.validTransitions));
       return TRUE;
     case kUnitSwitchingTransitions:
-      SetRequest(kCodeDbByte, static_cast<BYTE>(cpu.MaxTval2()), db, ToWord(o.ttx));
+      SetRequest(kCodeDbByte, static_cast<BYTE>(cpu.MaxTval2()), db, ToWord(o.trueTransitions));
       return TRUE;
     case kUnitTicks:
-      SetRequest(kCodeDbByte, 4, db, ToWord(o.ticksNew));
+      SetRequest(kCodeDbByte, 4, db, ToWord(o.cycle));
       return TRUE;
     case kUnitMode:
-      SetRequest(kCodeDbByte, 4, db, ToWord(o.mop));
+      SetRequest(kCodeDbByte, 4, db, ToWord(o.mode));
       return TRUE;
     case kUnitFlags:
       SetRequest(kCodeDbByte, 2, db, ToWord(o.sqFlags));
       return TRUE;
     case kUnitDisplay:
-      SetRequest(kCodeDbByte, 2, db, ToWord(o.sDisplay));
+      SetRequest(kCodeDbByte, 2, db, ToWord(o.display));
       return TRUE;
     default:
       return FALSE;

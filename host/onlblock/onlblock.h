@@ -24,6 +24,9 @@
 #include <utility>
 #include <vector>
 
+// The sequencer's instance data block, as the status jobs address it.
+#include "host/onlblock/seq_layout.h"
+
 namespace tk::onl {
 
 inline constexpr uint32_t kOnlNoPath = 0xFFDE0060;       // no online path, or not a socket path
