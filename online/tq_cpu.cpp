@@ -413,7 +413,7 @@ DWORD CTqcpu::ActivateJobs() {
     numbers.push_back(e.descriptor[0]);
     e.outstanding = true;
   }
-  const std::vector<BYTE> block = ActivationBlock(numbers);
+  const std::vector<BYTE> block = tk::onl::StatusActivationBlock(numbers);
   const DWORD r = m_link ? m_link->Test(tk::onl::kServiceActivate, 0, block.data(), block.size(), nullptr)
                          : tk::onl::kOnlLost;
   if (r)
@@ -509,7 +509,7 @@ void CTqcpu::DeleteJobs() {
   if (!m_link || m_jobs.empty()) return;
   std::vector<BYTE> numbers;
   for (const CStatusJobEntry& e : m_jobs) numbers.push_back(e.descriptor[0]);
-  const std::vector<BYTE> block = DeletionBlock(numbers);
+  const std::vector<BYTE> block = tk::onl::StatusDeletionBlock(numbers);
   m_link->Test(tk::onl::kServiceDelete, 0, block.data(), block.size(), nullptr);
   for (const CStatusJobEntry& e : m_jobs) m_link->DeleteJob(e.Key());
 }

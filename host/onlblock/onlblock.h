@@ -24,8 +24,10 @@
 #include <utility>
 #include <vector>
 
-// The sequencer's instance data block, as the status jobs address it.
+// The blocks of the status jobs, and the sequencer's instance data block
+// they address.
 #include "host/onlblock/seq_layout.h"
+#include "host/onlblock/status_blocks.h"
 
 namespace tk::onl {
 

@@ -52,6 +52,12 @@ SeqAreas SeqAreasOf(const SeqTrailer& trailer);
 // bytes; before the start in a block too short for it.
 int64_t SeqActivationList(const SeqTrailer& trailer, size_t length);
 
+// A word of bits as the block stores it (the mode word, the criteria of a
+// transition): bit k is bit k mod 8 of byte k / 8.
+inline uint32_t SeqBitWord(const uint8_t* p) {
+  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+
 // The bit mask of a member of the mode word (0 AUTO ... 28 IL_PERM, 29
 // T_PERM) by the block's format mark; 0 for a member the format lacks.
 uint32_t SeqModeMask(int index, int formatMark);

@@ -81,7 +81,7 @@ bool CIDBContent::Load(HAUTOBJ object) {
 
 uint32_t CIDBContent::Value32(uint32_t offset) const {
   if (offset > m_data.size() || m_data.size() - offset < 4) return 0;
-  return ParameterWordOf(m_data.data() + offset);
+  return tk::onl::SeqBitWord(m_data.data() + offset);
 }
 
 const uint8_t* CIDBContent::TransitionRecord(const CLayout& layout, int n) const {

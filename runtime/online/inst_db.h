@@ -120,11 +120,4 @@ class CInstDB {
   CLayout m_layout;
 };
 
-// The parameter word's 32 bits from its 4 bytes: bit k is bit k mod 8 of
-// byte k / 8.
-inline uint32_t ParameterWordOf(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-
 }  // namespace qor::online

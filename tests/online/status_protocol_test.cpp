@@ -49,11 +49,11 @@ TEST(StatusJobTest, EntriesBlocksAndCapacities) {
   // PDU sizes that leave no room.
   for (WORD pdu : {0, 41, 52, 57}) EXPECT_EQ(kHostNoMemory, InitJobEntry(e, pdu)) << pdu;
 
-  const std::vector<BYTE> activation = ActivationBlock({4, 5, 6});
+  const std::vector<BYTE> activation = tk::onl::StatusActivationBlock({4, 5, 6});
   ASSERT_EQ(30u, activation.size());
   EXPECT_EQ(6, activation[3]);
   EXPECT_EQ(Bytes({2, 4, 2, 5, 2, 6}), std::vector<BYTE>(activation.begin() + 24, activation.end()));
-  const std::vector<BYTE> deletion = DeletionBlock({4, 5, 6});
+  const std::vector<BYTE> deletion = tk::onl::StatusDeletionBlock({4, 5, 6});
   ASSERT_EQ(32u, deletion.size());
   EXPECT_EQ(8, deletion[3]);
   EXPECT_EQ(0, deletion[24]);
