@@ -3,7 +3,11 @@
 // an object found by name, shown, changed. The commands run as `ovrin` runs
 // them (opening and closing the project each time), without the process start.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -86,6 +90,37 @@ void BM_List(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * (kFbs + kDbs + kFcs + kSources));
 }
 BENCHMARK(BM_List)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The list as a user meets it: the `ovrin` program beside this one started,
+// its table written to a pipe's end that nobody keeps (/dev/null), waited for.
+void BM_ListAsProcess(benchmark::State& state) {
+  const std::string ovrin = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "ovrin").string();
+  const std::string project = ProjectPath();
+  std::vector<std::string> args = {ovrin, "--project", project, "--tsv", "list"};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  for (auto _ : state) {
+    posix_spawn_file_actions_t io;
+    posix_spawn_file_actions_init(&io);
+    posix_spawn_file_actions_addopen(&io, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, ovrin.c_str(), &io, nullptr, argv.data(), environ) != 0) {
+      posix_spawn_file_actions_destroy(&io);
+      state.SkipWithError("ovrin does not start");
+      break;
+    }
+    posix_spawn_file_actions_destroy(&io);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      state.SkipWithError("ovrin list failed");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * (kFbs + kDbs + kFcs + kSources));
+}
+BENCHMARK(BM_ListAsProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 void BM_Show(benchmark::State& state) {
   std::mt19937 rng(1);
