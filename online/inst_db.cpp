@@ -1,10 +1,27 @@
 #include "online/inst_db.h"
 
-#include <new>
-
 #include "front/compiler_front.h"
 #include "host/objbase/aut_ids.h"
+#include "host/objbase/objbase.h"
 #include "online/status_bytes.h"
+
+namespace {
+
+// The codes of CInstDB::Read for a block's data that could not be read.
+int ReadCode(tk::objbase::BlockDataResult r) {
+  switch (r) {
+    case tk::objbase::BlockDataResult::Ok:
+      return 0;
+    case tk::objbase::BlockDataResult::NoMemory:
+      return 2;
+    case tk::objbase::BlockDataResult::Empty:
+      return 3;
+    default:
+      return 1;
+  }
+}
+
+}  // namespace
 
 int CInstDB::Decode(const BYTE* data, size_t length, int maxMark) {
   m_length = static_cast<long>(length);
@@ -17,19 +34,10 @@ int CInstDB::Decode(const BYTE* data, size_t length, int maxMark) {
 
 int CInstDB::Read() {
   short number = 0;
-  int length = 0;
-  if (AUTGetShortAttribute(m_object, AUT_ATTR_BLOCK_NUMBER, &number) != AUT_OK ||
-      AUTGetLongAttribute(m_object, AUT_ATTR_DATA_LENGTH, &length) != AUT_OK)
-    return 1;
+  if (AUTGetShortAttribute(m_object, AUT_ATTR_BLOCK_NUMBER, &number) != AUT_OK) return 1;
   m_dbNumber = static_cast<WORD>(number);
-  if (length <= 0) return 3;
   std::vector<BYTE> data;
-  try {
-    data.resize(static_cast<size_t>(length));
-  } catch (const std::bad_alloc&) {
-    return 2;
-  }
-  if (AUTGetLongBinaryAttribute(m_object, AUT_ATTR_DATA, data.data(), length) != length) return 1;
+  if (const int r = ReadCode(tk::objbase::ReadBlockData(m_object, data))) return r;
   return Decode(data.data(), data.size(), kMaxStoredFormatMark);
 }
 
@@ -52,14 +60,8 @@ CIDBContent* CInstDB::GetContent(bool reload) {
 
 bool CIDBContent::Load() {
   m_data.clear();
-  int length = 0;
-  if (!m_object || AUTReloadObject(m_object) != AUT_OK ||
-      AUTGetLongAttribute(m_object, AUT_ATTR_DATA_LENGTH, &length) != AUT_OK || length <= 0)
-    return false;
-  std::vector<BYTE> data(static_cast<size_t>(length));
-  if (AUTGetLongBinaryAttribute(m_object, AUT_ATTR_DATA, data.data(), length) != length) return false;
-  m_data = std::move(data);
-  return true;
+  return m_object && AUTReloadObject(m_object) == AUT_OK &&
+         tk::objbase::ReadBlockData(m_object, m_data) == tk::objbase::BlockDataResult::Ok;
 }
 
 DWORD CIDBContent::ReadDword(size_t offset) const {

@@ -1,8 +1,7 @@
 #include "runtime/online/inst_db.h"
 
-#include <new>
-
 #include "host/objbase/aut_ids.h"
+#include "host/objbase/objbase.h"
 
 namespace qor::online {
 
@@ -69,14 +68,8 @@ bool CLayout::AreasInside() const {
 
 bool CIDBContent::Load(HAUTOBJ object) {
   m_data.clear();
-  int length = 0;
-  if (!object || AUTReloadObject(object) != AUT_OK ||
-      AUTGetLongAttribute(object, AUT_ATTR_DATA_LENGTH, &length) != AUT_OK || length <= 0)
-    return false;
-  std::vector<uint8_t> data(static_cast<size_t>(length));
-  if (AUTGetLongBinaryAttribute(object, AUT_ATTR_DATA, data.data(), length) != length) return false;
-  m_data = std::move(data);
-  return true;
+  return object && AUTReloadObject(object) == AUT_OK &&
+         tk::objbase::ReadBlockData(object, m_data) == tk::objbase::BlockDataResult::Ok;
 }
 
 uint32_t CIDBContent::Value32(uint32_t offset) const {
@@ -93,21 +86,19 @@ const uint8_t* CIDBContent::TransitionRecord(const CLayout& layout, int n) const
 
 int CInstDB::Read() {
   short number = 0;
-  int length = 0;
-  if (AUTGetShortAttribute(m_object, AUT_ATTR_BLOCK_NUMBER, &number) != AUT_OK ||
-      AUTGetLongAttribute(m_object, AUT_ATTR_DATA_LENGTH, &length) != AUT_OK)
-    return kLayoutReadFailed;
+  if (AUTGetShortAttribute(m_object, AUT_ATTR_BLOCK_NUMBER, &number) != AUT_OK) return kLayoutReadFailed;
   m_number = static_cast<uint16_t>(number);
-  if (length <= 0) return kLayoutEmpty;
   std::vector<uint8_t> data;
-  try {
-    data.resize(static_cast<size_t>(length));
-  } catch (const std::bad_alloc&) {
-    return kLayoutNoMemory;
+  switch (tk::objbase::ReadBlockData(m_object, data)) {
+    case tk::objbase::BlockDataResult::Ok:
+      return m_layout.Decode(data.data(), data.size());
+    case tk::objbase::BlockDataResult::NoMemory:
+      return kLayoutNoMemory;
+    case tk::objbase::BlockDataResult::Empty:
+      return kLayoutEmpty;
+    default:
+      return kLayoutReadFailed;
   }
-  if (AUTGetLongBinaryAttribute(m_object, AUT_ATTR_DATA, data.data(), length) != length)
-    return kLayoutReadFailed;
-  return m_layout.Decode(data.data(), data.size());
 }
 
 }  // namespace qor::online
