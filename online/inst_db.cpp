@@ -3,7 +3,6 @@
 #include "front/compiler_front.h"
 #include "host/objbase/aut_ids.h"
 #include "host/objbase/objbase.h"
-#include "online/status_bytes.h"
 
 namespace {
 
@@ -64,9 +63,9 @@ bool CIDBContent::Load() {
          tk::objbase::ReadBlockData(m_object, m_data) == tk::objbase::BlockDataResult::Ok;
 }
 
-DWORD CIDBContent::ReadDword(size_t offset) const {
+DWORD CIDBContent::ReadBitWord(size_t offset) const {
   if (offset > m_data.size() || m_data.size() - offset < 4) return 0;
-  return detail::ReadBE32(m_data.data() + offset);
+  return tk::onl::SeqBitWord(m_data.data() + offset);
 }
 
 const BYTE* CIDBContent::Record(long offset, int size) const {

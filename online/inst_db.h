@@ -35,9 +35,9 @@ class CIDBContent {
   bool Load();
   // Takes data received otherwise (from the controller).
   void Assign(std::vector<BYTE> data) { m_data = std::move(data); }
-  // The four bytes at offset as one value (big-endian), or 0 when they do
-  // not fit in the data.
-  DWORD ReadDword(size_t offset) const;
+  // The four bytes at offset as a word of bits (the mode word: bit k is
+  // bit k mod 8 of byte k / 8), or 0 when they do not fit in the data.
+  DWORD ReadBitWord(size_t offset) const;
   // Step and transition records by index, or null when the record does not
   // fit in the data.
   const BYTE* GetTransitionRecord(int index) const;

@@ -184,8 +184,8 @@ TEST(InstDBTest, RecordsFitTheDataAndModeMasksFollowTheFormat) {
   EXPECT_EQ(nullptr, content.GetStepRecord(8));
   EXPECT_EQ(nullptr, content.GetStepRecord(-1));
   EXPECT_EQ(nullptr, content.GetTransitionRecord(1000));
-  EXPECT_EQ(0u, content.ReadDword(data.size() - 3));
-  EXPECT_EQ(0x00007154u, content.ReadDword(data.size() - 4) & 0xFFFF);
+  EXPECT_EQ(0u, content.ReadBitWord(data.size() - 3));
+  EXPECT_EQ(0x54710000u, content.ReadBitWord(data.size() - 4) & 0xFFFF0000);
 
   EXPECT_EQ(8u, CInstDB::ModeMask(1, 14));
   EXPECT_EQ(2u, CInstDB::ModeMask(1, 34));
