@@ -33,13 +33,7 @@ class DayEditsTest : public ChartSessionBase {
   }
   // Clicks a point of the main window and types a text, then Enter.
   void ClickAndType(int x, int y, const std::string& text, const std::string& picture) {
-    screen_->Click(at.x + x, at.y + y);
-    Settle();
-    screen_->Type(text);
-    Settle();
-    EXPECT_TRUE(screen_->Save(Artifact(picture)));
-    screen_->Key(XK_Return);
-    Settle();
+    FramesTest::ClickAndType(*screen_, at, x, y, text, picture);
   }
   std::unique_ptr<Screen> screen_;
   Child editor;
@@ -59,34 +53,11 @@ TEST_F(DayEditsTest, FindReplaceAndReplaceAllWithOneUndo) {
   const Window dialog = WaitForWindow(screen, "Suchen und Ersetzen");
   ASSERT_NE(0u, dialog) << "Ctrl+F opened no find dialog";
   Settle();
-  screen.Focus(dialog);
-  Settle();
-  screen.Type("Full");
-  screen.Key(XK_Return);  // Weitersuchen
-  Settle();
-  EXPECT_TRUE(screen.Save(Artifact("day_edits_found")));
-  screen.Focus(dialog);
-  Settle();
-  screen.Key(XK_Tab);
-  screen.Type("Voll");
-  screen.KeyWith(XK_Alt_L, XK_e);  // Ersetzen
-  const bool backAtStart = AnswerBox(screen, "Suchen", XK_Return, "day_edits_replaced_box");
-  Settle();
+  const bool backAtStart = FindAndReplace(screen, dialog, "Full", "Voll", "day_edits_");
   EXPECT_TRUE(screen.Save(Artifact("day_edits_replaced")));
 
   // Both texts typed anew, "Alle ersetzen" (Alt+R).
-  screen.Focus(dialog);
-  Settle();
-  screen.KeyWith(XK_Shift_L, XK_Tab);
-  screen.KeyWith(XK_Control_L, XK_a);
-  screen.Type("A0.");
-  screen.Key(XK_Tab);
-  screen.KeyWith(XK_Control_L, XK_a);
-  screen.Type("A1.");
-  Settle();
-  screen.KeyWith(XK_Alt_L, XK_r);
-  const bool told = AnswerBox(screen, "Suchen", XK_Return, "day_edits_replaced_all_box");
-  Settle();
+  const bool told = ReplaceAll(screen, dialog, "A0.", "A1.", "day_edits_");
   EXPECT_TRUE(screen.Save(Artifact("day_edits_replaced_all")));
   screen.Focus(dialog);
   Settle();

@@ -49,18 +49,9 @@ class DayMessagesTest : public ChartSessionBase {
     Settle();
     return gone;
   }
-  // T1's condition typed anew: two clicks on its contact (the first lets
-  // the condition take the input, the second selects the contact), the
-  // operand, and a click on the empty chart, which takes it.
-  void TypeT1Operand(Screen& screen, const XWindowAttributes& at, const std::string& operand) {
-    screen.Click(at.x + kT1ContactX, at.y + kT1ContactY);
-    Settle();
-    screen.Click(at.x + kT1ContactX, at.y + kT1ContactY);
-    Settle();
-    screen.Type(operand);
-    Settle();
-    screen.Click(at.x + kEmptyX, at.y + kEmptyY);
-    Settle();
+  // T1's condition typed anew.
+  static void TypeT1Operand(Screen& screen, const XWindowAttributes& at, const std::string& operand) {
+    TypeContactOperand(screen, at, {kT1ContactX, kT1ContactY}, {kEmptyX, kEmptyY}, operand);
   }
   // The chart's selection cleared by a click on its empty space, then the
   // chart scrolled away from T1 by the wheel: T1's condition is not shown.

@@ -50,28 +50,6 @@ class DaySafetyTest : public FramesTest {
     screen.Key(XK_s);  // Schritt und Transition
     Settle();
   }
-  // Datei, Alle Bausteine schließen (its sixth item).
-  void CloseAllBlocks(Screen& screen, Window main) {
-    const XWindowAttributes at = screen.Attributes(main);
-    screen.Click(at.x + 22, at.y + 12);
-    Settle();
-    for (int i = 0; i < 6; ++i) screen.Key(XK_Down);
-    screen.Key(XK_Return);
-  }
-  // The question before a changed block's window closes, under whichever
-  // title the editor gives it; its window (0: none came).
-  Window WaitForCloseQuestion(Screen& screen, std::string& title) {
-    for (int i = 0; i < 500; ++i) {
-      for (const char* t : {kBoxTitle, "Schließen"})
-        if (Window w = screen.FindTopLevelNamed(t); w != 0) {
-          title = t;
-          Settle();
-          return w;
-        }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return 0;
-  }
   // A step pair inserted behind S1 (the insert menu's first item), then
   // Ctrl+S.
   void InsertPairAndSave(Screen& screen, Window main, const std::string& picture) {

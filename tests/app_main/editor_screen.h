@@ -196,6 +196,9 @@ class Screen {
     bool sent = true;
     for (int i = 0; i < count; ++i) sent = press(dpy_, button, True, 0) && press(dpy_, button, False, 0) && sent;
     XFlush(dpy_);
+    // A window manager holds each press in turn until it has looked at it:
+    // the clicks are the window's once it has answered after each.
+    for (int i = 0; i < count; ++i) display_sync::ManagerRoundTrip(dpy_);
     lastClick_ = {x, y, static_cast<int>(button), std::chrono::steady_clock::now()};
     return sent;
   }
@@ -630,8 +633,9 @@ class FramesTest : public app_main_fixture::EditorTest {
     return main;
   }
   // The block's source as the host's script has the editor write it (the
-  // block stays open): its chart, from the initial step on.
-  std::string Source(const std::string& block, const std::string& stem) {
+  // block stays open): its chart, from the initial step on (`whole`: the
+  // whole text, with the compile settings before the chart).
+  std::string Source(const std::string& block, const std::string& stem, bool whole = false) {
     const Result r = Ovrin({"editor", "edit", block, "--options", "Tq_GENERATE_SOURCE"}, stem);
     EXPECT_EQ(0, r.code) << r.err;
     const Result text = Ovrin({"export", block + " (Quelle)"}, stem + "_export");
@@ -639,6 +643,7 @@ class FramesTest : public app_main_fixture::EditorTest {
     std::string chart = text.out;
     chart.erase(std::remove(chart.begin(), chart.end(), '\r'), chart.end());
     const size_t from = chart.find("INITIAL_STEP");
+    if (whole) return chart;
     return from == std::string::npos ? std::string() : chart.substr(from);
   }
   // The chart zoomed by the toolbar's zoom box (the main window at 0, 0):
@@ -652,6 +657,95 @@ class FramesTest : public app_main_fixture::EditorTest {
     Settle();
   }
   static constexpr int kZoomBoxX = 525, kZoomBoxY = 44;
+  // Clicks a point of the main window (at `at`) and types a text (a name,
+  // an operand into the cell clicked), then Enter; a picture of the typed
+  // text as `picture`.
+  static void ClickAndType(Screen& screen, const XWindowAttributes& at, int x, int y, const std::string& text,
+                           const std::string& picture) {
+    screen.Click(at.x + x, at.y + y);
+    Settle();
+    screen.Type(text);
+    Settle();
+    EXPECT_TRUE(screen.Save(Artifact(picture)));
+    screen.Key(XK_Return);
+    Settle();
+  }
+  // A condition's contact typed anew: two clicks on it (the first lets the
+  // condition take the input, the second selects the contact), the
+  // operand, and a click on the chart's empty space (`empty`), which takes it.
+  static void TypeContactOperand(Screen& screen, const XWindowAttributes& at, std::pair<int, int> contact,
+                                 std::pair<int, int> empty, const std::string& operand) {
+    for (int i = 0; i < 2; ++i) {
+      screen.Click(at.x + contact.first, at.y + contact.second);
+      Settle();
+    }
+    screen.Type(operand);
+    Settle();
+    screen.Click(at.x + empty.first, at.y + empty.second);
+    Settle();
+  }
+  // In the find dialog (with the focus): `text` searched (Enter:
+  // Weitersuchen), then replaced by `by` (Alt+E: Ersetzen); pictures
+  // `<prefix>found` and `<prefix>replaced_box`. True when the editor told
+  // that the search is back at its start.
+  bool FindAndReplace(Screen& screen, Window dialog, const std::string& text, const std::string& by,
+                      const std::string& prefix) {
+    screen.Focus(dialog);
+    Settle();
+    screen.Type(text);
+    screen.Key(XK_Return);
+    Settle();
+    EXPECT_TRUE(screen.Save(Artifact(prefix + "found")));
+    screen.Focus(dialog);
+    Settle();
+    screen.Key(XK_Tab);
+    screen.Type(by);
+    screen.KeyWith(XK_Alt_L, XK_e);
+    const bool told = AnswerBox(screen, "Suchen", XK_Return, prefix + "replaced_box");
+    Settle();
+    return told;
+  }
+  // In the find dialog after FindAndReplace: both texts typed anew, "Alle
+  // ersetzen" (Alt+R); picture `<prefix>replaced_all_box`. True when the
+  // editor told how many it replaced.
+  bool ReplaceAll(Screen& screen, Window dialog, const std::string& text, const std::string& by,
+                  const std::string& prefix) {
+    screen.Focus(dialog);
+    Settle();
+    screen.KeyWith(XK_Shift_L, XK_Tab);
+    screen.KeyWith(XK_Control_L, XK_a);
+    screen.Type(text);
+    screen.Key(XK_Tab);
+    screen.KeyWith(XK_Control_L, XK_a);
+    screen.Type(by);
+    Settle();
+    screen.KeyWith(XK_Alt_L, XK_r);
+    const bool told = AnswerBox(screen, "Suchen", XK_Return, prefix + "replaced_all_box");
+    Settle();
+    return told;
+  }
+  // Datei, Alle Bausteine schließen (the file menu's sixth item).
+  static void CloseAllBlocks(Screen& screen, Window main) {
+    const XWindowAttributes at = screen.Attributes(main);
+    screen.Click(at.x + 22, at.y + 12);
+    Settle();
+    for (int i = 0; i < 6; ++i) screen.Key(XK_Down);
+    screen.Key(XK_Return);
+  }
+  // The question before a changed block's window closes, under whichever
+  // title the editor gives it; its window (0: none came).
+  static Window WaitForCloseQuestion(Screen& screen, std::string& title) {
+    for (int i = 0; i < 500; ++i) {
+      for (const char* t : {kBoxTitle, "Schließen"})
+        if (Window w = screen.FindTopLevelNamed(t); w != 0) {
+          title = t;
+          Settle();
+          return w;
+        }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return 0;
+  }
   // Closes the main window as the window manager would; the editor ends.
   void CloseEditor(Screen& screen, Window main, Child& editor) {
     screen.Close(main);

@@ -288,7 +288,7 @@ std::vector<Violation> CheckTree(const std::filesystem::path& rootIn, const Laye
   for (const LayerRow& row : table.rows)
     for (const std::string& item : row.includes)
       if (!fs::exists(root / item))
-        out.push_back({"docs/architecture.md", 0,
+        out.push_back({"docs/layers.md", 0,
                        row.folders.front() + " may include " + item + ", which is not in the tree"});
 
   for (const fs::path& file : files) {

@@ -1,4 +1,4 @@
-// The layer table of docs/architecture.md and the checks against it.
+// The layer table of docs/layers.md and the checks against it.
 //
 // The table is the one with the header | folder | built as | may include | may link |.
 //   folder       one folder of the tree or several, comma-separated

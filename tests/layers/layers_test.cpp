@@ -1,6 +1,6 @@
 // Lower layers never include higher ones: every #include of the product
 // folders and every library a target links is checked against the layer
-// table of docs/architecture.md (how the table is read: layer_rules.h), and
+// table of docs/layers.md (how the table is read: layer_rules.h), and
 // every module loads with all its symbols bound. The checks are tried on
 // small trees, lists and a broken module first, so that passing on the real
 // tree means something.
@@ -235,9 +235,9 @@ TEST(LayerTreeTest, WhatTheTableNamesIsInTheTree) {
   std::vector<std::string> found = Described(CheckTree(tree.root, FixtureTable(), {}));
   ASSERT_EQ(found.size(), 2u);
   EXPECT_EQ(found[0],
-            "docs/architecture.md: host/cpu may include host/objbase/aut.h, which is not in the tree");
+            "docs/layers.md: host/cpu may include host/objbase/aut.h, which is not in the tree");
   EXPECT_EQ(found[1],
-            "docs/architecture.md: compiler may include host/objbase/aut.h, which is not in the tree");
+            "docs/layers.md: compiler may include host/objbase/aut.h, which is not in the tree");
 }
 
 TEST(LayerTreeTest, TestsFuzzAndBenchMayUseAnythingButWxOnlyWhenAsked) {
@@ -303,8 +303,8 @@ class SourceTreeTest : public ::testing::Test {
     ASSERT_NE(dir, nullptr) << "TK_SOURCE_DIR names the source tree";
     root = dir;
     std::vector<std::string> errors;
-    table = ParseLayerTable(Slurp(root / "docs/architecture.md"), errors);
-    for (const std::string& e : errors) ADD_FAILURE() << "docs/architecture.md: " << e;
+    table = ParseLayerTable(Slurp(root / "docs/layers.md"), errors);
+    for (const std::string& e : errors) ADD_FAILURE() << "docs/layers.md: " << e;
     ASSERT_TRUE(errors.empty());
   }
 

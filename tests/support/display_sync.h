@@ -48,13 +48,63 @@ inline long Answered(Display* dpy, Window w, Atom done) {
   return value;
 }
 
+// A window manager on the display holds each button press on a window
+// until it has looked at it (to focus and raise the window clicked): the
+// press, and the pointer's events after it, reach the program only once
+// the manager has let them go, which may be after a request to the program
+// sent later (keys typed after a click then reach the window focused
+// before it). The manager answers a request for a window's frame sizes in
+// turn with the events it got before: once it has answered, it has let go
+// of the press it held. True at once without a manager; false when it does
+// not answer within `limitMs`.
+inline bool ManagerRoundTrip(Display* dpy, int limitMs = 5000) {
+  const Atom check = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check == None) return true;
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const bool managed = XGetWindowProperty(dpy, DefaultRootWindow(dpy), check, 0, 1, False, XA_WINDOW, &type,
+                                          &format, &count, &after, &data) == Success &&
+                       count == 1;
+  if (data) XFree(data);
+  if (!managed) return true;
+  const Atom extents = XInternAtom(dpy, "_NET_FRAME_EXTENTS", False);
+  // A window never shown, asked about and gone again.
+  const Window probe = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), -10, -10, 1, 1, 0, 0, 0);
+  XSelectInput(dpy, probe, PropertyChangeMask);
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = probe;
+  e.xclient.message_type = XInternAtom(dpy, "_NET_REQUEST_FRAME_EXTENTS", False);
+  e.xclient.format = 32;
+  XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureNotifyMask | SubstructureRedirectMask, &e);
+  XSync(dpy, False);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+  bool answered = false;
+  while (!answered && std::chrono::steady_clock::now() < end) {
+    XEvent got;
+    while (!answered && XCheckTypedWindowEvent(dpy, probe, PropertyNotify, &got))
+      answered = got.xproperty.atom == extents && got.xproperty.state == PropertyNewValue;
+    if (answered) break;
+    pollfd fd{ConnectionNumber(dpy), POLLIN, 0};
+    ::poll(&fd, 1, 20);
+    XPending(dpy);
+  }
+  XDestroyWindow(dpy, probe);
+  XSync(dpy, False);
+  return answered;
+}
+
 // Sends every answering program of the display a request after the input
 // sent so far and waits until each has answered it (or has gone). False
 // when one did not answer within `limitMs` (a program that hangs).
 inline bool Sync(Display* dpy, int limitMs = 20000) {
   static long serial = 0;
-  // The display server has taken every input event of this connection.
+  // The display server has taken every input event of this connection,
+  // and a window manager has passed on the presses it held.
   XSync(dpy, False);
+  ManagerRoundTrip(dpy);
   const Atom request = XInternAtom(dpy, "_TK_INPUT_SYNC", False);
   const Atom done = XInternAtom(dpy, "_TK_INPUT_SYNC_DONE", False);
   // A client message carries 32 bits.

@@ -1,6 +1,6 @@
-// The examples of docs/architecture.md, compiled and run. The code between
-// the [doc:...] markers is the doc's code block of that name, character for
-// character; a test below keeps the two the same.
+// The examples of docs/drawing.md and docs/ui.md, compiled and run. The code
+// between the [doc:...] markers is the doc's code block of that name,
+// character for character; a test below keeps the two the same.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -103,7 +103,7 @@ void WatchOperands(std::stop_token stop, HWND view, std::atomic<int>& changes) {
 
 namespace {
 
-// The named code block of docs/architecture.md and the marked region of this file.
+// The named code block of a doc and the marked region of this file.
 std::string Slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream s;
@@ -120,20 +120,25 @@ std::string Between(const std::string& text, const std::string& open, const std:
   return text.substr(start, text.rfind('\n', end) + 1 - start);
 }
 
-TEST(ArchitectureExample, TheDocShowsTheCompiledCode) {
+TEST(DocExample, TheDocShowsTheCompiledCode) {
   const char* root = std::getenv("TK_SOURCE_DIR");
   ASSERT_NE(root, nullptr);
-  const std::string doc = Slurp(std::string(root) + "/docs/architecture.md");
-  const std::string self = Slurp(std::string(root) + "/tests/ui/architecture_example_test.cpp");
-  for (const char* name : {"drawing", "window"}) {
-    const std::string code = Between(self, std::string("// [doc:") + name + "]", std::string("// [/doc:") + name + "]");
+  const std::string self = Slurp(std::string(root) + "/tests/ui/doc_examples_test.cpp");
+  struct Example {
+    const char* name;
+    const char* doc;
+  };
+  for (const Example& example : {Example{"drawing", "docs/drawing.md"}, Example{"window", "docs/ui.md"}}) {
+    const std::string name = example.name;
+    const std::string doc = Slurp(std::string(root) + "/" + example.doc);
+    const std::string code = Between(self, "// [doc:" + name + "]", "// [/doc:" + name + "]");
     ASSERT_FALSE(code.empty()) << name;
-    const std::string block = Between(doc, std::string("```cpp ") + name, "```");
-    EXPECT_EQ(block, code) << "docs/architecture.md's block \"" << name << "\" differs from the compiled example";
+    const std::string block = Between(doc, "```cpp " + name, "```");
+    EXPECT_EQ(block, code) << example.doc << "'s block \"" << name << "\" differs from the compiled example";
   }
 }
 
-TEST(ArchitectureExample, TheFigureLeavesTheDcAsItFoundIt) {
+TEST(DocExample, TheFigureLeavesTheDcAsItFoundIt) {
   CRecordingDC dc;
   dc.SetMapMode(MM_ANISOTROPIC);
   dc.SetWindowExt(25400, 25400);
@@ -148,7 +153,7 @@ TEST(ArchitectureExample, TheFigureLeavesTheDcAsItFoundIt) {
   EXPECT_TRUE(rounded) << dc.Dump();
 }
 
-TEST(ArchitectureExample, AnotherThreadPostsToTheViewByItsHandle) {
+TEST(DocExample, AnotherThreadPostsToTheViewByItsHandle) {
   if (!GuiUp()) GTEST_SKIP() << "no display";
   CFrameWnd frame;
   ASSERT_TRUE(frame.Create("operands"));
