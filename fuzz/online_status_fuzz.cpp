@@ -54,7 +54,7 @@ void AsInstanceData(const std::vector<BYTE>& data) {
     if (const BYTE* p = content.GetTransitionRecord(i))
       Require(Inside(p, transition, content.Data()), "transition record outside");
   for (int offset : {idb.Sax(), idb.Serrx(), idb.Mop(), idb.Ticks(), idb.SqFlags(), idb.SDisplay()})
-    (void)content.ReadDword(static_cast<size_t>(offset < 0 ? 0 : offset));
+    (void)content.ReadBitWord(static_cast<size_t>(offset < 0 ? 0 : offset));
 }
 
 void AsAnswer(const std::vector<BYTE>& data) {

@@ -1,6 +1,6 @@
-// The instance data block of a sequencer block: its trailer (the 40-byte
-// record at the end of the data that the compiler writes), the offsets of
-// the areas the online test addresses, and a copy of the data with its step
+// The instance data block of a sequencer block in the project or the
+// controller: its trailer and areas (the block layout the online access
+// shares with the runtime monitor), and a copy of the data with its step
 // and transition records.
 //
 // The data come from the controller or the project: every count and offset
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/objbase/aut.h"
+#include "host/onlblock/onlblock.h"
 #include "platform/base/types.h"
 
 // The highest format mark taken from a controller's copy of a block. The
@@ -21,22 +22,7 @@
 inline constexpr int kMaxFormatMark = 69;
 inline constexpr int kMaxStoredFormatMark = 68;
 
-// The decoded trailer.
-struct CTrailer {
-  int formatMark = 0, release = 0;
-  int sCnt = 0, tCnt = 0, maxTval = 0, maxSact = 0, sqCnt = 0, lockCnt = 0;
-  int preCnt = 0, postCnt = 0;  // 0 below format mark 30
-  int asMsg = 0, fbIf = 0, ssb = 0;
-  int addrT0 = 0;
-  WORD flagBits = 0;     // the two bytes at trailer + 34, as stored
-  bool reduced = false;  // SSB 265 or 266: 2-byte transition and 8-byte step records
-};
-
-enum TrailerResult : int { kTrailerOk = 0, kTrailerNotSequencer = 4, kTrailerUnknownInterface = 5 };
-
-// Decodes the trailer at the end of `length` bytes; a format mark above
-// maxMark is no sequencer's.
-int DecodeTrailer(const BYTE* data, size_t length, CTrailer& out, int maxMark = kMaxFormatMark);
+using CTrailer = tk::onl::SeqTrailer;
 
 class CInstDB;
 
@@ -49,9 +35,9 @@ class CIDBContent {
   bool Load();
   // Takes data received otherwise (from the controller).
   void Assign(std::vector<BYTE> data) { m_data = std::move(data); }
-  // The four bytes at offset as one value (big-endian), or 0 when they do
-  // not fit in the data.
-  DWORD ReadDword(size_t offset) const;
+  // The four bytes at offset as a word of bits (the mode word: bit k is
+  // bit k mod 8 of byte k / 8), or 0 when they do not fit in the data.
+  DWORD ReadBitWord(size_t offset) const;
   // Step and transition records by index, or null when the record does not
   // fit in the data.
   const BYTE* GetTransitionRecord(int index) const;
@@ -89,16 +75,16 @@ class CInstDB {
   long DataLength() const { return m_length; }
   bool Reduced() const { return m_trailer.reduced; }
   int TransitionRecords() const { return m_trailer.addrT0; }
-  int StepRecords() const { return m_stepRecords; }
-  int Sax() const { return m_sax; }
-  int Serrx() const { return m_serrx; }
-  int Soffx() const { return m_soffx; }
-  int Sonx() const { return m_sonx; }
-  int SDisplay() const { return m_sDisplay; }
-  int MopEdge() const { return m_mopEdge; }
-  int Mop() const { return m_mop; }
-  int Ticks() const { return m_ticks; }
-  int SqFlags() const { return m_sqFlags; }
+  int StepRecords() const { return m_areas.stepRecords; }
+  int Sax() const { return m_areas.activeSteps; }
+  int Serrx() const { return m_areas.faultySteps; }
+  int Soffx() const { return m_areas.switchOff; }
+  int Sonx() const { return m_areas.switchOn; }
+  int SDisplay() const { return m_areas.display; }
+  int MopEdge() const { return m_areas.modeEdge; }
+  int Mop() const { return m_areas.mode; }
+  int Ticks() const { return m_areas.ticks; }
+  int SqFlags() const { return m_areas.sqFlags; }
   long Sini() const { return m_sini; }
 
  private:
@@ -107,9 +93,8 @@ class CInstDB {
   WORD m_dbNumber = 0;
   CTrailer m_trailer;
   long m_length = 0;
-  int m_stepRecords = 0;
-  int m_sqFlags = 0, m_mopEdge = 0, m_mop = 0, m_ticks = 0, m_sax = 0, m_serrx = 0, m_sDisplay = 0,
-      m_soffx = 0, m_sonx = 0;
+  // The record starts from Decode, the other areas from ComputeOffsets.
+  tk::onl::SeqAreas m_areas;
   long m_sini = 0;
 };
 

@@ -57,9 +57,7 @@ BOOL CSyncManager::Start() {
 
 bool CSyncManager::IsSyncReady() {
   if (!Reload()) return false;
-  const DWORD mop = m_content->ReadDword(static_cast<size_t>(m_instDB->Mop()));
-  // The double word as its bytes in memory order (the masks' numbering).
-  const DWORD bits = (mop & 0xFF) << 24 | (mop & 0xFF00) << 8 | (mop >> 8 & 0xFF00) | mop >> 24;
+  const DWORD bits = m_content->ReadBitWord(static_cast<size_t>(m_instDB->Mop()));
   if (m_firstCheck) {
     m_firstCheck = false;
     m_firstMop = bits;

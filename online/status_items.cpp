@@ -20,10 +20,6 @@ constexpr BYTE kCodeDbByte = 0x71, kCodeDbDword = 0x73;
 
 using detail::ReadBE16;
 using detail::ReadBE32;
-// Four bytes in memory order: bit n of the value is bit n mod 8 of byte n / 8.
-DWORD StoredDword(const BYTE* d) {
-  return DWORD{d[0]} | DWORD{d[1]} << 8 | DWORD{d[2]} << 16 | DWORD{d[3]} << 24;
-}
 
 bool Has(const CAnswerItem& item, size_t n) { return item.data && item.length >= n; }
 bool SameData(const CAnswerItem& a, const CAnswerItem& b, size_t n) {
@@ -41,28 +37,28 @@ BOOL CUnitStatusItem::Prepare(CTqcpu& cpu) {
   const WORD db = cpu.DbNumber();
   switch (m_kind) {
     case kUnitActiveSteps:
-      SetRequest(kCodeDbByte, static_cast<BYTE>(cpu.MaxSact2()), db, ToWord(o.sax));
+      SetRequest(kCodeDbByte, static_cast<BYTE>(cpu.MaxSact2()), db, ToWord(o.activeSteps));
       return TRUE;
     case kUnitFaultySteps:
-      SetRequest(kCodeDbByte, static_cast<BYTE>(cpu.MaxSact2()), db, ToWord(o.serrx));
+      SetRequest(kCodeDbByte, static_cast<BYTE>(cpu.MaxSact2()), db, ToWord(o.faultySteps));
       return TRUE;
     case kUnitValidTransitions:
-      SetRequest(kCodeDbByte, static_cast<BYTE>(cpu.MaxTval2()), db, ToWord(o.tvx));
+      SetRequest(kCodeDbByte, static_cast<BYTE>(cpu.MaxTval2()), db, ToWord(o.validTransitions));
       return TRUE;
     case kUnitSwitchingTransitions:
-      SetRequest(kCodeDbByte, static_cast<BYTE>(cpu.MaxTval2()), db, ToWord(o.ttx));
+      SetRequest(kCodeDbByte, static_cast<BYTE>(cpu.MaxTval2()), db, ToWord(o.trueTransitions));
       return TRUE;
     case kUnitTicks:
-      SetRequest(kCodeDbByte, 4, db, ToWord(o.ticksNew));
+      SetRequest(kCodeDbByte, 4, db, ToWord(o.cycle));
       return TRUE;
     case kUnitMode:
-      SetRequest(kCodeDbByte, 4, db, ToWord(o.mop));
+      SetRequest(kCodeDbByte, 4, db, ToWord(o.mode));
       return TRUE;
     case kUnitFlags:
       SetRequest(kCodeDbByte, 2, db, ToWord(o.sqFlags));
       return TRUE;
     case kUnitDisplay:
-      SetRequest(kCodeDbByte, 2, db, ToWord(o.sDisplay));
+      SetRequest(kCodeDbByte, 2, db, ToWord(o.display));
       return TRUE;
     default:
       return FALSE;
@@ -90,7 +86,7 @@ void CUnitStatusItem::Evaluate(const CAnswerItem& item, const CAnswerItem& old, 
       return;
     case kUnitMode: {
       if (!Has(item, 4)) return;
-      seq.modeWord = StoredDword(item.data);
+      seq.modeWord = tk::onl::SeqBitWord(item.data);
       const int mark = cpu.Trailer().formatMark;
       cpu.SetPermSwitches((seq.modeWord & CInstDB::ModeMask(29, mark)) != 0,
                           (seq.modeWord & CInstDB::ModeMask(28, mark)) != 0);
@@ -251,12 +247,12 @@ void CStepStatusItem::Evaluate(const CAnswerItem& item, const CAnswerItem& old, 
     const BOOL on = seq.running && (a || cpu.IlPerm()) && !il->IsEmpty();
     il->SetOnlineState(seq.running ? on : 0);
     il->SetOnlineValue(seq.running ? 1 : 0);
-    il->ShowStatusValues(StoredDword(item.data + 12));
+    il->ShowStatusValues(tk::onl::SeqBitWord(item.data + 12));
   }
   if (CKop* sv = step->GetSupervision()) {
     sv->SetOnlineState(seq.running ? (a && !sv->IsEmpty()) : 0);
     sv->SetOnlineValue(seq.running ? 1 : 0);
-    sv->ShowStatusValues(StoredDword(item.data + 20));
+    sv->ShowStatusValues(tk::onl::SeqBitWord(item.data + 20));
   }
 }
 
@@ -296,11 +292,11 @@ void CTransCriteriaItem::Evaluate(const CAnswerItem& item, const CAnswerItem&, C
   if (!t || !t->IsTransition() || !Has(item, 4)) return;
   CKop* kop = static_cast<CTransition*>(t)->GetCondition();
   if (!kop) return;
-  cpu.SetTransitionCriteria(Index(), StoredDword(item.data));
+  cpu.SetTransitionCriteria(Index(), tk::onl::SeqBitWord(item.data));
   const BOOL running = cpu.Sequencer().running;
   kop->SetOnlineState(running ? (t->GetOnlineState() || cpu.TPerm()) : 0);
   kop->SetOnlineValue(running ? 1 : 0);
-  kop->ShowStatusValues(StoredDword(item.data));
+  kop->ShowStatusValues(tk::onl::SeqBitWord(item.data));
 }
 
 BOOL CPermCriteriaItem::Prepare(CTqcpu& cpu) {
@@ -322,7 +318,7 @@ void CPermCriteriaItem::Evaluate(const CAnswerItem& item, const CAnswerItem&, CT
   const BOOL running = cpu.Sequencer().running;
   kop->SetOnlineState(running);
   kop->SetOnlineValue(running);
-  kop->ShowStatusValues(StoredDword(item.data));
+  kop->ShowStatusValues(tk::onl::SeqBitWord(item.data));
 }
 
 // ---- operands ----

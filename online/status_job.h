@@ -1,13 +1,14 @@
 // The block-status jobs of the online status display: the entry kept per
-// job with its request block, answer buffers and item keys, the blocks
-// that install, activate and delete jobs, and the walk over a job's answer.
-// All numbers in the blocks and answers are big-endian.
+// job with its request block, answer buffers and item keys. The blocks
+// themselves and the walk over an answer are the online access's
+// (status_blocks.h); the display spreads its items over several jobs.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <vector>
 
+#include "host/onlblock/onlblock.h"
 #include "platform/base/types.h"
 
 inline constexpr DWORD kStatusJobFull = 111;
@@ -16,18 +17,12 @@ inline constexpr DWORD kHostBadAnswer = 0xFFDE0004;
 inline constexpr DWORD kHostNoSequencer = 0xFFDE001D;
 inline constexpr DWORD kHostBlockMismatch = 0xFFDE003A;
 
-inline constexpr size_t kRequestHead = 26;
-inline constexpr size_t kRequestItem = 6;
-inline constexpr size_t kAnswerHead = 10;
+inline constexpr size_t kRequestItem = tk::onl::kStatusItemBytes;
 
 // Request item: area and size code, element count, DB number, start.
-using CRequestItem = std::array<BYTE, kRequestItem>;
+using CRequestItem = tk::onl::StatusItemAddress;
 // Item key: request kind code, item id (16-bit).
 using CItemKey = std::array<BYTE, 3>;
-
-// Data bytes of a request item by the low nibble of its code; 0 for a code
-// that names no element size.
-DWORD RequestDataBytes(const CRequestItem& item);
 
 struct CStatusJobEntry {
   WORD requestCapacity = 0;
@@ -53,34 +48,6 @@ DWORD InitJobEntry(CStatusJobEntry& entry, WORD pduSize);
 // block is full.
 DWORD AddItemToJob(CStatusJobEntry& entry, const CRequestItem& item, const CItemKey& key);
 
-// The activation (service 14) and deletion (service 15) blocks of jobs by
-// their numbers.
-std::vector<BYTE> ActivationBlock(const std::vector<BYTE>& jobNumbers);
-std::vector<BYTE> DeletionBlock(const std::vector<BYTE>& jobNumbers);
-
-// One answer item: its return code, transport size and data.
-struct CAnswerItem {
-  BYTE returnCode = 0;
-  BYTE transportSize = 0;
-  const BYTE* data = nullptr;
-  size_t length = 0;
-  bool Evaluated() const { return returnCode == 0xFF || transportSize == 9; }
-};
-
-// Walks the items of an answer; every length is checked against the bytes
-// received, so a short or damaged answer ends the walk (ok() false).
-class CAnswerWalk {
- public:
-  CAnswerWalk(const BYTE* answer, size_t received);
-  // The item count the answer states (byte 9); -1 without a head.
-  int Count() const { return m_count; }
-  bool Next(CAnswerItem& item);
-  bool ok() const { return m_ok; }
-
- private:
-  const BYTE* m_data;
-  size_t m_size;
-  size_t m_at = kAnswerHead;
-  int m_count = -1;
-  bool m_ok = true;
-};
+// An answer's items and the walk over them.
+using CAnswerItem = tk::onl::StatusAnswerItem;
+using CAnswerWalk = tk::onl::StatusAnswerWalk;

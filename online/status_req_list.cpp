@@ -18,12 +18,7 @@ WORD DbOf(const CRequestItem& r) { return static_cast<WORD>(r[2] << 8 | r[3]); }
 CStatusItem::CStatusItem() : m_id(++g_nextItemId) {}
 
 void CStatusItem::SetRequest(BYTE code, BYTE count, WORD db, WORD start) {
-  m_request = {code,
-               count,
-               static_cast<BYTE>(db >> 8),
-               static_cast<BYTE>(db),
-               static_cast<BYTE>(start >> 8),
-               static_cast<BYTE>(start)};
+  m_request = tk::onl::StatusItemAt(code, count, db, start);
 }
 
 void CStatusItem::Dispatch(const CAnswerItem& item, const CAnswerItem& old, CTqcpu& cpu) {

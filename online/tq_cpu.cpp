@@ -12,15 +12,12 @@
 #include "model/takro_net.h"
 #include "model/tq_view.h"
 #include "model/transition.h"
-#include "online/status_bytes.h"
 #include "online/status_items.h"
 
 namespace {
 
 // Program-wide: every installed job gets the next key.
 WORD g_lastJobKey = 0;
-
-using detail::EvenUp;
 
 }  // namespace
 
@@ -336,34 +333,7 @@ DWORD CTqcpu::BuildStatusTable() {
   }
   ResetOnlineStates();
 
-  // Offsets of the areas read.
-  const bool R = m_trailer.reduced;
-  CStatusOffsets& o = m_offsets;
-  o = CStatusOffsets{};
-  if (m_trailer.formatMark >= 50)
-    o.transitionRecords = m_trailer.addrT0;
-  else
-    o.transitionRecords = m_trailer.fbIf == 250 ? 0 : m_trailer.fbIf == 253 ? 2 : 10;
-  o.stepRecords = o.transitionRecords + (R ? 2 * T + 2 : 16 * (T + 1));
-  int p = o.stepRecords + (R ? 8 * S + 8 : 32 * (S + 1));
-  if (m_trailer.formatMark >= 30 && !R) {
-    if (m_trailer.preCnt > 0) {
-      o.critBefore = p;
-      p += 4 * m_trailer.preCnt;
-    }
-    if (m_trailer.postCnt > 0) {
-      o.critAfter = p;
-      p += 4 * m_trailer.postCnt;
-    }
-  }
-  o.tvx = p;
-  o.ttx = p + EvenUp(MaxTval2());
-  o.sax = o.ttx + EvenUp(MaxTval2()) + 4 * EvenUp(MaxSact2());
-  o.serrx = o.sax + EvenUp(MaxSact2());
-  o.sDisplay = o.serrx + 4 * (S + 2 + (S % 2));
-  o.mop = o.sDisplay + 10;
-  o.ticksNew = o.sDisplay + 22;
-  o.sqFlags = o.sDisplay + 26;
+  m_offsets = tk::onl::SeqAreasOf(m_trailer);
 
   m_jobs.clear();
   m_jobs.emplace_back();
@@ -462,7 +432,7 @@ DWORD CTqcpu::ActivateJobs() {
     numbers.push_back(e.descriptor[0]);
     e.outstanding = true;
   }
-  const std::vector<BYTE> block = ActivationBlock(numbers);
+  const std::vector<BYTE> block = tk::onl::StatusActivationBlock(numbers);
   const DWORD r = m_link ? m_link->Test(tk::onl::kServiceActivate, 0, block.data(), block.size(), nullptr)
                          : tk::onl::kOnlLost;
   if (r)
@@ -558,7 +528,7 @@ void CTqcpu::DeleteJobs() {
   if (!m_link || m_jobs.empty()) return;
   std::vector<BYTE> numbers;
   for (const CStatusJobEntry& e : m_jobs) numbers.push_back(e.descriptor[0]);
-  const std::vector<BYTE> block = DeletionBlock(numbers);
+  const std::vector<BYTE> block = tk::onl::StatusDeletionBlock(numbers);
   m_link->Test(tk::onl::kServiceDelete, 0, block.data(), block.size(), nullptr);
   for (const CStatusJobEntry& e : m_jobs) m_link->DeleteJob(e.Key());
 }

@@ -97,10 +97,7 @@ struct CStatusCounts {
 using CStepOnline = CStep::COnlineFields;
 
 // Offsets in the instance data block, from the trailer.
-struct CStatusOffsets {
-  int transitionRecords = 0, stepRecords = 0, critBefore = 0, critAfter = 0;
-  int tvx = 0, ttx = 0, sax = 0, serrx = 0, sDisplay = 0, mop = 0, ticksNew = 0, sqFlags = 0;
-};
+using CStatusOffsets = tk::onl::SeqAreas;
 
 class CTqcpu {
  public:

@@ -724,7 +724,6 @@ bool CFrameDocument::AttachChartView(CTqView& view) {
   drawing.attachControl = std::move(made.attachControl);
   drawing.applyControl = std::move(made.applyControl);
   drawing.detachControl = std::move(made.detachControl);
-  drawing.setOperandsLocked = std::move(made.setOperandsLocked);
   drawing.getOptions = std::move(made.getOptions);
   drawing.setOptions = std::move(made.setOptions);
   drawing.reloadSettings = std::move(made.reloadSettings);
@@ -733,7 +732,7 @@ bool CFrameDocument::AttachChartView(CTqView& view) {
     CTqView* active = CTqView::GetActiveTqView();
     return active != nullptr && active->GetDocument() == &doc ? active : nullptr;
   });
-  view.Core().SetCommandHooks(MakeCommandHooks(doc, [set = drawing.setOperandsLocked](bool locked) {
+  view.Core().SetCommandHooks(MakeCommandHooks(doc, [set = std::move(made.setOperandsLocked)](bool locked) {
     if (set) set(locked ? TRUE : FALSE);
   }));
   view.operandChoices = [&doc](const std::string& operand) { return doc.GetOperandChoices(operand); };

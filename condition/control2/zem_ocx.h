@@ -295,11 +295,16 @@ class CZemOcx final : public CZemOcxBase, private pel::INavigatorHost {
 
  private:
   // The commands (zem_ocx_commands.cpp): the checks and the runs on one
-  // element, and on the selection as a whole (version 2).
+  // element, and on the selection as a whole (version 2); the RunOn...
+  // calls check when `can` is given and run otherwise.
   HRESULT CanDoOnElement(IUnknown* element, LONG id, BOOL* out);
   HRESULT DoOnElement(IUnknown* element, LONG id);
-  HRESULT CanDoOnSelection(LONG id, BOOL* out);
-  HRESULT DoOnSelection(LONG id);
+  HRESULT RunOnSelection(LONG id, BOOL* can);
+  // The command on what is selected: the one element (in version 2 not
+  // for cut, copy and paste), else in version 2 the selection as a whole.
+  HRESULT RunOnSelected(LONG id, BOOL* can);
+  // The element a run made or chose becomes the selection.
+  void SelectMade(HRESULT hr, pel2::ICondElement* made);
   // The command's element call: the check (`can` set) or the run
   // (`select` set to the element it gives back).
   HRESULT RunOnElement(pel2::ICondElement* target, LONG id, VARIANT_BOOL* can, pel2::ICondElement** select);

@@ -48,6 +48,9 @@ ComPtr<I> CommandQuery(IUnknown* from) {
   return out;
 }
 
+// A check's answer: yes only when the call succeeded and said so.
+BOOL Answer(HRESULT hr, VARIANT_BOOL can) { return SUCCEEDED(hr) && can != VARIANT_FALSE ? TRUE : FALSE; }
+
 LONG TypeOf(pel2::ICondElement* element) {
   LONG type = -1;
   if (element != nullptr) element->get_Type(&type);
@@ -118,7 +121,7 @@ HRESULT CZemOcx::CanDoOnElement(IUnknown* element, LONG id, BOOL* out) {
   if (!target) return Fail(kNoSupport, E_UNEXPECTED);
   VARIANT_BOOL can = VARIANT_FALSE;
   const HRESULT hr = RunOnElement(target.Get(), id, &can, nullptr);
-  *out = SUCCEEDED(hr) && can != VARIANT_FALSE ? TRUE : FALSE;
+  *out = Answer(hr, can);
   return hr;
 }
 
@@ -127,11 +130,15 @@ HRESULT CZemOcx::DoOnElement(IUnknown* element, LONG id) {
   if (!target) return Fail(kNoSupport, E_UNEXPECTED);
   ComPtr<pel2::ICondElement> select;
   const HRESULT hr = RunOnElement(target.Get(), id, nullptr, &select);
+  SelectMade(hr, select.Get());
+  return hr;
+}
+
+void CZemOcx::SelectMade(HRESULT hr, pel2::ICondElement* made) {
   // Only an element the command made or chose becomes the selection; a
   // command that did nothing or failed leaves the selection as it was.
-  if (hr == S_OK && select)
-    if (CUserInteractor* input = Input()) input->Select(select.Get(), true, true, true);
-  return hr;
+  if (hr == S_OK && made != nullptr)
+    if (CUserInteractor* input = Input()) input->Select(made, true, true, true);
 }
 
 HRESULT CZemOcx::ReadClipboard(VARIANT* data, LONG* format) {
@@ -156,7 +163,7 @@ HRESULT CZemOcx::CanDoClipboard(IUnknown* owner, const VARIANT& selection, LONG 
     if (FAILED(hr)) return hr;
     hr = actions->CanPaste(selection, format, data, insertMode_, &can);
   }
-  *out = SUCCEEDED(hr) && can != VARIANT_FALSE ? TRUE : FALSE;
+  *out = Answer(hr, can);
   return hr;
 }
 
@@ -185,33 +192,44 @@ HRESULT CZemOcx::DoClipboard(IUnknown* owner, tk::com::Variant& selection, LONG 
   return hr;
 }
 
-HRESULT CZemOcx::CanDoOnSelection(LONG id, BOOL* out) {
+HRESULT CZemOcx::RunOnSelection(LONG id, BOOL* can) {
   ComPtr<pel2::ICondition2> condition;
   if (const HRESULT hr = condition_ ? condition_.As(&condition) : E_NOINTERFACE; FAILED(hr))
     return Fail(kNoSupport, hr);
   tk::com::Variant selection;
   Input()->Selection().GetSelectionVariant(&selection);
-  if (IsClipboardCommand(id)) return CanDoClipboard(condition.Get(), selection, id, out);
+  if (IsClipboardCommand(id))
+    return can != nullptr ? CanDoClipboard(condition.Get(), selection, id, can)
+                          : DoClipboard(condition.Get(), selection, id);
   if (id != pel::kCmdRemoveElements) return Fail(kUnknownCommand, E_INVALIDARG);
-  VARIANT_BOOL can = VARIANT_FALSE;
-  const HRESULT hr = condition->CanRemoveMany(selection, &can);
-  *out = SUCCEEDED(hr) && can != VARIANT_FALSE ? TRUE : FALSE;
+  if (can != nullptr) {
+    VARIANT_BOOL able = VARIANT_FALSE;
+    const HRESULT hr = condition->CanRemoveMany(selection, &able);
+    *can = Answer(hr, able);
+    return hr;
+  }
+  ComPtr<pel2::ICondElement> select;
+  const HRESULT hr = condition->RemoveMany(selection, &select);
+  SelectMade(hr, select.Get());
   return hr;
 }
 
-HRESULT CZemOcx::DoOnSelection(LONG id) {
-  ComPtr<pel2::ICondition2> condition;
-  if (const HRESULT hr = condition_ ? condition_.As(&condition) : E_NOINTERFACE; FAILED(hr))
-    return Fail(kNoSupport, hr);
-  tk::com::Variant selection;
-  Input()->Selection().GetSelectionVariant(&selection);
-  if (IsClipboardCommand(id)) return DoClipboard(condition.Get(), selection, id);
-  if (id != pel::kCmdRemoveElements) return Fail(kUnknownCommand, E_INVALIDARG);
-  ComPtr<pel2::ICondElement> select;
-  const HRESULT hr = condition->RemoveMany(selection, &select);
-  if (hr == S_OK && select)
-    if (CUserInteractor* input = Input()) input->Select(select.Get(), true, true, true);
-  return hr;
+HRESULT CZemOcx::RunOnSelected(LONG id, BOOL* can) {
+  const pel::CSelectionSet& selection = Input()->Selection();
+  HRESULT result = S_FALSE;
+  const HRESULT guard = Guarded([&] {
+    if (selection.GetCount() == 1 && !(version_ == 2 && IsClipboardCommand(id))) {
+      // Held: a run rebuilds the drawing and its figures with it.
+      const ComPtr<IUnknown> element(selection.GetFirstObject()->Element());
+      if (!element)
+        result = version_ == 2 || can != nullptr ? S_FALSE : Fail("Cannot find logical element!", E_FAIL);
+      else
+        result = can != nullptr ? CanDoOnElement(element.Get(), id, can) : DoOnElement(element.Get(), id);
+    } else if (version_ == 2) {
+      result = RunOnSelection(id, can);
+    }
+  });
+  return FAILED(guard) ? guard : result;
 }
 
 HRESULT CZemOcx::DoCommand(LONG nID) {
@@ -221,22 +239,8 @@ HRESULT CZemOcx::DoCommand(LONG nID) {
   if (input == nullptr)
     return version_ == 2 ? Fail("No user interface available!", E_FAIL)
                          : Fail("Selection set invalid!", E_FAIL);
-  const pel::CSelectionSet& selection = input->Selection();
-  if (selection.IsEmpty()) return S_FALSE;
-  HRESULT result = S_FALSE;
-  const HRESULT guard = Guarded([&] {
-    if (selection.GetCount() == 1 && !(version_ == 2 && IsClipboardCommand(nID))) {
-      // Held: the command rebuilds the drawing and its figures with it.
-      const ComPtr<IUnknown> element(selection.GetFirstObject()->Element());
-      if (!element)
-        result = version_ == 2 ? S_FALSE : Fail("Cannot find logical element!", E_FAIL);
-      else
-        result = DoOnElement(element.Get(), nID);
-    } else if (version_ == 2) {
-      result = DoOnSelection(nID);
-    }
-  });
-  return FAILED(guard) ? guard : result;
+  if (input->Selection().IsEmpty()) return S_FALSE;
+  return RunOnSelected(nID, nullptr);
 }
 
 HRESULT CZemOcx::CanDoCommand(LONG nID, BOOL* pbCanDo) {
@@ -245,17 +249,7 @@ HRESULT CZemOcx::CanDoCommand(LONG nID, BOOL* pbCanDo) {
   if (version_ == 2 && locked_) return S_FALSE;
   CUserInteractor* input = Input();
   if (input == nullptr || input->Selection().IsEmpty()) return S_FALSE;
-  const pel::CSelectionSet& selection = input->Selection();
-  HRESULT result = S_FALSE;
-  const HRESULT guard = Guarded([&] {
-    if (selection.GetCount() == 1 && !(version_ == 2 && IsClipboardCommand(nID))) {
-      IUnknown* element = selection.GetFirstObject()->Element();
-      result = element != nullptr ? CanDoOnElement(element, nID, pbCanDo) : S_FALSE;
-    } else if (version_ == 2) {
-      result = CanDoOnSelection(nID, pbCanDo);
-    }
-  });
-  return FAILED(guard) ? guard : result;
+  return RunOnSelected(nID, pbCanDo);
 }
 
 HRESULT CZemOcx::CanDoCommandAt(LONG nID, LONG nPosX, LONG nPosY, BOOL* pbCanDo) {

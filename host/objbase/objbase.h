@@ -148,6 +148,11 @@ struct ValuePrefix {
 };
 std::optional<ValuePrefix> GetPrefix(HAUTOBJ object, int id, std::size_t max, int* result = nullptr);
 std::string Name(HAUTOBJ object, int* result = nullptr);
+// The data of a data block object: as many bytes of its data attribute as
+// its length attribute counts (the instance data blocks the online test and
+// the runtime monitor read).
+enum class BlockDataResult { Ok, Unreadable, NoMemory, Empty };
+BlockDataResult ReadBlockData(HAUTOBJ object, std::vector<unsigned char>& data);
 std::string Path(HAUTOBJ object, int* result = nullptr);  // as AUTGetPath, never cut
 std::string TypeName(int type);
 std::string TraceText(HAUTENTRY entry);

@@ -24,6 +24,11 @@
 #include <utility>
 #include <vector>
 
+// The blocks of the status jobs, and the sequencer's instance data block
+// they address.
+#include "host/onlblock/seq_layout.h"
+#include "host/onlblock/status_blocks.h"
+
 namespace tk::onl {
 
 inline constexpr uint32_t kOnlNoPath = 0xFFDE0060;       // no online path, or not a socket path

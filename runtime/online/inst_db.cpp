@@ -1,8 +1,7 @@
 #include "runtime/online/inst_db.h"
 
-#include <new>
-
 #include "host/objbase/aut_ids.h"
+#include "host/objbase/objbase.h"
 
 namespace qor::online {
 
@@ -10,63 +9,44 @@ int CLayout::Decode(const uint8_t* data, size_t length, int maxMark) {
   *this = CLayout{};
   dataLength = static_cast<uint32_t>(length);
   if (length == 0) return kLayoutEmpty;
-  if (!data || length < kTrailerBytes) return kLayoutNotSequencer;
-  const uint8_t* t = data + length - kTrailerBytes;
-  if (t[39] != 'T' || t[38] != 'q' || t[36] > maxMark) return kLayoutNotSequencer;
-  mark = t[36];
-  release = t[37];
-  transitionEntries = t[6];
-  stepEntries = t[7];
-  transitionCount = t[9];
-  stepCount = t[12];
-  option = t[34];
-  if (mark >= 30) {
-    extra1 = BigEndian16(t);
-    extra2 = BigEndian16(t + 2);
-  }
-  if (mark >= 50) {
-    kind = t[25];
-    layoutWord = BigEndian16(t + 28);
-    compact = layoutWord == 0x109 || layoutWord == 0x10A;
-    base = BigEndian16(t + 32);
-  } else {
-    kind = BigEndian16(t + 30);
-    layoutWord = BigEndian16(t + 32);
-    base = kind == 251 || kind == 252 ? 10 : kind == 253 ? 2 : 0;
-  }
-  stepRecords = base + static_cast<uint32_t>(transitionCount + 1) * TransitionRecordSize();
-  return kind < 250 || kind > 253 ? kLayoutUnknownKind : kLayoutOk;
+  tk::onl::SeqTrailer t;
+  const int result = tk::onl::DecodeSeqTrailer(data, length, t, maxMark);
+  if (result == tk::onl::kSeqNotSequencer) return kLayoutNotSequencer;
+  mark = t.formatMark;
+  release = t.release;
+  transitionEntries = t.maxTval;
+  stepEntries = t.maxSact;
+  transitionCount = t.tCnt;
+  stepCount = t.sCnt;
+  option = t.flagBits >> 8;
+  extra1 = t.preCnt;
+  extra2 = t.postCnt;
+  kind = t.fbIf;
+  layoutWord = t.ssb;
+  // The monitor takes the compact records from the newer trailer only.
+  compact = mark >= 50 && t.reduced;
+  t.reduced = compact;
+  trailer = t;
+  base = static_cast<uint32_t>(t.addrT0);
+  stepRecords = static_cast<uint32_t>(tk::onl::SeqAreasOf(t).stepRecords);
+  return result == tk::onl::kSeqUnknownInterface ? kLayoutUnknownKind : kLayoutOk;
 }
 
 void CLayout::ComputeOffsets() {
-  const uint32_t S = static_cast<uint32_t>(stepCount);
-  const uint32_t a = EvenUp(static_cast<uint32_t>(transitionEntries)) + 2;
-  const uint32_t b = EvenUp(static_cast<uint32_t>(stepEntries)) + 2;
-  const uint32_t x = compact ? stepRecords + 8 * (S + 1)
-                             : stepRecords + 32 * (S + 1) + 4 * static_cast<uint32_t>(extra1 + extra2);
-  validTransitions = x;
-  trueTransitions = x + a;
-  switchOffList = x + 2 * a + 2 * b;
-  switchOnList = x + 2 * a + 3 * b;
-  activeSteps = x + 2 * a + 4 * b;
-  faultySteps = x + 2 * a + 5 * b;
-  positionWords = x + 2 * a + 5 * b + 4 * (EvenUp(S) + 2);
-  parameterWord = positionWords + 10;
-  cycleValue = positionWords + 22;
-  const int64_t start = static_cast<int64_t>(dataLength) - (mark < 30 ? 36 : 40);
-  activationList = start - 4 * static_cast<int64_t>(EvenUp(S + 1)) -
-                   5 * static_cast<int64_t>(EvenUp(static_cast<uint32_t>(transitionCount) + 1)) -
-                   static_cast<int64_t>(EvenUp(static_cast<uint32_t>(stepEntries) + 2));
+  const tk::onl::SeqAreas a = tk::onl::SeqAreasOf(trailer);
+  validTransitions = static_cast<uint32_t>(a.validTransitions);
+  trueTransitions = static_cast<uint32_t>(a.trueTransitions);
+  switchOffList = static_cast<uint32_t>(a.switchOff);
+  switchOnList = static_cast<uint32_t>(a.switchOn);
+  activeSteps = static_cast<uint32_t>(a.activeSteps);
+  faultySteps = static_cast<uint32_t>(a.faultySteps);
+  positionWords = static_cast<uint32_t>(a.display);
+  parameterWord = static_cast<uint32_t>(a.mode);
+  cycleValue = static_cast<uint32_t>(a.cycle);
+  activationList = tk::onl::SeqActivationList(trailer, dataLength);
 }
 
-uint32_t CLayout::ParameterMaskOf(int n, int mark) {
-  if (n < 0 || n >= kParameterCount) return 0;
-  if (mark >= 30) return n < 30 ? uint32_t{1} << n : 0;
-  static constexpr uint32_t kModes[4] = {0x1, 0x8, 0x4, 0x2};
-  if (n < 4) return kModes[n];
-  if (n >= 8 && n <= 27) return uint32_t{1} << (n - 4);
-  return 0;
-}
+uint32_t CLayout::ParameterMaskOf(int n, int mark) { return tk::onl::SeqModeMask(n, mark); }
 
 bool CLayout::ParameterBit(int n, uint32_t& byte, int& bit) const {
   const uint32_t mask = ParameterMask(n);
@@ -88,19 +68,13 @@ bool CLayout::AreasInside() const {
 
 bool CIDBContent::Load(HAUTOBJ object) {
   m_data.clear();
-  int length = 0;
-  if (!object || AUTReloadObject(object) != AUT_OK ||
-      AUTGetLongAttribute(object, AUT_ATTR_DATA_LENGTH, &length) != AUT_OK || length <= 0)
-    return false;
-  std::vector<uint8_t> data(static_cast<size_t>(length));
-  if (AUTGetLongBinaryAttribute(object, AUT_ATTR_DATA, data.data(), length) != length) return false;
-  m_data = std::move(data);
-  return true;
+  return object && AUTReloadObject(object) == AUT_OK &&
+         tk::objbase::ReadBlockData(object, m_data) == tk::objbase::BlockDataResult::Ok;
 }
 
 uint32_t CIDBContent::Value32(uint32_t offset) const {
   if (offset > m_data.size() || m_data.size() - offset < 4) return 0;
-  return ParameterWordOf(m_data.data() + offset);
+  return tk::onl::SeqBitWord(m_data.data() + offset);
 }
 
 const uint8_t* CIDBContent::TransitionRecord(const CLayout& layout, int n) const {
@@ -112,21 +86,19 @@ const uint8_t* CIDBContent::TransitionRecord(const CLayout& layout, int n) const
 
 int CInstDB::Read() {
   short number = 0;
-  int length = 0;
-  if (AUTGetShortAttribute(m_object, AUT_ATTR_BLOCK_NUMBER, &number) != AUT_OK ||
-      AUTGetLongAttribute(m_object, AUT_ATTR_DATA_LENGTH, &length) != AUT_OK)
-    return kLayoutReadFailed;
+  if (AUTGetShortAttribute(m_object, AUT_ATTR_BLOCK_NUMBER, &number) != AUT_OK) return kLayoutReadFailed;
   m_number = static_cast<uint16_t>(number);
-  if (length <= 0) return kLayoutEmpty;
   std::vector<uint8_t> data;
-  try {
-    data.resize(static_cast<size_t>(length));
-  } catch (const std::bad_alloc&) {
-    return kLayoutNoMemory;
+  switch (tk::objbase::ReadBlockData(m_object, data)) {
+    case tk::objbase::BlockDataResult::Ok:
+      return m_layout.Decode(data.data(), data.size());
+    case tk::objbase::BlockDataResult::NoMemory:
+      return kLayoutNoMemory;
+    case tk::objbase::BlockDataResult::Empty:
+      return kLayoutEmpty;
+    default:
+      return kLayoutReadFailed;
   }
-  if (AUTGetLongBinaryAttribute(m_object, AUT_ATTR_DATA, data.data(), length) != length)
-    return kLayoutReadFailed;
-  return m_layout.Decode(data.data(), data.size());
 }
 
 }  // namespace qor::online

@@ -1,5 +1,6 @@
-// The instance data block of a compiled sequencer: its trailer, the byte
-// offsets of the command and status areas derived from it, the parameter
+// The instance data block of a compiled sequencer as the monitor reads it:
+// its trailer and areas in the monitor's terms (the block layout is the
+// online access's, shared with the editor's online test), the parameter
 // bits, and a snapshot of its data.
 #pragma once
 
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "host/objbase/aut.h"
+#include "host/onlblock/onlblock.h"
 
 namespace qor::online {
 
@@ -21,7 +23,7 @@ enum : int {
   kLayoutUnknownKind = 5,
 };
 
-inline constexpr size_t kTrailerBytes = 40;
+inline constexpr size_t kTrailerBytes = tk::onl::kSeqTrailerBytes;
 inline constexpr int kParameterCount = 36;
 // Parameters the system uses.
 enum : int {
@@ -56,6 +58,8 @@ struct CLayout {
   uint32_t switchOffList = 0, switchOnList = 0, activeSteps = 0, faultySteps = 0;
   uint32_t positionWords = 0, parameterWord = 0, cycleValue = 0;
   int64_t activationList = 0;
+  // The trailer as decoded, its records compact as above: the areas come from it.
+  tk::onl::SeqTrailer trailer;
 
   int TransitionListLength() const { return transitionEntries + 2; }
   int StepListLength() const { return stepEntries + 2; }
@@ -64,7 +68,8 @@ struct CLayout {
   bool SyncAvailable() const { return (option & 0x10) != 0; }
 
   // Reads the trailer at the end of `data` (kLayout...); marks above
-  // maxMark are refused.
+  // maxMark are refused. Compact records are taken from a trailer of
+  // mark 50 or later only.
   int Decode(const uint8_t* data, size_t length, int maxMark = 0x44);
   void ComputeOffsets();
   // The mask of parameter n in the 32-bit parameter word (0 when the
@@ -114,12 +119,5 @@ class CInstDB {
   uint16_t m_number = 0;
   CLayout m_layout;
 };
-
-// The parameter word's 32 bits from its 4 bytes: bit k is bit k mod 8 of
-// byte k / 8.
-inline uint32_t ParameterWordOf(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
 
 }  // namespace qor::online

@@ -60,12 +60,7 @@ CStatusItem::CStatusItem() : id(++g_lastItemId) {
 }
 
 void CStatusItem::SetAddress(uint8_t code, uint32_t count, uint16_t db, uint32_t offset) {
-  address = {code,
-             static_cast<uint8_t>(count),
-             static_cast<uint8_t>(db >> 8),
-             static_cast<uint8_t>(db),
-             static_cast<uint8_t>(offset >> 8),
-             static_cast<uint8_t>(offset)};
+  address = tk::onl::StatusItemAt(code, static_cast<uint8_t>(count), db, static_cast<uint16_t>(offset));
   // An area the 6-byte address cannot name is not requested.
   hasAddress = count <= 0xFF && offset <= 0xFFFF;
 }
@@ -208,7 +203,7 @@ void CStatusReqUnit::Evaluate(const CAnswerEntry& entry, const CAnswerEntry& old
     }
     case kUnitParameter: {
       if (entry.length < 4) return;
-      state.parameterWord = ParameterWordOf(entry.data);
+      state.parameterWord = tk::onl::SeqBitWord(entry.data);
       const bool b29 = (state.parameterWord & l.ParameterMask(kParamSync)) != 0;
       const bool b28 = (state.parameterWord & l.ParameterMask(kParamFlag28)) != 0;
       if (b29 != cpu.bit29 || b28 != cpu.bit28) cpu.rebuildRequested = true;

@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include "host/onlblock/onlblock.h"
+
 namespace qor::online {
 
 class CTqcpu;
@@ -59,7 +61,7 @@ class CStatusItem {
   uint32_t flag = 0;
   bool suppressed = false, active = true, dispatchAlways = false, noChaining = false, hasAddress = false;
   CStatusItem* chained = nullptr;
-  std::array<uint8_t, 6> address{};
+  tk::onl::StatusItemAddress address{};
 
   uint8_t Count() const { return address[1]; }
   uint16_t Db() const { return static_cast<uint16_t>(address[2] << 8 | address[3]); }

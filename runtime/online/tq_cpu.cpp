@@ -12,27 +12,7 @@ namespace qor::online {
 
 namespace {
 
-constexpr size_t kParamHead = 26, kAnswerHead = 10, kItemBytes = 6;
 uint16_t g_lastJobKey = 0;
-
-void PutBE16(std::vector<uint8_t>& v, size_t at, size_t value) {
-  v[at] = static_cast<uint8_t>(value >> 8);
-  v[at + 1] = static_cast<uint8_t>(value);
-}
-
-// The head of a trigger (14) or delete (15) block for one request.
-std::vector<uint8_t> JobBlock(bool remove, uint8_t number) {
-  std::vector<uint8_t> b(remove ? 28 : 26, 0);
-  b[1] = 0x14;
-  PutBE16(b, 2, remove ? 4 : 2);
-  b[9] = 1;
-  for (size_t w = 0; w < 4; ++w) b[15 + 2 * w] = 1;
-  size_t at = 24;
-  if (remove) b[25] = 1, at = 26;
-  b[at] = 2;
-  b[at + 1] = number;
-  return b;
-}
 
 }  // namespace
 
@@ -92,20 +72,14 @@ uint32_t CTqcpu::ReadBlockOnline(CTqBlockResources& resources, CAsyncSRV& window
 uint32_t CTqcpu::BuildRequest() {
   m_items.Clear();
   m_request.reset();
-  const size_t P = m_pduSize;
-  if (P <= 52 || (P - 52) / kItemBytes == 0 || P - 26 <= 15) return kCpuNoMemory;
+  tk::onl::StatusRequestRoom room;
+  if (!tk::onl::StatusRequestRoomOf(m_pduSize, room)) return kCpuNoMemory;
   CStatusRequest& q = m_request.emplace();
-  q.paramCapacity = P - 26;
-  q.maxItems = (P - 52) / kItemBytes;
-  q.answerCapacity = P - 26;
-  q.answerLength = kAnswerHead;
-  q.params.assign(kParamHead, 0);
-  q.params[1] = 0x14;
-  PutBE16(q.params, 2, 2);
-  q.params[7] = 1;
-  PutBE16(q.params, 10, 2);
-  for (size_t w = 0; w < 5; ++w) q.params[13 + 2 * w] = 1;
-  q.params[22] = 3;
+  q.paramCapacity = room.blockCapacity;
+  q.maxItems = room.itemCapacity;
+  q.answerCapacity = room.answerCapacity;
+  q.answerLength = tk::onl::kStatusAnswerHead;
+  q.params = tk::onl::StatusRequestHead();
 
   for (uint16_t kind : {kUnitActiveSteps, kUnitFaultySteps, kUnitValidTransitions, kUnitTrueTransitions,
                         kUnitCycle, kUnitParameter, kUnitPosition})
@@ -121,34 +95,17 @@ uint32_t CTqcpu::BuildRequest() {
   for (const auto& item : m_items.Items()) {
     CItemKey key{};
     if (!item->IsActive() || !item->hasAddress || !item->GetKey(key)) continue;
-    uint32_t size = 0;
-    switch (item->address[0] & 0x0F) {
-      case 1:
-        size = 1;
-        break;
-      case 2:
-      case 4:
-        size = 2;
-        break;
-      case 3:
-        size = 4;
-        break;
-      default:
-        return kCpuBadAnswer;
-    }
-    const size_t data = size * item->Count();
-    const size_t answer = 4 + EvenUp(static_cast<uint32_t>(data));
+    const size_t answer = tk::onl::StatusAnswerBytes(item->address.data());
+    if (answer == 0) return kCpuBadAnswer;
+    // The one request takes what fits; the rest is left out (reported once).
     if (q.answerCapacity < q.answerLength + answer || q.ItemCount() >= q.maxItems) {
       overflow = true;
       continue;
     }
-    if (q.params.size() + kItemBytes > q.paramCapacity) return kCpuNoMemory;
+    if (q.params.size() + tk::onl::kStatusItemBytes > q.paramCapacity) return kCpuNoMemory;
     q.answerLength += answer;
     q.keys.push_back(key);
-    q.params.insert(q.params.end(), item->address.begin(), item->address.end());
-    PutBE16(q.params, 2, 2 + kItemBytes * q.ItemCount());
-    PutBE16(q.params, 10, q.answerLength - kAnswerHead + 2);
-    q.params[25] = static_cast<uint8_t>(q.ItemCount());
+    tk::onl::AppendStatusItem(q.params, item->address.data());
   }
   if (overflow && m_reportOverflow) {
     m_reportOverflow = false;
@@ -173,7 +130,7 @@ uint32_t CTqcpu::Install() {
 uint32_t CTqcpu::Trigger() {
   if (!m_request) return 0;
   CStatusRequest& q = *m_request;
-  if (q.trigger.empty()) q.trigger = JobBlock(false, q.jobNumber);
+  if (q.trigger.empty()) q.trigger = tk::onl::StatusActivationBlock({q.jobNumber});
   q.pending = true;
   uint32_t r = m_connection ? m_connection->Test(tk::onl::kServiceActivate, q.jobKey, q.trigger.data(),
                                                  q.trigger.size(), nullptr)
@@ -238,7 +195,7 @@ int32_t CTqcpu::EndStatus() {
   m_statusActive = false;
   if (m_request && m_connection) {
     CStatusRequest& q = *m_request;
-    q.remove = JobBlock(true, q.jobNumber);
+    q.remove = tk::onl::StatusDeletionBlock({q.jobNumber});
     for (int attempt = 0; attempt < 2; ++attempt) {
       const uint32_t r =
           m_connection->Test(tk::onl::kServiceDelete, q.jobKey, q.remove.data(), q.remove.size(), nullptr);
@@ -300,36 +257,20 @@ uint32_t CTqcpu::EvaluateAnswer(uint16_t key) {
   if (m_stopRequested) return 0;
   CStatusRequest& q = *m_request;
   q.changed = false;
-  if (q.received < kAnswerHead || q.current[9] != q.ItemCount()) return kCpuBadAnswer;
-  // Each entry: return code, transport size, data length, the data, a pad
-  // byte after an odd length; an entry reaching beyond what arrived ends
-  // the walk.
-  auto entryAt = [](const std::vector<uint8_t>& answer, size_t received, size_t at, CAnswerEntry& e,
-                    size_t& next) {
-    e = {};
-    if (at + 4 > received) return false;
-    const uint32_t length = BigEndian16(&answer[at + 2]);
-    if (length > received - at - 4) return false;
-    e = {answer.data() + at + 4, length};
-    next = at + 4 + length + (length & 1);
-    return true;
-  };
-  size_t at = kAnswerHead, oldAt = kAnswerHead;
-  bool oldOk = q.previousReceived >= kAnswerHead;
+  tk::onl::StatusAnswerWalk walk(q.current.data(), q.received);
+  if (walk.Count() < 0 || static_cast<size_t>(walk.Count()) != q.ItemCount()) return kCpuBadAnswer;
+  // An item reaching beyond what arrived ends the walk.
+  tk::onl::StatusAnswerWalk before(q.previous.data(), q.previousReceived);
   for (size_t i = 0; i < q.ItemCount(); ++i) {
-    CAnswerEntry entry, old;
-    size_t next = 0, oldNext = 0;
-    if (!entryAt(q.current, q.received, at, entry, next)) break;
-    const uint8_t code = q.current[at], transport = q.current[at + 1];
-    oldOk = oldOk && entryAt(q.previous, q.previousReceived, oldAt, old, oldNext);
-    if (!oldOk) old = {};
+    tk::onl::StatusAnswerItem now, then;
+    if (!walk.Next(now)) break;
+    if (!before.Next(then)) then = {};
     const CItemKey& key3 = q.keys[i];
-    if (code == 0xFF || transport == 9) {
+    if (now.Evaluated()) {
       if (CStatusItem* item = m_items.Find(static_cast<uint16_t>(key3[1] << 8 | key3[2])))
-        item->Dispatch(entry, old, key3, *this, q);
+        item->Dispatch({now.data, static_cast<uint32_t>(now.length)},
+                       {then.data, static_cast<uint32_t>(then.length)}, key3, *this, q);
     }
-    at = next;
-    oldAt = oldNext;
   }
   forceFull = false;
   firstAnswer = false;

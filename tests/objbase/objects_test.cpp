@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/objbase/aut_ids.h"
 #include "tests/objbase/project_fixture.h"
 
 namespace objbase_test {
@@ -167,6 +168,36 @@ TEST_F(ObjectTest, IntegerAttributesReadThroughEveryIntegerGetterWhenTheyFit) {
   EXPECT_EQ(AUT_E_NOATTR, AUTGetLongAttribute(fb, 11, &l));
   ASSERT_EQ(AUT_OK, AUTSetStringAttribute(fb, 12, "x"));
   EXPECT_EQ(AUT_E_ATTRTYPE, AUTGetLongAttribute(fb, 12, &l));
+}
+
+// A data block's data are read as far as its length attribute counts them:
+// a length without as many data bytes behind it reads nothing.
+TEST_F(ObjectTest, ADataBlocksDataAreReadAsItsLengthAttributeCountsThem) {
+  const std::vector<unsigned char> bytes = {1, 2, 3, 4};
+  struct Case {
+    const char* what;
+    bool setLength;
+    int length;
+    tk::objbase::BlockDataResult result;
+  } cases[] = {
+      {"no length", false, 0, tk::objbase::BlockDataResult::Unreadable},
+      {"length 0", true, 0, tk::objbase::BlockDataResult::Empty},
+      {"the whole data", true, 4, tk::objbase::BlockDataResult::Ok},
+      {"a length beyond the data", true, 6, tk::objbase::BlockDataResult::Unreadable},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HAUTOBJ db = AUTCreateWithName(AUT_TYPE_DB, blocks_, ("DB" + std::to_string(++n)).c_str(), 0);
+    ASSERT_NE(nullptr, db);
+    ASSERT_EQ(AUT_OK, AUTSetLongBinaryAttribute(db, AUT_ATTR_DATA, bytes.data(), 4));
+    if (c.setLength) {
+      ASSERT_EQ(AUT_OK, AUTSetLongAttribute(db, AUT_ATTR_DATA_LENGTH, c.length));
+    }
+    std::vector<unsigned char> data = {9};
+    EXPECT_EQ(c.result, tk::objbase::ReadBlockData(db, data));
+    EXPECT_EQ(c.result == tk::objbase::BlockDataResult::Ok ? bytes : std::vector<unsigned char>{}, data);
+  }
 }
 
 TEST_F(ObjectTest, TextStampAndBinaryAttributesKeepTheirBytesAcrossReopen) {

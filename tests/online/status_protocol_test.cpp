@@ -49,11 +49,11 @@ TEST(StatusJobTest, EntriesBlocksAndCapacities) {
   // PDU sizes that leave no room.
   for (WORD pdu : {0, 41, 52, 57}) EXPECT_EQ(kHostNoMemory, InitJobEntry(e, pdu)) << pdu;
 
-  const std::vector<BYTE> activation = ActivationBlock({4, 5, 6});
+  const std::vector<BYTE> activation = tk::onl::StatusActivationBlock({4, 5, 6});
   ASSERT_EQ(30u, activation.size());
   EXPECT_EQ(6, activation[3]);
   EXPECT_EQ(Bytes({2, 4, 2, 5, 2, 6}), std::vector<BYTE>(activation.begin() + 24, activation.end()));
-  const std::vector<BYTE> deletion = DeletionBlock({4, 5, 6});
+  const std::vector<BYTE> deletion = tk::onl::StatusDeletionBlock({4, 5, 6});
   ASSERT_EQ(32u, deletion.size());
   EXPECT_EQ(8, deletion[3]);
   EXPECT_EQ(0, deletion[24]);
@@ -123,15 +123,15 @@ TEST(InstDBTest, TrailersOfEachFormat) {
       {"interface 253 below level 5", Block(100, 34, 253, 261), 0, 2, 253, 7, false},
       {"step-state option 265 has reduced records", Block(100, 52, 252, 265), 0, 40, 252, 7, true},
       {"the highest format mark", Block(100, 69, 252, 261), 0, 40, 252, 7, false},
-      {"a format mark beyond", Block(100, 70, 252, 261), kTrailerNotSequencer, 0, 0, 0, false},
-      {"no qT at the end", notSequencer, kTrailerNotSequencer, 0, 0, 0, false},
-      {"an unknown interface", Block(100, 52, 249, 261), kTrailerUnknownInterface, 0, 0, 0, false},
-      {"shorter than a trailer", std::vector<BYTE>(39, 0), kTrailerNotSequencer, 0, 0, 0, false},
+      {"a format mark beyond", Block(100, 70, 252, 261), tk::onl::kSeqNotSequencer, 0, 0, 0, false},
+      {"no qT at the end", notSequencer, tk::onl::kSeqNotSequencer, 0, 0, 0, false},
+      {"an unknown interface", Block(100, 52, 249, 261), tk::onl::kSeqUnknownInterface, 0, 0, 0, false},
+      {"shorter than a trailer", std::vector<BYTE>(39, 0), tk::onl::kSeqNotSequencer, 0, 0, 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     CTrailer t;
-    ASSERT_EQ(c.result, DecodeTrailer(c.data.data(), c.data.size(), t));
+    ASSERT_EQ(c.result, tk::onl::DecodeSeqTrailer(c.data.data(), c.data.size(), t, kMaxFormatMark));
     if (c.result) continue;
     EXPECT_EQ(c.addrT0, t.addrT0);
     EXPECT_EQ(c.fbIf, t.fbIf);
@@ -161,7 +161,7 @@ TEST(InstDBTest, TheProjectsBlockIsReadBelowMark69AndTheControllersUpTo69) {
     ASSERT_EQ(AUT_OK, AUTSetLongAttribute(db, AUT_ATTR_DATA_LENGTH, static_cast<int>(data.size())));
     ASSERT_EQ(AUT_OK, AUTSetLongBinaryAttribute(db, AUT_ATTR_DATA, data.data(), static_cast<int>(data.size())));
     CInstDB stored(db), controllers(nullptr);
-    EXPECT_EQ(mark < 69 ? 0 : kTrailerNotSequencer, stored.Read());
+    EXPECT_EQ(mark < 69 ? 0 : tk::onl::kSeqNotSequencer, stored.Read());
     EXPECT_EQ(0, controllers.Decode(data.data(), data.size()));
   }
   AUTCloseProject();
@@ -184,8 +184,8 @@ TEST(InstDBTest, RecordsFitTheDataAndModeMasksFollowTheFormat) {
   EXPECT_EQ(nullptr, content.GetStepRecord(8));
   EXPECT_EQ(nullptr, content.GetStepRecord(-1));
   EXPECT_EQ(nullptr, content.GetTransitionRecord(1000));
-  EXPECT_EQ(0u, content.ReadDword(data.size() - 3));
-  EXPECT_EQ(0x00007154u, content.ReadDword(data.size() - 4) & 0xFFFF);
+  EXPECT_EQ(0u, content.ReadBitWord(data.size() - 3));
+  EXPECT_EQ(0x54710000u, content.ReadBitWord(data.size() - 4) & 0xFFFF0000);
 
   EXPECT_EQ(8u, CInstDB::ModeMask(1, 14));
   EXPECT_EQ(2u, CInstDB::ModeMask(1, 34));

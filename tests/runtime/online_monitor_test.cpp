@@ -132,7 +132,7 @@ class OnlineMonitorTest : public ::testing::Test {
     if (probe->ReadDataBlock(900, data) != 0 || layout.Decode(data.data(), data.size()) != 0) return text;
     layout.ComputeOffsets();
     char word[32];
-    std::snprintf(word, sizeof word, " word %08x", qor::online::ParameterWordOf(&data[layout.parameterWord]));
+    std::snprintf(word, sizeof word, " word %08x", tk::onl::SeqBitWord(&data[layout.parameterWord]));
     return text + word + " at " + std::to_string(layout.parameterWord);
   }
   std::string Listed() {
@@ -164,7 +164,7 @@ class OnlineMonitorTest : public ::testing::Test {
     ASSERT_TRUE(Until([&] { return block->get_SyncMode(&sync) == S_OK && sync == VARIANT_TRUE; }))
         << Events();
     ASSERT_TRUE(Until([&] {
-      const uint32_t word = qor::online::ParameterWordOf(&ControllerData(layout)[layout.parameterWord]);
+      const uint32_t word = tk::onl::SeqBitWord(&ControllerData(layout)[layout.parameterWord]);
       return (word & layout.ParameterMask(qor::online::kParamSync)) != 0;
     }));
     block->RefreshSyncPoints();
@@ -232,7 +232,7 @@ TEST_F(OnlineMonitorTest, SwitchesTheModeAndStepsActivatesAndSynchronises) {
   ASSERT_TRUE(Until([&] {
     std::vector<uint8_t> now = ControllerData(layout);
     return std::equal(initialSteps.begin(), initialSteps.end(), now.begin() + static_cast<long>(list)) &&
-           (qor::online::ParameterWordOf(&now[layout.parameterWord]) &
+           (tk::onl::SeqBitWord(&now[layout.parameterWord]) &
             layout.ParameterMask(qor::online::kParamSync)) == 0;
   }));
   EXPECT_EQ(Manager()->QueuedJobs(), 0u);
@@ -342,7 +342,7 @@ TEST_F(OnlineMonitorTest, ABlockThatCannotBeReadFromItsControllerStartsAPassiveR
   layout.ComputeOffsets();
   EXPECT_EQ(block->put_TqMode(TqModeManual), S_OK);
   ASSERT_TRUE(Until([&] {
-    const uint32_t word = qor::online::ParameterWordOf(&ControllerData(layout)[layout.parameterWord]);
+    const uint32_t word = tk::onl::SeqBitWord(&ControllerData(layout)[layout.parameterWord]);
     return (word & layout.ParameterMask(1)) != 0;
   })) << Events();
 }

@@ -30,9 +30,10 @@ class ChartConditions : public chartcore::CoreTest {
     NewChain(&s1, 1);
     t1 = AddTrans(s1, 1);
     AddTrans(AddStep(t1, 2), 2);
-    CChartDrawing drawing;
-    drawing.setOperandsLocked = [this](BOOL locked) { locks.push_back(locked != FALSE); };
-    OpenCore(ITqView::kSingleChain, window, kPaneMain, drawing);
+    OpenCore(ITqView::kSingleChain, window, kPaneMain);
+    CChartCommandHooks hooks;
+    hooks.setOperandsLocked = [this](bool locked) { locks.push_back(locked); };
+    core->SetCommandHooks(hooks);
   }
   CGrObj* Condition() { return core->GetGrObjOf(t1->GetCondition()); }
 
@@ -75,8 +76,7 @@ TEST_F(ChartConditions, ElementCommandsRunOnTheControlOrArmTheirToolAndLockTheOp
   EXPECT_FALSE(core->GetConditionCommandState(kContact).enabled);
   core->RunConditionCommand(kContact);
   EXPECT_EQ(window.conditionCommands, std::vector<UINT>{kContact});
-  core->SyncOperandsLocked();
-  EXPECT_EQ(locks, std::vector<bool>{false});
+  EXPECT_EQ(locks, std::vector<bool>{});
 
   // Tool mode: the command arms the insert tool of its kind with the
   // control's command; the operands lock while it is armed.
@@ -88,14 +88,13 @@ TEST_F(ChartConditions, ElementCommandsRunOnTheControlOrArmTheirToolAndLockTheOp
   EXPECT_EQ(tool->GetControlCommand(), window.MapToControlCommand(kCompare));
   EXPECT_EQ(core->GetConditionCommandState(kCompare).check, 1);
   EXPECT_EQ(window.conditionCommands.size(), 1u);
-  core->SyncOperandsLocked();
-  core->SyncOperandsLocked();  // unchanged: nothing sent
-  EXPECT_EQ(locks, (std::vector<bool>{false, true}));
+  EXPECT_EQ(locks, std::vector<bool>{true});
+  core->SendArmedToolState();  // unchanged: nothing sent
+  EXPECT_EQ(locks, std::vector<bool>{true});
   // The same command again disarms the tool.
   core->RunConditionCommand(kCompare);
   EXPECT_EQ(core->GetPendingCommand(), nullptr);
-  core->SyncOperandsLocked();
-  EXPECT_EQ(locks, (std::vector<bool>{false, true, false}));
+  EXPECT_EQ(locks, (std::vector<bool>{true, false}));
 }
 
 TEST_F(ChartConditions, TheDeleteCommandsOfAConditionFigure) {

@@ -15,7 +15,6 @@
 #include "model/kop.h"
 #include "model/op_list.h"
 #include "model/permanent_kop.h"
-#include "model/status_req_list.h"
 #include "model/step.h"
 #include "model/takro_net.h"
 #include "model/tq_view.h"
@@ -26,15 +25,6 @@
 #include "views/chart_core/tree_over_view_rows.h"
 
 namespace overview_panes_test {
-
-class CCountingList : public IStatusReqList {
- public:
-  BOOL Add(std::unique_ptr<CStatusReq>, int, BYTE, WORD) override {
-    ++added;
-    return TRUE;
-  }
-  int added = 0;
-};
 
 class OverviewPanes : public chartcore::CoreTest {
  protected:
@@ -84,7 +74,7 @@ TEST_F(OverviewPanes, TheChainOverviewLaysEveryChainOutSideBySide) {
   EXPECT_EQ(core->GetViewTitle(), "ChainView");
 }
 
-TEST_F(OverviewPanes, TheChainOverviewTakesNoEditsAndAsksForNoStatus) {
+TEST_F(OverviewPanes, TheChainOverviewTakesNoEdits) {
   Chart();
   Open(kPaneChainOverview);
   CLObject* head = Block()->GetChain(1)->GetHead();
@@ -102,14 +92,6 @@ TEST_F(OverviewPanes, TheChainOverviewTakesNoEditsAndAsksForNoStatus) {
   EXPECT_EQ(Block()->GetChainCount(), chains);
   EXPECT_FALSE(core->HasTextEdit());
   EXPECT_EQ(Focus(), head);
-  CCountingList list;
-  CStatusReqContext context;
-  context.list = &list;
-  CViewStatusOptions options;
-  options.sequencerStatus = true;
-  options.addUnit = [] { return 1; };
-  EXPECT_EQ(core->BuildStatusRequest(context, options), 0);
-  EXPECT_EQ(list.added, 0);
 }
 
 TEST_F(OverviewPanes, AClickSwitchesTheMainPaneToTheKindThatShowsItsObject) {

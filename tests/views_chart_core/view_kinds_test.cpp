@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <set>
 
 #include "graphics/figures/gr_obj.h"
 #include "model/act_list.h"
@@ -15,7 +14,6 @@
 #include "model/kop.h"
 #include "model/op_list.h"
 #include "model/permanent_kop.h"
-#include "model/status_req_list.h"
 #include "model/step.h"
 #include "model/takro_net.h"
 #include "model/tq_view.h"
@@ -344,80 +342,6 @@ TEST_F(ViewKinds, KindsTurnOffCommandsTheyDoNotOffer) {
   const bool comments = core->GetShowComments();
   core->ExecuteCommand(32815);
   EXPECT_EQ(core->GetShowComments(), comments);
-}
-
-// A list that keeps the kinds of the requests it is given.
-class CKindList : public IStatusReqList {
- public:
-  BOOL Add(std::unique_ptr<CStatusReq>, int kind, BYTE addrByte, WORD) override {
-    kinds.insert(kind);
-    bytes.insert(addrByte);
-    return TRUE;
-  }
-  std::multiset<int> kinds;
-  std::set<BYTE> bytes;
-};
-
-// Each kind asks what it shows with its own switches: the overview step
-// flags only, the chain view whole states and transition conditions, the
-// permanent view without the sequencer's unit, the step detail view its
-// step, with the unit only when the document can go online.
-TEST_F(ViewKinds, EachKindBuildsItsOwnStatusRequests) {
-  Chart();
-  int units = 0;
-  CViewStatusOptions options;
-  options.sequencerStatus = true;
-  options.addUnit = [&units] {
-    ++units;
-    return 1;
-  };
-  struct Result {
-    int count = 0;
-    CKindList list;
-  };
-  const auto build = [&](int kind, const CViewStatusOptions& with) {
-    Open(kind);
-    auto result = std::make_unique<Result>();
-    CStatusReqContext context;
-    context.list = &result->list;
-    context.addrByte = 7;
-    context.fullStatus = TRUE;
-    result->count = core->BuildStatusRequest(context, with);
-    return result;
-  };
-  auto overview = build(ITqView::kOverview, options);
-  EXPECT_EQ(units, 1);
-  EXPECT_EQ(overview->list.kinds.count(kReqStep), 0u);
-  EXPECT_GT(overview->list.kinds.count(kReqStepFlags), 0u);
-  EXPECT_EQ(overview->list.kinds.count(kReqTKop), 0u);
-  EXPECT_EQ(overview->list.bytes, std::set<BYTE>{0});
-  EXPECT_EQ(overview->count, static_cast<int>(overview->list.kinds.size()) + 1);
-  CViewStatusOptions noStates = options;
-  noStates.stepStates = noStates.transitionStates = false;
-  auto bare = build(ITqView::kOverview, noStates);
-  EXPECT_EQ(bare->count, 1);  // the unit only
-  EXPECT_TRUE(bare->list.kinds.empty());
-
-  auto chain = build(ITqView::kSingleChain, options);
-  EXPECT_EQ(units, 3);
-  EXPECT_GT(chain->list.kinds.count(kReqStep), 0u);
-  EXPECT_EQ(chain->list.kinds.count(kReqStepFlags), 0u);
-  EXPECT_GT(chain->list.kinds.count(kReqTKop), 0u);
-
-  // The permanent view asks no unit (its conditions here are stand-ins
-  // that ask nothing).
-  auto permanent = build(ITqView::kPermanent, options);
-  EXPECT_EQ(units, 3);
-  EXPECT_EQ(permanent->count, static_cast<int>(permanent->list.kinds.size()));
-
-  CViewStatusOptions offline = options;
-  offline.onlineCapable = false;
-  auto detail = build(ITqView::kStepDetail, offline);
-  EXPECT_EQ(units, 3);
-  EXPECT_EQ(detail->list.kinds.count(kReqStep), 1u);
-  auto detailOnline = build(ITqView::kStepDetail, options);
-  EXPECT_EQ(units, 4);
-  EXPECT_EQ(detailOnline->count, detail->count + 1);
 }
 
 // The step detail view selects a step with its action list and

@@ -1037,10 +1037,7 @@ void CTqView::CloseTextEditor() {
   if (hadFocus && GetSafeHwnd() != 0) SetFocus();
 }
 
-void CTqView::ToolFeedbackChanged() {
-  m_core.SyncOperandsLocked();
-  Invalidate(nullptr, false);
-}
+void CTqView::ToolFeedbackChanged() { Invalidate(nullptr, false); }
 
 ITrackWindow* CTqView::GetTrackWindow() { return m_trackLoop.get(); }
 

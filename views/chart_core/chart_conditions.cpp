@@ -126,13 +126,6 @@ void CChartViewCore::SelectElementsInRect(CGrObj* figure, const CRect& device, i
   condition->SelectElementsInRect(drawing.left, drawing.top, drawing.right, drawing.bottom, combine, state);
 }
 
-void CChartViewCore::SyncOperandsLocked() {
-  const int locked = GetEditingMode() == kEditingTool && m_pending != nullptr && !m_editOpen ? 1 : 0;
-  if (locked == m_operandsLocked) return;
-  m_operandsLocked = locked;
-  if (m_drawing.setOperandsLocked) m_drawing.setOperandsLocked(locked);
-}
-
 std::unique_ptr<ITqCommand> CChartViewCore::CreateDeletePermanent(CModelDoc* doc, CLObject* condition) {
   auto command = std::make_unique<CCmdDeletePermanent>(doc != nullptr ? doc : m_doc);
   if (!command->SetTargetModel(condition)) return nullptr;

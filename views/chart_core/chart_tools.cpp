@@ -164,20 +164,19 @@ void CChartViewCore::StartTool(int kind) {
   // document: it acts where the user clicks next.
   if (armed != kind) m_pending.Set(CreateToolCommand(kind), ToolHome());
   ToolChanged(m_pending.Home() == kHomeDocument);
-  SendArmedToolState();
 }
 
 int CChartViewCore::ToolHome() { return GetEditingMode() == kEditingTool ? kHomeDocument : kHomeView; }
 
 void CChartViewCore::ToolChanged(bool shared, const CSelectionState* selection) {
   m_window.ToolFeedbackChanged();
+  SendArmedToolState();
   if (shared) m_pending.NotifyOthers(selection);
 }
 
 void CChartViewCore::OnSharedToolChanged(const CSelectionState* selection) {
   if (selection != nullptr) m_selection->ApplySelectionState(*selection, false);
-  m_window.ToolFeedbackChanged();
-  SendArmedToolState();
+  ToolChanged(false);
 }
 
 void CChartViewCore::EndToolCommand(bool update) {
@@ -195,7 +194,6 @@ void CChartViewCore::EndToolCommand(bool update) {
   if (update && halfDone && m_doc != nullptr) UpdateAfterChange(builds);
   // The other views of a shared tool take the selection it left.
   ToolChanged(shared, halfDone ? &after : nullptr);
-  SendArmedToolState();
 }
 
 bool CChartViewCore::CancelToolAndEdit(bool commit) {

@@ -38,7 +38,6 @@ class CStep;
 class ITqView;
 struct IUnknown;
 struct CSearchPos;
-struct CStatusReqContext;
 
 // The update hints of the document's view updates.
 enum ChartHint : int {
@@ -210,12 +209,11 @@ struct CChartDrawing {
   std::function<void(BOOL)> setShowSymbols;
   // The hosted condition controls: a control made in the view is attached
   // to the drawing settings (it gets them and follows their changes), is
-  // given them again at each layout, and is detached before it goes; the controls lock their operands while a
-  // chart tool is armed. None: the controls keep their own.
+  // given them again at each layout, and is detached before it goes.
+  // None: the controls keep their own.
   std::function<void(IUnknown*)> attachControl;
   std::function<void(IUnknown*)> applyControl;
   std::function<void(IUnknown*)> detachControl;
-  std::function<void(BOOL)> setOperandsLocked;
   // The drawing's display options, read and set (the drawing objects are
   // made again); none: the view has no options of its drawing to keep.
   std::function<CChartDrawOptions()> getOptions;
@@ -223,21 +221,6 @@ struct CChartDrawing {
   // The drawing takes the program's drawing settings again (colours,
   // fonts, widths); none: it keeps what it has.
   std::function<void()> reloadSettings;
-};
-
-// What the status display asks of a view's status requests.
-struct CViewStatusOptions {
-  // The sequencer's own states are asked (a unit request first, made by
-  // addUnit, which answers how many it added).
-  bool sequencerStatus = false;
-  std::function<int()> addUnit;
-  // The document can go online (the step detail view asks the unit only then).
-  bool onlineCapable = true;
-  // The states of steps and of transitions; the operand values of the
-  // focus condition.
-  bool stepStates = true;
-  bool transitionStates = true;
-  bool focusValues = false;
 };
 
 // Where a chart view stands: the block window's main pane, or one of the
@@ -494,9 +477,6 @@ class CChartViewCore : public IStrategyView, public IGrView {
   // The next (previous) step of the block's steps in the step detail
   // view; false at the ends and in other kinds.
   bool ShowNeighbourStep(bool next);
-  // The status requests of what the view shows, added to the context's
-  // list with the view kind's switches; the number added.
-  int BuildStatusRequest(CStatusReqContext& context, const CViewStatusOptions& options);
   // The operand-table view fills the block's table anew when it opens.
   void RefillOperandTable();
   // The overview and the chain view take the chain they show at their
@@ -697,8 +677,9 @@ class CChartViewCore : public IStrategyView, public IGrView {
     bool doubled = false;
   };
   CToolFeedback GetToolFeedback(CPoint cursor);
-  // The tool changed: this view's feedback, and with a shared tool the
-  // other views of the document (with the selection an ending left).
+  // The tool changed: this view's feedback and the armed-tool state of the
+  // controls, and with a shared tool the other views of the document (with
+  // the selection an ending left).
   void ToolChanged(bool shared, const CSelectionState* selection = nullptr);
   // Another view changed or ended the tool this view shares.
   void OnSharedToolChanged(const CSelectionState* selection);
@@ -722,9 +703,6 @@ class CChartViewCore : public IStrategyView, public IGrView {
   bool CanActivateControl(CGrObj* figure);
   // A control asked for the view's rubber band from a press (device pixels).
   void TrackControlRubberBand(CPoint device);
-  // Sends the armed-tool state to the controls when it changed: locked
-  // while in tool mode a tool is pending.
-  void SyncOperandsLocked();
   // The delete commands a condition figure hands out: the permanent
   // instruction's delete (none when the condition is not one), and the
   // placeholder for a delete the control made itself.
@@ -990,7 +968,6 @@ class CChartViewCore : public IStrategyView, public IGrView {
   bool m_zoomRectTracking = false;
   CPoint m_zoomRectStart;
   CGrObj* m_activeControl = nullptr;
-  int m_operandsLocked = -1;  // the last state sent (-1: none yet)
   std::vector<const CGrObj*> m_whole;
   // The pending command (armed tool or in-place edit), the open editor's
   // figure, and whether the press selected what the release may edit.

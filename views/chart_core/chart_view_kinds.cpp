@@ -18,7 +18,6 @@
 #include "model/node.h"
 #include "model/op_list.h"
 #include "model/operand_table.h"
-#include "model/status_req_list.h"
 #include "model/step.h"
 #include "model/takro_net.h"
 #include "model/tq_view.h"
@@ -352,85 +351,6 @@ void CChartViewCore::TakeInitialChain() {
     m_shownChain = static_cast<CNode*>(head);
     m_window.TitleChanged();
   }
-}
-
-// ---- status requests -----------------------------------------------------------------
-
-int CChartViewCore::BuildStatusRequest(CStatusReqContext& context, const CViewStatusOptions& options) {
-  // The overview panes ask for nothing.
-  if (m_doc == nullptr || m_builder == nullptr || context.list == nullptr || m_pane != kPaneMain) return 0;
-  if (m_layoutDirty) RecalcLayout();
-  Place();
-  int count = 0;
-  // The sequencer's own states come first where the view shows chains.
-  const bool unit = m_kind == ITqView::kOverview || m_kind == ITqView::kSingleChain ||
-                    (m_kind == ITqView::kStepDetail && options.onlineCapable);
-  if (unit && options.sequencerStatus && options.addUnit) count += options.addUnit();
-  CGrObj* focus = GetFocusFigure();
-  // Switches A (the detail byte), B (whole node states and transition
-  // conditions), C (values of the focus condition), D (values of actions).
-  BYTE a = context.addrByte;
-  bool b = context.fullStatus != FALSE;
-  bool c = context.operandValues != FALSE, d = c;
-  CBlock* block = m_doc->GetBlock();
-  switch (m_kind) {
-    case ITqView::kOverview:
-      if (!options.stepStates && !options.transitionStates) return count;
-      a = 0, b = false, c = false, d = false;
-      break;
-    case ITqView::kSingleChain:
-      a = 0, b = true, d = false;
-      break;
-    case ITqView::kPermanent: {
-      a = 0, b = true;
-      COperandTable* table =
-          GetPermanentSelector() == 0 ? block->GetPostOperandTable(m_doc) : block->GetPreOperandTable(m_doc);
-      if (table != nullptr) {
-        table->Sort(table->GetSortColumn());
-        table->Notify();
-      }
-      break;
-    }
-    case ITqView::kStepDetail: {
-      b = true, c = true, d = true;
-      // The tables of the step and of the transitions after it, filled anew.
-      if (CStep* step = GetCurrentStep()) {
-        if (COperandTable* table = step->GetOperandTable(m_doc)) {
-          table->ResetValues();
-          table->FillFromStep(step, m_doc);
-        }
-        std::vector<CTransition*> next;
-        step->CollectNextTransitions(next);
-        for (CTransition* trans : next)
-          if (COperandTable* table = trans->GetOperandTable(m_doc)) {
-            table->ResetValues();
-            table->FillFromTransition(trans, m_doc);
-          }
-      }
-      break;
-    }
-    default:
-      break;
-  }
-  for (CGrObj* figure : m_displayed.List()) {
-    CStatusReqContext mine = context;
-    mine.addrByte = a;
-    mine.fullStatus = b ? TRUE : FALSE;
-    const bool isFocus = figure == focus;
-    bool values = d;
-    const CLObject* object = figure->GetModelObject();
-    if (object != nullptr && object->GetType() == kTypeCondition) {
-      values = m_kind == ITqView::kSingleChain || m_kind == ITqView::kPermanent
-                   ? isFocus && options.focusValues
-                   : c;
-    } else if (m_kind == ITqView::kPermanent) {
-      values = !(options.focusValues && !isFocus);
-    }
-    mine.operandValues = values ? TRUE : FALSE;
-    count += figure->AddStatusRequests(&mine);
-    context.number = mine.number;
-  }
-  return count;
 }
 
 bool CChartViewCore::ClickOperandTable(CPoint device) {
