@@ -105,6 +105,9 @@ struct CDocAppState {
   // command.
   std::function<void(UINT)> setErrorTitle;
   std::function<void()> showMessageBar;
+  // The application's layout and the block windows' layout of a document
+  // stored (`store`) or taken back from the stored one.
+  std::function<void(CTqDoc&, bool store)> documentLayout;
   // The message bar is shown with its third tab (the operand list) in front.
   std::function<bool()> messageBarOnThirdTab;
   std::function<void()> pumpMessages;

@@ -194,7 +194,7 @@ void UpdateDocumentCommand(CTqDoc& doc, UINT id, CCmdUI& ui) {
 bool OnDocumentCommand(CTqDoc& doc, UINT id, CCmdTarget::Query query, CCmdUI* ui) {
   if (id != kCmdFileSave && id != kCmdFileSaveAs && id != kCmdCheckBlock && id != kCmdConditionFbd &&
       id != kCmdConditionLad && id != kCmdNoAction && id != kCmdBlockNumber && id != kCmdObjectProperties &&
-      id != kCmdSaveAsSource && id != kCmdCompileSource)
+      id != kCmdSaveAsSource && id != kCmdCompileSource && id != kCmdStoreLayout && id != kCmdRestoreLayout)
     return false;
   if (query == CCmdTarget::Query::update) {
     if (ui) UpdateDocumentCommand(doc, id, *ui);
@@ -223,6 +223,12 @@ bool OnDocumentCommand(CTqDoc& doc, UINT id, CCmdTarget::Query query, CCmdUI* ui
     case kCmdCheckBlock:
       BeginCommand(id);
       doc.CheckBlock(2);
+      break;
+    case kCmdStoreLayout:
+    case kCmdRestoreLayout:
+      BeginCommand(id);
+      if (!DocApp().documentLayout) NotBuilt("the block windows' layout");
+      DocApp().documentLayout(doc, id == kCmdStoreLayout);
       break;
     case kCmdConditionFbd:
     case kCmdConditionLad:
