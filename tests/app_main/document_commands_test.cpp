@@ -1,7 +1,8 @@
-// The window menu's layout entries in the running editor: "Layout
-// speichern" stores the main window and the block windows at once, "Layout
-// wiederherstellen" gives the block window back the view it was stored
-// with (pictures editor_layout_*.png).
+// Commands of a block window's document in the running editor: the window
+// menu's "Layout speichern" stores the main window and the block windows at
+// once, "Layout wiederherstellen" gives the block window back the view it
+// was stored with (pictures editor_layout_*.png); the view bar's output
+// button hides and shows the output bar (editor_output_*.png).
 #include <X11/keysym.h>
 
 #include "tests/app_main/editor_screen.h"
@@ -58,6 +59,36 @@ TEST_F(LayoutCommandsTest, TheStoredLayoutComesBackFromTheWindowMenu) {
   ASSERT_TRUE(StoredLayout(closed, 0));
   EXPECT_EQ(1, closed.mainView.words[0]) << "the stored view did not come back";
   EXPECT_EQ(40, closed.mainView.words[5]);
+}
+
+TEST_F(LayoutCommandsTest, TheViewBarsOutputButtonHidesAndShowsTheOutputBar) {
+  if (display_.empty()) GTEST_SKIP() << "no display";
+  Screen screen(display_);
+  Child editor;
+  Window main = 0;
+  ASSERT_NO_FATAL_FAILURE(OpenLinear(screen, editor, main));
+  const std::optional<std::pair<int, int>> button = LocateToolbarButton(screen, "toolbar186.png", 7);
+  ASSERT_TRUE(button) << "the output button is not shown enabled";
+  const XWindowAttributes at = screen.Attributes(main);
+  // The output bar's lines below the block window.
+  auto outputShown = [&](const std::string& picture) {
+    // The pointer off the button: the picture shows its check state.
+    screen.Move(at.x + 700, at.y + 300);
+    Settle();
+    EXPECT_TRUE(screen.Save(Artifact(picture)));
+    return screen.DarkPixels(at.x + 30, at.y + 600, 400, 30) > 50;
+  };
+  EXPECT_TRUE(outputShown("output_shown"));
+  const bool clicked = screen.Click(button->first, button->second);
+  Settle();
+  const bool hidden = !outputShown("output_hidden");
+  screen.Click(button->first, button->second);
+  Settle();
+  const bool again = outputShown("output_again");
+  CloseEditor(screen, main, editor);
+  if (!clicked) GTEST_SKIP() << "the display server takes no input from a test";
+  EXPECT_TRUE(hidden) << "the output bar stays";
+  EXPECT_TRUE(again) << "the output bar does not come back";
 }
 
 }  // namespace frames_test
