@@ -58,6 +58,7 @@
 #include "views/chart/tq_view.h"
 #include "views/clipboard/chart_clipboard.h"
 #include "views/dialogs/fb_nr_dialog.h"
+#include "views/dialogs/online_log_dlg.h"
 #include "views/frames/error_bar.h"
 #include "views/frames/find_replace.h"
 #include "views/frames/main_frame.h"
@@ -222,6 +223,7 @@ class CAppMainFrame : public CMainFrame {
     DocApp().openControlDialog = nullptr;
     DocApp().openSyncDialog = nullptr;
     DocApp().documentLayout = nullptr;
+    DocApp().showOnlineLog = nullptr;
     if (CTqEditorApp* app = TqEditorApp()) app->Profile().SetMainFrameLayout(nullptr);
     jobWindow_.Destroy();
     CMainFrame::OnDestroy();
@@ -440,6 +442,16 @@ class CWindows : public IAppWindows {
     // The host's log of online actions: a file of the user's own.
     DocApp().logOnlineAction = [](int action, CBlockLink& link, const std::string& text, DWORD value) {
       AppendOnlineAction(OnlineActionLogPath(), OnlineActionEntry(action, link, text, value));
+    };
+    DocApp().showOnlineLog = [this](CTqDoc&) {
+      constexpr std::size_t kShownLines = 1000;
+      const std::string path = OnlineActionLogPath();
+      const std::optional<std::string> log = ReadOnlineActionLog(path, kShownLines);
+      COnlineLogDlg dialog(log ? *log
+                               : tk::resources::AppResources().LoadString(32974).value_or(
+                                     "Das Protokoll kann nicht gelesen werden.") +
+                                     " (" + path + ")");
+      dialog.DoModal(frame_);
     };
     DocApp().syncMode = [] {
       CTqEditorApp* app = TqEditorApp();

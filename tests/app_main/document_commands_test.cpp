@@ -4,6 +4,9 @@
 // was stored with (pictures editor_layout_*.png); the view bar's output
 // button hides and shows the output bar (editor_output_*.png).
 #include <X11/keysym.h>
+#include <sys/stat.h>
+
+#include <fstream>
 
 #include "tests/app_main/editor_screen.h"
 
@@ -89,6 +92,39 @@ TEST_F(LayoutCommandsTest, TheViewBarsOutputButtonHidesAndShowsTheOutputBar) {
   if (!clicked) GTEST_SKIP() << "the display server takes no input from a test";
   EXPECT_TRUE(hidden) << "the output bar stays";
   EXPECT_TRUE(again) << "the output bar does not come back";
+}
+
+// The target system menu's log entry shows the log of online actions over
+// the main window (picture editor_online_log.png); Return closes it.
+TEST_F(LayoutCommandsTest, TheLogOfOnlineActionsShowsFromTheMenu) {
+  if (display_.empty()) GTEST_SKIP() << "no display";
+  const std::string log = dir_ + "/online.log";
+  ::setenv("TK_ONLINE_LOG", log.c_str(), 1);
+  {
+    std::ofstream out(log);
+    out << "2026-12-16 06:00:00\t145\tFB1.SYNC\tFALSE\tTRUE\n";
+  }
+  ASSERT_EQ(0, ::chmod(log.c_str(), 0600));
+  Screen screen(display_);
+  Child editor;
+  Window main = 0;
+  ASSERT_NO_FATAL_FAILURE(OpenLinear(screen, editor, main));
+  const bool keyed = screen.KeyWith(XK_Alt_L, XK_z) && screen.Key(XK_t);
+  const Window shown = WaitForWindow(screen, "Protokoll der Online-Aktionen");
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("online_log")));
+  int text = 0;
+  if (shown != 0) {
+    const XWindowAttributes at = screen.Attributes(shown);
+    text = screen.DarkPixels(at.x + 10, at.y + 10, at.width - 20, 20);
+  }
+  if (shown != 0) screen.Key(XK_Return);
+  Settle();
+  CloseEditor(screen, main, editor);
+  ::unsetenv("TK_ONLINE_LOG");
+  if (!keyed) GTEST_SKIP() << "the display server takes no input from a test";
+  EXPECT_NE(0u, shown) << app_main_fixture::ReadFile(editor.err);
+  EXPECT_LT(30, text) << "the log's line is not shown";
 }
 
 }  // namespace frames_test
