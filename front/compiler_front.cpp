@@ -291,6 +291,11 @@ int32_t CCompiler::InterfaceUpdateDone(int32_t item) {
   return Locked([&] { return gc_com_update_done_ifx(m_handle, item); });
 }
 
+void CCompiler::CreateInterfaceItem(int32_t item) {
+  if (!HasSession()) return;
+  Locked([&] { return gc_com_create_item_ifx(m_handle, item); });
+}
+
 BOOL CCompiler::GetInterfaceText(std::string& text, DWORD& number) {
   text.clear();
   number = 0;

@@ -202,6 +202,10 @@ class CCompiler {
   // any): the library reads the interface's variables again. Its answer
   // (0 when nothing is to be reported).
   int32_t InterfaceUpdateDone(int32_t item);
+  // The library creates the standard parameter it asked for while the
+  // interface editor inserted items (the item code it posted: an input
+  // row, or with the sign bit an output row); nothing without a session.
+  void CreateInterfaceItem(int32_t item);
   // The block interface as declaration text and the mode switches' initial
   // word; empty and 0 without a session.
   BOOL GetInterfaceText(std::string& text, DWORD& number);

@@ -241,6 +241,14 @@ COMMANDS = {
             "jog), selecting steps and acknowledging errors."),
     32951: ("Lässt die Ansicht dem aktiven Schritt folgen, während die Statusanzeige läuft.",
             "Lets the view follow the active step while the status display runs."),
+    32930: ("Liest den Forcezustand der Steuerung sofort neu. Nur bei einer erreichbaren Steuerung, die "
+            "Forcen unterstützt.",
+            "Reads the controller's force state again at once. Only with a reachable controller that supports "
+            "forcing."),
+    32973: ("Zeigt das Protokoll der Online-Aktionen: wann welche Aktion an welchem Baustein ausgeführt "
+            "wurde, mit dem Zustand davor und danach.",
+            "Shows the log of online actions: when which action was carried out on which block, with the "
+            "state before and after."),
     32872: ("Synchronisiert die Kette mit der Steuerung: Schritte, die Sie markieren, werden in der "
             "Steuerung aktiviert.",
             "Synchronises the chain with the controller: steps that you mark are activated in the controller."),
@@ -267,8 +275,20 @@ COMMANDS = {
     32942: ("Wechselt zum vorigen Bausteinfenster.", "Changes to the previous block window."),
     32892: ("Wechselt in den nächsten Bereich des Bausteinfensters.",
             "Changes to the next pane of the block window."),
+    32827: ("Speichert die Anordnung des Hauptfensters, seiner Leisten und der Bausteinfenster des aktiven "
+            "Bausteins mit ihren Ansichten.",
+            "Saves the arrangement of the main window, its bars and the block windows of the active block with "
+            "their views."),
+    32828: ("Stellt die gespeicherte Anordnung wieder her: die Bausteinfenster des aktiven Bausteins zeigen "
+            "wieder die gespeicherten Ansichten an ihren Plätzen.",
+            "Restores the saved arrangement: the block windows of the active block show the saved views at "
+            "their places again."),
     # Help
     57666: ("Zeigt die Startseite der Hilfe.", "Shows the start page of the help."),
+    32829: ("Zeigt den Inhalt der Hilfe: die Themen der Befehle, Ansichten und Dialoge.",
+            "Shows the contents of the help: the topics of the commands, views and dialogs."),
+    57668: ("Zeigt, wie Sie ein Thema der Hilfe finden: mit F1 oder der Direkthilfe.",
+            "Shows how you find a topic of the help: with F1 or the context help."),
     57670: ("Zeigt die Hilfe zu dem, worin Sie gerade arbeiten.",
             "Shows the help on what you are working in."),
     57669: ("Schaltet die Direkthilfe ein: klicken Sie danach auf ein Element, einen Befehl oder eine "
@@ -337,6 +357,8 @@ DIALOGS = {
           "Compares a block call with the interface of the called block and aligns its parameters."),
     209: ("Bereitet die Ablaufkette in der Steuerung für das Steuern vor.",
           "Prepares the sequencer in the controller for control."),
+    1544: ("Die letzten Einträge des Protokolls der Online-Aktionen, die ältesten zuerst.",
+           "The last entries of the log of online actions, the oldest first."),
     1293: ("Die Schritte, die bei der Synchronisation in der Steuerung aktiviert werden.",
            "The steps that the synchronisation activates in the controller."),
     197: ("Steuert die Ablaufkette in der Steuerung: Betriebsart Automatik, Hand oder Tippen, Schritte "

@@ -105,6 +105,11 @@ struct CDocAppState {
   // command.
   std::function<void(UINT)> setErrorTitle;
   std::function<void()> showMessageBar;
+  // The application's layout and the block windows' layout of a document
+  // stored (`store`) or taken back from the stored one.
+  std::function<void(CTqDoc&, bool store)> documentLayout;
+  // The log of online actions shown over the main window.
+  std::function<void(CTqDoc&)> showOnlineLog;
   // The message bar is shown with its third tab (the operand list) in front.
   std::function<bool()> messageBarOnThirdTab;
   std::function<void()> pumpMessages;

@@ -174,6 +174,8 @@ CDocCommandFacts DocCommandFacts(CTqDoc& doc) {
   f.canRedo = doc.GetUndoManager() && doc.CanRedo();
   // Pressed while the display connects too: pressed again, it cancels.
   f.cpuConnected = (doc.GetCpuLink() && doc.GetCpuLink()->IsRunning()) || doc.IsConnectingToController();
+  CCPUModeProxy& mode = doc.GetCpuModeProxy();
+  f.cpuModeReady = mode.IsConnected() && mode.HasMode() && mode.IsForceSupported();
   f.fbd = doc.GetBlock() && doc.GetConditionLanguage() == kNotationFbd;
   f.syncAllowed = doc.GetBlock() && doc.GetSettings()->syncAvail;
   f.syncManager = doc.Sync().GetManager() != nullptr;
@@ -195,7 +197,8 @@ void UpdateDocumentCommand(CTqDoc& doc, UINT id, CCmdUI& ui) {
 bool OnDocumentCommand(CTqDoc& doc, UINT id, CCmdTarget::Query query, CCmdUI* ui) {
   if (id != kCmdFileSave && id != kCmdFileSaveAs && id != kCmdCheckBlock && id != kCmdConditionFbd &&
       id != kCmdConditionLad && id != kCmdNoAction && id != kCmdBlockNumber && id != kCmdObjectProperties &&
-      id != kCmdSaveAsSource && id != kCmdCompileSource)
+      id != kCmdSaveAsSource && id != kCmdCompileSource && id != kCmdStoreLayout && id != kCmdRestoreLayout &&
+      id != kCmdCpuModeAction && id != kCmdOnlineLog)
     return false;
   if (query == CCmdTarget::Query::update) {
     if (ui) UpdateDocumentCommand(doc, id, *ui);
@@ -224,6 +227,22 @@ bool OnDocumentCommand(CTqDoc& doc, UINT id, CCmdTarget::Query query, CCmdUI* ui
     case kCmdCheckBlock:
       BeginCommand(id);
       doc.CheckBlock(2);
+      break;
+    case kCmdCpuModeAction:
+      // The force state read again now, not at the force job's next answer.
+      BeginCommand(id);
+      if (DocCommandState(id, DocCommandFacts(doc))->enabled) doc.GetCpuModeProxy().RefreshForceState();
+      break;
+    case kCmdOnlineLog:
+      BeginCommand(id);
+      if (!DocApp().showOnlineLog) NotBuilt("the log of online actions");
+      DocApp().showOnlineLog(doc);
+      break;
+    case kCmdStoreLayout:
+    case kCmdRestoreLayout:
+      BeginCommand(id);
+      if (!DocApp().documentLayout) NotBuilt("the block windows' layout");
+      DocApp().documentLayout(doc, id == kCmdStoreLayout);
       break;
     case kCmdConditionFbd:
     case kCmdConditionLad:

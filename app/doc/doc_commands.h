@@ -69,7 +69,8 @@ struct CDocCommandFacts {
   bool controlDialogOpen = false;
   bool canUndo = false;
   bool canRedo = false;
-  // The CPU mode proxy is attached, active and reports the CPU reachable.
+  // The CPU mode proxy is attached to a controller that is reachable and
+  // supports forcing.
   bool cpuModeReady = false;
   bool messageBarVisible = false;
   bool cpuConnected = false;

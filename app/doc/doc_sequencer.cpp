@@ -158,3 +158,35 @@ bool AppendOnlineAction(const std::string& path, const std::string& entry) {
   ::close(fd);
   return ok;
 }
+
+std::optional<std::string> ReadOnlineActionLog(const std::string& path, std::size_t lines) {
+  if (path.empty()) return std::nullopt;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? std::optional<std::string>(std::string()) : std::nullopt;
+  struct stat st {};
+  std::string text;
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid();
+  char buffer[4096];
+  while (ok) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  if (!ok) return std::nullopt;
+  // The start of the last `lines` lines: after as many line breaks back
+  // from the end (the final line break ends the last line).
+  std::size_t start = text.size();
+  std::size_t end = text.size();
+  if (end > 0 && text[end - 1] == '\n') --end;
+  for (std::size_t taken = 0; taken < lines && end > 0; ++taken) {
+    const std::size_t nl = text.rfind('\n', end - 1);
+    start = nl == std::string::npos ? 0 : nl + 1;
+    end = nl == std::string::npos ? 0 : nl;
+  }
+  return text.substr(start);
+}

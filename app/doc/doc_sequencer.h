@@ -5,7 +5,9 @@
 // the host's log of online actions.
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,10 @@ std::string OnlineActionEntry(int action, CBlockLink& link, const std::string& t
 // Appends one line; false when the file cannot be written (a link, another
 // user's file).
 bool AppendOnlineAction(const std::string& path, const std::string& entry);
+// The last `lines` lines of the log (all when it holds fewer), oldest
+// first; nullopt when it cannot be read (missing: empty). Only a plain
+// file of the user's own is read.
+std::optional<std::string> ReadOnlineActionLog(const std::string& path, std::size_t lines);
 
 // The control dialog's window as the document opens and closes it.
 class ISequencerDialog {

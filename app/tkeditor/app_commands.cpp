@@ -93,6 +93,8 @@ std::optional<bool> AppCommandEnabled(UINT id, const CAppCommandFacts& facts) {
     case kCmdAbout:
     case kCmdPrintSetup:
     case kCmdHelpOnHelp:
+    case kCmdSaveWorkspace:
+    case kCmdRestoreWorkspace:
       return true;
     case kCmdHostTool:
       return facts.activeOpenedByHost && !facts.writeProtected;
@@ -176,8 +178,16 @@ CAppCommands::CAppCommands(CTqEditorApp& app) : m_app(app) {
     SetHostErrorTitle(kCmdPrintSetup);
     if (printSetup) printSetup();
   });
+  MapCommand(kCmdSaveWorkspace, [this] {
+    SetHostErrorTitle(kCmdSaveWorkspace);
+    m_app.Profile().SaveWorkspace();
+  });
+  MapCommand(kCmdRestoreWorkspace, [this] {
+    SetHostErrorTitle(kCmdRestoreWorkspace);
+    m_app.Profile().RestoreWorkspace();
+  });
   for (UINT id : {kCmdFileNew, kCmdFileOpen, kCmdSettings, kCmdCompileSettings, kCmdHostTool, kCmdAbout,
-                  kCmdPrintSetup, kCmdHelpOnHelp})
+                  kCmdPrintSetup, kCmdHelpOnHelp, kCmdSaveWorkspace, kCmdRestoreWorkspace})
     MapUpdateCommandUI(
         id, [this, id](CCmdUI* ui) { ui->Enable(AppCommandEnabled(id, Facts()).value_or(false)); });
 }

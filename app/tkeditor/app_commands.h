@@ -30,6 +30,10 @@ enum CTqAppCommand : UINT {
   kCmdHostTool = 32958,
   kCmdAbout = 57664,
   kCmdHelpOnHelp = 32832,
+  // The application's own layout (main window, bars); with a block window
+  // active its document takes them and adds the block windows' layout.
+  kCmdSaveWorkspace = 32827,
+  kCmdRestoreWorkspace = 32828,
   kCmdRecentFirst = 57616,
   kCmdRecentLast = 57631,
 };

@@ -585,6 +585,9 @@ std::optional<CDocPaneFacts> CFrameDocument::PaneFacts() {
   facts.onlineBlock = link != nullptr && link->IsOnline();
   ITqCpuLink* cpu = m_doc.GetCpuLink();
   facts.cpuLink = cpu != nullptr;
+  CCPUModeProxy& mode = m_doc.GetCpuModeProxy();
+  facts.cpuReachable = mode.IsConnected() != FALSE;
+  facts.cpuModeReady = facts.cpuReachable && mode.HasMode() && mode.IsAnswering();
   if (cpu && facts.statusDisplayOn && app && app->Settings().m_editor.m_displayDebugInfo != 0)
     facts.statistics = cpu->GetStatusStatistics();
   facts.onlinePath = m_doc.UpdateOnlinePathPane();
@@ -699,7 +702,9 @@ std::optional<CIfxFontChoice> CFrameDocument::InterfaceFont() {
   choice.charSet = host.lfCharSet;
   return choice;
 }
-void CFrameDocument::CreateInterfaceItem(LPARAM) { ReportNotBuilt("the interface editor's item creation"); }
+void CFrameDocument::CreateInterfaceItem(LPARAM item) {
+  if (CCompiler* compiler = m_doc.GetCompiler()) compiler->CreateInterfaceItem(static_cast<int32_t>(item));
+}
 
 IViewCompileMessages* CFrameDocument::CompileMessages() {
   if (!m_messages) m_messages = std::make_shared<CDocCompileMessages>(m_doc);

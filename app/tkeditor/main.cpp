@@ -25,6 +25,7 @@
 #include "app/doc/doc_app.h"
 #include "app/doc/doc_sequencer.h"
 #include "app/doc/job_window.h"
+#include "app/main_frame_layout.h"
 #include "app/sheet/show_toolbars.h"
 #include "app/tkeditor/about_box.h"
 #include "app/tkeditor/app_commands.h"
@@ -57,6 +58,7 @@
 #include "views/chart/tq_view.h"
 #include "views/clipboard/chart_clipboard.h"
 #include "views/dialogs/fb_nr_dialog.h"
+#include "views/dialogs/online_log_dlg.h"
 #include "views/frames/error_bar.h"
 #include "views/frames/find_replace.h"
 #include "views/frames/main_frame.h"
@@ -228,6 +230,9 @@ class CAppMainFrame : public CMainFrame {
     RemoveHostBrowser();
     DocApp().openControlDialog = nullptr;
     DocApp().openSyncDialog = nullptr;
+    DocApp().documentLayout = nullptr;
+    DocApp().showOnlineLog = nullptr;
+    if (CTqEditorApp* app = TqEditorApp()) app->Profile().SetMainFrameLayout(nullptr);
     jobWindow_.Destroy();
     CMainFrame::OnDestroy();
   }
@@ -240,7 +245,44 @@ class CAppMainFrame : public CMainFrame {
   }
   CAppCommands* appCommands = nullptr;
 
+  // The main window as the application's layout storage sets and reads it.
+  class CLayout : public IMainFrameLayout {
+   public:
+    explicit CLayout(CMainFrame& frame) : frame_(frame) {}
+    void GetWindowPlacement(WINDOWPLACEMENT& placement) override { frame_.GetWindowPlacement(&placement); }
+    void SetWindowPlacement(const WINDOWPLACEMENT& placement) override { frame_.SetWindowPlacement(&placement); }
+    std::unique_ptr<CObject> NewDockState() override { return std::make_unique<CDockState>(); }
+    void GetDockState(CObject& state) override { frame_.GetDockState(dynamic_cast<CDockState&>(state)); }
+    void SetDockState(CObject& state) override { frame_.SetDockState(dynamic_cast<CDockState&>(state)); }
+    void RecalcLayout() override { frame_.RecalcLayout(); }
+    // The active block window first, then the others in the frame's order.
+    std::vector<IZOrderedWindow*> BlockWindowsInZOrder() override {
+      std::vector<CTqMDIChildWnd*> windows = frame_.BlockWindows();
+      CTqMDIChildWnd* active = frame_.GetActiveBlockWindow();
+      if (auto it = std::find(windows.begin(), windows.end(), active); it != windows.end())
+        std::rotate(windows.begin(), it, it + 1);
+      ordered_.clear();
+      std::vector<IZOrderedWindow*> out;
+      for (CTqMDIChildWnd* w : windows) {
+        ordered_.push_back(std::make_unique<CNumbered>(*w));
+        out.push_back(ordered_.back().get());
+      }
+      return out;
+    }
+
+   private:
+    struct CNumbered : IZOrderedWindow {
+      explicit CNumbered(CTqMDIChildWnd& w) : window(w) {}
+      void SetZOrder(int position) override { window.SetZOrder(position); }
+      CTqMDIChildWnd& window;
+    };
+    CMainFrame& frame_;
+    std::vector<std::unique_ptr<CNumbered>> ordered_;
+  };
+  CLayout& Layout() { return layout_; }
+
  private:
+  CLayout layout_{*this};
   CJobWindow jobWindow_;
   Serving& serving_;
   bool automation_;
@@ -273,6 +315,13 @@ class CWindows : public IAppWindows {
     frame_->SetZoomCombo(zoom, false);
     frame_->onCloseDocument = [this](IFrameDocument& doc) { CloseDocument(doc); };
     frame_->onSaveWorkspace = [this] { StoreAllLayouts(); };
+    if (CTqEditorApp* app = TqEditorApp()) app->Profile().SetMainFrameLayout(&frame_->Layout());
+    DocApp().documentLayout = [this](CTqDoc& doc, bool store) {
+      if (store)
+        StoreDocumentLayout(doc);
+      else
+        RestoreDocumentLayout(doc);
+    };
     // The help viewer answers nothing when it has no topic: said on stderr.
     frame_->showHelpTopic = [](const std::string& topic) {
       CTqEditorApp* app = TqEditorApp();
@@ -402,6 +451,16 @@ class CWindows : public IAppWindows {
     // The host's log of online actions: a file of the user's own.
     DocApp().logOnlineAction = [](int action, CBlockLink& link, const std::string& text, DWORD value) {
       AppendOnlineAction(OnlineActionLogPath(), OnlineActionEntry(action, link, text, value));
+    };
+    DocApp().showOnlineLog = [this](CTqDoc&) {
+      constexpr std::size_t kShownLines = 1000;
+      const std::string path = OnlineActionLogPath();
+      const std::optional<std::string> log = ReadOnlineActionLog(path, kShownLines);
+      COnlineLogDlg dialog(log ? *log
+                               : tk::resources::AppResources().LoadString(32974).value_or(
+                                     "Das Protokoll kann nicht gelesen werden.") +
+                                     " (" + path + ")");
+      dialog.DoModal(frame_);
     };
     DocApp().syncMode = [] {
       CTqEditorApp* app = TqEditorApp();
@@ -639,6 +698,33 @@ class CWindows : public IAppWindows {
         DocumentClosing(doc);
         return;
       }
+  }
+  // The application's layout, then the block windows of the document.
+  void StoreDocumentLayout(CTqDoc& doc) {
+    if (CTqEditorApp* app = TqEditorApp()) app->Profile().SaveWorkspace();
+    IFrameDocument* fd = Find(doc);
+    if (frame_ && fd) StoreFrameLayouts(WorkspaceKey(), doc, frame_->BlockWindows(fd));
+  }
+  // The stored layout taken back: the document's windows take the stored
+  // states in their order, windows beyond them close, missing ones open.
+  // Without a stored layout of this block the windows stay as they are.
+  void RestoreDocumentLayout(CTqDoc& doc) {
+    if (CTqEditorApp* app = TqEditorApp()) app->Profile().RestoreWorkspace();
+    IFrameDocument* fd = Find(doc);
+    if (!frame_ || !fd) return;
+    const std::vector<CBlockWindowState> states = ReadFrameLayouts(WorkspaceKey(), doc);
+    if (!states.empty()) {
+      const std::vector<CTqMDIChildWnd*> windows = frame_->BlockWindows(fd);
+      const int kind = TqEditorApp() ? TqEditorApp()->Settings().m_editor.m_defaultView : 2;
+      for (std::size_t i = 0; i < states.size(); ++i) {
+        if (i < windows.size())
+          windows[i]->ApplyState(states[i]);
+        else
+          frame_->OpenBlockWindow(*fd, &states[i], kind);
+      }
+      for (std::size_t i = states.size(); i < windows.size(); ++i) frame_->CloseBlockWindow(windows[i]);
+    }
+    if (frame_->GetOutputBar()) frame_->GetOutputBar()->NotifyViews(0);
   }
   void StoreAllLayouts() {
     for (auto& d : docs_) StoreFrameLayouts(WorkspaceKey(), d->Doc(), frame_->BlockWindows(d.get()));

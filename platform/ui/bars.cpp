@@ -374,6 +374,16 @@ void CToolBar::AddDropDownButton(UINT id, const std::string& tip, std::function<
   if (tb() != nullptr) tb()->SetToolDropDown(static_cast<int>(id), true);
 }
 
+void CToolBar::SetButtonTip(UINT id, const std::string& tip) {
+  if (tb() != nullptr) tb()->SetToolShortHelp(static_cast<int>(id), wxString::FromUTF8(tip));
+}
+
+std::string CToolBar::GetButtonTip(UINT id) const {
+  wxAuiToolBar* bar = tb();
+  if (bar == nullptr || bar->FindTool(static_cast<int>(id)) == nullptr) return {};
+  return bar->GetToolShortHelp(static_cast<int>(id)).utf8_string();
+}
+
 void CToolBar::AddSeparator() {
   if (tb() != nullptr) tb()->AddSeparator();
 }

@@ -133,6 +133,9 @@ class CToolBar : public CControlBar {
   // A button with an arrow; pressing the arrow sends TBN_DROPDOWN to the frame.
   void AddDropDownButton(UINT id, const std::string& tip, std::function<void(CDC*)> paint = {});
   void AddSeparator();
+  // The tooltip of button `id` ("" when the bar has no such button).
+  void SetButtonTip(UINT id, const std::string& tip);
+  std::string GetButtonTip(UINT id) const;
   // Buttons and separators from toolbar resource `resourceId`: images are
   // cut from its PNG (a row of cx x cy images; a missing or unreadable PNG
   // gives plain images), tips are the string resource of the command id

@@ -244,6 +244,21 @@ const PrintSystem& Gtk() {
   return gtk;
 }
 
+// One printer the print system lists, noted in a search (defaultName,
+// firstName): the first that is not a file, and the default one, which
+// ends the listing.
+template <class Search>
+int NotePrinter(void* printer, void* data) {
+  auto* s = static_cast<Search*>(data);
+  const PrintSystem& g = Gtk();
+  const char* name = g.name(printer);
+  if (name == nullptr || g.isVirtual(printer)) return 0;
+  if (s->firstName.empty()) s->firstName = name;
+  if (!g.isDefault(printer)) return 0;
+  s->defaultName = name;
+  return 1;
+}
+
 // The name of the printer to print on; empty when the print system has
 // none that answers (then `known` says whether the search was possible at
 // all: without the toolkit's print system the print goes on as asked).
@@ -253,16 +268,7 @@ std::string FindPrinter(bool& known) {
   if (!known) return {};
   auto* search = new PrinterSearch;
   gtk.enumerate(
-      [](void* printer, void* data) -> int {
-        auto* s = static_cast<PrinterSearch*>(data);
-        const PrintSystem& g = Gtk();
-        const char* name = g.name(printer);
-        if (name == nullptr || g.isVirtual(printer)) return 0;
-        if (s->firstName.empty()) s->firstName = name;
-        if (!g.isDefault(printer)) return 0;
-        s->defaultName = name;
-        return 1;  // found: the enumeration stops
-      },
+      NotePrinter<PrinterSearch>,
       search,
       [](void* data) {
         static_cast<PrinterSearch*>(data)->finished = true;
@@ -287,6 +293,31 @@ std::string FindPrinter(bool& known) {
 }
 
 }  // namespace
+
+namespace {
+
+// One search of FindPrinterLater: it ends with the enumeration.
+struct PrinterQuery {
+  std::string defaultName;
+  std::string firstName;
+  std::function<void(const std::string&)> found;
+};
+
+}  // namespace
+
+void FindPrinterLater(std::function<void(const std::string&)> found) {
+  const PrintSystem& gtk = Gtk();
+  if (!gtk.ok() || !found) return;
+  auto* query = new PrinterQuery{{}, {}, std::move(found)};
+  gtk.enumerate(
+      NotePrinter<PrinterQuery>,
+      query,
+      [](void* data) {
+        std::unique_ptr<PrinterQuery> q(static_cast<PrinterQuery*>(data));
+        q->found(!q->defaultName.empty() ? q->defaultName : q->firstName);
+      },
+      0);
+}
 
 bool PrintToPrinter(CPrintable& printable, CWnd* parent, bool showDialog, const PageSetup& page,
                     std::string* error) {

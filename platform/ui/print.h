@@ -13,6 +13,7 @@
 // closes.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -92,6 +93,12 @@ bool PrintToPdf(CPrintable& printable, const std::string& path, const PageSetup&
 // No window of the program takes input until the print is over.
 bool PrintToPrinter(CPrintable& printable, CWnd* parent, bool showDialog, const PageSetup& page = {},
                     std::string* error = nullptr);
+// Asks the desktop's print system for the printer a print without dialog
+// goes to (the default printer, else the first that is not a file) without
+// waiting: `found` runs once on the program's loop when the print system
+// has answered, with an empty name when it has no such printer. A print
+// system that does not answer never calls it.
+void FindPrinterLater(std::function<void(const std::string&)> found);
 // Opens the preview window over `parent` (one at a time: an open preview is
 // closed first). `printable` must outlive the preview.
 bool PrintPreview(CPrintable& printable, CFrameWnd* parent, const PageSetup& page = {});

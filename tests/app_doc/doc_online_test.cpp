@@ -837,10 +837,17 @@ TEST_F(DocOnlineTest, TheLogOfOnlineActionsIsAFileOfTheUsersOwn) {
   ASSERT_EQ(0, ::stat(path.c_str(), &st));
   EXPECT_EQ(0600u, st.st_mode & 0777u);
 
+  // Read back: the last lines, oldest first; nothing through a link.
+  EXPECT_EQ(on, ReadOnlineActionLog(path, 1));
+  EXPECT_EQ(off + on, ReadOnlineActionLog(path, 2));
+  EXPECT_EQ(on + off + on, ReadOnlineActionLog(path, 10));
+  EXPECT_EQ("", ReadOnlineActionLog(dir_ + "/state/none.log", 10)) << "no log yet: nothing logged";
+
   const std::string linked = dir_ + "/state/linked.log";
   ASSERT_EQ(0, ::symlink(path.c_str(), linked.c_str()));
   EXPECT_FALSE(AppendOnlineAction(linked, on));
   EXPECT_FALSE(AppendOnlineAction("", on));
+  EXPECT_FALSE(ReadOnlineActionLog(linked, 10).has_value());
 }
 
 class NotifiedJob : public CJob {

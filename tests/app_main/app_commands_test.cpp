@@ -188,6 +188,10 @@ TEST(DocCommandsTest, EveryCommandsEnablingFollowsTheDocumentsState) {
       EXPECT_EQ(check, state->check) << row.id << " in the state " << states[i].name;
     }
   EXPECT_FALSE(DocCommandState(kCmdFileNew, Offline()).has_value()) << "new is the application's";
+  // The force state's refresh needs a reachable controller that forces.
+  CDocCommandFacts forcing = Offline();
+  forcing.cpuModeReady = true;
+  EXPECT_TRUE(DocCommandState(kCmdCpuModeAction, forcing)->enabled);
 }
 
 // ---- a user's day in the running editor ---------------------------------------------------

@@ -91,6 +91,13 @@ TEST_F(CpuStateTest, TwoBlockWindowsOfOneControllerShareItsStateAndShowItLost) {
   ASSERT_TRUE(button) << "the status button is not shown (or not enabled)";
   EXPECT_TRUE(screen.SaveBottom(Artifact("cpu_offline"), main, 28));
   const int before = ControllerClients(plc);
+  // The CPU mode pane: empty offline, "BEREIT" while the controller's mode
+  // is watched.
+  auto modePane = [&] {
+    const XWindowAttributes a = screen.Attributes(main);
+    return screen.DarkPixels(a.x + 535, a.y + a.height - 22, 70, 18);
+  };
+  const int modeOffline = modePane();
 
   // FB1 online: the chain is monitored while the controller runs (green).
   constexpr unsigned long kGreen = 0x00FF00, kRed = 0xFF0000;
@@ -106,6 +113,7 @@ TEST_F(CpuStateTest, TwoBlockWindowsOfOneControllerShareItsStateAndShowItLost) {
     return screen.CountColour(kGreen, a.x + 270, a.y + 100, 800, 450) > 500;
   })) << "the chart shows no active step";
   EXPECT_TRUE(screen.SaveBottom(Artifact("cpu_run_chain"), main, 28));
+  EXPECT_LT(modeOffline + 30, modePane()) << "the CPU mode pane does not show the watched mode";
   const int first = WaitForClients(screen, plc, before + 2);
 
   // FB2 in a second block window of the same editor, online as well.

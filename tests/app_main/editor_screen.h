@@ -1122,6 +1122,14 @@ class FramesTest : public app_main_fixture::EditorTest {
   }
   // The stored layout of the block's window `frame` (0: the first).
   bool StoredLayout(BlockWindowLayout& layout, int frame = 0) {
+    return ReadWorkspace([&](CRegive& workspace) {
+      CRegive key(workspace, "StoredLayouts\\AnyDoc\\Frames\\Frame" + std::to_string(frame));
+      ReadBlockWindowLayout(key, layout);
+    });
+  }
+  // Reads this test's workspace key of the editor; false when a value or
+  // key is missing.
+  bool ReadWorkspace(const std::function<void(CRegive&)>& read) {
     ::setenv("TK_REGISTRY", (dir_ + "/registry.db").c_str(), 1);
     // This test's store, not the one an earlier test of the program opened.
     tk::registry::ResetDefaultStore();
@@ -1129,8 +1137,7 @@ class FramesTest : public app_main_fixture::EditorTest {
       CTqApp profile;
       profile.SetRegistryBase(CTqApp::kRegistryKey, HKEY_CURRENT_USER, nullptr);
       CRegive workspace(CRegive::Read, HKEY_CURRENT_USER, profile.GetWorkspaceKeyPath());
-      CRegive key(workspace, "StoredLayouts\\AnyDoc\\Frames\\Frame" + std::to_string(frame));
-      ReadBlockWindowLayout(key, layout);
+      read(workspace);
       return true;
     } catch (const std::exception&) {
       return false;

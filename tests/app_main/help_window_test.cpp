@@ -44,3 +44,37 @@ TEST_F(FramesTest, F1AndTheContextHelpModeShowTheTopicOfTheChartInTheHelpWindow)
 }
 
 }  // namespace frames_test
+
+namespace frames_test {
+
+// The help menu's contents and search entries show their pages in the
+// help window (pictures editor_help_contents.png, editor_help_search.png).
+TEST_F(FramesTest, TheHelpMenuShowsTheContentsAndTheSearchPage) {
+  if (display_.empty()) GTEST_SKIP() << "no display";
+  Screen screen(display_);
+  Child editor;
+  Window main = 0;
+  ASSERT_NO_FATAL_FAILURE(OpenLinear(screen, editor, main));
+  // The help menu's entry by its underlined letter; the help window that shows.
+  auto entry = [&](KeySym key, const std::string& title, const std::string& picture) {
+    screen.Focus(main);
+    Settle();
+    const bool keyed = screen.KeyWith(XK_Alt_L, XK_h) && screen.Key(key);
+    const Window help = WaitForWindow(screen, "Z9-Takro Hilfe - " + title);
+    Settle();
+    EXPECT_TRUE(screen.Save(Artifact(picture)));
+    return std::pair{keyed, help};
+  };
+  const auto [keyed, contents] = entry(XK_n, "Inhalt", "help_contents");
+  const Window search = entry(XK_u, "Hilfe durchsuchen", "help_search").second;
+  if (search != 0) screen.Close(search);
+  Settle();
+  CloseEditor(screen, main, editor);
+  if (!keyed) GTEST_SKIP() << "the display server takes no input from a test";
+  const std::string log = app_main_fixture::ReadFile(editor.err);
+  EXPECT_NE(0u, contents) << log;
+  EXPECT_NE(0u, search) << log;
+  EXPECT_EQ(std::string::npos, log.find("help:")) << log;
+}
+
+}  // namespace frames_test

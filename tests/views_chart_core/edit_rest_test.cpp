@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "edit/clipboard/clip_manager.h"
 #include "graphics/figures.h"
 #include "model/act_list.h"
 #include "model/block.h"
@@ -45,6 +46,16 @@ class EditRest : public chartcore::CoreTest {
   }
   void Open(int kind = ITqView::kSingleChain) {
     OpenCore(kind, window);
+  }
+  // The text area `index` of an action line (0 qualifier, 1 operand) as the view measures it.
+  CRect TextRect(CGrActItem& line, int index) {
+    CRect area;
+    window.WithMeasureDC([&](CDC& dc) {
+      core->Coordinates().PrepareDC(dc, false);
+      CGrPushDC pushed(*core->GetDrawInfo(), &dc);
+      area = line.GetTextRects(&dc, core->GetDrawInfo(), TRUE)[static_cast<std::size_t>(index)];
+    });
+    return area;
   }
   CChartCommandState State(UINT id) {
     CChartCommandState state;
@@ -134,12 +145,7 @@ TEST_F(EditRest, TypingAfterAClickEditsTheTextClicked) {
   Open();
   CGrActItem* line = dynamic_cast<CGrActItem*>(core->GetGrObjOf(action));
   ASSERT_NE(line, nullptr);
-  CRect operand;
-  window.WithMeasureDC([&](CDC& dc) {
-    core->Coordinates().PrepareDC(dc, false);
-    CGrPushDC pushed(*core->GetDrawInfo(), &dc);
-    operand = line->GetTextRects(&dc, core->GetDrawInfo(), TRUE)[1];
-  });
+  const CRect operand = TextRect(*line, 1);
   const CPoint at = core->Coordinates().LogicalToDevice(operand.CenterPoint());
   core->OnLButtonDown(at, 0);
   core->OnLButtonUp(at, 0);
@@ -221,6 +227,50 @@ TEST_F(EditRest, NextAndPreviousChain) {
   EXPECT_EQ(core->Selection().GetCurrentObject(), s1);
   core->ExecuteCommand(kCmdPreviousChain);
   EXPECT_EQ(core->Selection().GetCurrentObject(), s1);
+}
+
+// Text dragged over an action line: the operand under the pointer shows
+// inverted with the view's next paint, moving on the same word draws
+// nothing new, and the end of the drag takes the inversion away.
+TEST_F(EditRest, DraggedTextShowsTheWordItWouldReplace) {
+  Chain();
+  Open();
+  CGrActItem* line = dynamic_cast<CGrActItem*>(core->GetGrObjOf(action));
+  ASSERT_NE(line, nullptr);
+  const CRect operand = TextRect(*line, 1);
+  auto inversions = [&] {
+    CRecordingDC dc;
+    core->PrepareDC(dc);
+    core->Draw(dc);
+    std::vector<std::vector<long>> rects;
+    for (const DrawRecord& r : dc.Records())
+      if (r.op == "invertrect") rects.push_back(r.args);
+    return rects;
+  };
+  constexpr int kPlainText = 8;
+  const CPoint at(operand.left + 2, operand.CenterPoint().y);
+  const int before = window.invalidations;
+  core->SetDropFeedback(line, at, kPlainText, kDragEffectCopy);
+  EXPECT_EQ(line->GetConnectorKind(), 4);
+  EXPECT_GT(window.invalidations, before) << "the line is not drawn again";
+  const auto shown = inversions();
+  ASSERT_EQ(shown.size(), 1u) << "one word, one line";
+  int position = -1;
+  EXPECT_EQ(line->GetDropWord(position), "M0.0");
+  EXPECT_EQ(position, 0);
+  // The word's rectangle lies on the operand's text.
+  const CPoint corner = core->Coordinates().LogicalToDevice(operand.TopLeft());
+  EXPECT_NEAR(shown[0][0], corner.x, 2);
+  EXPECT_LT(shown[0][0], shown[0][2]);
+
+  core->ClearDropFeedback();
+  EXPECT_EQ(line->GetConnectorKind(), 0);
+  EXPECT_TRUE(inversions().empty()) << "the word stays inverted after the drag";
+  // Over the qualifier a text drop has no place.
+  const CRect qualifier = TextRect(*line, 0);
+  core->SetDropFeedback(line, qualifier.CenterPoint(), kPlainText, kDragEffectCopy);
+  EXPECT_EQ(core->GetDropFeedbackObject(), nullptr);
+  EXPECT_TRUE(inversions().empty());
 }
 
 }  // namespace edit_rest_test

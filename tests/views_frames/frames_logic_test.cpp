@@ -200,7 +200,7 @@ TEST(FrameTextsTest, TheDocumentsPanesFollowItsState) {
 }
 
 TEST(FrameTextsTest, TheOnlinePanesFollowTheStatusDisplay) {
-  CDocPaneFacts offline, shown, debug, failed, online, user;
+  CDocPaneFacts offline, shown, debug, failed, online, user, lost, ready;
   shown.statusDisplayOn = true;
   shown.cpuLink = true;
   shown.onlinePath = 1;
@@ -210,6 +210,11 @@ TEST(FrameTextsTest, TheOnlinePanesFollowTheStatusDisplay) {
   failed.errorWord = 0x0101;
   online.onlineBlock = true;
   user.userName = "Meier";
+  // The controller's connection lost; attached to its answering mode.
+  lost = shown;
+  lost.cpuReachable = false;
+  ready = shown;
+  ready.cpuModeReady = true;
   CDocPaneFacts failedOff = failed;
   failedOff.statusDisplayOn = false;
   const COLORREF face = RGB(236, 236, 236), black = RGB(0, 0, 0);
@@ -231,6 +236,8 @@ TEST(FrameTextsTest, TheOnlinePanesFollowTheStatusDisplay) {
       {offline, 50062, false, "", 0, 0, std::nullopt, 0},
       {online, 50062, true, "", 0, 0, std::pair{black, face}, 0},
       {shown, 50062, true, "", 0, 0, std::pair{black, face}, 0},
+      {lost, 50062, false, "", 0, 0, std::nullopt, 0},
+      {ready, 50062, true, "", 50060, 50061, std::pair{black, face}, 1},
       {offline, 50065, false, "", 0, 0, std::nullopt, -1},
       {shown, 50065, true, "", 0, 50063, std::nullopt, -1},
       {shown, 57347, true, "", 0, 0, std::pair{black, face}, -1},
@@ -325,6 +332,15 @@ TEST(BarInfoTest, TheRecordKeepsItsFieldsTabAndDockedBarsAndACutOneReadsAsNothin
   CArchive ar(&file, CArchive::load);
   EXPECT_THROW(kept.Serialize(ar), CArchiveException);
   EXPECT_EQ(info, kept);
+}
+
+TEST(FrameTextsTest, ThePrintButtonsTipTakesThePrinterAndEndsAt80Characters) {
+  EXPECT_EQ("Drucken mit Standarddrucker (Laser 4)",
+            PrintButtonTip("Drucken mit Standarddrucker\nDrucken mit Standarddrucker", "Laser 4"));
+  EXPECT_EQ("Drucken", PrintButtonTip("Drucken", ""));
+  // Cut at 80 characters, a character never in two.
+  const std::string umlauts = PrintButtonTip("x\n" + std::string(76, 'a'), "\xC3\xA4\xC3\xB6\xC3\xBC");
+  EXPECT_EQ(std::string(76, 'a') + " (\xC3\xA4\xC3\xB6", umlauts);
 }
 
 }  // namespace frames_logic_test

@@ -294,6 +294,16 @@ TEST_F(MainFrameTest, AModelessDialogIsInTheActivationCycleWhileItExists) {
   EXPECT_EQ(before, frame->ActivationList().Count());
 }
 
+// The print button's tooltip names the printer a print without dialog
+// goes to, once the print system told it.
+TEST_F(MainFrameTest, ThePrintButtonsTipNamesThePrinter) {
+  EXPECT_EQ("Drucken mit Standarddrucker", frame->GetPrintButtonTip());
+  frame->SetPrinterName("Laser 4");
+  EXPECT_EQ("Drucken mit Standarddrucker (Laser 4)", frame->GetPrintButtonTip());
+  frame->SetPrinterName("");
+  EXPECT_EQ("Drucken mit Standarddrucker", frame->GetPrintButtonTip());
+}
+
 TEST_F(MainFrameTest, HelpCommandsAskForTheirTopics) {
   std::vector<std::string> topics;
   frame->showHelpTopic = [&](const std::string& topic) { topics.push_back(topic); };

@@ -69,9 +69,16 @@ std::optional<CPaneLook> DocumentOnlinePane(unsigned paneId, const CDocPaneFacts
       look.enabled = facts.statusDisplayOn;
       return look;
     case 50062:  // CPU mode
-      look.enabled = facts.onlineBlock || facts.statusDisplayOn;
+      look.enabled = facts.cpuReachable && (facts.onlineBlock || facts.statusDisplayOn);
       look.mode = 0;
-      if (look.enabled) look.colours = std::pair{kBarText, kBarFace};
+      if (!look.enabled) return look;
+      look.colours = std::pair{kBarText, kBarFace};
+      // The shared mode of the controller watches it: the bar's CPU mode on.
+      if (facts.cpuModeReady) {
+        look.textId = 50060;
+        look.tipId = 50061;
+        look.mode = 1;
+      }
       return look;
     case 50065:  // online path
       look.enabled = facts.onlinePath == 1;
@@ -96,4 +103,19 @@ std::optional<CPaneLook> DocumentOnlinePane(unsigned paneId, const CDocPaneFacts
     default:
       return std::nullopt;
   }
+}
+
+std::string PrintButtonTip(const std::string& resourceText, const std::string& printer) {
+  const std::size_t nl = resourceText.find('\n');
+  std::string tip = nl == std::string::npos ? resourceText : resourceText.substr(nl + 1);
+  if (!printer.empty()) tip += " (" + printer + ")";
+  // 80 characters, not bytes: a character is cut whole.
+  std::size_t characters = 0, end = 0;
+  while (end < tip.size() && characters < 80) {
+    ++end;
+    while (end < tip.size() && (static_cast<unsigned char>(tip[end]) & 0xC0) == 0x80) ++end;
+    ++characters;
+  }
+  tip.resize(end);
+  return tip;
 }

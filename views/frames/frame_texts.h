@@ -55,6 +55,10 @@ struct CDocPaneFacts {
   bool statusDisplayOn = false;
   bool onlineBlock = false;  // the block link holds the block of the controller
   bool cpuLink = false;
+  // The document's CPU mode: its controller reachable (the connection not
+  // lost), and attached to the controller's shared mode, which answers.
+  bool cpuReachable = true;
+  bool cpuModeReady = false;
   // The status statistics of the debug display; empty while it is off.
   std::string statistics;
   // The online path pane's state: 1 the path is shown, 2 the pane is off.
@@ -87,3 +91,8 @@ struct CPaneLook {
 // (online path), 57347 (status error) and 57350 (user name); nullopt for
 // any other pane.
 std::optional<CPaneLook> DocumentOnlinePane(unsigned paneId, const CDocPaneFacts& facts);
+
+// The tooltip of the print button: the tip part of its string resource
+// (after the line break), with " (" + printer + ")" when a printer is
+// known; at most 80 characters.
+std::string PrintButtonTip(const std::string& resourceText, const std::string& printer);

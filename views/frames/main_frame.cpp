@@ -7,6 +7,7 @@
 #include "platform/registry/registry.h"
 #include "platform/ui/app.h"
 #include "platform/ui/key_state.h"
+#include "platform/ui/print.h"
 #include "platform/ui/registered_names.h"
 #include "views/chart/tq_view.h"
 #include "views/frames/bar_kinds.h"
@@ -120,6 +121,10 @@ BOOL CMainFrame::CreateFrame(const std::string& workspaceKey) {
   if (!m_chainBar.CreateBar(this, 2) || !m_conditionBar.CreateBar(this, 3)) return FALSE;
   if (!m_status.CreateBar(this)) return FALSE;
   ReadToolBarLayout();
+  SetPrinterName({});
+  FindPrinterLater([this, alive = std::weak_ptr<int>(m_alive)](const std::string& printer) {
+    if (!alive.expired()) SetPrinterName(printer);
+  });
 
   m_undoFrame = tk::ui::MakeWnd<CUndoFrame>();
   if (!m_undoFrame->CreateFrame(this)) return FALSE;
@@ -225,6 +230,12 @@ void CMainFrame::ReplaceConditionMenu(int kind) {
     m_conditionMenuKind = kind;
     return;
   }
+}
+
+void CMainFrame::SetPrinterName(const std::string& printer) {
+  // Without its string the button keeps the tip the bar gave it.
+  const std::string text = ResourceText(kPrintButton, "");
+  if (!text.empty()) m_standardBar.SetButtonTip(kPrintButton, PrintButtonTip(text, printer));
 }
 
 void CMainFrame::ReadToolBarLayout() {

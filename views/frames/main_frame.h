@@ -91,6 +91,11 @@ class CMainFrame : public CMDIFrameWnd, public IMainFrame {
   // The kind whose condition menu the main menu holds (0: none yet).
   int GetConditionMenuKind() const { return m_conditionMenuKind; }
   CTqStatusBar& GetStatusBar() { return m_status; }
+  // The print button's tooltip names the printer a print goes to once the
+  // print system told it ("": none known).
+  void SetPrinterName(const std::string& printer);
+  std::string GetPrintButtonTip() const { return m_standardBar.GetButtonTip(kPrintButton); }
+  static constexpr UINT kPrintButton = 32868;
   CTqToolBar& GetToolBar(int index) { return *m_bars[static_cast<std::size_t>(index)]; }
   CComboToolBar& GetViewToolBar() { return m_viewBar; }
   CErrorBar* GetOutputBar() { return m_output.get(); }
@@ -212,6 +217,9 @@ class CMainFrame : public CMDIFrameWnd, public IMainFrame {
   bool m_inHelp = false;
   DWORD m_menuHelpContext = 0;
   int m_conditionMenuKind = 0;
+  // Lives as long as the frame: an answer of the print system that comes
+  // after the frame went finds it expired.
+  std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 
 // The main window when it is the editor's main frame, else null.

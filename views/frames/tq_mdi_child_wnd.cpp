@@ -116,8 +116,20 @@ BOOL CTqMDIChildWnd::CreateBlockWindow(const CBlockWindowState* state, int defau
     return FALSE;
   }
   m_singleChain = kind == kViewSingleChain;
-  if (state && state->placement.length == sizeof(WINDOWPLACEMENT)) {
-    WINDOWPLACEMENT placement = state->placement;
+  if (state) ApplyStoredViews(*state);
+  m_caption.Install(
+      m_hWnd, m_main.m_hWnd, m_main.m_hWnd,
+      ResourceText(130, "Z9-TAKRO; Ablaufsteuerungen programmieren"),
+      static_cast<COLORREF>(-1), static_cast<COLORREF>(-1));
+  SendMessage(RegisterWindowMessage("AUT_REFRESHCAPTION"), 0, 0);
+  UpdateTitle();
+  Invalidate();
+  return TRUE;
+}
+
+void CTqMDIChildWnd::ApplyStoredViews(const CBlockWindowState& state) {
+  if (state.placement.length == sizeof(WINDOWPLACEMENT)) {
+    WINDOWPLACEMENT placement = state.placement;
     SetWindowPlacement(&placement);
     RecalcLayout();
   }
@@ -125,26 +137,28 @@ BOOL CTqMDIChildWnd::CreateBlockWindow(const CBlockWindowState* state, int defau
   // zoom and fit, the object shown and selected, the part shown. An
   // overview pane that was the window's active view becomes it again (its
   // tab shown), which leaves the main view inactive.
-  if (state) {
-    m_view->RestorePosition(state->mainView);
-    const std::optional<std::array<LONG, 8>>* panes[] = {&state->overView, &state->chainOverView};
-    int activeTab = -1;
-    for (int tab : {0, 1}) {
-      CTqView* pane = m_ifxBar ? m_ifxBar->GetOverview(tab) : nullptr;
-      if (pane == nullptr || !panes[tab]->has_value()) continue;
-      pane->Core().ApplyViewState(**panes[tab]);
-      if ((**panes[tab])[view_record::kActive] != 0 && activeTab < 0) activeTab = tab;
-    }
-    if (activeTab >= 0) {
-      m_ifxBar->SelectTab(activeTab);
-      SetActiveView(m_ifxBar->GetOverview(activeTab));
-    }
+  m_view->RestorePosition(state.mainView);
+  const std::optional<std::array<LONG, 8>>* panes[] = {&state.overView, &state.chainOverView};
+  int activeTab = -1;
+  for (int tab : {0, 1}) {
+    CTqView* pane = m_ifxBar ? m_ifxBar->GetOverview(tab) : nullptr;
+    if (pane == nullptr || !panes[tab]->has_value()) continue;
+    pane->Core().ApplyViewState(**panes[tab]);
+    if ((**panes[tab])[view_record::kActive] != 0 && activeTab < 0) activeTab = tab;
   }
-  m_caption.Install(
-      m_hWnd, m_main.m_hWnd, m_main.m_hWnd,
-      ResourceText(130, "Z9-TAKRO; Ablaufsteuerungen programmieren"),
-      static_cast<COLORREF>(-1), static_cast<COLORREF>(-1));
-  SendMessage(RegisterWindowMessage("AUT_REFRESHCAPTION"), 0, 0);
+  if (activeTab >= 0) {
+    m_ifxBar->SelectTab(activeTab);
+    SetActiveView(m_ifxBar->GetOverview(activeTab));
+  }
+}
+
+BOOL CTqMDIChildWnd::ApplyState(const CBlockWindowState& state) {
+  const int kind = static_cast<int>(state.mainView[0]);
+  if (!IsChartViewKind(kind) && !IsTextViewKind(kind)) return FALSE;
+  if (GetMainViewKind() != kind && ReplaceMainView(kind) == nullptr) return FALSE;
+  if (IsChartViewKind(kind)) m_singleChain = kind == kViewSingleChain;
+  m_zOrder = state.zOrder;
+  ApplyStoredViews(state);
   UpdateTitle();
   Invalidate();
   return TRUE;

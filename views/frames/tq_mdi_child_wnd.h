@@ -68,6 +68,10 @@ class CTqMDIChildWnd : public CMDIChildWnd {
   // `defaultKind`, zoom 100). A state whose main view kind is no view kind
   // gives the default view.
   BOOL CreateBlockWindow(const CBlockWindowState* state, int defaultKind);
+  // The open window takes a stored state: its main view kind (replaced
+  // when it differs), placement, z-order and the views' records. FALSE
+  // when the state names no view kind or its view cannot be made.
+  BOOL ApplyState(const CBlockWindowState& state);
 
   // Replaces or re-uses the main view; null when no view of the kind can be
   // made. A chart view kind shown before in the window comes back as it was
@@ -180,6 +184,8 @@ class CTqMDIChildWnd : public CMDIChildWnd {
   void ConnectGoTo(CTqView* chart);
   void ShowInMainPane(int kind, CLObject* object);
   BOOL CreateInterfaceBar(const CBlockWindowState* state);
+  // Placement and the stored records of the main view and the overview panes.
+  void ApplyStoredViews(const CBlockWindowState& state);
   // Docks the interface bar at the side of command 32968..32971.
   void DockInterfaceBar(UINT command);
   void ToggleInterfaceBar();
