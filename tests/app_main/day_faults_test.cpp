@@ -72,4 +72,40 @@ TEST_F(DayFaultsTest, CtrlPPrintsAgainAfterAPrint) {
   EXPECT_EQ(1u, Printed().size()) << "one file, printed three times";
 }
 
+// The box at the top of the step detail view (F7) is the shown step's
+// comment: S1's text for S1, an empty box for S2, which has none; the
+// block's comment stays in the chain view.
+TEST_F(DayFaultsTest, TheStepDetailViewShowsTheStepsOwnComment) {
+  if (display_.empty()) GTEST_SKIP() << "no display";
+  Screen screen(display_);
+  ASSERT_TRUE(screen.ok());
+  Child editor;
+  const Window main = OpenDemoBlock(screen, editor, "faults_detail");
+  ASSERT_NE(0u, main);
+  const XWindowAttributes at = screen.Attributes(main);
+  struct Case {
+    int stepY;
+    const char* picture;
+    bool text;
+  };
+  bool typed = true;
+  int ink[2] = {0, 0};
+  int i = 0;
+  for (const Case& c : {Case{322, "faults_detail_s1", true}, Case{478, "faults_detail_s2", false}}) {
+    screen.Click(at.x + 615, at.y + c.stepY);
+    Settle();
+    typed = screen.Key(XK_F7) && typed;
+    Settle();
+    EXPECT_TRUE(screen.Save(Artifact(c.picture)));
+    // The inside of the comment box at the top of the view.
+    ink[i++] = screen.DarkPixels(at.x + 560, at.y + 143, 480, 34);
+    screen.Key(XK_F5);
+    Settle();
+  }
+  CloseEditor(screen, main, editor);
+  if (!typed) GTEST_SKIP() << "the display server takes no keys from a test";
+  EXPECT_GT(ink[0], 300) << "S1's comment is not shown";
+  EXPECT_LT(ink[1], 20) << "S2 has no comment of its own";
+}
+
 }  // namespace frames_test
