@@ -312,20 +312,22 @@ def output_bar(im):
         im.hline(x, x + 1, 11, K)
 
 
-def next_message(im):
+def message_list(im, marked):
+    # The message list with the line at `marked` picked out.
     im.rect(1, 1, 14, 13, K, WHITE)
     for y in (3, 6, 9, 11):
         im.hline(6, 12, y, GREY)
-    im.box(6, 6, 12, 6, RED)
+    im.box(6, marked, 12, marked, RED)
+
+
+def next_message(im):
+    message_list(im, 6)
     im.arrow_right(2, 6, 2, RED)
 
 
 def previous_message(im):
-    # The message list, the marked line one above, the arrow pointing back.
-    im.rect(1, 1, 14, 13, K, WHITE)
-    for y in (3, 6, 9, 11):
-        im.hline(6, 12, y, GREY)
-    im.box(6, 3, 12, 3, RED)
+    # The line one above, the arrow pointing back.
+    message_list(im, 3)
     im.hline(2, 4, 3, RED)
     im.dot(3, 2, RED)
     im.dot(3, 4, RED)
