@@ -557,7 +557,7 @@ class CWindows : public IAppWindows {
     return true;
   }
   bool PrintDescription(CTqDoc& doc, std::string& description, const std::string& blockName,
-                        const std::string& path, std::string& error) override {
+                        const std::string& path, std::string& error, int* pages) override {
     CTqView* view = ChartViewOf(doc, 0);
     CTqEditorApp* app = TqEditorApp();
     if (!view || !app) {
@@ -565,7 +565,7 @@ class CWindows : public IAppWindows {
       return false;
     }
     return PrintDescriptionToPdf(doc, *view, app->Settings().m_printerSettings, description, blockName, path,
-                                 error);
+                                 error, pages);
   }
   bool PreviewDescription(CTqDoc& doc, std::string& description, std::function<void()> ended,
                           std::string& error) override {
