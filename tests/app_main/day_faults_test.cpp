@@ -88,7 +88,11 @@ TEST_F(DayFaultsTest, CtrlPPrintsAgainAfterAPrint) {
     Settle();
   }
   CloseEditor(screen, main, editor);
-  EXPECT_EQ(1u, Printed().size()) << "one file, printed three times";
+  const std::vector<std::filesystem::path> printed = Printed();
+  ASSERT_EQ(1u, printed.size()) << "one file, printed three times";
+  std::error_code ec;
+  std::filesystem::copy_file(printed.front(), std::string(TK_ARTIFACTS_DIR) + "/editor_faults_print.pdf",
+                             std::filesystem::copy_options::overwrite_existing, ec);
 }
 
 // The box at the top of the step detail view (F7) is the shown step's
