@@ -6,6 +6,7 @@
 
 #include "front/compiler_front.h"
 #include "front/tq_error.h"
+#include "host/objbase/aut.h"
 #include "host/objbase/aut_ids.h"
 #include "host/onlblock/onlblock.h"
 
@@ -19,10 +20,13 @@ int BitOf(DWORD mask) {
 }
 
 void Report(LONG number) { ReportControlError(number); }
+// A message under the sequencer control's title, set just before.
+void ReportTitled(LONG number, const std::string& text = {}) { ReportControlError(number, text, true); }
 
 }  // namespace
 
-void ReportControlError(LONG number, const std::string& text) {
+void ReportControlError(LONG number, const std::string& text, bool titled) {
+  if (!titled) AUTSetErrorTitle("");
   tk::online::MuteHostErrors(AUT_ERRMODE_SHOW);
   if (text.empty())
     CTqError(number, 0, 3);
@@ -183,7 +187,7 @@ BOOL CTqController::SelectStep(int number, BOOL isStepNumber, bool on) {
   const int index = ToStepIndex(number, isStepNumber);
   if (index < 1 || index > 254) {
     m_doc.SetHostErrorTitle(kCmdSequencerControl);
-    Report(kMsgStepIndexInvalid);
+    ReportTitled(kMsgStepIndexInvalid);
     return FALSE;
   }
   const long list = on ? m_instDB->Sonx() : m_instDB->Soffx();
@@ -208,7 +212,7 @@ BOOL CTqController::ActivateSteps(const std::vector<int>& steps, BOOL areStepNum
     m_doc.SetHostErrorTitle(kCmdSequencerControl);
     char text[16];
     std::snprintf(text, sizeof text, "%d", maxSact);
-    ReportControlError(kMsgTooManyActiveSteps, text);
+    ReportTitled(kMsgTooManyActiveSteps, text);
     return FALSE;
   }
   // Nothing is read or written when the user may not write.
@@ -221,7 +225,7 @@ BOOL CTqController::ActivateSteps(const std::vector<int>& steps, BOOL areStepNum
     const int index = ToStepIndex(step, areStepNumbers);
     if (index < 1 || index > 254) {
       m_doc.SetHostErrorTitle(kCmdSequencerControl);
-      Report(kMsgStepIndexInvalid);
+      ReportTitled(kMsgStepIndexInvalid);
       return FALSE;
     }
     indexes.push_back(index);

@@ -34,8 +34,10 @@ inline constexpr int kOnlineActionCode = 145;
 
 // Reports an error of the sequencer control to the user at once (they
 // answer the user's own commands; the host holds nothing back): with an
-// insertion text when one is given.
-void ReportControlError(LONG number, const std::string& text = {});
+// insertion text when one is given. The box carries the editor's own title,
+// not one a command of the host left for its next error; `titled`: the
+// title the caller set for this message.
+void ReportControlError(LONG number, const std::string& text = {}, bool titled = false);
 
 // The MOP rows (CInstDB::ModeMask) the controller writes.
 enum CMopRow : int {

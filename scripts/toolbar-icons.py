@@ -297,11 +297,13 @@ def status(im):
     im.circle(11, 6, 2, GREEN, GREEN)
 
 
-def properties(im):
-    page(im, 2, 1, 13, 14, lines=False)
-    for y in (5, 8, 11):
-        im.box(4, y, 5, y + 1, BLUE)
-        im.hline(7, 11, y, GREY)
+def download(im):
+    # The block going down into the controller.
+    page(im, 1, 0, 8, 7, lines=False)
+    im.arrow_down(11, 0, 7, GREEN)
+    im.rect(1, 9, 14, 14, K, LIGHT)
+    for x in (4, 7, 10):
+        im.vline(x, 11, 12, GREEN)
 
 
 def output_bar(im):
@@ -310,12 +312,26 @@ def output_bar(im):
         im.hline(x, x + 1, 11, K)
 
 
-def next_message(im):
+def message_list(im, marked):
+    # The message list with the line at `marked` picked out.
     im.rect(1, 1, 14, 13, K, WHITE)
     for y in (3, 6, 9, 11):
         im.hline(6, 12, y, GREY)
-    im.box(6, 6, 12, 6, RED)
+    im.box(6, marked, 12, marked, RED)
+
+
+def next_message(im):
+    message_list(im, 6)
     im.arrow_right(2, 6, 2, RED)
+
+
+def previous_message(im):
+    # The line one above, the arrow pointing back.
+    message_list(im, 3)
+    im.hline(2, 4, 3, RED)
+    im.dot(3, 2, RED)
+    im.dot(3, 4, RED)
+    im.dot(2, 3, RED)
 
 
 def context_help(im):
@@ -621,8 +637,8 @@ def mode_mark(im):
 
 
 STRIPS = {
-    187: [new, open_, save, print_, undo, redo, cut, copy, paste, find, compile_, status, properties, output_bar,
-          next_message, context_help],
+    187: [new, open_, save, print_, undo, redo, cut, copy, paste, find, compile_, download, status,
+          previous_message, next_message, context_help],
     186: [chain_view, step_detail, permanent_view, symbols, comments, single_chain, interface, output_bar,
           zoom_in, zoom_out, zoom_rectangle, blank, lambda im: interface(im, "left"), lambda im: interface(im, "top"),
           lambda im: interface(im, "right"), lambda im: interface(im, "bottom")],

@@ -500,11 +500,28 @@ LONG CTqAutoDoc::HostPrint(CTqDoc& doc, LONG flags, const std::string& options, 
     error = "the block has no name to print under";
   } else {
     const std::string path = host + (host.back() == '/' ? "" : "/") + "Z9tmp/" + symbol + ".pdf";
-    done = app.Windows().PrintDescription(doc, description, symbol, path, error);
+    m_pagesPrinted = 0;
+    done = app.Windows().PrintDescription(doc, description, symbol, path, error, &m_pagesPrinted);
   }
   if (!done) std::fprintf(stderr, "tkeditor: print: %s\n", error.c_str());
   if (closeAfter) Close(&doc);
   return done ? kAutoDone : kAutoFailed;
+}
+
+void CTqAutoDoc::RecordPrintedPages(const Object& printObject, int pages) {
+  constexpr int kPageReached = 1207, kPrintedBy = 1209, kPrintedByEditor = 32;
+  RequestSet set;
+  if (!set.Get()) return;
+  CModelLock lock;
+  HAUTOBJ object = AUTOSGetObject(set.Get(), printObject[0], printObject[1], printObject[2], printObject[3],
+                                  printObject[4], printObject[5]);
+  if (object == nullptr || AUTBeginUpdate(object) != AUT_OK) return;
+  if (AUTSetLongAttribute(object, kPageReached, pages) != AUT_OK ||
+      AUTSetLongAttribute(object, kPrintedBy, kPrintedByEditor) != AUT_OK) {
+    AUTAbortUpdate(object);
+    return;
+  }
+  AUTEndUpdate(object);
 }
 
 void CTqAutoDoc::MakePending(const Request& r, LONG makeResult) {
@@ -709,7 +726,12 @@ LONG CTqAutoDoc::SetObjectArray(const Object& object) {
     std::optional<QuietScope> quiet;
     if (m_flags & 1) quiet.emplace();
     try {
-      return HostPrint(*doc, m_flags, m_options, closeAfter);
+      const LONG result = HostPrint(*doc, m_flags, m_options, closeAfter);
+      // The printed pages go into the host's print object: the page it
+      // reached (its documentation goes on after them) and the mark that
+      // the editor printed there.
+      if (result == kAutoDone && (m_flags & 2) == 0) RecordPrintedPages(object, m_pagesPrinted);
+      return result;
     } catch (const std::exception& e) {
       ReportNotBuilt(e);
       return kAutoFailed;

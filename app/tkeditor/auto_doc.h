@@ -76,6 +76,9 @@ class CTqAutoDoc final : public tk::com::DispatchImpl<CTqAutoDoc, tk::com::ComOb
   // preview), the option text a print description; the document closes
   // afterwards when `closeAfter` (after a preview once it closed).
   LONG HostPrint(CTqDoc& doc, LONG flags, const std::string& options, bool closeAfter);
+  // The host's print object's documentation attributes after a print of
+  // `pages` pages into it.
+  static void RecordPrintedPages(const Object& printObject, int pages);
   void ClearRequest();
   // The request waits for SetObjectArray.
   void MakePending(const Request& r, LONG makeResult);
@@ -87,6 +90,7 @@ class CTqAutoDoc final : public tk::com::DispatchImpl<CTqAutoDoc, tk::com::ComOb
   CTqDoc* m_target = nullptr;
   bool m_alreadyOpen = false;
   LONG m_flags = 0;
+  int m_pagesPrinted = 0;  // by the last print of a description
   LONG m_makeResult = 0;
   // The request's objects.
   Object m_opened{};

@@ -83,9 +83,9 @@ class IAppWindows {
   // Prints the views of a print description (a text that is none stands
   // for the default description and is replaced by it) of the document
   // into the PDF file `path`, the block's name in the headers; false with
-  // the reason in `error`.
+  // the reason in `error`; `pages` (when given) gets the pages printed.
   virtual bool PrintDescription(CTqDoc& doc, std::string& description, const std::string& blockName,
-                                const std::string& path, std::string& error) {
+                                const std::string& path, std::string& error, int* pages = nullptr) {
     error = "printing needs the editor's windows";
     return false;
   }

@@ -106,7 +106,8 @@ void SetDocumentNotation(CTqDoc& doc, int notation) {
 }
 
 bool PrintDescriptionToPdf(CTqDoc& doc, CTqView& view, CPrinterSettings& settings, std::string& description,
-                           const std::string& blockName, const std::string& path, std::string& error) {
+                           const std::string& blockName, const std::string& path, std::string& error,
+                           int* pages) {
   CEditorPrinterSettings printer(settings);
   CPrintManager manager(printer);
   std::string letters;
@@ -143,7 +144,9 @@ bool PrintDescriptionToPdf(CTqDoc& doc, CTqView& view, CPrinterSettings& setting
   struct stat st {};
   if (::stat(folder.c_str(), &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 077) != 0)
     ::chmod(folder.c_str(), st.st_mode & 0700);
-  const bool printed = PrintDocumentToPdf(manager, source, letters, path, nullptr, &error);
+  std::vector<CPrintJobPages::CPageRecord> printedPages;
+  const bool printed = PrintDocumentToPdf(manager, source, letters, path, &printedPages, &error);
+  if (pages != nullptr) *pages = printed ? static_cast<int>(printedPages.size()) : 0;
   // The printed figures shared the view's condition controls: the view
   // lays its figures out again, and they take their controls back.
   view.OnUpdate(nullptr, kHintModelChanged, nullptr);

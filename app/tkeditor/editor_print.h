@@ -42,5 +42,7 @@ void SetDocumentNotation(CTqDoc& doc, int notation);
 // description prints the views of the settings as they are. False, with
 // the reason in `error`, when the description was refused or nothing
 // printed.
+// `pages` (when given) gets the number of pages printed.
 bool PrintDescriptionToPdf(CTqDoc& doc, CTqView& view, CPrinterSettings& settings, std::string& description,
-                           const std::string& blockName, const std::string& path, std::string& error);
+                           const std::string& blockName, const std::string& path, std::string& error,
+                           int* pages = nullptr);

@@ -625,7 +625,7 @@ class CWindows : public IAppWindows {
     return true;
   }
   bool PrintDescription(CTqDoc& doc, std::string& description, const std::string& blockName,
-                        const std::string& path, std::string& error) override {
+                        const std::string& path, std::string& error, int* pages) override {
     CTqView* view = ChartViewOf(doc, 0);
     CTqEditorApp* app = TqEditorApp();
     if (!view || !app) {
@@ -633,7 +633,7 @@ class CWindows : public IAppWindows {
       return false;
     }
     return PrintDescriptionToPdf(doc, *view, app->Settings().m_printerSettings, description, blockName, path,
-                                 error);
+                                 error, pages);
   }
   bool PreviewDescription(CTqDoc& doc, std::string& description, std::function<void()> ended,
                           std::string& error) override {

@@ -17,6 +17,8 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/input_sync.h"
+#include "platform/ui/wx_access.h"
+#include "platform/ui/key_state.h"
 #include "platform/ui/message_queue.h"
 
 namespace {
@@ -145,6 +147,14 @@ class TkWxApp : public wxApp {
 
   int FilterEvent(wxEvent& e) override {
     if (MayChangeCommandStates(e)) g_commandStatesStale = true;
+    // A key released is up for every window, as the thread's key state has
+    // it: also when a window that is not of the window layer (a dialog's
+    // control) took the release. Else the key counts as held, and its next
+    // press as a repeat that runs no accelerator (Ctrl+P after the print
+    // dialog, which took the release of P, opened no dialog any more).
+    if (e.GetEventType() == wxEVT_KEY_UP)
+      if (const UINT vk = VirtualKeyFromWx(static_cast<wxKeyEvent&>(e).GetKeyCode()); vk != 0)
+        tk::ui::RecordKey(vk, false);
     g_failedCommand = 0;
     return Event_Skip;
   }

@@ -64,6 +64,15 @@ TEST_F(PrintRestTest, DeferredLandscapeFbdPrintAndTheHostsPreview) {
   ASSERT_GE(sizes.size(), 2u);
   EXPECT_GT(sizes.front().first, sizes.front().second) << "the chain view prints across";
   EXPECT_LT(sizes.back().first, sizes.back().second) << "the permanent instructions upright";
+  // The host's print object holds the page the print reached and the
+  // editor's mark.
+  const Result shown = Ovrin({"show", "FB1"}, "show_print_object");
+  const std::regex reached("attr 0x4B7\\W+long (\\d+)"), mark("attr 0x4B9\\W+long (\\d+)");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(shown.out, m, reached)) << shown.out;
+  EXPECT_EQ(std::to_string(sizes.size()), m[1].str()) << "the page reached";
+  ASSERT_TRUE(std::regex_search(shown.out, m, mark)) << shown.out;
+  EXPECT_EQ("32", m[1].str());
   // The block window shows its conditions in LAD again.
   Settle();
   EXPECT_TRUE(screen.Save(Artifact("print_rest_after_print")));

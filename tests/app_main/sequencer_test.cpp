@@ -135,11 +135,29 @@ TEST_F(SequencerTest, TheControlDialogDrivesTheSequencerOfTheRunningController) 
 
   // Closed by its close button: the changed mode and switch are told.
   ASSERT_TRUE(click(189, 137));
-  // Told in boxes, one message each, under the title of the command that
-  // opened the block.
+  // Told in boxes, one message each, under the editor's own title, not
+  // under the one the host's open of the block left behind. The second box
+  // comes right after the first, under the same title: each is answered and
+  // waited for by its window.
   int told = 0;
-  for (const char* title : {"Öffnen", kBoxTitle}) told += AnswerBoxes(screen, title, "sequencer_told");
+  for (Window box = WaitForBox(screen); box != 0 && told < 4; box = WaitForBox(screen, kBoxTitle, {}, 2)) {
+    EXPECT_TRUE(screen.Save(Artifact("sequencer_told")));
+    screen.Focus(box);
+    screen.Sync();
+    screen.Key(XK_Return);
+    EXPECT_TRUE(ShowsSoon(screen, [&] {
+      Window root = 0, parent = 0, *children = nullptr;
+      unsigned n = 0;
+      if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &n)) return true;
+      bool still = false;
+      for (unsigned i = 0; i < n; ++i) still = still || children[i] == box;
+      if (children) XFree(children);
+      return !still || screen.Attributes(box).map_state != IsViewable;
+    })) << "the box stays";
+    ++told;
+  }
   EXPECT_EQ(2, told);
+  EXPECT_EQ(0u, screen.FindTopLevelNamed("Öffnen")) << "a message under the host's title";
   bool closed = false;
   for (int i = 0; i < 50 && !closed; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -3,7 +3,11 @@
 // panes' help, the view kinds of chart positions and the palette's place.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <utility>
 #include <string>
@@ -120,6 +124,42 @@ TEST(BarKindsTest, TheFiveButtonSets) {
   EXPECT_EQ(nullptr, ToolBarKind(5));
   EXPECT_EQ(32777u, ToolBarKind(1)->buttons[0]);
   EXPECT_STREQ("ToolBarCondition", ToolBarKind(4)->registryName);
+}
+
+// The standard toolbar's images, one per button in the order of its
+// buttons: the picture the image generator draws for each one is the one
+// of the button's command (the strip is made by that generator).
+TEST(BarKindsTest, EachStandardButtonHasThePictureOfItsCommand) {
+  const std::pair<unsigned, const char*> kPictures[] = {
+      {57600, "new"},      {57601, "open_"},    {57603, "save"},    {32868, "print_"},
+      {57643, "undo"},     {57644, "redo"},     {57635, "cut"},     {57634, "copy"},
+      {57637, "paste"},    {57636, "find"},     {32771, "compile_"}, {32800, "download"},
+      {32807, "status"},   {32781, "previous_message"}, {32780, "next_message"}, {57669, "context_help"}};
+  std::ifstream script(TK_TOOLBAR_SCRIPT);
+  const std::string text((std::istreambuf_iterator<char>(script)), std::istreambuf_iterator<char>());
+  const std::size_t from = text.find("187: [");
+  ASSERT_NE(std::string::npos, from) << "the generator draws no strip 187";
+  std::vector<std::string> drawn;
+  std::string name;
+  for (std::size_t at = from + 6; at < text.size() && text[at] != ']'; ++at) {
+    const char c = text[at];
+    if (std::isalnum(static_cast<unsigned char>(c)) || c == '_') {
+      name += c;
+    } else if (!name.empty()) {
+      drawn.push_back(name);
+      name.clear();
+    }
+  }
+  if (!name.empty()) drawn.push_back(name);
+  std::vector<std::string> expected;
+  for (unsigned id : ToolBarKind(0)->buttons) {
+    if (id == 0) continue;
+    const auto* picture = std::find_if(std::begin(kPictures), std::end(kPictures),
+                                       [id](const auto& p) { return p.first == id; });
+    ASSERT_NE(std::end(kPictures), picture) << "no picture named for " << id;
+    expected.emplace_back(picture->second);
+  }
+  EXPECT_EQ(expected, drawn);
 }
 
 TEST(BarKindsTest, AToolbarRecordIsTwentyEightBytesAndOnlyThoseRead) {

@@ -130,9 +130,16 @@ TEST_F(PrintRest, TheJobPrintsInTheSettingsNotationAndPutsTheDocumentsBack) {
   struct Case {
     const char* letters;
     std::vector<int> set;  // the notations the job set, in order
+    bool currentView;      // the view the user printed from: as it shows
   };
-  for (const Case& c : {Case{"DP", {2, 1}}, Case{"S", {2, 1}}, Case{"OL", {}}}) {
+  for (const Case& c : {Case{"DP", {2, 1}, false}, Case{"S", {2, 1}, false}, Case{"OL", {}, false},
+                        Case{"S", {}, true}}) {
     SCOPED_TRACE(c.letters);
+    if (c.currentView) {
+      manager.BeginJob(1);
+    } else {
+      manager.EndPrintRun();
+    }
     int notation = 1;  // the document shows LAD
     std::vector<int> set;
     CPrintSource source = Source(doc, "conditions");

@@ -192,8 +192,9 @@ void CPrintJobPages::OnBeginPrinting(CDC* dc, CPrintInfo* info) {
   IPrinterSettings& settings = m_manager.GetPrinterSettings();
   const bool selection = settings.GetSwitch(IPrinterSettings::kStepSelection) == 1;
   // The conditions print in the notation of the printer settings (once,
-  // however often the job begins before it ends).
-  if (m_savedNotation == 0 && m_source.getNotation && m_source.setNotation &&
+  // however often the job begins before it ends); the view the user prints
+  // from prints as it shows.
+  if (m_savedNotation == 0 && m_source.getNotation && m_source.setNotation && !m_manager.IsCurrentViewJob() &&
       m_letters.find_first_of("SDP") != std::string::npos) {
     m_savedNotation = m_source.getNotation();
     const int notation = settings.GetSwitch(IPrinterSettings::kNotation) == 1 ? 1 : 2;

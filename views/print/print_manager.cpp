@@ -21,6 +21,7 @@ void CPrintManager::BeginJob(int print) {
   m_pageOffset = 0;
   m_offsetIndex = 0;
   m_byOptions = false;
+  m_currentView = true;
   m_pageSkip = 0;
   SetDirection(true);
   m_savedLayoutAttribute = GetLayoutAttribute();
@@ -29,6 +30,7 @@ void CPrintManager::BeginJob(int print) {
 int CPrintManager::BeginByOptions(int print) {
   BeginJob(print);
   m_byOptions = true;
+  m_currentView = false;
   m_viewsToCome = CountViews(m_settings->GetLetters());
   m_lastView = m_viewsToCome > 1 ? 0 : 1;
   return m_viewsToCome;
@@ -38,6 +40,7 @@ void CPrintManager::EndPrintRun() {
   m_print = m_preview = 0;
   m_offsetIndex = 0;
   m_byOptions = false;
+  m_currentView = false;
   if (m_savedLayoutAttribute != 0) SetLayoutAttribute(m_savedLayoutAttribute);
   m_savedLayoutAttribute = 0;
 }
@@ -80,6 +83,7 @@ int CPrintManager::MapPrintPage(int current, const std::vector<int>& numbers) {
 int CPrintManager::ParsePrintDescription(std::string& description, int print, std::string* error) {
   m_print = print != 0 ? 1 : 0;
   m_preview = print != 0 ? 0 : 1;
+  m_currentView = false;
   auto refuse = [&](const std::string& why) {
     if (error != nullptr) *error = why;
     return 0;

@@ -145,6 +145,9 @@ class CPrintManager {
   bool IsPrinting() const { return m_print != 0; }
   bool IsPreviewing() const { return m_preview != 0; }
   bool IsByOptions() const { return m_byOptions; }
+  // A job of the view the user printed from (BeginJob without the print
+  // options): it prints as the view shows, in the document's notation.
+  bool IsCurrentViewJob() const { return m_currentView; }
   void SetAbort() { m_abort = 1; }
   bool IsAborted() const { return m_abort != 0; }
 
@@ -167,6 +170,7 @@ class CPrintManager {
   CPrintLayout m_ownLayout;
   CPrintLayout* m_layout;
   int m_savedLayoutAttribute = 0;
+  bool m_currentView = false;
   int m_pageSkip = 0;
   int m_viewsToCome = 0;
   int m_abort = 0;
