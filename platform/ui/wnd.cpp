@@ -10,6 +10,8 @@
 #include <wx/window.h>
 #include <wx/wx.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -22,6 +24,64 @@
 namespace {
 
 HWND g_capture = 0;
+
+#ifdef __WXGTK__
+// The toolkit's functions, taken from the process (the toolkit is loaded
+// already) so that the window layer needs no toolkit headers.
+struct GtkScrolling {
+  using TypeOf = unsigned long (*)();
+  using IsA = int (*)(void*, unsigned long);
+  using SetFlag = void (*)(void*, int);
+  using Children = void* (*)(void*);  // a GList* of the container's children
+  using ListFree = void (*)(void*);
+  TypeOf scrolledType = nullptr;
+  TypeOf containerType = nullptr;
+  IsA isA = nullptr;
+  SetFlag setOverlay = nullptr;
+  Children children = nullptr;
+  ListFree listFree = nullptr;
+  template <typename F>
+  static bool Take(F& f, const char* name) {
+    f = reinterpret_cast<F>(::dlsym(RTLD_DEFAULT, name));
+    return f != nullptr;
+  }
+  bool Load() {
+    return Take(scrolledType, "gtk_scrolled_window_get_type") && Take(containerType, "gtk_container_get_type") &&
+           Take(isA, "g_type_check_instance_is_a") &&
+           Take(setOverlay, "gtk_scrolled_window_set_overlay_scrolling") &&
+           Take(children, "gtk_container_get_children") && Take(listFree, "g_list_free");
+  }
+  void Place(void* widget) const {
+    if (isA(widget, scrolledType())) setOverlay(widget, 0);
+    if (!isA(widget, containerType())) return;
+    struct List {
+      void* data;
+      List* next;
+      List* prev;
+    };
+    auto* list = static_cast<List*>(children(widget));
+    for (const List* l = list; l != nullptr; l = l->next) Place(l->data);
+    listFree(list);
+  }
+};
+#endif
+
+// Scroll bars stand beside the view, as users of a desktop tool know them,
+// in every window the layer makes (and those the toolkit made inside it so
+// far): overlay bars fade in and out over the view's edge, and each frame of
+// the fade draws the whole view again.
+void placeScrollBarsBeside(wxWindow* w) {
+#ifdef __WXGTK__
+  static const GtkScrolling gtk = [] {
+    GtkScrolling g;
+    if (!g.Load()) g.setOverlay = nullptr;
+    return g;
+  }();
+  if (gtk.setOverlay != nullptr && w->GetHandle() != nullptr) gtk.Place(w->GetHandle());
+#else
+  (void)w;
+#endif
+}
 
 // Input goes through the application's PreTranslateMessage (the window, its
 // parents, the application) before the window gets it, as queued input would.
@@ -315,6 +375,7 @@ void CWnd::Attach(wxWindow* window, UINT id, DWORD style) {
   static const bool physicalKeys = (tk::ui::InstallPhysicalKeyQuery(), true);
   (void)physicalKeys;
   wx_ = window;
+  placeScrollBarsBeside(window);
   native_ = dynamic_cast<wxControl*>(window) != nullptr;
   events_ = std::make_unique<wxEvtHandler>();
   window->PushEventHandler(events_.get());
