@@ -13,17 +13,32 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/resources/language_resources.h"
 #include "platform/ui/app.h"
 #include "platform/ui/key_state.h"
 #include "platform/ui/message_queue.h"
+#include "platform/ui/redraw_watch.h"
 #include "platform/ui/wx_access.h"
 
 namespace {
 
 HWND g_capture = 0;
+
+// The windows that hear of requests to draw them anew.
+std::unordered_map<HWND, tk::ui::RedrawRequested>& redrawWatches() {
+  // Kept for the process's life: nothing runs at exit.
+  static auto* watches = new std::unordered_map<HWND, tk::ui::RedrawRequested>();
+  return *watches;
+}
+void redrawRequested(HWND hwnd, const RECT* rect) {
+  auto& watches = redrawWatches();
+  if (watches.empty()) return;
+  if (auto it = watches.find(hwnd); it != watches.end()) it->second(rect);
+}
 
 #ifdef __WXGTK__
 // The toolkit's functions, taken from the process (the toolkit is loaded
@@ -337,9 +352,18 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int cx, int cy, BOOL repaint) {
   wxWindow* w = NativeOf(hwnd);
   if (w == nullptr) return FALSE;
   w->SetSize(x, y, cx, cy);
-  if (repaint) w->Refresh();
+  if (repaint) {
+    redrawRequested(hwnd, nullptr);
+    w->Refresh();
+  }
   return TRUE;
 }
+
+namespace tk::ui {
+void WatchRedrawRequests(HWND window, RedrawRequested heard) {
+  if (window != 0 && heard) redrawWatches()[window] = std::move(heard);
+}
+}  // namespace tk::ui
 
 BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
   wxWindow* w = NativeOf(hwnd);
@@ -396,6 +420,7 @@ void CWnd::Detach() {
   ReceiveMessage(WM_DESTROY, 0, 0);
   tk::ui::ThreadQueue().KillTimers(m_hWnd);
   if (g_capture == m_hWnd) g_capture = 0;
+  redrawWatches().erase(m_hWnd);
   tk::ui::UnregisterWindowHandle(m_hWnd);
   m_hWnd = 0;
   wx_->SetClientData(nullptr);
@@ -737,7 +762,10 @@ void CWnd::GetWindowRect(LPRECT rect) const {
 void CWnd::MoveWindow(int x, int y, int cx, int cy, BOOL repaint) {
   if (wx_ == nullptr) return;
   wx_->SetSize(x, y, cx, cy);
-  if (repaint) wx_->Refresh();
+  if (repaint) {
+    redrawRequested(m_hWnd, nullptr);
+    wx_->Refresh();
+  }
 }
 
 void CWnd::MoveWindow(LPCRECT r, BOOL repaint) { MoveWindow(r->left, r->top, r->right - r->left, r->bottom - r->top, repaint); }
@@ -800,10 +828,13 @@ LRESULT CopyWindowTextOut(const std::string& text, WPARAM wParam, LPARAM lParam)
 }
 
 void CWnd::Invalidate(BOOL erase) {
-  if (wx_ != nullptr) wx_->Refresh(erase != FALSE);
+  if (wx_ == nullptr) return;
+  redrawRequested(m_hWnd, nullptr);
+  wx_->Refresh(erase != FALSE);
 }
 void CWnd::InvalidateRect(LPCRECT r, BOOL erase) {
   if (wx_ == nullptr) return;
+  redrawRequested(m_hWnd, r);
   if (r == nullptr) {
     wx_->Refresh(erase != FALSE);
     return;
@@ -948,6 +979,7 @@ void CWnd::ScrollWindow(int dx, int dy, LPCRECT scrollRect, LPCRECT) {
     const wxRect r(scrollRect->left, scrollRect->top, scrollRect->right - scrollRect->left,
                    scrollRect->bottom - scrollRect->top);
     wx_->ScrollWindow(dx, dy, &r);
+    redrawRequested(m_hWnd, scrollRect);
     wx_->Refresh(false, &r);
     return;
   }
