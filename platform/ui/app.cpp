@@ -302,10 +302,6 @@ int CWinApp::Run(int argc, char** argv) {
   // load and probe the GL libraries on the display (half of the start-up's
   // processor time). A setting of the user's own stays.
   ::setenv("GDK_GL", "disable", 0);
-  // Scroll bars stand beside the views, as the editor's users know them:
-  // overlay bars that fade in and out redraw the whole view with every
-  // frame of the fade and cover the chart's edge.
-  ::setenv("GTK_OVERLAY_SCROLLING", "0", 0);
   // A failed wx check is a fault of ours: report it on stderr instead of a
   // modal box that would block a program without a user.
   wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond,

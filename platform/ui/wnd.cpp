@@ -10,18 +10,93 @@
 #include <wx/window.h>
 #include <wx/wx.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/resources/language_resources.h"
 #include "platform/ui/app.h"
 #include "platform/ui/key_state.h"
 #include "platform/ui/message_queue.h"
+#include "platform/ui/redraw_watch.h"
 #include "platform/ui/wx_access.h"
 
 namespace {
 
 HWND g_capture = 0;
+
+// The windows that hear of requests to draw them anew.
+std::unordered_map<HWND, tk::ui::RedrawRequested>& redrawWatches() {
+  // Kept for the process's life: nothing runs at exit.
+  static auto* watches = new std::unordered_map<HWND, tk::ui::RedrawRequested>();
+  return *watches;
+}
+void redrawRequested(HWND hwnd, const RECT* rect) {
+  auto& watches = redrawWatches();
+  if (watches.empty()) return;
+  if (auto it = watches.find(hwnd); it != watches.end()) it->second(rect);
+}
+
+#ifdef __WXGTK__
+// The toolkit's functions, taken from the process (the toolkit is loaded
+// already) so that the window layer needs no toolkit headers.
+struct GtkScrolling {
+  using TypeOf = unsigned long (*)();
+  using IsA = int (*)(void*, unsigned long);
+  using SetFlag = void (*)(void*, int);
+  using Children = void* (*)(void*);  // a GList* of the container's children
+  using ListFree = void (*)(void*);
+  TypeOf scrolledType = nullptr;
+  TypeOf containerType = nullptr;
+  IsA isA = nullptr;
+  SetFlag setOverlay = nullptr;
+  Children children = nullptr;
+  ListFree listFree = nullptr;
+  template <typename F>
+  static bool Take(F& f, const char* name) {
+    f = reinterpret_cast<F>(::dlsym(RTLD_DEFAULT, name));
+    return f != nullptr;
+  }
+  bool Load() {
+    return Take(scrolledType, "gtk_scrolled_window_get_type") && Take(containerType, "gtk_container_get_type") &&
+           Take(isA, "g_type_check_instance_is_a") &&
+           Take(setOverlay, "gtk_scrolled_window_set_overlay_scrolling") &&
+           Take(children, "gtk_container_get_children") && Take(listFree, "g_list_free");
+  }
+  void Place(void* widget) const {
+    if (isA(widget, scrolledType())) setOverlay(widget, 0);
+    if (!isA(widget, containerType())) return;
+    struct List {
+      void* data;
+      List* next;
+      List* prev;
+    };
+    auto* list = static_cast<List*>(children(widget));
+    for (const List* l = list; l != nullptr; l = l->next) Place(l->data);
+    listFree(list);
+  }
+};
+#endif
+
+// Scroll bars stand beside the view, as users of a desktop tool know them,
+// in every window the layer makes (and those the toolkit made inside it so
+// far): overlay bars fade in and out over the view's edge, and each frame of
+// the fade draws the whole view again.
+void placeScrollBarsBeside(wxWindow* w) {
+#ifdef __WXGTK__
+  static const GtkScrolling gtk = [] {
+    GtkScrolling g;
+    if (!g.Load()) g.setOverlay = nullptr;
+    return g;
+  }();
+  if (gtk.setOverlay != nullptr && w->GetHandle() != nullptr) gtk.Place(w->GetHandle());
+#else
+  (void)w;
+#endif
+}
 
 // Input goes through the application's PreTranslateMessage (the window, its
 // parents, the application) before the window gets it, as queued input would.
@@ -277,9 +352,18 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int cx, int cy, BOOL repaint) {
   wxWindow* w = NativeOf(hwnd);
   if (w == nullptr) return FALSE;
   w->SetSize(x, y, cx, cy);
-  if (repaint) w->Refresh();
+  if (repaint) {
+    redrawRequested(hwnd, nullptr);
+    w->Refresh();
+  }
   return TRUE;
 }
+
+namespace tk::ui {
+void WatchRedrawRequests(HWND window, RedrawRequested heard) {
+  if (window != 0 && heard) redrawWatches()[window] = std::move(heard);
+}
+}  // namespace tk::ui
 
 BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
   wxWindow* w = NativeOf(hwnd);
@@ -315,6 +399,7 @@ void CWnd::Attach(wxWindow* window, UINT id, DWORD style) {
   static const bool physicalKeys = (tk::ui::InstallPhysicalKeyQuery(), true);
   (void)physicalKeys;
   wx_ = window;
+  placeScrollBarsBeside(window);
   native_ = dynamic_cast<wxControl*>(window) != nullptr;
   events_ = std::make_unique<wxEvtHandler>();
   window->PushEventHandler(events_.get());
@@ -335,6 +420,7 @@ void CWnd::Detach() {
   ReceiveMessage(WM_DESTROY, 0, 0);
   tk::ui::ThreadQueue().KillTimers(m_hWnd);
   if (g_capture == m_hWnd) g_capture = 0;
+  redrawWatches().erase(m_hWnd);
   tk::ui::UnregisterWindowHandle(m_hWnd);
   m_hWnd = 0;
   wx_->SetClientData(nullptr);
@@ -676,7 +762,10 @@ void CWnd::GetWindowRect(LPRECT rect) const {
 void CWnd::MoveWindow(int x, int y, int cx, int cy, BOOL repaint) {
   if (wx_ == nullptr) return;
   wx_->SetSize(x, y, cx, cy);
-  if (repaint) wx_->Refresh();
+  if (repaint) {
+    redrawRequested(m_hWnd, nullptr);
+    wx_->Refresh();
+  }
 }
 
 void CWnd::MoveWindow(LPCRECT r, BOOL repaint) { MoveWindow(r->left, r->top, r->right - r->left, r->bottom - r->top, repaint); }
@@ -739,10 +828,13 @@ LRESULT CopyWindowTextOut(const std::string& text, WPARAM wParam, LPARAM lParam)
 }
 
 void CWnd::Invalidate(BOOL erase) {
-  if (wx_ != nullptr) wx_->Refresh(erase != FALSE);
+  if (wx_ == nullptr) return;
+  redrawRequested(m_hWnd, nullptr);
+  wx_->Refresh(erase != FALSE);
 }
 void CWnd::InvalidateRect(LPCRECT r, BOOL erase) {
   if (wx_ == nullptr) return;
+  redrawRequested(m_hWnd, r);
   if (r == nullptr) {
     wx_->Refresh(erase != FALSE);
     return;
@@ -887,6 +979,7 @@ void CWnd::ScrollWindow(int dx, int dy, LPCRECT scrollRect, LPCRECT) {
     const wxRect r(scrollRect->left, scrollRect->top, scrollRect->right - scrollRect->left,
                    scrollRect->bottom - scrollRect->top);
     wx_->ScrollWindow(dx, dy, &r);
+    redrawRequested(m_hWnd, scrollRect);
     wx_->Refresh(false, &r);
     return;
   }

@@ -49,6 +49,35 @@ class ConditionKeysTest : public ConditionScreenTest {
   int y_ = 0;   // the row of T1's network
 };
 
+// The conditions' controls draw into the chart's picture, which a scroll
+// moves: scrolled down by the wheel and back, the chart shows its conditions
+// as it drew them whole before, pixel for pixel.
+TEST_F(ConditionKeysTest, TheChartScrolledDownAndBackShowsItsConditionsAsDrawnWhole) {
+  if (display_.empty()) GTEST_SKIP() << "no display";
+  Screen screen(display_);
+  ASSERT_NO_FATAL_FAILURE(Open(screen));
+  const int x = at_.x + 1000, y = at_.y + 520;  // empty space of the view
+  screen.Move(x, y);
+  Settle();
+  const std::string whole = Shot(screen, "scroll_whole");
+  bool sent = true;
+  std::vector<std::string> shots;
+  for (const unsigned button : {5u, 4u}) {  // two steps down, then two up
+    for (int i = 0; i < 2; ++i) {
+      sent = screen.Click(x, y, button) && sent;
+      Settle();
+    }
+    shots.push_back(Shot(screen, button == 5u ? "scroll_down" : "scroll_back"));
+  }
+  const std::string& back = shots.back();
+  ASSERT_TRUE(Close(screen)) << "the editor ended on the wheel";
+  if (!sent) GTEST_SKIP() << "the display server takes no input from a test";
+  EXPECT_GT(Differing(whole, shots.front(), at_.x + 280, at_.y + 100, 740, 440), 0)
+      << "the wheel did not scroll the chart";
+  EXPECT_EQ(Differing(whole, back, at_.x + 280, at_.y + 100, 740, 440), 0)
+      << "the chart scrolled back does not show the picture drawn whole";
+}
+
 // The arrow keys, Home and End move the selection inside the condition and
 // leave the keys with the chart view: Left comes back from the network's end
 // element, and the chart around the condition neither scrolls nor changes.

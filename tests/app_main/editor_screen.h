@@ -284,6 +284,15 @@ class Screen {
     });
     return n;
   }
+  // The colours of a part of the screen, row by row.
+  std::vector<unsigned long> Pixels(int x0, int y0, int width, int height) {
+    std::vector<unsigned long> pixels;
+    Scan([&](XImage* shot, int w, int h) {
+      for (int y = std::max(0, y0); y < std::min(h, y0 + height); ++y)
+        for (int x = std::max(0, x0); x < std::min(w, x0 + width); ++x) pixels.push_back(XGetPixel(shot, x, y));
+    });
+    return pixels;
+  }
   // Presses the left button at one point and releases it at another, moving
   // there in steps as a hand drags; false without the test extension.
   bool Drag(int x0, int y0, int x1, int y1) {

@@ -174,4 +174,41 @@ TEST_F(ViewRestTest, ABlockWindowMadeWithItsStoredLayoutShowsTheViewAsItWasLeft)
   EXPECT_GT(first.overView.words[5], 0);
 }
 
+// The view keeps its picture and draws on a scroll only what comes into
+// view: scrolled by the wheel down and back up, it shows the picture it
+// drew as a whole before, pixel for pixel.
+TEST_F(ViewRestTest, AViewScrolledDownAndBackShowsThePictureItDrewWhole) {
+  if (display_.empty()) GTEST_SKIP() << "no display";
+  Screen screen(display_);
+  Child editor;
+  Window main = 0;
+  ASSERT_NO_FATAL_FAILURE(OpenLinear(screen, editor, main));
+  const XWindowAttributes at = screen.Attributes(main);
+  // The pointer on empty space: no tooltip comes up.
+  screen.Move(at.x + kEmptyX, at.y + kEmptyY);
+  Settle();
+  const auto view = [&] { return screen.Pixels(at.x + kViewX, at.y + kViewY, kViewWidth, kViewHeight); };
+  const std::vector<unsigned long> whole = view();
+  bool sent = true;
+  for (int i = 0; i < 2; ++i) {
+    sent = screen.Click(at.x + kEmptyX, at.y + kEmptyY, 5) && sent;  // the wheel, a step down
+    Settle();
+  }
+  const std::vector<unsigned long> down = view();
+  EXPECT_TRUE(screen.Save(Artifact("view_rest_scrolled_down")));
+  for (int i = 0; i < 2; ++i) {
+    sent = screen.Click(at.x + kEmptyX, at.y + kEmptyY, 4) && sent;  // a step up
+    Settle();
+  }
+  const std::vector<unsigned long> back = view();
+  EXPECT_TRUE(screen.Save(Artifact("view_rest_scrolled_back")));
+  CloseEditor(screen, main, editor);
+  if (!sent) GTEST_SKIP() << "the display server takes no input from a test";
+  ASSERT_EQ(whole.size(), back.size());
+  EXPECT_NE(down, whole) << "the wheel did not scroll the view";
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < whole.size(); ++i) differing += whole[i] != back[i] ? 1 : 0;
+  EXPECT_EQ(differing, 0u) << "the view scrolled back does not show the picture drawn whole";
+}
+
 }  // namespace frames_test

@@ -1,6 +1,7 @@
 #include "views/chart/tq_view.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -20,6 +21,7 @@
 #include "platform/ui/input.h"
 #include "platform/ui/key_state.h"
 #include "platform/ui/message_queue.h"
+#include "platform/ui/redraw_watch.h"
 #include "views/chart/cursor_switch.h"
 #include "views/chart/goto_dialog.h"
 #include "views/chart/tool_cursors.h"
@@ -332,6 +334,7 @@ void CTqView::OnInitialUpdate() {
     for (int format = 0; format < kClipFormatCount; ++format) ChartClipFormatId(format);
     RegisterDropTarget(m_dropTarget);
   }
+  if (GetSafeHwnd() != 0) tk::ui::WatchRedrawRequests(GetSafeHwnd(), [this](const RECT* rect) { RedrawRequested(rect); });
   if (!m_hasTooltip && GetSafeHwnd() != 0 && m_tooltip.Create(this))
     m_hasTooltip = m_tooltip.AddTool(this, LPSTR_TEXTCALLBACK) != FALSE;
 }
@@ -454,38 +457,114 @@ void CTqView::OnPaint() {
   if (!memory.CreateCompatibleDC(&paint.dc())) return;
   if (m_bitmapSize != client.Size()) {
     m_bitmap = CBitmap();
+    m_spareBitmap = CBitmap();
+    m_bitmapKept = false;
     if (!m_bitmap.CreateCompatibleBitmap(&paint.dc(), client.Width(), client.Height())) return;
     m_bitmapSize = client.Size();
   }
+  // Drawn again: the damage and what was asked for; after a scroll only
+  // what the kept picture lacks (the rest of its damage is the scroll's);
+  // all of it when there is no picture.
+  CRect draw = client;
+  if (m_bitmapKept && m_scrolled && ShiftKeptBitmap(paint.dc(), client)) {
+    draw.IntersectRect(&m_redraw, &client);
+  } else if (m_bitmapKept && m_shift == CPoint(0, 0)) {
+    CRect asked;
+    asked.IntersectRect(&m_redraw, &client);
+    draw = update;
+    if (!asked.IsRectEmpty()) draw.UnionRect(&draw, &asked);
+  }
+  m_bitmapKept = true;
+  m_scrolled = false;
+  m_redraw.SetRectEmpty();
+  m_shift = CPoint(0, 0);
   memory.SelectObject(&m_bitmap);
-  // Only the damage is drawn again; the rest of the bitmap keeps what the
-  // screen shows.
-  memory.IntersectClipRect(&update);
-  CGrDrawInfo* info = m_core.GetDrawInfo();
-  if (info != nullptr)
-    memory.FillRect(&update, info->GetBrush(kBrushBackground));
-  else
-    memory.FillSolidRect(&update, RGB(255, 255, 255));
-  OnPrepareDC(&memory);
-  DrawFigures([&] { OnDraw(&memory); });
-  memory.SetMapMode(MM_TEXT);
-  memory.SetViewportOrg(0, 0);
-  memory.SetWindowOrg(0, 0);
-  if (!m_band.IsRectEmpty()) memory.DrawFocusRect(&m_band);
+  if (!draw.IsRectEmpty()) {
+    memory.IntersectClipRect(&draw);
+    CGrDrawInfo* info = m_core.GetDrawInfo();
+    if (info != nullptr)
+      memory.FillRect(&draw, info->GetBrush(kBrushBackground));
+    else
+      memory.FillSolidRect(&draw, RGB(255, 255, 255));
+    OnPrepareDC(&memory);
+    DrawFigures([&] { OnDraw(&memory); });
+    // The picture is shown pixel for pixel.
+    memory.SetMapMode(MM_TEXT);
+    memory.SetViewportOrg(0, 0);
+    memory.SetWindowOrg(0, 0);
+  }
+  CDC& screen = paint.dc();
+  screen.BitBlt(update.left, update.top, update.Width(), update.Height(), &memory, update.left, update.top,
+                SRCCOPY);
+  // The band and a tool's feedback lie over the chart, not in its picture.
+  if (!m_band.IsRectEmpty()) screen.DrawFocusRect(&m_band);
   m_feedback = m_core.GetToolFeedback(GetCursorClient());
   if (m_feedback.points.size() > 1) {
     CPen pen(PS_SOLID, 1, RGB(0, 0, 0));
-    CDCStateGuard keep(memory);
-    memory.SelectObject(&pen);
+    CDCStateGuard keep(screen);
+    screen.SelectObject(&pen);
     for (int line = 0; line < (m_feedback.doubled ? 2 : 1); ++line) {
       const int dy = line * 4;
-      memory.MoveTo(m_feedback.points.front().x, m_feedback.points.front().y + dy);
+      screen.MoveTo(m_feedback.points.front().x, m_feedback.points.front().y + dy);
       for (size_t i = 1; i < m_feedback.points.size(); ++i)
-        memory.LineTo(m_feedback.points[i].x, m_feedback.points[i].y + dy);
+        screen.LineTo(m_feedback.points[i].x, m_feedback.points[i].y + dy);
     }
   }
-  paint.dc().BitBlt(update.left, update.top, update.Width(), update.Height(), &memory, update.left,
-                    update.top, SRCCOPY);
+}
+
+bool CTqView::ShiftKeptBitmap(CDC& like, const CRect& client) {
+  if (m_shift == CPoint(0, 0)) return true;
+  if (std::abs(m_shift.x) >= client.Width() || std::abs(m_shift.y) >= client.Height()) return false;
+  if (m_spareBitmap.GetSize() != client.Size() &&
+      !m_spareBitmap.CreateCompatibleBitmap(&like, client.Width(), client.Height()))
+    return false;
+  CDC from, to;
+  if (!from.CreateCompatibleDC(&like) || !to.CreateCompatibleDC(&like)) return false;
+  from.SelectObject(&m_bitmap);
+  to.SelectObject(&m_spareBitmap);
+  to.BitBlt(-m_shift.x, -m_shift.y, client.Width(), client.Height(), &from, 0, 0, SRCCOPY);
+  const SurfacePtr shown = m_bitmap.Surface();
+  m_bitmap.Attach(m_spareBitmap.Surface());
+  m_spareBitmap.Attach(shown);
+  return true;
+}
+
+void CTqView::RedrawRequested(const RECT* rect) {
+  if (rect == nullptr) {
+    if (!m_holdWholeRedraw) m_bitmapKept = false;
+    return;
+  }
+  CRect asked(*rect);
+  asked.NormalizeRect();
+  if (m_redraw.IsRectEmpty())
+    m_redraw = asked;
+  else
+    m_redraw.UnionRect(&m_redraw, &asked);
+}
+
+BOOL CTqView::OnScrollBy(CSize device, BOOL doScroll) {
+  const CPoint before = GetDeviceScrollPosition();
+  const BOOL moves = CZemView::OnScrollBy(device, doScroll);
+  const CPoint after = GetDeviceScrollPosition();
+  const int dx = after.x - before.x, dy = after.y - before.y;
+  if ((dx == 0 && dy == 0) || !m_bitmapKept) return moves;
+  // The picture kept moves with the chart; what comes into view is drawn.
+  CRect client;
+  GetClientRect(&client);
+  m_shift = CPoint(m_shift.x + dx, m_shift.y + dy);
+  m_scrolled = true;
+  if (!m_redraw.IsRectEmpty()) m_redraw.OffsetRect(-dx, -dy);
+  // A few pixels more along the former edge, where lines ended at the view.
+  constexpr int kSeam = 3;
+  CRect strip;
+  if (dx > 0) strip = CRect(client.right - dx - kSeam, client.top, client.right, client.bottom);
+  if (dx < 0) strip = CRect(client.left, client.top, client.left - dx + kSeam, client.bottom);
+  if (!strip.IsRectEmpty()) RedrawRequested(&strip);
+  strip.SetRectEmpty();
+  if (dy > 0) strip = CRect(client.left, client.bottom - dy - kSeam, client.right, client.bottom);
+  if (dy < 0) strip = CRect(client.left, client.top, client.right, client.top - dy + kSeam);
+  if (!strip.IsRectEmpty()) RedrawRequested(&strip);
+  return moves;
 }
 
 void CTqView::OnDraw(CDC* dc) {
@@ -501,15 +580,25 @@ void CTqView::OnSize(UINT type, int cx, int cy) {
 void CTqView::OnHScroll(UINT code, UINT pos, CWnd* bar) {
   m_core.StopStatusRequests();
   CZemView::OnHScroll(code, pos, bar);
-  m_core.OnScrolled();
+  OnScrolledKeepingPicture();
   if (ScrollEnds(code)) m_core.RestartStatusTimer();
 }
 
 void CTqView::OnVScroll(UINT code, UINT pos, CWnd* bar) {
   m_core.StopStatusRequests();
   CZemView::OnVScroll(code, pos, bar);
-  m_core.OnScrolled();
+  OnScrolledKeepingPicture();
   if (ScrollEnds(code)) m_core.RestartStatusTimer();
+}
+
+void CTqView::OnScrolledKeepingPicture() {
+  // The chart's figures draw the same wherever the view shows them, so the
+  // picture kept moves with a scroll and only what comes into view is drawn
+  // (OnScrollBy). The overview's rows frame themselves by what is visible:
+  // it is drawn anew.
+  m_holdWholeRedraw = m_bitmapKept && m_core.GetViewKind() != ITqView::kOverview;
+  m_core.OnScrolled();
+  m_holdWholeRedraw = false;
 }
 
 BOOL CTqView::OnMouseWheel(UINT, short delta, CPoint) {
@@ -897,6 +986,7 @@ LRESULT CTqView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     return 0;
   }
   if (message == WM_SYSCOLORCHANGE) {
+    m_bitmapKept = false;
     m_core.ReloadDrawSettings();
     return 0;
   }

@@ -158,6 +158,7 @@ class CTqView : public CZemView,
   void OnPrepareDC(CDC* dc, CPrintInfo* info = nullptr) override;
   void OnPaint() override;
   void OnDraw(CDC* dc) override;
+  BOOL OnScrollBy(CSize device, BOOL doScroll = TRUE) override;
   void OnSize(UINT type, int cx, int cy) override;
   void OnHScroll(UINT code, UINT pos, CWnd* bar) override;
   void OnVScroll(UINT code, UINT pos, CWnd* bar) override;
@@ -344,8 +345,25 @@ class CTqView : public CZemView,
   std::function<void(IUnknown*)> m_applyControl;
   std::function<void(IUnknown*)> m_detachControl;
   std::vector<IUnknown*> m_attachedControls;
+  // The chart as last drawn, which each paint shows: a paint draws into it
+  // its damage and what was asked for since (m_redraw, client pixels); after
+  // a scroll (m_scrolled) only what was asked for and what came into view;
+  // all of it while it is not kept (none yet, the size changed, the whole
+  // view asked for). m_shift: device pixels scrolled since it was drawn; the
+  // spare takes the shifted picture.
   CBitmap m_bitmap;
+  CBitmap m_spareBitmap;
   CSize m_bitmapSize;
+  bool m_bitmapKept = false;
+  CRect m_redraw;
+  CPoint m_shift;
+  bool m_scrolled = false;
+  bool m_holdWholeRedraw = false;
+  void RedrawRequested(const RECT* rect);
+  void OnScrolledKeepingPicture();
+  // Moves the kept picture by the scroll since it was drawn; false when
+  // nothing of it stays in view.
+  bool ShiftKeptBitmap(CDC& like, const CRect& client);
   CToolTipCtrl m_tooltip;
   bool m_hasTooltip = false;
   bool m_searchInvalid = false;
