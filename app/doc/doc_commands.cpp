@@ -135,7 +135,8 @@ std::optional<CDocCommandState> DocCommandState(UINT id, const CDocCommandFacts&
     case kCmdConditionLad:
       return Checked(true, !f.fbd);
     case kCmdCpuModeAction:
-      return On(f.cpuModeReady);
+      // Checked while inputs are forced.
+      return Checked(f.cpuModeReady, f.forcing);
     case kCmdFollowStep:
       return Checked(true, f.following && !f.jumpPending);
     case kCmdUndo:
@@ -177,6 +178,8 @@ CDocCommandFacts DocCommandFacts(CTqDoc& doc) {
   f.syncAllowed = doc.GetBlock() && doc.GetSettings()->syncAvail;
   f.syncManager = doc.Sync().GetManager() != nullptr;
   f.controlDialogOpen = doc.Sequencer().IsControlDialogOpen();
+  f.cpuModeReady = doc.IsForceStateReadable();
+  f.forcing = doc.GetForceIndicator() == 0;
   return f;
 }
 
