@@ -278,6 +278,12 @@ bool CAwlAbgleichCtrl::Drop(const COleDataObject& data, CPoint point) {
   return taken;
 }
 
+void CAwlAbgleichCtrl::RegisterDropTarget() {
+  // A target takes the formats known when it is registered.
+  TransferFormat();
+  m_dropTarget.Register(this);
+}
+
 DROPEFFECT CAwlAbgleichDropTarget::OnDragEnter(CWnd*, COleDataObject*, DWORD, CPoint) {
   return DROPEFFECT_NONE;
 }

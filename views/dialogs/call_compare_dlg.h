@@ -45,7 +45,7 @@ class CAwlAbgleichCtrl : public CWnd {
   // (empty beyond the longest line).
   const std::string& GetHoverText() const { return m_hoverText; }
   // Registers the pane as a drop target (once its window is made).
-  void RegisterDropTarget() { m_dropTarget.Register(this); }
+  void RegisterDropTarget();
   // The transfer block of the caret row (empty without one).
   std::vector<BYTE> CaretTransfer();
   // A drag over or a drop at `point`: the row under it is selected; the
