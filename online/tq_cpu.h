@@ -116,6 +116,8 @@ class CTqcpu {
   DWORD Connect();
   DWORD Disconnect();
   DWORD BuildStatusTable();
+  // Takes the ready answer of a job: 0, or the host result of a fetch that
+  // failed (reported already).
   DWORD FetchEvent(WORD key);
   DWORD EvaluateEvent(WORD key);
   DWORD CheckStatus();
