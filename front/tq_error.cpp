@@ -155,6 +155,18 @@ void MuteHostErrors(int mode) {
   }
 }
 
+CScopedErrorModes::CScopedErrorModes(int errors, int warnings, int information) {
+  std::lock_guard service(ErrorServiceLock());
+  const int modes[3] = {errors, warnings, information};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) m_old[i * 3 + j] = AUTSetErrMode(i, j, modes[i]);
+}
+
+CScopedErrorModes::~CScopedErrorModes() {
+  std::lock_guard service(ErrorServiceLock());
+  SetModes(m_old);
+}
+
 void RestoreHostErrors() {
   std::lock_guard service(ErrorServiceLock());
   if (!P().modesSaved) return;

@@ -140,6 +140,19 @@ void SetTraceBuffers(HAUTTRACE privateBuffer, HAUTTRACE sharedBuffer);
 
 void MuteHostErrors(int mode);
 void RestoreHostErrors();
+
+// Sets the host's error modes by error class (errors, warnings,
+// information) for its lifetime and puts the previous nine back at the end.
+class CScopedErrorModes {
+ public:
+  CScopedErrorModes(int errors, int warnings, int information);
+  ~CScopedErrorModes();
+  CScopedErrorModes(const CScopedErrorModes&) = delete;
+  CScopedErrorModes& operator=(const CScopedErrorModes&) = delete;
+
+ private:
+  int m_old[9];
+};
 int FlushDelayedErrors();
 std::string GetHostMessageText(LONG number);
 

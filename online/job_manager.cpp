@@ -159,9 +159,9 @@ BOOL CJob::SetConnection(std::shared_ptr<tk::onl::Connection> connection) {
   if (!m_connection) return FALSE;
   bool run = false;
   if (m_connection->GetState(&run, nullptr, nullptr) != 0) return FALSE;
-  // The controller answers; it keeps no force list over the online
-  // protocol, so it offers no forcing.
   m_cpuInfo.words[0] = 1;
+  // A controller that shows its force list offers forcing.
+  if (m_connection->ForceState(nullptr) == 0) m_cpuInfo.words[1] |= CCpuInfo::kForceSupported;
   return TRUE;
 }
 
@@ -468,18 +468,23 @@ BOOL CCPUStateJob::Refresh() {
 CCPUForceStJob::~CCPUForceStJob() { Execute(); }
 
 DWORD CCPUForceStJob::ReadForceState() {
-  // Only a force job reads the force state; the controller has none to
-  // give (it is made without one, below).
   if (!m_hostJob) return tk::onl::kOnlNoJob;
   if (!m_connection || m_connection->lost()) return tk::onl::kOnlLost;
+  // The first word is the number of forced inputs: not zero while forcing
+  // is active.
+  uint32_t forced = 0;
+  if (const uint32_t r = m_connection->ForceState(&forced)) return r;
+  m_forceState[0] = forced;
   return 0;
 }
 
 BOOL CCPUForceStJob::Start() {
-  if (!m_connection) return FALSE;
-  // The controller keeps no force list over the online protocol: the host
-  // answers kHostNoForceJob and makes no job, which is no failure.
-  if (m_connection->lost()) return FALSE;
+  if (!m_connection || m_connection->lost()) return FALSE;
+  // A controller without a force list runs the job without a host job.
+  if ((GetCpuInfo().words[1] & CCpuInfo::kForceSupported) != 0) {
+    if (CreateHostJob() != 0) return FALSE;
+    if (ReadForceState() != 0) return FALSE;
+  }
   CJobManager::Instance().AddRunning(this);
   return TRUE;
 }

@@ -475,7 +475,7 @@ DWORD CTqcpu::FetchEvent(WORD key) {
   }
   ++m_answerCount;
   m_doc.KillAnswerTimer();
-  return 0;
+  return r;
 }
 
 DWORD CTqcpu::EvaluateEvent(WORD key) {
@@ -564,7 +564,9 @@ DWORD CTqcpu::ServeAnswers() {
 DWORD CTqcpu::ServeEvent(WORD key) {
   return Guarded([this, key] {
     if (!IsOwnEvent(key)) return DWORD{0};
-    FetchEvent(key);
+    // An answer that could not be fetched (reported already) is not
+    // evaluated: its empty buffer would count as a bad answer.
+    if (const DWORD r = FetchEvent(key)) return r;
     return EvaluateEvent(key);
   });
 }
@@ -596,7 +598,7 @@ DWORD CTqcpu::ServePass() {
   if (!m_link) return tk::onl::kOnlLost;
   for (WORD key : m_link->TakeReady()) {
     if (!IsOwnEvent(key)) continue;
-    FetchEvent(key);
+    if (DWORD r = FetchEvent(key)) return r;
     if (DWORD r = EvaluateEvent(key)) return r;
   }
   return ServeIdle();

@@ -129,6 +129,8 @@ class CTqcpu {
   DWORD FinishConnect(COpenedLink opened);
   DWORD Disconnect();
   DWORD BuildStatusTable();
+  // Takes the ready answer of a job: 0, or the host result of a fetch that
+  // failed (reported already).
   DWORD FetchEvent(WORD key);
   DWORD EvaluateEvent(WORD key);
   DWORD CheckStatus();

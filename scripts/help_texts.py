@@ -241,10 +241,10 @@ COMMANDS = {
             "jog), selecting steps and acknowledging errors."),
     32951: ("Lässt die Ansicht dem aktiven Schritt folgen, während die Statusanzeige läuft.",
             "Lets the view follow the active step while the status display runs."),
-    32930: ("Liest den Forcezustand der Steuerung sofort neu. Nur bei einer erreichbaren Steuerung, die "
-            "Forcen unterstützt.",
-            "Reads the controller's force state again at once. Only with a reachable controller that supports "
-            "forcing."),
+    32930: ("Liest die Forceliste der Steuerung sofort neu. Der Eintrag ist markiert, solange in der "
+            "Steuerung Eingänge geforct sind. Nur bei einer erreichbaren Steuerung, die eine Forceliste führt.",
+            "Reads the controller's force list again at once. The entry is checked while inputs are forced in "
+            "the controller. Only with a reachable controller that keeps a force list."),
     32973: ("Zeigt das Protokoll der Online-Aktionen: wann welche Aktion an welchem Baustein ausgeführt "
             "wurde, mit dem Zustand davor und danach.",
             "Shows the log of online actions: when which action was carried out on which block, with the "
@@ -258,7 +258,6 @@ COMMANDS = {
             "Reads the instance data block for the synchronisation again."),
     32875: ("Schaltet das Werkzeug ein, mit dem Sie Schritte für die Synchronisation markieren.",
             "Switches on the tool with which you mark steps for the synchronisation."),
-    32930: ("Schaltet den Betriebszustand der Steuerung um.", "Switches the controller's operating state."),
     # Options
     32822: ("Öffnet die Einstellungen des Editors: Standardansicht, Darstellung der Bedingungen, Farben und "
             "Schriften, Druck und Übersetzer.",

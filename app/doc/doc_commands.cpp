@@ -135,7 +135,8 @@ std::optional<CDocCommandState> DocCommandState(UINT id, const CDocCommandFacts&
     case kCmdConditionLad:
       return Checked(true, !f.fbd);
     case kCmdCpuModeAction:
-      return On(f.cpuModeReady);
+      // Checked while inputs are forced.
+      return Checked(f.cpuModeReady, f.forcing);
     case kCmdFollowStep:
       return Checked(true, f.following && !f.jumpPending);
     case kCmdUndo:
@@ -174,12 +175,12 @@ CDocCommandFacts DocCommandFacts(CTqDoc& doc) {
   f.canRedo = doc.GetUndoManager() && doc.CanRedo();
   // Pressed while the display connects too: pressed again, it cancels.
   f.cpuConnected = (doc.GetCpuLink() && doc.GetCpuLink()->IsRunning()) || doc.IsConnectingToController();
-  CCPUModeProxy& mode = doc.GetCpuModeProxy();
-  f.cpuModeReady = mode.IsConnected() && mode.HasMode() && mode.IsForceSupported();
   f.fbd = doc.GetBlock() && doc.GetConditionLanguage() == kNotationFbd;
   f.syncAllowed = doc.GetBlock() && doc.GetSettings()->syncAvail;
   f.syncManager = doc.Sync().GetManager() != nullptr;
   f.controlDialogOpen = doc.Sequencer().IsControlDialogOpen();
+  f.cpuModeReady = doc.IsForceStateReadable();
+  f.forcing = doc.GetForceIndicator() == 0;
   return f;
 }
 
@@ -231,7 +232,7 @@ bool OnDocumentCommand(CTqDoc& doc, UINT id, CCmdTarget::Query query, CCmdUI* ui
     case kCmdCpuModeAction:
       // The force state read again now, not at the force job's next answer.
       BeginCommand(id);
-      if (DocCommandState(id, DocCommandFacts(doc))->enabled) doc.GetCpuModeProxy().RefreshForceState();
+      doc.OnRefreshForceState();
       break;
     case kCmdOnlineLog:
       BeginCommand(id);

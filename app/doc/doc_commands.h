@@ -26,6 +26,9 @@ enum CTqDocCommand : UINT {
   kCmdPrint = 32868,
   kCmdSync = 32872,
   kCmdSyncReload = 32874,
+  // A chart view's activation of the marked steps has the same number and
+  // comes first; the document ends the synchronisation only when no chart
+  // view takes the command.
   kCmdSyncCancel = 32873,
   kCmdMessageBar = 32885,
   kCmdBlockNumber = 32891,
@@ -69,9 +72,10 @@ struct CDocCommandFacts {
   bool controlDialogOpen = false;
   bool canUndo = false;
   bool canRedo = false;
-  // The CPU mode proxy is attached to a controller that is reachable and
-  // supports forcing.
+  // The CPU mode proxy is connected and attached, and its controller keeps
+  // a force list; inputs are forced.
   bool cpuModeReady = false;
+  bool forcing = false;
   bool messageBarVisible = false;
   bool cpuConnected = false;
   // The conditions are shown as FBD (else LAD).

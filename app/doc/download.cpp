@@ -416,6 +416,9 @@ BOOL CTqDoc::OnDownload() {
   }
   BOOL result = FALSE;
   {
+    // While the block goes down, the host asks about errors and
+    // information at once and holds its warnings back.
+    tk::online::CScopedErrorModes modes(AUT_ERRMODE_ASK, AUT_ERRMODE_DELAY, AUT_ERRMODE_ASK);
     std::lock_guard lock(ModelLock());
     result = m_link->Download(*this, NeedsInstanceDB() ? TRUE : FALSE);
   }

@@ -573,6 +573,20 @@ void CTqDoc::AttachCpuMode() {
   }
 }
 
+bool CTqDoc::IsForceStateReadable() {
+  return m_cpuMode.IsConnected() && m_cpuMode.HasMode() && m_cpuMode.IsForceSupported();
+}
+
+void CTqDoc::OnRefreshForceState() {
+  if (IsForceStateReadable()) m_cpuMode.RefreshForceState();
+}
+
+int CTqDoc::GetForceIndicator() {
+  const bool online = m_link && m_link->IsOnline();
+  if ((!online && !m_status.displayOn) || !m_cpuMode.IsForceSupported()) return 2;
+  return m_cpuMode.IsConnected() && m_cpuMode.HasMode() && m_cpuMode.IsForceActive() ? 0 : 1;
+}
+
 void CTqDoc::CheckCpuModeAfterDisplay() {
   const CBlockLink::COnlinePath* path = m_link ? m_link->UpdateOnlinePath() : nullptr;
   if (!path)
@@ -806,7 +820,7 @@ bool CTqDoc::OnCmdMsg(UINT id, CCmdTarget::Query query, CCmdUI* ui) {
   if (OnDocumentCommand(*this, id, query, ui)) return true;
   const bool own = id == kCmdDownload || id == kCmdCreateInstanceDB || id == kCmdSelectInstanceDB ||
                    id == kCmdToggleFollowStep || id == kCmdSequencerControl || id == CDocSync::kCmdSync ||
-                   id == CDocSync::kCmdSyncReload || id == kCmdToggleMonitor;
+                   id == CDocSync::kCmdSyncReload || id == kCmdToggleMonitor || id == kCmdSyncCancel;
   // The host tools carry out their commands themselves; the comparison of
   // the online and offline block is enabled as the document's commands are.
   if (!own && !(id == kCmdCompareOnline && query == CCmdTarget::Query::update))
@@ -840,6 +854,12 @@ bool CTqDoc::OnCmdMsg(UINT id, CCmdTarget::Query query, CCmdUI* ui) {
       break;
     case kCmdToggleMonitor:
       OnToggleMonitorCommand();
+      break;
+    case kCmdSyncCancel:
+      // A chart view takes 32873 first (it activates the marked steps);
+      // without one the command ends the synchronisation as the dialog's
+      // cancel does.
+      if (m_sync->GetManager()) EnableSync(FALSE);
       break;
     default:
       break;

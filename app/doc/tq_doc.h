@@ -470,6 +470,14 @@ class CTqDoc : public CModelDoc,
   // The block generates alarm messages (its message setting).
   bool HasAlarmLevel() const;
   BOOL IsStatusDisplayOn() const { return m_status.displayOn; }
+  // The CPU mode proxy is connected, attached and its controller keeps a
+  // force list: command 32930 reads the force state again.
+  bool IsForceStateReadable();
+  void OnRefreshForceState();
+  // The force indicator: 2 while the block is offline with the status
+  // display off or the controller offers no forcing, 0 while inputs are
+  // forced, else 1.
+  int GetForceIndicator();
   // The online path pane: from the start of a status display the block's
   // online path is read at every update until it cannot be read. 1 while
   // it could be read (the pane shows it), else 2 (the pane is disabled).

@@ -2,8 +2,12 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <new>
 #include <string_view>
 #include <type_traits>
@@ -475,8 +479,7 @@ HRESULT CUICategory::get_UIItems(IUIItems** ppItems) {
   return S_OK;
 }
 
-// The language files carry the bitmaps as PNG; there is no picture object to
-// wrap one in yet.
+// The language files carry the bitmaps as PNG beside them.
 HRESULT CUICategory::get_ToolBarBitmap(IDispatch** ppPicture) {
   if (ppPicture) *ppPicture = nullptr;
   PELUI_CATEGORY_CHECK(ppPicture);
@@ -485,7 +488,64 @@ HRESULT CUICategory::get_ToolBarBitmap(IDispatch** ppPicture) {
   std::error_code error;
   if (bitmapId_ == 0 || !library_ || !std::filesystem::is_regular_file(png, error))
     return UiError("Cannot retrieve bitmap resource!", IidOf<IUICategory>(), E_FAIL);
-  return UiError("Cannot create picture object!", IidOf<IUICategory>(), E_NOTIMPL);
+  ComPtr<CPicture> picture = tk::com::MakeComObject<CPicture>();
+  if (!picture || !picture->Load(png.string()))
+    return UiError("Cannot create picture object!", IidOf<IUICategory>(), E_FAIL);
+  *ppPicture = picture.Detach();
+  return S_OK;
+}
+
+// ---- CPicture -------------------------------------------------------------------------------
+
+namespace {
+// Hundredths of a millimetre of a pixel at 96 pixels an inch.
+LONG HiMetric(LONG pixels) { return pixels * 2540 / 96; }
+template <class T>
+HRESULT Answer(T value, T* out) {
+  if (!out) return E_POINTER;
+  *out = value;
+  return S_OK;
+}
+}  // namespace
+
+bool CPicture::Load(const std::string& pngFile) {
+  std::ifstream in(pngFile, std::ios::binary);
+  std::vector<BYTE> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The signature, then the header chunk with the width and the height.
+  static constexpr BYTE kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (data.size() < 33 || !std::equal(std::begin(kSignature), std::end(kSignature), data.begin()) ||
+      std::string_view(reinterpret_cast<const char*>(data.data()) + 12, 4) != "IHDR")
+    return false;
+  auto number = [&](std::size_t at) {
+    return static_cast<uint32_t>(data[at]) << 24 | static_cast<uint32_t>(data[at + 1]) << 16 |
+           static_cast<uint32_t>(data[at + 2]) << 8 | data[at + 3];
+  };
+  const uint32_t width = number(16), height = number(20);
+  if (width == 0 || height == 0 || width > 0x7FFF || height > 0x7FFF) return false;
+  width_ = static_cast<LONG>(width);
+  height_ = static_cast<LONG>(height);
+  png_ = std::move(data);
+  static std::atomic<LONG> next{0};
+  handle_ = ++next;
+  return true;
+}
+
+HRESULT CPicture::get_Handle(LONG* pVal) { return Answer(handle_, pVal); }
+HRESULT CPicture::get_hPal(LONG* pVal) { return Answer(LONG{0}, pVal); }
+// A bitmap.
+HRESULT CPicture::get_Type(SHORT* pVal) { return Answer(SHORT{1}, pVal); }
+HRESULT CPicture::get_Width(LONG* pVal) { return Answer(HiMetric(width_), pVal); }
+HRESULT CPicture::get_Height(LONG* pVal) { return Answer(HiMetric(height_), pVal); }
+
+const std::vector<DispMember<CPicture>>& CPicture::DispatchMembers() {
+  static const std::vector<DispMember<CPicture>>& table = *new std::vector<DispMember<CPicture>>{
+      UiGetter<CPicture, LONG>("Handle", dispidPictureHandle, &CPicture::get_Handle),
+      UiGetter<CPicture, LONG>("hPal", dispidPictureHPal, &CPicture::get_hPal),
+      UiGetter<CPicture, SHORT>("Type", dispidPictureType, &CPicture::get_Type),
+      UiGetter<CPicture, LONG>("Width", dispidPictureWidth, &CPicture::get_Width),
+      UiGetter<CPicture, LONG>("Height", dispidPictureHeight, &CPicture::get_Height),
+  };
+  return table;
 }
 
 #undef PELUI_CATEGORY_CHECK

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -68,6 +69,29 @@ class CUIItem final : public tk::com::DispatchImpl<CUIItem, tk::com::ComObject<I
   LONG toolbarIndex_ = 0;
   UIItemConstants type_ = zemUndefinedItem;
   bool invalid_ = false;
+};
+
+// A toolbar bitmap as a picture: a bitmap (type 1) that the picture owns
+// (the PNG file's bytes), its size in hundredths of a millimetre at 96
+// pixels an inch; its handle names it within the process.
+class CPicture final : public tk::com::DispatchImpl<CPicture, tk::com::ComObject<IPictureDisp>> {
+ public:
+  static const std::vector<tk::com::DispMember<CPicture>>& DispatchMembers();
+
+  // A PNG file; false when it cannot be read or is no PNG image.
+  bool Load(const std::string& pngFile);
+  const std::vector<BYTE>& Png() const { return png_; }
+
+  HRESULT get_Handle(LONG* pVal);
+  HRESULT get_hPal(LONG* pVal);
+  HRESULT get_Type(SHORT* pVal);
+  HRESULT get_Width(LONG* pVal);
+  HRESULT get_Height(LONG* pVal);
+
+ private:
+  std::vector<BYTE> png_;
+  LONG width_ = 0, height_ = 0;
+  LONG handle_ = 0;
 };
 
 // The base of both collections: a fixed number of entries, made all at once,

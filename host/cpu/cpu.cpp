@@ -150,6 +150,12 @@ bool Cpu::ForceInput(uint32_t byte, uint8_t bit, bool value) {
   return true;
 }
 
+bool Cpu::ReleaseInput(uint32_t byte, uint8_t bit) {
+  if (byte >= pii_.size() || bit > 7) return false;
+  forces_.erase(byte * 8 + bit);
+  return true;
+}
+
 std::optional<bool> Cpu::Output(uint32_t byte, uint8_t bit) const {
   if (byte >= periph_out_.size() || bit > 7) return std::nullopt;
   return ((periph_out_[byte] >> bit) & 1) != 0;

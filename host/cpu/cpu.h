@@ -196,7 +196,10 @@ class Cpu {
   bool SetInput(uint32_t byte, uint8_t bit, bool value);
   bool SetInputByte(uint32_t byte, uint8_t value);
   bool ForceInput(uint32_t byte, uint8_t bit, bool value);
+  // Takes the bit off the force list (false: no such input).
+  bool ReleaseInput(uint32_t byte, uint8_t bit);
   void ClearForces() { forces_.clear(); }
+  size_t ForcedCount() const { return forces_.size(); }
   std::optional<bool> Output(uint32_t byte, uint8_t bit) const;
   std::optional<uint8_t> OutputByte(uint32_t byte) const;
 

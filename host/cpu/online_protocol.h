@@ -58,6 +58,11 @@ enum Op : uint8_t {
   // them all between two cycles, or none when one address is refused.
   kOpModify = 11,        // -> on kErrAddress: the index (16) of the first refused operand
   kOpReadList = 12,      // count (16), count x address -> per operand: status (8), value (32)
+  // The controller's force list (input bits that keep their value whatever
+  // the process gives): byte (32), bit (8), action (8: 0 or 1 forces that
+  // value, 2 releases the bit).
+  kOpForce = 13,
+  kOpForceState = 14,  // -> forced bits (32)
 };
 
 enum Result : uint8_t {

@@ -388,6 +388,20 @@ bool Controller::Handle(const uint8_t* data, size_t size, std::vector<uint8_t>& 
       }
       return true;
     }
+    case onl::kOpForce: {
+      const auto byte = static_cast<uint32_t>(r.Get(4));
+      const auto bit = static_cast<uint8_t>(r.Get(1));
+      const auto action = r.Get(1);
+      if (!r.ok() || r.left() || action > 2) return false;
+      const bool done = action == 2 ? cpu_->ReleaseInput(byte, bit) : cpu_->ForceInput(byte, bit, action == 1);
+      out.push_back(done ? onl::kOk : onl::kErrAddress);
+      return true;
+    }
+    case onl::kOpForceState:
+      if (r.left()) return false;
+      out.push_back(onl::kOk);
+      onl::Put(out, cpu_->ForcedCount(), 4);
+      return true;
     case onl::kOpDownload:
       if (r.left()) return false;
       return Download(out);

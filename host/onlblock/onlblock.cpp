@@ -310,6 +310,26 @@ uint32_t Connection::SetRun(bool run) {
   return Call({proto::kOpSetState, static_cast<uint8_t>(run ? 1 : 0)}, answer);
 }
 
+uint32_t Connection::Force(uint32_t byte, uint8_t bit, int value) {
+  std::vector<uint8_t> request{proto::kOpForce};
+  proto::Put(request, byte, 4);
+  request.push_back(bit);
+  request.push_back(static_cast<uint8_t>(value < 0 ? 2 : value != 0 ? 1 : 0));
+  std::vector<uint8_t> answer;
+  return Call(request, answer);
+}
+
+uint32_t Connection::ForceState(uint32_t* forced) {
+  std::vector<uint8_t> answer;
+  uint32_t r = Call({proto::kOpForceState}, answer);
+  if (r) return r;
+  proto::Reader rd(answer);
+  const auto n = static_cast<uint32_t>(rd.Get(4));
+  if (!rd.ok()) return kOnlRefused;
+  if (forced) *forced = n;
+  return 0;
+}
+
 uint32_t Connection::GetState(bool* run, uint64_t* cycles, std::string* fault) {
   std::vector<uint8_t> answer;
   uint32_t r = Call({proto::kOpGetState}, answer);

@@ -97,6 +97,10 @@ class Connection {
   };
   uint32_t ReadList(const std::vector<Address>& operands, std::vector<ReadResult>& results);
   uint32_t SetRun(bool run);
+  // The force list of the inputs: `value` 0 or 1 forces the input bit to
+  // it, -1 releases it; ForceState gives the number of forced bits.
+  uint32_t Force(uint32_t byte, uint8_t bit, int value);
+  uint32_t ForceState(uint32_t* forced);
   // Operating state (1 RUN, 0 STOP), cycles run and the last fault's text.
   uint32_t GetState(bool* run, uint64_t* cycles, std::string* fault);
   // Asks for the operating state without waiting: `done` gets it as Post

@@ -1402,7 +1402,8 @@ int PlcStart(Context& c, const PlcArgs& a) {
 
 int CmdPlc(Context& c) {
   const char* usage =
-      "plc serve|start CALLS | stop | status | run | halt | download | diag | set OP=V... | show OP...";
+      "plc serve|start CALLS | stop | status | run | halt | download | diag | set OP=V... | show OP... | "
+      "force IN=V... | unforce IN... | forces";
   if (c.args.empty()) Usage(std::string("usage: ") + usage);
   const std::string& what = c.args[0];
   const PlcArgs a = ParsePlcArgs(c);
@@ -1445,6 +1446,19 @@ int CmdPlc(Context& c) {
     if (rc == tk::onl::kOnlRefused && refused < a.rest.size())
       Fail("set " + a.rest[refused] + ": the controller refused; nothing was set");
     PlcCheck(rc, "set", a.socket);
+  } else if (what == "force" || what == "unforce") {
+    const bool force = what == "force";
+    if (a.rest.empty()) Usage(force ? "usage: plc force IN=V..." : "usage: plc unforce IN...");
+    for (const std::string& x : a.rest) {
+      const auto [op, v] = force ? Assignment(x) : std::make_pair(AddressOperand(x), 0u);
+      if (op.area != tk::blkcomp::kAreaInput || op.size != tk::blkcomp::kSizeBit)
+        Usage("only input bits are forced: " + Quoted(x));
+      PlcCheck(link->Force(op.address, op.bit, force ? (v != 0 ? 1 : 0) : -1), what + " " + x, a.socket);
+    }
+  } else if (what == "forces") {
+    uint32_t forced = 0;
+    PlcCheck(link->ForceState(&forced), "forces", a.socket);
+    c.out << forced << "\n";
   } else if (what == "show") {
     if (a.rest.empty()) Usage("usage: plc show OP...");
     for (const std::string& x : a.rest) {

@@ -697,6 +697,9 @@ class SyncDialog : public ISyncDialog {
 // ready the second follows, and its refresh gives the chart view the mark
 // tool; ending puts the mode and T_PERM back, the display going off ends
 // it as well; applied with a marked step the sequencer starts there.
+// The document's command 32873, which a chart view takes first.
+constexpr UINT kCmdSyncCancel = 32873, kCmdCpuModeAction = 32930;
+
 TEST_F(DocOnlineTest, TheDocumentSynchronisesTheSequencerWithTheProcess) {
   std::unique_ptr<CTqDocV3> doc;
   ASSERT_NO_FATAL_FAILURE(OpenRunningChart(doc, kInstanceDb));
@@ -773,6 +776,15 @@ TEST_F(DocOnlineTest, TheDocumentSynchronisesTheSequencerWithTheProcess) {
   EXPECT_EQ((std::vector<bool>{true, false}), view.marks);
   EXPECT_TRUE(until([&] { return row(kRowAuto) == 1 && row(kRowTPerm) == 0; }));
 
+  // Command 32873 reaches the document when no chart view takes it (a
+  // chart view activates the marked steps with it): it ends the
+  // synchronisation as the dialog's cancel does.
+  ASSERT_TRUE(run(CDocSync::kCmdSync));
+  ASSERT_NE(nullptr, doc->Sync().GetManager());
+  ASSERT_TRUE(run(kCmdSyncCancel));
+  EXPECT_EQ(nullptr, doc->Sync().GetManager());
+  EXPECT_TRUE(doc->IsStatusDisplayOn());
+
   // The display going off ends it as well.
   ASSERT_TRUE(run(CDocSync::kCmdSync));
   ASSERT_NE(nullptr, doc->Sync().GetManager());
@@ -800,6 +812,40 @@ TEST_F(DocOnlineTest, TheDocumentSynchronisesTheSequencerWithTheProcess) {
   EXPECT_EQ(1, row(kRowAuto));
   EXPECT_TRUE(boxes.empty()) << boxes.front();
   doc->RemoveView(&view);
+  doc.reset();
+  CJobManager::Instance().Shutdown();
+}
+
+// The controller's force list through the document: while the status is
+// shown the CPU mode knows whether inputs are forced; command 32930 (the
+// PLC menu's "Force state", checked while forcing) reads it again.
+TEST_F(DocOnlineTest, ForcedInputsShowInTheForceStateCommand) {
+  std::unique_ptr<CTqDocV3> doc;
+  ASSERT_NO_FATAL_FAILURE(OpenRunningChart(doc, kInstanceDb));
+  // Offline: no indicator, no command.
+  EXPECT_EQ(2, doc->GetForceIndicator());
+  EXPECT_FALSE(doc->IsForceStateReadable());
+
+  ASSERT_EQ(0, RunPlc({"force", "E0.0=1"}));
+  boxes.clear();
+  ASSERT_TRUE(doc->OnToggleMonitor()) << (boxes.empty() ? "" : boxes.front());
+  EXPECT_EQ(0, doc->GetForceIndicator()) << "one input is forced";
+  EXPECT_TRUE(doc->IsForceStateReadable());
+
+  // Released in the controller: known after the command.
+  ASSERT_EQ(0, RunPlc({"unforce", "E0.0"}));
+  EXPECT_EQ(0, doc->GetForceIndicator());
+  ASSERT_TRUE(doc->OnCmdMsg(kCmdCpuModeAction, CCmdTarget::Query::execute, nullptr));
+  EXPECT_EQ(1, doc->GetForceIndicator());
+  ASSERT_EQ(0, RunPlc({"force", "E0.1=0"}));
+  ASSERT_TRUE(doc->OnCmdMsg(kCmdCpuModeAction, CCmdTarget::Query::execute, nullptr));
+  EXPECT_EQ(0, doc->GetForceIndicator());
+
+  // Forcing only for input bits.
+  EXPECT_NE(0, RunPlc({"force", "A4.0=1"}));
+  ASSERT_TRUE(doc->OnToggleMonitor());
+  EXPECT_FALSE(doc->IsStatusDisplayOn());
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
   doc.reset();
   CJobManager::Instance().Shutdown();
 }

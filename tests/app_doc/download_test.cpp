@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/doc/doc_app.h"
+#include "host/objbase/objbase.h"
 #include "model/act_list.h"
 #include "model/kop.h"
 #include "model/step.h"
@@ -100,14 +101,27 @@ TEST_F(DownloadTest, AChangedBlockIsDownloadedIntoTheRunningControllerOnlyWithTh
   // initialised; nothing ran yet, so no reset is offered.
   std::vector<CDownloadChoice> asked;
   bool resetChosen = false;
+  // The host's error modes by class (errors, warnings, information) while
+  // the block goes down; they are put back afterwards.
+  std::vector<std::vector<int>> modesDuring;
+  auto modes = [] {
+    std::vector<int> m;
+    for (int group = 0; group < 3; ++group)
+      for (int kind = 0; kind < 3; ++kind) m.push_back(AUTGetErrMode(group, kind));
+    return m;
+  };
+  const std::vector<int> before = modes();
   DocApp().askDownload = [&](CBlockLink& link, CDownloadChoice& choice) {
     asked.push_back(choice);
+    modesDuring.push_back(modes());
     EXPECT_EQ(kInstanceDb, link.GetDBNumber());
     choice.resetSequencer = resetChosen && choice.resetAvailable;
     return true;
   };
   ASSERT_TRUE(first->OnDownload());
   ASSERT_EQ(1u, asked.size());
+  EXPECT_EQ((std::vector<int>{6, 6, 6, 4, 4, 4, 6, 6, 6}), modesDuring.at(0));
+  EXPECT_EQ(before, modes());
   EXPECT_TRUE(asked[0].downloadDB);
   EXPECT_FALSE(asked[0].resetAvailable);
   EXPECT_FALSE(asked[0].offerFC);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "app/doc/doc_commands.h"
@@ -169,7 +170,7 @@ TEST(DocCommandsTest, EveryCommandsEnablingFollowsTheDocumentsState) {
       {kCmdFileSave, "11001101", "--------"},
       {kCmdConditionFbd, "11111111", "00000001"},
       {kCmdConditionLad, "11111111", "11111110"},
-      {kCmdCpuModeAction, "00000000", "--------"},
+      {kCmdCpuModeAction, "00000000", "00000000"},
       {kCmdFollowStep, "11111111", "00000001"},
       {kCmdUndo, "01000000", "--------"},
       {kCmdRedo, "00000000", "--------"},
@@ -192,6 +193,19 @@ TEST(DocCommandsTest, EveryCommandsEnablingFollowsTheDocumentsState) {
   CDocCommandFacts forcing = Offline();
   forcing.cpuModeReady = true;
   EXPECT_TRUE(DocCommandState(kCmdCpuModeAction, forcing)->enabled);
+}
+
+TEST(DocCommandsTest, TheForceStateCommandNeedsAControllerWithAForceListAndShowsForcing) {
+  CDocCommandFacts f = Offline();
+  f.statusOn = f.onlineContainer = f.cpuConnected = true;
+  for (const auto& [ready, forcing, enabled, check] :
+       {std::tuple{false, false, false, 0}, {true, false, true, 0}, {true, true, true, 1}}) {
+    f.cpuModeReady = ready;
+    f.forcing = forcing;
+    const CDocCommandState state = *DocCommandState(kCmdCpuModeAction, f);
+    EXPECT_EQ(enabled, state.enabled);
+    EXPECT_EQ(check, state.check);
+  }
 }
 
 // ---- a user's day in the running editor ---------------------------------------------------

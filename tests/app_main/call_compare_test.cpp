@@ -2,7 +2,7 @@
 // the running editor. A call of FC2 whose interface changed after the call
 // was written (IN2 gave way to IN3): the selection's context menu compares
 // it, the dialog shows the old call beside the new one, the old IN2 value
-// copied onto IN3, OK replaces the call (its texts no longer red), undo
+// dragged onto IN3, OK replaces the call (its texts no longer red), undo
 // brings the old one back. A block the host opens into the
 // status display gets the menu item of the operator screens, which jumps
 // to a stand-in operator-screen system listening on a socket of the case;
@@ -104,12 +104,9 @@ TEST_F(CallCompareTest, ACallOfAChangedInterfaceIsComparedAndReplaced) {
     // Rows of 19 pixels from 48 below the dialog's top; the old pane's
     // values about 140 pixels from its left, the new pane's 470.
     auto rowY = [&](int r) { return box.y + 48 + r * 19; };
-    screen.Click(box.x + 140, rowY(2));
-    Settle();
-    screen.KeyWith(XK_Control_L, XK_c);
-    screen.Click(box.x + 470, rowY(2));
-    Settle();
-    screen.KeyWith(XK_Control_L, XK_v);
+    // IN2's value dragged from the old call onto IN3 of the new one.
+    screen.DragAndDrop(box.x + 140, rowY(2), box.x + 470, rowY(2), 0,
+                       [&] { EXPECT_TRUE(screen.Save(Artifact("call_compare_dragging"))); });
     Settle();
     EXPECT_TRUE(screen.Save(Artifact("call_compare_pasted")));
     // OK.

@@ -77,8 +77,15 @@ TEST_F(SequencerTest, TheControlDialogDrivesTheSequencerOfTheRunningController) 
   };
   EXPECT_TRUE(nextAnswer()) << "no activity shown";
 
-  // MAN: the four mode bits written, the radio follows the answer.
-  ASSERT_TRUE(click(18, 25)) << "no mouse from a test";
+  // The mode boxes take a click only in their square: one on TAP's text
+  // writes nothing.
+  ASSERT_TRUE(click(40, 37)) << "no mouse from a test";
+  EXPECT_TRUE(nextAnswer() && nextAnswer()) << "no answer after the click";
+  EXPECT_EQ(0, Row(kRowTap));
+  EXPECT_EQ(1, Row(kRowAuto));
+
+  // MAN: the four mode bits written, the box follows the answer.
+  ASSERT_TRUE(click(12, 25));
   EXPECT_TRUE(Until([&] { return Row(kRowMan) == 1; }));
   EXPECT_EQ(0, Row(kRowAuto));
   Settle();

@@ -15,7 +15,7 @@
 
 #include "app/sheet/settings_sheet.h"
 #include "app/sheet/show_toolbars.h"
-#include "app/sheet/square_check_box.h"
+#include "views/frames/square_check_box.h"
 #include "app/tq_app.h"
 #include "platform/resources/language_resources.h"
 #include "platform/ui/window_image.h"

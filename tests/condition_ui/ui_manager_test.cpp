@@ -230,15 +230,36 @@ TEST_F(UIManagerFolder, GivesTheCategoryAndItemTables) {
   EXPECT_EQ(type, zemCategoryKOP);
   EXPECT_EQ(lad->get_StatusBarText(&text), S_OK);
   EXPECT_EQ(Text(text), "b:Inserts ladder diagram elements");
-  // The toolbar bitmap lies beside the language file; there is no picture
-  // object to hand it out in.
+  // The toolbar bitmap lies beside the language file; a file that is no
+  // picture gives none.
   ComPtr<IDispatch> picture;
   EXPECT_EQ(lad->get_ToolBarBitmap(&picture), E_FAIL);
   EXPECT_EQ(TakeErrorText(), "Cannot retrieve bitmap resource!");
   std::ofstream(folder / "bitmap206.png") << "png";
-  EXPECT_EQ(lad->get_ToolBarBitmap(&picture), E_NOTIMPL);
+  EXPECT_EQ(lad->get_ToolBarBitmap(&picture), E_FAIL);
   EXPECT_EQ(TakeErrorText(), "Cannot create picture object!");
   EXPECT_FALSE(picture);
+  // A bitmap of 3 x 2 pixels: a picture of type bitmap, its size in
+  // hundredths of a millimetre, asked as a client asks it (by name).
+  const unsigned char png[] = {
+      0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00, 0x00,
+      0x03, 0x00, 0x00, 0x00, 0x02, 0x08, 0x02, 0x00, 0x00, 0x00, 0x12, 0x16, 0xf1, 0x4d, 0x00, 0x00, 0x00, 0x10, 0x49,
+      0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0x00, 0x41, 0x0c, 0x70, 0x16, 0x00, 0x41, 0xd2, 0x05, 0xfb,
+      0x87, 0xf0, 0xb9, 0x48, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+  std::ofstream(folder / "bitmap206.png", std::ios::binary).write(reinterpret_cast<const char*>(png), sizeof png);
+  ASSERT_EQ(lad->get_ToolBarBitmap(&picture), S_OK);
+  ASSERT_TRUE(picture);
+  ComPtr<IUnknown> pictureDisp;
+  EXPECT_EQ(picture->QueryInterface(IPictureDisp::iid, reinterpret_cast<void**>(&pictureDisp)), S_OK);
+  for (const auto& [name, value] : {std::pair{"Type", 1}, {"Width", 79}, {"Height", 52}, {"hPal", 0}}) {
+    tk::com::Variant got;
+    EXPECT_EQ(tk::com::GetProperty(picture.Get(), name, &got), S_OK) << name;
+    EXPECT_EQ(got.vt, VT_I4) << name;
+    EXPECT_EQ(got.lVal, value) << name;
+  }
+  tk::com::Variant handle;
+  EXPECT_EQ(tk::com::GetProperty(picture.Get(), "Handle", &handle), S_OK);
+  EXPECT_NE(handle.lVal, 0);
 
   // The enumerators hand out every entry; the items' collection has six.
   ComPtr<IUnknown> unknown;

@@ -119,17 +119,18 @@ TEST_F(CpuModeTest, TwoDocumentsOfOneControllerShareOneModeUntilTheLastLeaves) {
   EXPECT_EQ(mode, first->GetMode());
   EXPECT_EQ(mode, second->GetMode());
   EXPECT_EQ(2, mode->GetProxyCount());
-  // One state job on one connection; the controller offers no forcing, so
-  // no force job runs.
-  EXPECT_EQ(runningBefore + 1, jobs.RunningCount());
+  // One state job and one force job on one connection: the controller
+  // keeps a force list, which is empty.
+  EXPECT_EQ(runningBefore + 2, jobs.RunningCount());
   EXPECT_NE(nullptr, mode->GetStateJob().GetConnection());
-  EXPECT_EQ(nullptr, mode->GetForceJob().GetConnection());
-  EXPECT_FALSE(first->IsForceSupported());
+  EXPECT_EQ(mode->GetStateJob().GetConnection(), mode->GetForceJob().GetConnection());
+  EXPECT_TRUE(first->IsForceSupported());
   DWORD force[3] = {7, 7, 7};
-  EXPECT_FALSE(first->GetForceState(force));
-  EXPECT_FALSE(first->RefreshForceState());
-  EXPECT_FALSE(first->StartForce(1));
-  EXPECT_FALSE(first->StopForce());
+  EXPECT_TRUE(first->GetForceState(force));
+  EXPECT_EQ(0u, force[0]);
+  EXPECT_TRUE(first->RefreshForceState());
+  EXPECT_TRUE(first->StartForce(1));
+  EXPECT_TRUE(first->StopForce());
   EXPECT_FALSE(first->IsForceActive());
 
   EXPECT_EQ(kCpuStateRun, first->GetCPUState());
@@ -144,7 +145,7 @@ TEST_F(CpuModeTest, TwoDocumentsOfOneControllerShareOneModeUntilTheLastLeaves) {
   first.reset();
   EXPECT_EQ(mode, modes.FindMode(socket));
   EXPECT_EQ(1, mode->GetProxyCount());
-  EXPECT_EQ(runningBefore + 1, jobs.RunningCount());
+  EXPECT_EQ(runningBefore + 2, jobs.RunningCount());
   Pass();
   EXPECT_EQ(kCpuStateRun, second->GetCPUState());
   EXPECT_TRUE(second->IsConnected());

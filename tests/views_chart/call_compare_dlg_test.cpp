@@ -14,6 +14,7 @@
 #include "model/function_call.h"
 #include "platform/resources/language_resources.h"
 #include "platform/ui/messages.h"
+#include "platform/ui/registered_names.h"
 #include "platform/ui/testing/ui_testing.h"
 #include "tests/views_chart/dialog_fixture.h"
 #include "tests/views_chart/png_support.h"
@@ -69,6 +70,53 @@ TEST_F(CallCompareDlg, AnActualParameterGoesFromTheOldCallToTheNewOne) {
   EXPECT_EQ(1, dialog.NewPane().Rows().GetCaretRow());
   dialog.NewPane().Invalidate();
   Shot(dialog, "pasted");
+  dialog.DestroyWindow();
+  Pump();
+}
+
+// A row dragged from the old call onto a row of the new one copies its
+// actual parameter; the old call takes no drop, nor does a row of the new
+// one without a transfer block. The pointer over a parameter row shows its
+// section and type as the pane's tip; beyond the longest line none.
+TEST_F(CallCompareDlg, RowsAreDroppedOntoTheNewCallAndThePointerShowsTheirType) {
+  CFunctionCall oldCall(nullptr), newCall(nullptr);
+  Fill(oldCall, "E0.0", "MW10");
+  Fill(newCall, "", "");
+  oldCall.GetParam(2)->SetSection("IN");
+  oldCall.GetParam(2)->SetDataType("INT");
+  oldCall.GetParam(0)->SetSection("IN");
+  oldCall.GetParam(0)->SetDataType("BOOL");
+  CFBAbgleichDlg dialog(100, &oldCall, &newCall);
+  ASSERT_TRUE(dialog.CreateModeless(&frame));
+  dialog.ShowWindow(SW_SHOW);
+  Pump();
+  const CRect extent = dialog.OldPane().GetExtent();
+  const int line = extent.Height() / 5;  // CALL, three parameters and one empty line
+  const CPoint counter(60, 3 * line + line / 2);
+
+  dialog.OldPane().Rows().Select(3);
+  COleDataObject dragged;
+  const UINT format = RegisterClipboardFormat(kCallTransferFormat);
+  dragged.SetOffered(format);
+  dragged.SetData(format, dialog.OldPane().CaretTransfer());
+  EXPECT_EQ(DROPEFFECT_NONE, dialog.OldPane().DragOver(dragged, counter)) << "the old call is read-only";
+  EXPECT_EQ(DROPEFFECT_COPY, dialog.NewPane().DragOver(dragged, counter));
+  EXPECT_EQ(3, dialog.NewPane().Rows().GetCaretRow()) << "the row under the pointer is selected";
+  EXPECT_TRUE(dialog.NewPane().Drop(dragged, counter));
+  EXPECT_EQ("MW10", newCall.GetParam(2)->GetText());
+  EXPECT_FALSE(dialog.OldPane().Drop(dragged, counter));
+  COleDataObject text;
+  text.SetOffered(CF_TEXT);
+  text.SetData(CF_TEXT, {'x', 0});
+  EXPECT_EQ(DROPEFFECT_NONE, dialog.NewPane().DragOver(text, counter));
+
+  dialog.OldPane().SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(counter.x, counter.y));
+  EXPECT_EQ("IN:INT", dialog.OldPane().GetHoverText());
+  dialog.OldPane().SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(60, line + line / 2));
+  EXPECT_EQ("IN:BOOL", dialog.OldPane().GetHoverText());
+  dialog.OldPane().SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(extent.Width() + 200, 2 * line + line / 2));
+  EXPECT_EQ("", dialog.OldPane().GetHoverText()) << "beyond the longest line";
+  EXPECT_EQ(2, dialog.ToolTips().GetToolCount());
   dialog.DestroyWindow();
   Pump();
 }

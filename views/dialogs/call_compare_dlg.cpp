@@ -1,6 +1,7 @@
 #include "views/dialogs/call_compare_dlg.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/draw/dc.h"
 #include "platform/draw/gdi.h"
@@ -34,10 +35,16 @@ constexpr int kBarSize = 16;
 constexpr int kBarMargin = 10;
 constexpr int kLineStep = 3;
 
-// The pane's fixed-pitch font at the zoom.
-void CreatePaneFont(CFont& font, int zoom) {
+// A press moves this far (horizontal and vertical distance added) before
+// a drag starts.
+constexpr int kDragDistance = 4;
+
+// The pane's fixed-pitch font at the zoom: 12 points at the resolution of
+// the device.
+void CreatePaneFont(CFont& font, int zoom, CDC& dc) {
+  const int dpi = std::max(1, dc.GetDeviceCaps(LOGPIXELSY));
   LOGFONT lf{};
-  lf.lfHeight = -(zoom * 16 / 100);
+  lf.lfHeight = -(zoom * ((12 * dpi + 71) / 72) / 100);
   lf.lfWeight = 500;
   lf.lfFaceName = "COURIER NEW";
   font.CreateFontIndirect(&lf);
@@ -49,7 +56,7 @@ int CAwlAbgleichCtrl::LineHeight() { return m_lineHeight > 0 ? m_lineHeight : 16
 
 void CAwlAbgleichCtrl::Measure(CDC& dc) {
   CFont font;
-  CreatePaneFont(font, m_zoom);
+  CreatePaneFont(font, m_zoom, dc);
   CFont* before = dc.SelectObject(&font);
   TEXTMETRIC tm{};
   dc.GetTextMetrics(&tm);
@@ -151,7 +158,7 @@ void CAwlAbgleichCtrl::OnDraw(CDC* dc) {
   GetClientRect(&client);
   dc->FillSolidRect(&client, RGB(255, 255, 255));
   CFont font;
-  CreatePaneFont(font, m_zoom);
+  CreatePaneFont(font, m_zoom, *dc);
   CFont* before = dc->SelectObject(&font);
   TEXTMETRIC tm{};
   dc->GetTextMetrics(&tm);
@@ -196,7 +203,98 @@ void CAwlAbgleichCtrl::SelectAt(CPoint point) {
   Invalidate();
 }
 
-void CAwlAbgleichCtrl::OnLButtonDown(UINT, CPoint point) { SelectAt(point); }
+void CAwlAbgleichCtrl::OnLButtonDown(UINT, CPoint point) {
+  m_press = point;
+  m_buttonDown = true;
+  m_dragStarted = false;
+  SelectAt(point);
+}
+
+void CAwlAbgleichCtrl::OnLButtonUp(UINT, CPoint) { m_buttonDown = false; }
+
+std::vector<BYTE> CAwlAbgleichCtrl::CaretTransfer() {
+  const int row = m_rows.GetCaretRow();
+  if (row < 1) return {};
+  return MakeCallTransfer(row, m_rows.GetValueText(row));
+}
+
+void CAwlAbgleichCtrl::OnMouseMove(UINT flags, CPoint point) {
+  if (m_tips != nullptr) {
+    MSG msg{GetSafeHwnd(), WM_MOUSEMOVE, flags, MAKELPARAM(point.x, point.y)};
+    m_tips->RelayEvent(&msg);
+  }
+  const int moved = std::abs(point.x - m_press.x) + std::abs(point.y - m_press.y);
+  if (m_buttonDown && !m_dragStarted && m_rows.GetCaretRow() >= 1 && moved >= kDragDistance) {
+    // The selected row goes as a transfer block; the other pane copies it.
+    m_dragStarted = true;
+    COleDataSource source;
+    source.CacheData(TransferFormat(), CaretTransfer());
+    source.DoDragDrop(DROPEFFECT_COPY);
+    m_buttonDown = false;
+    return;
+  }
+  UpdateHover(point);
+}
+
+void CAwlAbgleichCtrl::UpdateHover(CPoint point) {
+  const int row = (point.y - m_offsetY) / LineHeight();
+  if (row == m_hoverRow) return;
+  m_hoverRow = row;
+  const int column = (point.x - m_offsetX - kLeftMargin) / std::max(1, m_charWidth);
+  m_hoverText = column > m_rows.GetLongestLine() ? std::string() : m_rows.GetHoverText(row);
+  if (m_tips != nullptr) m_tips->UpdateTipText(m_hoverText, this);
+}
+
+void CAwlAbgleichCtrl::ScrollAtBorder(CPoint point) {
+  CRect client;
+  GetClientRect(&client);
+  const int margin = kBarSize / 2;
+  if (point.y < client.top + margin)
+    Scroll(SB_VERT, SB_LINEUP, 0);
+  else if (point.y >= client.bottom - margin)
+    Scroll(SB_VERT, SB_LINEDOWN, 0);
+  if (point.x < client.left + margin)
+    Scroll(SB_HORZ, SB_LINEUP, 0);
+  else if (point.x >= client.right - margin)
+    Scroll(SB_HORZ, SB_LINEDOWN, 0);
+}
+
+DROPEFFECT CAwlAbgleichCtrl::DragOver(const COleDataObject& data, CPoint point) {
+  ScrollAtBorder(point);
+  SelectAt(point);
+  const bool takes = !m_rows.IsReadOnly() && m_rows.GetCaretRow() >= 1 && data.IsDataAvailable(TransferFormat());
+  return takes ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+}
+
+bool CAwlAbgleichCtrl::Drop(const COleDataObject& data, CPoint point) {
+  if (DragOver(data, point) == DROPEFFECT_NONE) return false;
+  std::vector<BYTE> block;
+  int row = -1;
+  std::string text;
+  if (!data.GetData(TransferFormat(), block) || !ReadCallTransfer(block, row, text)) return false;
+  const bool taken = m_rows.PasteFrom(row, text);
+  if (taken) UpdateScrollBars();
+  Invalidate();
+  return taken;
+}
+
+void CAwlAbgleichCtrl::RegisterDropTarget() {
+  // A target takes the formats known when it is registered.
+  TransferFormat();
+  m_dropTarget.Register(this);
+}
+
+DROPEFFECT CAwlAbgleichDropTarget::OnDragEnter(CWnd*, COleDataObject*, DWORD, CPoint) {
+  return DROPEFFECT_NONE;
+}
+
+DROPEFFECT CAwlAbgleichDropTarget::OnDragOver(CWnd*, COleDataObject* data, DWORD, CPoint point) {
+  return data != nullptr ? m_pane.DragOver(*data, point) : DROPEFFECT_NONE;
+}
+
+BOOL CAwlAbgleichDropTarget::OnDrop(CWnd*, COleDataObject* data, DROPEFFECT, CPoint point) {
+  return data != nullptr && m_pane.Drop(*data, point) ? TRUE : FALSE;
+}
 
 void CAwlAbgleichCtrl::OnRButtonDown(UINT, CPoint point) {
   SelectAt(point);
@@ -344,6 +442,14 @@ BOOL CFBAbgleichDlg::OnInitDialog() {
     side.pane.Create(this, place, WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_HSCROLL | WS_VSCROLL,
                      static_cast<UINT>(side.id));
     side.pane.UpdateScrollBars();
+    side.pane.RegisterDropTarget();
+  }
+  // One tool per pane; its text is the hover row's.
+  if (m_tips.Create(this)) {
+    for (CAwlAbgleichCtrl* pane : {&m_old, &m_new}) {
+      m_tips.AddTool(pane, "");
+      pane->SetToolTips(&m_tips);
+    }
   }
   m_new.SetFocus();
   return FALSE;

@@ -85,13 +85,22 @@ BOOL CControlDlg::OnInitDialog() {
     ShowDlgItem(m.id, false);
     m.window->Create(this, place, WS_CHILD | WS_VISIBLE, static_cast<UINT>(m.id) + 100);
   }
+  // The mode radios and SSKIP become check boxes that take a click only in
+  // their square; the template's controls stay hidden.
+  for (size_t i = 0; i < std::size(kSpecialIds); ++i) {
+    const int id = kSpecialIds[i];
+    if (!GetDlgItemClientRect(id, &place)) continue;
+    const std::string text = GetDlgItemText(id);
+    ShowDlgItem(id, false);
+    m_special[i].Create(text, this, place, static_cast<UINT>(id));
+  }
   RestartTimer(false);
   const CTrailer& trailer = m_controller.InstDB().Trailer();
   if (trailer.flagBits & kSwmLocked)
-    for (int id : kModeControls) EnableDlgItem(id, false);
-  if (trailer.reduced) EnableDlgItem(kSskip, false);
+    for (int id : kModeControls) EnableControl(id, false);
+  if (trailer.reduced) EnableControl(kSskip, false);
   // Until the first refresh nothing is known of the sequencer.
-  for (int id : kModeControls) CheckDlgButton(id, BST_UNCHECKED);
+  for (int id : kModeControls) CheckControl(id, false);
   EnableDlgItem(kNumber, false);
   return TRUE;
 }
@@ -114,6 +123,39 @@ void CControlDlg::OnTimer(UINT_PTR id) {
   if (id != kRefreshTimer) return CNonModalDlg::OnTimer(id);
   // No status answer within the period.
   m_bar.Fill();
+}
+
+CSpecialCheckBox* CControlDlg::SpecialBox(int id) {
+  for (size_t i = 0; i < std::size(kSpecialIds); ++i)
+    if (kSpecialIds[i] == id) return m_special[i].GetSafeHwnd() != 0 ? &m_special[i] : nullptr;
+  return nullptr;
+}
+
+void CControlDlg::EnableControl(int id, bool enable) {
+  EnableDlgItem(id, enable);
+  if (CSpecialCheckBox* box = SpecialBox(id)) {
+    box->EnableWindow(enable ? TRUE : FALSE);
+    box->Invalidate();
+  }
+}
+
+void CControlDlg::ShowControl(int id, bool show) {
+  if (CSpecialCheckBox* box = SpecialBox(id))
+    box->ShowWindow(show ? SW_SHOW : SW_HIDE);
+  else
+    ShowDlgItem(id, show);
+}
+
+void CControlDlg::CheckControl(int id, bool check) {
+  CheckDlgButton(id, check ? BST_CHECKED : BST_UNCHECKED);
+  if (CSpecialCheckBox* box = SpecialBox(id)) box->SetCheck(check ? BST_CHECKED : BST_UNCHECKED);
+}
+
+void CControlDlg::BoldControl(int id, bool bold) {
+  if (CSpecialCheckBox* box = SpecialBox(id))
+    box->SetBold(bold);
+  else
+    SetDlgItemBold(id, bold);
 }
 
 bool CControlDlg::RowSet(DWORD modeWord, int row) const {
@@ -240,10 +282,8 @@ void CControlDlg::OnStep(bool on) {
 
 void CControlDlg::ShowValues() {
   if (GetSafeHwnd() == 0) return;
-  for (const auto& [control, checked] : m_checks)
-    CheckDlgButton(control, checked ? BST_CHECKED : BST_UNCHECKED);
-  for (int i = 0; i < 4; ++i)
-    CheckDlgButton(kModeControls[i], m_shownMode == i ? BST_CHECKED : BST_UNCHECKED);
+  for (const auto& [control, checked] : m_checks) CheckControl(control, checked != FALSE);
+  for (int i = 0; i < 4; ++i) CheckControl(kModeControls[i], m_shownMode == i);
 }
 
 void CControlDlg::Refresh() {
@@ -268,34 +308,34 @@ void CControlDlg::Refresh() {
                 : RowSet(a, kRowMan) ? 1
                                      : -1;
   const bool man = m_shownMode == 1;
-  EnableDlgItem(kNumber, man);
+  EnableControl(kNumber, man);
   const CTrailer& trailer = m_controller.InstDB().Trailer();
   const CCompilerSettings* settings = m_owner.Settings();
   const bool topAllowed = trailer.formatMark >= 50 && settings && settings->modeSwitchLock == 0 &&
                           (settings->targetMachine == 233 || settings->runtimeBlock > 71);
-  EnableDlgItem(kTop, topAllowed && !(trailer.flagBits & kSwmLocked));
-  EnableDlgItem(kTPush, m_shownMode == 2 || m_shownMode == 3);
-  EnableDlgItem(kStepOn, man);
-  EnableDlgItem(kStepOff, man);
+  EnableControl(kTop, topAllowed && !(trailer.flagBits & kSwmLocked));
+  EnableControl(kTPush, m_shownMode == 2 || m_shownMode == 3);
+  EnableControl(kStepOn, man);
+  EnableControl(kStepOff, man);
   if (!m_initialised) {
     m_initialised = true;
     SetExtended(false);
     m_openingModeWord = a;
     m_openingFlagWord = b;
     if (trailer.fbIf == 253) {
-      EnableDlgItem(kAck, false);
-      EnableDlgItem(kAckReq, false);
+      EnableControl(kAck, false);
+      EnableControl(kAckReq, false);
       m_checks[kAckReq] = FALSE;
     }
     if (trailer.release < 30) {
       m_checks[kSup] = m_checks[kLock] = TRUE;
       m_checks[kOpsOn] = m_checks[kTmsHalt] = m_checks[kHalt] = FALSE;
-      for (int id : {kSup, kLock, kOpsOn, kTmsHalt, kHalt}) EnableDlgItem(id, false);
+      for (int id : {kSup, kLock, kOpsOn, kTmsHalt, kHalt}) EnableControl(id, false);
     }
     const bool release40 = trailer.release >= 40;
-    EnableDlgItem(kIlPermLabel, release40);
-    EnableDlgItem(kIlPerm, release40 && !(trailer.flagBits & kIlpMan));
-    EnableDlgItem(kTPerm, release40);
+    EnableControl(kIlPermLabel, release40);
+    EnableControl(kIlPerm, release40 && !(trailer.flagBits & kIlpMan));
+    EnableControl(kTPerm, release40);
   }
   MarkChanges(a);
   m_bar.Step();
@@ -315,7 +355,7 @@ void CControlDlg::MarkChanges(DWORD modeWord) {
     auto known = m_marks.find(control);
     if (known != m_marks.end() && known->second == marked) continue;
     m_marks[control] = marked;
-    SetDlgItemBold(control, marked);
+    BoldControl(control, marked);
   }
 }
 
@@ -339,7 +379,7 @@ void CControlDlg::SetExtended(bool extended) {
   if (GetSafeHwnd() == 0) return;
   SetDlgItemText(kSize, extended ? Text(kStandardText, "<< Standard") : Text(kExtendedText, "erweitert >>"));
   // The controls first, so that none keeps the window at the other size.
-  for (int id : kExtendedControls) ShowDlgItem(id, extended);
+  for (int id : kExtendedControls) ShowControl(id, extended);
   ShowDlgItem(kHelpStandard, !extended);
   ShowDlgItem(IDCANCEL, !extended);
   CRect now;

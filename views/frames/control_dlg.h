@@ -15,6 +15,7 @@
 #include "platform/ui/wnd.h"
 #include "views/chart/error_led.h"
 #include "views/frames/non_modal_dlg.h"
+#include "views/frames/square_check_box.h"
 
 class CCompilerSettings;
 
@@ -65,6 +66,9 @@ class CControlDlg : public CNonModalDlg, public IControlDlg {
   int GetShownMode() const { return m_shownMode; }
   const COnlineBar& ActivityBar() const { return m_bar; }
   const CErrorLED& Lamp(int index) const { return index == 0 ? m_lampError : m_lampFault; }
+  // The check box that takes the place of a mode radio or of SSKIP (null
+  // for the other controls).
+  CSpecialCheckBox* SpecialBox(int id);
 
   BOOL OnInitDialog() override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
@@ -81,11 +85,19 @@ class CControlDlg : public CNonModalDlg, public IControlDlg {
   void ShowValues();
   bool RowSet(DWORD modeWord, int row) const;
   void MarkChanges(DWORD modeWord);
+  // The control of the template, or the check box in its place.
+  void EnableControl(int id, bool enable);
+  void ShowControl(int id, bool show);
+  void CheckControl(int id, bool check);
+  void BoldControl(int id, bool bold);
 
   CTqController& m_controller;
   IControlDlgOwner& m_owner;
   COnlineBar m_bar;
   CErrorLED m_lampError, m_lampFault;
+  // The four mode radios and SSKIP take a click only in their square.
+  static constexpr int kSpecialIds[] = {kAuto, kMan, kTap, kTop, kSskip};
+  CSpecialCheckBox m_special[5];
   std::string m_numberText;
   // The switch states the last refresh showed, by control.
   std::map<int, BOOL> m_checks;

@@ -194,6 +194,19 @@ struct IUIItems : IDispatch {
   virtual HRESULT get__NewEnum(IUnknown** ppEnum) = 0;
 };
 
+// The OLE picture's dispatch interface: Handle (DISPID 0), hPal (2), Type
+// (3: 1 a bitmap), Width (4) and Height (5) in hundredths of a millimetre.
+struct IPictureDisp : IDispatch {
+  TK_COM_INTERFACE(IPictureDisp, IDispatch, "{7BF80981-BF32-101A-8BBB-00AA00300CAB}")
+};
+enum : DISPID {
+  dispidPictureHandle = 0,
+  dispidPictureHPal = 2,
+  dispidPictureType = 3,
+  dispidPictureWidth = 4,
+  dispidPictureHeight = 5,
+};
+
 struct IUICategory : IDispatch {
   TK_COM_INTERFACE(IUICategory, IDispatch, "{9CB22559-7CD8-43B7-9FCB-FF138C699753}")
   virtual HRESULT get_MenuText(BSTR* pVal) = 0;

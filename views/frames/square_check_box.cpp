@@ -1,9 +1,10 @@
-#include "app/sheet/square_check_box.h"
+#include "views/frames/square_check_box.h"
 
 #include "platform/draw/dc.h"
 #include "platform/draw/gdi_objects.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/messages.h"
+#include "platform/ui/window_colours.h"
 
 bool CSpecialCheckBox::TakesClick(const CRect& client, CPoint point) {
   const int side = client.Height();
@@ -21,6 +22,12 @@ void CSpecialCheckBox::SetCheck(UINT check) {
   if (m_hWnd) Invalidate();
 }
 
+void CSpecialCheckBox::SetBold(bool bold) {
+  if (m_bold == bold) return;
+  m_bold = bold;
+  if (m_hWnd) Invalidate();
+}
+
 void CSpecialCheckBox::OnLButtonDown(UINT, CPoint point) {
   CRect client;
   GetClientRect(&client);
@@ -34,7 +41,7 @@ void CSpecialCheckBox::OnDraw(CDC* dc) {
   CDCStateGuard keep(*dc);
   CRect client;
   GetClientRect(&client);
-  dc->FillSolidRect(&client, GetSysColor(COLOR_BTNFACE));
+  dc->FillSolidRect(&client, ParentBackgroundColor(*this));
   const int side = client.Height();
   CRect box(client.left + 2, client.top + 2, client.left + side - 2, client.top + side - 2);
   CBrush white(GetSysColor(COLOR_WINDOW));
@@ -56,5 +63,11 @@ void CSpecialCheckBox::OnDraw(CDC* dc) {
   dc->SetBkMode(TRANSPARENT);
   dc->SetTextColor(GetSysColor(IsWindowEnabled() ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
   CRect text(client.left + side + 2, client.top, client.right, client.bottom);
+  CFont bold;
+  if (m_bold && dc->GetCurrentFont() != nullptr) {
+    LOGFONT lf = dc->GetCurrentFont()->Log();
+    lf.lfWeight = FW_BOLD;
+    if (bold.CreateFontIndirect(&lf)) dc->SelectObject(&bold);
+  }
   dc->DrawText(m_text, &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
 }

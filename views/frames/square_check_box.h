@@ -22,9 +22,13 @@ class CSpecialCheckBox : public CWnd {
 
   UINT GetCheck() const { return m_check; }
   void SetCheck(UINT check);
+  // The text in a bold copy of the font, or in the font again.
+  void SetBold(bool bold);
+  bool IsBold() const { return m_bold; }
 
  private:
   using CWnd::Create;
   std::string m_text;
   UINT m_check = 0;
+  bool m_bold = false;
 };
