@@ -45,6 +45,8 @@ COMMANDS = {
     32886: ("Zeigt die Seiten so, wie sie gedruckt würden. Aus der Seitenansicht heraus können Sie blättern und "
             "drucken.",
             "Shows the pages as they would be printed. From the preview you can turn the pages and print."),
+    57605: ("Richtet die Seite der aktiven Ansicht ein: Papier und Ausrichtung, in der diese Ansicht gedruckt wird.",
+            "Sets up the page of the active view: the paper and the orientation this view prints in."),
     57606: ("Wählt den Drucker und richtet Papier und Ausrichtung ein.",
             "Chooses the printer and sets up paper and orientation."),
     57616: ("Öffnet einen der zuletzt geschlossenen Bausteine wieder.",

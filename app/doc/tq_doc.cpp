@@ -816,7 +816,7 @@ bool CTqDoc::IsPrintEnabled(bool focusWindow) {
 }
 
 bool CTqDoc::OnCmdMsg(UINT id, CCmdTarget::Query query, CCmdUI* ui) {
-  if ((id == kCmdPrint || id == kCmdPrintPreview) && printCommands) return printCommands(id, query, ui);
+  if ((id == kCmdPrint || id == kCmdPrintPreview || id == kCmdPageSetup) && printCommands) return printCommands(id, query, ui);
   if (OnDocumentCommand(*this, id, query, ui)) return true;
   const bool own = id == kCmdDownload || id == kCmdCreateInstanceDB || id == kCmdSelectInstanceDB ||
                    id == kCmdToggleFollowStep || id == kCmdSequencerControl || id == CDocSync::kCmdSync ||

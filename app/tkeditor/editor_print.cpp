@@ -72,23 +72,25 @@ void CEditorPrinterSettings::SetZoom(Zoom which, int value) {
   }
 }
 
-int CEditorPrinterSettings::GetOrientation(char letter) const {
+int CEditorPrinterSettings::GetOrientation(char letter) const { return static_cast<int>(Orientation(letter)); }
+
+LONG& CEditorPrinterSettings::Orientation(char letter) const {
   switch (letter) {
     case 'O':
     case 'S':
-      return static_cast<int>(m_settings.m_orientChain);
+      return m_settings.m_orientChain;
     case 'D':
-      return static_cast<int>(m_settings.m_orientDetail);
+      return m_settings.m_orientDetail;
     case 'P':
-      return static_cast<int>(m_settings.m_orientPermanent);
+      return m_settings.m_orientPermanent;
     case 'L':
-      return static_cast<int>(m_settings.m_orientOperands);
+      return m_settings.m_orientOperands;
     case 'B':
-      return static_cast<int>(m_settings.m_orientProperties);
+      return m_settings.m_orientProperties;
     case 'C':
-      return static_cast<int>(m_settings.m_orientCompiler);
+      return m_settings.m_orientCompiler;
     default:
-      return static_cast<int>(m_settings.m_orientInterface);
+      return m_settings.m_orientInterface;
   }
 }
 

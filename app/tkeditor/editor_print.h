@@ -23,9 +23,13 @@ class CEditorPrinterSettings : public IPrinterSettings {
   std::string GetStepRange() const override { return m_settings.GetStepRange(); }
   void SetStepRange(const std::string& text) override { m_settings.SetStepRange(text); }
   int GetOrientation(char letter) const override;
+  // Sets the orientation setting of the view a letter names (non-zero:
+  // landscape).
+  void SetOrientation(char letter, int value) { Orientation(letter) = value; }
 
  private:
   LONG& Value(Switch which) const;
+  LONG& Orientation(char letter) const;
   CPrinterSettings& m_settings;
 };
 

@@ -453,6 +453,8 @@ constexpr UINT kCmdPrint = 32868;
 constexpr UINT kCmdPrintPreview = 32886;
 constexpr UINT kCmdFilePrint = 57607;
 constexpr UINT kCmdFilePrintPreview = 57609;
+// File > page setup of the document.
+constexpr UINT kCmdFilePageSetup = 57605;
 
 bool IsPrintCommand(UINT id) {
   return id == kCmdPrint || id == kCmdPrintPreview || id == kCmdFilePrint || id == kCmdFilePrintPreview;
@@ -495,6 +497,7 @@ struct CDocPrintCommands {
 
   // A print command from a view of `viewKind` (0: the active chart view's).
   bool Route(int viewKind, UINT id, CCmdTarget::Query query, CCmdUI* ui) {
+    if (id == kCmdFilePageSetup) return PageSetup(viewKind, query, ui);
     if (!IsPrintCommand(id)) return false;
     if (query == CCmdTarget::Query::update) {
       if (ui == nullptr) return true;
@@ -516,6 +519,21 @@ struct CDocPrintCommands {
   }
 
   bool operator()(UINT id, CCmdTarget::Query query, CCmdUI* ui) { return Route(0, id, query, ui); }
+
+  // The page setup of the document's print layout, always enabled.
+  bool PageSetup(int viewKind, CCmdTarget::Query query, CCmdUI* ui) {
+    if (query == CCmdTarget::Query::update) {
+      if (ui != nullptr) ui->Enable(TRUE);
+      return true;
+    }
+    if (query != CCmdTarget::Query::execute) return true;
+    if (viewKind == 0) {
+      CChartViewCore* core = DocumentChartView(*doc);
+      viewKind = core != nullptr ? PrintKindOf(*core) : 1;
+    }
+    if (CEditorPrintRun* r = Run()) r->RunPageSetup(AfxGetMainWnd(), viewKind);
+    return true;
+  }
 };
 
 CDocPrintCommands& PrintCommandsOf(CTqDoc& doc) {

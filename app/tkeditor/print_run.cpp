@@ -122,6 +122,30 @@ bool RunPrinterSetup(CWnd* parent) {
   return true;
 }
 
+PageSetupChooser& PageSetupAsker() {
+  static PageSetupChooser& asker = *new PageSetupChooser([](PageSetup& page, CWnd* parent) {
+    CPageSetupDialog dialog(page, parent);
+    if (dialog.DoModal() != IDOK) return false;
+    page = dialog.m_page;
+    return true;
+  });
+  return asker;
+}
+
+bool CEditorPrintRun::RunPageSetup(CWnd* parent, int viewKind) {
+  // The chain overview prints in the orientation of the chain views.
+  const char letter = CPrintManager::GetViewLetter(viewKind);
+  PageSetup page = PrinterPaper();
+  page.Turn(m_manager.ApplyOrientation(letter));
+  if (!PageSetupAsker() || !PageSetupAsker()(page, parent)) return false;
+  const bool landscape = page.IsLandscape();
+  // The paper for every print; the orientation for the prints of this view.
+  PrinterPaper() = page;
+  m_printer.SetOrientation(letter, landscape ? 1 : 0);
+  m_manager.ApplyOrientation(letter);
+  return true;
+}
+
 bool CEditorPrintRun::PrintLetters(const std::string& letters) {
   std::shared_ptr<CPrintJobPages> job = MakeJob(letters);
   if (job == nullptr) {

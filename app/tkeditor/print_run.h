@@ -24,6 +24,10 @@ class ITextViewSource;
 PageSetup& PrinterPaper();
 // The printer setup: the paper and its orientation; true for OK.
 bool RunPrinterSetup(CWnd* parent);
+// Asks the user for the paper and orientation of a page (the page setup
+// dialog); true for OK with the choice in `page`. Tests answer in its place.
+using PageSetupChooser = std::function<bool(PageSetup& page, CWnd* parent)>;
+PageSetupChooser& PageSetupAsker();
 
 class CEditorPrintRun : public IPrintDialogHost,
                         public IPreviewNavigator,
@@ -57,6 +61,11 @@ class CEditorPrintRun : public IPrintDialogHost,
   // a time; the preview does not print, and `ended` runs once it closed
   // (or failed to open). False when nothing was shown.
   bool PreviewForHost(const std::string& letters, std::function<void()> ended);
+  // The page setup (57605) of the document's print layout for the view of
+  // `viewKind` (as BeginPrinting): the user chooses the paper and the
+  // orientation the view prints in; the layout and the view's orientation
+  // setting take it. True for OK.
+  bool RunPageSetup(CWnd* parent, int viewKind);
   // The document's print layout (the page orientation of the views).
   CPrintLayout& Layout() { return m_layout; }
 
@@ -75,6 +84,8 @@ class CEditorPrintRun : public IPrintDialogHost,
   bool CanLeave(bool forward) override;
   void Leave(bool forward) override;
   bool CanPrint() override { return !m_hostMode; }
+  // The step detail view's preview shows one page at a time.
+  bool CanShowTwoPages() override { return m_shown != 'D'; }
   void Print() override;
   void Closed() override;
 

@@ -9,7 +9,9 @@
 #include <wx/wx.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/draw/targets.h"
@@ -131,9 +133,51 @@ class Printout : public wxPrintout {
       continueAfter_ = page + 1;
       return true;
     }
-    // The preview's page is a bitmap of the screen's resolution: the page
-    // draws at the printer's resolution, scaled down to it.
-    cairo_t* cr = dc_->GetCairo();
+    if (!DrawScaled(dc_->GetCairo(), w, h)) return false;
+    continueAfter_ = page + 1;
+    return true;
+  }
+
+ public:
+  // A page of the preview drawn into a picture of w by h pixels (a second
+  // page shown beside the toolkit's); false when the printable has no
+  // such page.
+  bool RenderPreviewPage(int page, int w, int h, wxBitmap& bitmap) {
+    if (!begun_ || !info_.m_bPreview || w <= 0 || h <= 0) return false;
+    if (info_.IsMaxPageKnown() && static_cast<UINT>(page) > info_.GetMaxPage()) return false;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    info_.m_nCurPage = static_cast<UINT>(page);
+    info_.m_bContinuePrinting = TRUE;
+    const bool drawn = DrawScaled(cr, w, h);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    if (drawn) {
+      wxImage image(w, h);
+      const unsigned char* data = cairo_image_surface_get_data(surface);
+      const int stride = cairo_image_surface_get_stride(surface);
+      unsigned char* out = image.GetData();
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          std::uint32_t px = 0;
+          std::memcpy(&px, data + y * stride + x * 4, 4);
+          *out++ = static_cast<unsigned char>(px >> 16);
+          *out++ = static_cast<unsigned char>(px >> 8);
+          *out++ = static_cast<unsigned char>(px);
+        }
+      bitmap = wxBitmap(image);
+    }
+    cairo_surface_destroy(surface);
+    return drawn;
+  }
+
+ private:
+  // The page of info_ on a preview's cairo context of w by h pixels. The
+  // preview's page is a bitmap of the screen's resolution: the page draws
+  // at the printer's resolution, scaled down to it.
+  bool DrawScaled(cairo_t* cr, int w, int h) {
     const int dpi = page_.dpi > 0 ? page_.dpi : 600;
     const int pw = page_.widthMm10 * dpi / 254, ph = page_.heightMm10 * dpi / 254;
     if (pw <= 0 || ph <= 0 || w <= 0 || h <= 0) return false;
@@ -148,12 +192,9 @@ class Printout : public wxPrintout {
       }
     }
     cairo_restore(cr);
-    if (!info_.m_bContinuePrinting) return false;
-    continueAfter_ = page + 1;
-    return true;
+    return info_.m_bContinuePrinting != FALSE;
   }
 
- private:
   // The drawing layer's DC on the cairo context of wx's current page DC.
   bool Bind() {
     wxDC* wdc = GetDC();
@@ -179,6 +220,60 @@ class Printout : public wxPrintout {
   bool prepared_ = false;
   bool begun_ = false;
   int continueAfter_ = 0;
+};
+
+// The toolkit's preview, which shows one page; with two pages on, the page
+// after the current one stands beside it (when there is one).
+class PagesPreview : public wxPrintPreview {
+ public:
+  using wxPrintPreview::wxPrintPreview;
+
+  void SetTwoPages(bool two) { two_ = two; }
+  bool IsTwoPages() const { return two_; }
+  int Shown() { return two_ && GetCurrentPage() < GetMaxPage() ? 2 : 1; }
+
+  bool PaintPage(wxPreviewCanvas* canvas, wxDC& dc) override {
+    auto* out = dynamic_cast<Printout*>(GetPrintout());
+    if (!two_ || out == nullptr) return wxPrintPreview::PaintPage(canvas, dc);
+    int mmW = 0, mmH = 0;
+    out->GetPageSizeMM(&mmW, &mmH);
+    const wxSize ppi = wxGetDisplayPPI();
+    const int zoom = GetZoom();
+    const int w = mmW * (ppi.x > 0 ? ppi.x : 96) * zoom / 2540;
+    const int h = mmH * (ppi.y > 0 ? ppi.y : 96) * zoom / 2540;
+    if (w <= 0 || h <= 0) return false;
+    const wxSize room = canvas->GetClientSize();
+    constexpr int kGap = 20;
+    const int count = Shown();
+    int x = std::max(kGap, (room.x - count * w - (count - 1) * kGap) / 2);
+    const int y = std::max(kGap, (room.y - h) / 2);
+    for (int i = 0; i < count; ++i, x += w + kGap) {
+      const int page = GetCurrentPage() + i;
+      Picture& picture = pictures_[i];
+      if (picture.page != page || !picture.bitmap.IsOk() || picture.bitmap.GetWidth() != w ||
+          picture.bitmap.GetHeight() != h) {
+        picture.page = page;
+        picture.bitmap = wxBitmap();
+        if (!out->RenderPreviewPage(page, w, h, picture.bitmap)) picture.bitmap = wxBitmap();
+      }
+      // The sheet with its shadow, the page's picture on it.
+      dc.SetPen(*wxBLACK_PEN);
+      dc.SetBrush(*wxBLACK_BRUSH);
+      dc.DrawRectangle(x + 3, y + 3, w, h);
+      dc.SetBrush(*wxWHITE_BRUSH);
+      dc.DrawRectangle(x - 1, y - 1, w + 2, h + 2);
+      if (picture.bitmap.IsOk()) dc.DrawBitmap(picture.bitmap, x, y);
+    }
+    return true;
+  }
+
+ private:
+  struct Picture {
+    int page = 0;
+    wxBitmap bitmap;
+  };
+  bool two_ = false;
+  Picture pictures_[2];
 };
 
 wxPrintDialogData dialogData(const PageSetup& page) {
@@ -385,6 +480,9 @@ bool PrintPreview(CPrintable& printable, CFrameWnd* parent, const PageSetup& pag
 namespace {
 
 constexpr int kPreviewClose = 58112;
+constexpr int kPreviewTwoPages = 58113;
+// The button's text while two pages are shown.
+constexpr UINT kPreviewOnePageText = 58117;
 constexpr int kPreviewNext = 58114;
 constexpr int kPreviewPrevious = 58115;
 constexpr int kPreviewPrint = 58116;
@@ -401,7 +499,7 @@ enum class PreviewEnd { closed, next, previous, print };
 // one.
 class NavigatedPreview : public wxPreviewFrame {
  public:
-  NavigatedPreview(wxPrintPreview* preview, wxWindow* parent, const wxString& title,
+  NavigatedPreview(PagesPreview* preview, wxWindow* parent, const wxString& title,
                    std::weak_ptr<IPreviewNavigator> nav)
       : wxPreviewFrame(preview, parent, title), preview_(preview), nav_(std::move(nav)) {
     Bind(wxEVT_CHAR_HOOK, &NavigatedPreview::OnKey, this);
@@ -415,21 +513,23 @@ class NavigatedPreview : public wxPreviewFrame {
     // The bar's own close button gives way to the preview's.
     if (wxWindow* close = m_controlBar->FindWindow(wxID_PREVIEW_CLOSE)) close->Destroy();
     wxSizer* sizer = m_controlBar->GetSizer();
-    auto add = [&](int id, const wxString& text, void (NavigatedPreview::*action)()) {
+    auto add = [&](int id, const wxString& text, void (NavigatedPreview::*action)()) -> wxButton* {
       // The toolkit's window ids stop below the command ids.
       auto* button = new wxButton(m_controlBar, wxID_ANY, text);
       button->Bind(wxEVT_BUTTON, [this, action](wxCommandEvent&) { (this->*action)(); });
       button->Bind(wxEVT_UPDATE_UI, [this, id](wxUpdateUIEvent& e) { e.Enable(IsEnabled(id)); });
       if (sizer != nullptr) sizer->Insert(0, button, 0, wxALIGN_CENTRE_VERTICAL | wxALL, 4);
+      return button;
     };
     add(kPreviewClose, PreviewText(kPreviewClose, "Schließen"), &NavigatedPreview::DoClose);
+    twoPages_ = add(kPreviewTwoPages, PreviewText(kPreviewTwoPages, "Zwei Seiten"), &NavigatedPreview::TogglePages);
     add(kPreviewNext, PreviewText(kPreviewNext, "Nächste Seite"), &NavigatedPreview::Next);
     add(kPreviewPrevious, PreviewText(kPreviewPrevious, "Vorherige Seite"), &NavigatedPreview::Previous);
     add(kPreviewPrint, PreviewText(kPreviewPrint, "Drucken..."), &NavigatedPreview::DoPrint);
     m_controlBar->Layout();
   }
 
-  // The zoom at which a whole page fits the window.
+  // The zoom at which the pages shown fit the window.
   void FitPage() {
     if (m_previewCanvas == nullptr) return;
     const wxSize room = m_previewCanvas->GetClientSize();
@@ -438,16 +538,44 @@ class NavigatedPreview : public wxPreviewFrame {
     const wxSize screen = wxGetDisplayPPI();
     ppiX = screen.x > 0 ? screen.x : 96;
     ppiY = screen.y > 0 ? screen.y : 96;
-    if (pageW <= 0 || pageH <= 0 || room.x <= 40 || room.y <= 40) return;
-    const int zx = (room.x - 40) * 254 / (pageW * ppiX * 10 / 100);
+    const int across = preview_->IsTwoPages() ? 2 : 1;
+    if (pageW <= 0 || pageH <= 0 || room.x <= 40 * across || room.y <= 40) return;
+    const int zx = (room.x - 40 * across) / across * 254 / (pageW * ppiX * 10 / 100);
     const int zy = (room.y - 40) * 254 / (pageH * ppiY * 10 / 100);
     preview_->SetZoom(std::clamp(std::min(zx, zy), 10, 200));
   }
 
   int Page() const { return preview_->GetCurrentPage(); }
+  int Shown() const { return preview_->Shown(); }
+
+  // A command of the bar, as its button runs it; false when the button is
+  // disabled or there is none of that id.
+  bool Command(int id) {
+    if (!IsEnabled(id)) return false;
+    switch (id) {
+      case kPreviewTwoPages:
+        TogglePages();
+        return true;
+      case kPreviewNext:
+        Next();
+        return true;
+      case kPreviewPrevious:
+        Previous();
+        return true;
+      case kPreviewPrint:
+        DoPrint();
+        return true;
+      case kPreviewClose:
+        DoClose();
+        return true;
+      default:
+        return false;
+    }
+  }
 
  private:
-  bool AtLast() const { return Page() >= preview_->GetMaxPage(); }
+  // At the last page: the pages shown reach the highest page.
+  bool AtLast() const { return Page() + Shown() - 1 >= preview_->GetMaxPage(); }
   bool AtFirst() const { return Page() <= preview_->GetMinPage(); }
 
   bool CanLeave(bool forward) const {
@@ -464,6 +592,10 @@ class NavigatedPreview : public wxPreviewFrame {
       case kPreviewPrint: {
         const std::shared_ptr<IPreviewNavigator> nav = nav_.lock();
         return nav != nullptr && nav->CanPrint();
+      }
+      case kPreviewTwoPages: {
+        const std::shared_ptr<IPreviewNavigator> nav = nav_.lock();
+        return nav != nullptr && nav->CanShowTwoPages();
       }
       default:
         return true;
@@ -488,6 +620,20 @@ class NavigatedPreview : public wxPreviewFrame {
     if (IsEnabled(kPreviewPrint)) End(PreviewEnd::print);
   }
   void DoClose() { End(PreviewEnd::closed); }
+  // One page or two side by side, the zoom fitting them to the window.
+  void TogglePages() {
+    const bool two = !preview_->IsTwoPages();
+    preview_->SetTwoPages(two);
+    if (twoPages_ != nullptr)
+      twoPages_->SetLabel(two ? PreviewText(kPreviewOnePageText, "Eine Seite")
+                              : PreviewText(kPreviewTwoPages, "Zwei Seiten"));
+    if (m_controlBar != nullptr) m_controlBar->Layout();
+    FitPage();
+    if (m_previewCanvas != nullptr) {
+      m_previewCanvas->Refresh();
+      m_previewCanvas->Update();
+    }
+  }
 
   void End(PreviewEnd how) {
     end_ = how;
@@ -544,7 +690,8 @@ class NavigatedPreview : public wxPreviewFrame {
     });
   }
 
-  wxPrintPreview* preview_;
+  PagesPreview* preview_;
+  wxButton* twoPages_ = nullptr;
   std::weak_ptr<IPreviewNavigator> nav_;
   PreviewEnd end_ = PreviewEnd::closed;
   bool closed_ = false;
@@ -558,11 +705,11 @@ bool PrintPreview(std::shared_ptr<CPrintable> printable, CFrameWnd* parent, cons
   if (printable == nullptr) return false;
   wxPrintDialogData data = dialogData(page);
   CPrintable& shown = *printable;
-  auto preview = std::make_unique<wxPrintPreview>(new Printout(shown, true, page, printable),
-                                                  new Printout(shown, false, page, printable), &data);
+  auto preview = std::make_unique<PagesPreview>(new Printout(shown, true, page, printable),
+                                                new Printout(shown, false, page, printable), &data);
   if (!preview->IsOk()) return false;
   wxWindow* owner = parent != nullptr ? wxGetTopLevelParent(tk::ui::WxOf(parent)) : nullptr;
-  wxPrintPreview* pages = preview.get();
+  PagesPreview* pages = preview.get();
   PreviewPages() = pages;
   auto* frame =
       new NavigatedPreview(preview.release(), owner, wxString::FromUTF8(page.title), std::move(navigator));
@@ -590,4 +737,16 @@ int GetPrintPreviewPage() {
 
 std::string GetPrintPreviewTitle() {
   return IsPrintPreviewOpen() ? Preview()->GetTitle().utf8_string() : std::string();
+}
+
+int GetPrintPreviewPagesShown() {
+  if (!IsPrintPreviewOpen()) return 0;
+  auto* pages = dynamic_cast<PagesPreview*>(PreviewPages());
+  return pages != nullptr ? pages->Shown() : 1;
+}
+
+bool RunPrintPreviewCommand(UINT id) {
+  if (!IsPrintPreviewOpen()) return false;
+  auto* frame = dynamic_cast<NavigatedPreview*>(Preview().get());
+  return frame != nullptr && frame->Command(static_cast<int>(id));
 }

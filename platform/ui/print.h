@@ -119,10 +119,13 @@ class IPreviewNavigator {
   virtual void Print() = 0;
   // The preview closed by its close button, Escape or the window's close.
   virtual void Closed() = 0;
+  // The preview may show two pages side by side.
+  virtual bool CanShowTwoPages() { return true; }
 };
 
 // The preview with the buttons Print (58116), Previous page (58115), Next
-// page (58114) and Close (58112), and the keys Page Up, Page Down and
+// page (58114), One or two pages (58113; two: the current page and the one
+// after it side by side) and Close (58112), and the keys Page Up, Page Down and
 // Escape; it shares the printable and starts at its first page or, with
 // `atLastPage`, at its last. The page fits the window. A navigator gone
 // meanwhile hears nothing.
@@ -133,6 +136,11 @@ int GetPrintPreviewPage();
 // The title of the open preview; empty without one.
 std::string GetPrintPreviewTitle();
 bool IsPrintPreviewOpen();
+// How many pages the open preview shows side by side; 0 without one.
+int GetPrintPreviewPagesShown();
+// Runs a command of the open preview's bar as its button does; false
+// without a preview, or when that button is disabled.
+bool RunPrintPreviewCommand(UINT id);
 // The number of pages the open preview offers; 0 without one.
 int GetPrintPreviewPageCount();
 // Closes the open preview (as its close button does); false when none is open.

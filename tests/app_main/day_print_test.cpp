@@ -121,7 +121,7 @@ TEST_F(DayPrintTest, ThePreviewDrawsTheLinesThePrintedFileHas) {
   screen.Focus(main);
   Settle();
   const XWindowAttributes at = screen.Attributes(main);
-  constexpr int kPrintItem = 7, kPreviewItem = 8;
+  constexpr int kPreviewItem = 8;
   FileMenuItem(screen, at, kPreviewItem);
   const Window dialog = WaitForWindow(screen, "Seitenansicht");
   ASSERT_NE(0u, dialog) << "no print dialog";
@@ -147,15 +147,7 @@ TEST_F(DayPrintTest, ThePreviewDrawsTheLinesThePrintedFileHas) {
   Settle();
 
   // File > Drucken into a file: the same view printed.
-  FileMenuItem(screen, at, kPrintItem);
-  const Window print = WaitForWindow(screen, "Drucken");
-  ASSERT_NE(0u, print) << "no print dialog";
-  ClickPrintDialog(screen, print, 12, 31);  // print into a file
-  ClickPrintDialog(screen, print, 190, 117);  // OK
-  Settle();
-  std::filesystem::path pdf;
-  for (const auto& entry : std::filesystem::directory_iterator(dir_))
-    if (entry.path().extension() == ".pdf") pdf = entry.path();
+  const std::filesystem::path pdf = PrintViewIntoFile(screen, at);
   CloseEditor(screen, main, editor);
   ASSERT_FALSE(pdf.empty()) << "nothing printed into " << dir_;
   EXPECT_GE(pdftest::PdfPages(pdf.string()), 1);

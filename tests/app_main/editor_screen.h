@@ -817,6 +817,15 @@ class FramesTest : public app_main_fixture::EditorTest {
     screen.Focus(main);
     Settle();
   }
+  // The same block opened with the user's home in the case's folder (where
+  // a print into a file goes).
+  void OpenLinearPrintingHere(Screen& screen, Child& editor, Window& main) {
+    ASSERT_TRUE(screen.ok());
+    main = OpenBlockPrintingHere(screen, editor, "editor1");
+    ASSERT_NE(0u, main);
+    screen.Focus(main);
+    Settle();
+  }
   // The editor as the user starts it on the project, with its main window.
   Child StartEditor(const std::string& stem) {
     ::setenv("DISPLAY", display_.c_str(), 1);
@@ -970,6 +979,22 @@ class FramesTest : public app_main_fixture::EditorTest {
     for (int i = 0; i < index; ++i) screen.Key(XK_Down);
     screen.Key(XK_Return);
     Settle();
+  }
+  // File > Drucken of the active view into a file in the case's folder
+  // (opened by OpenBlockPrintingHere); the file, empty when none came.
+  std::filesystem::path PrintViewIntoFile(Screen& screen, const XWindowAttributes& at) {
+    constexpr int kPrintItem = 7;
+    FileMenuItem(screen, at, kPrintItem);
+    const Window print = WaitForWindow(screen, "Drucken");
+    EXPECT_NE(0u, print) << "no print dialog";
+    if (print == 0) return {};
+    ClickPrintDialog(screen, print, 12, 31);    // print into a file
+    ClickPrintDialog(screen, print, 190, 117);  // OK
+    Settle();
+    std::filesystem::path pdf;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_))
+      if (entry.path().extension() == ".pdf") pdf = entry.path();
+    return pdf;
   }
   // A point of the print dialog given in its template's dialog units (the
   // template is 280 by 132 units).
