@@ -2,7 +2,8 @@
 // the print dialog's "by print options" with the options' views O0P0000,
 // the preview paging with Next across into the permanent instructions and
 // with Previous back into the overview, closed with Escape; then File >
-// print into a PDF file with the same choice (pictures editor_preview_*.png).
+// print into a PDF file with the same choice; the preview's "Zwei Seiten"
+// shows two pages side by side (pictures editor_preview_*.png).
 #include <gmock/gmock.h>
 
 #include <cstdlib>
@@ -81,6 +82,25 @@ TEST_F(PrintPreviewTest, PreviewPagesAcrossTheViewsAndPrintsIntoAFile) {
   Settle();
   EXPECT_TRUE(screen.Save(Artifact("preview_overview")));
   ASSERT_NE(0u, preview) << "no preview of the overview: " << app_main_fixture::ReadFile(editor.err);
+
+  // The bar's "Zwei Seiten": the first page and the next side by side, the
+  // gap between them in the middle of the window where the one page was;
+  // pressed again it shows one page.
+  {
+    const XWindowAttributes p = screen.Attributes(preview);
+    const int midX = p.x + p.width / 2, midY = p.y + p.height / 2;
+    const auto background = [&] { return screen.PixelAt(p.x + 6, midY); };
+    const auto middle = [&] { return screen.PixelAt(midX, midY); };
+    EXPECT_NE(background(), middle()) << "one page: its sheet lies in the middle";
+    constexpr int kTwoPagesX = 439, kBarY = 22;
+    screen.Click(p.x + kTwoPagesX, p.y + kBarY);
+    Settle();
+    EXPECT_TRUE(screen.Save(Artifact("preview_two_pages")));
+    EXPECT_EQ(background(), middle()) << "two pages: the gap between them lies in the middle";
+    screen.Click(p.x + kTwoPagesX, p.y + kBarY);
+    Settle();
+    EXPECT_NE(background(), middle()) << "one page again";
+  }
 
   // Next through the overview's pages into the permanent instructions.
   Window permanent = 0;
