@@ -165,23 +165,32 @@ bool CEditorPrintRun::PrintLetters(const std::string& letters) {
       break;
     }
   bool printed = false;
+  // The page that prints, and the user's cancel between the pages.
+  CPrintingDialog printing(AfxGetMainWnd(), m_hooks.blockName);
   if (m_dialog.m_option != 0) {
     const std::string path =
         m_dialog.m_fileName.empty() ? DefaultPdfPath(m_hooks.blockName) : m_dialog.m_fileName;
-    printed = PrintToPdf(*job, path, setup);
+    printed = PrintToPdf(*job, path, setup, &printing);
     if (!printed)
       m_error = !job->GetError().empty() ? job->GetError()
                                          : "Die Datei \"" + path + "\" konnte nicht geschrieben werden.";
   } else {
     std::string noPrinter;
-    printed = PrintToPrinter(*job, AfxGetMainWnd(), false, setup, &noPrinter);
+    printed = PrintToPrinter(*job, AfxGetMainWnd(), false, setup, &noPrinter, &printing);
     if (!printed)
       m_error = !job->GetError().empty() ? job->GetError()
                 : !noPrinter.empty()     ? noPrinter
                                          : "Der Drucker hat nicht gedruckt.";
   }
+  // Cancelled by the user: the rest of the job's views are skipped, and
+  // nothing is reported (a file begun is removed).
+  const bool cancelled = !printed && printing.IsCancelled();
+  if (cancelled) {
+    m_manager.SetAbort();
+    m_error = "Der Druck wurde abgebrochen.";
+  }
   EndPrintRun();
-  if (!printed && !job->IsErrorReported()) Report(m_error);
+  if (!printed && !cancelled && !job->IsErrorReported()) Report(m_error);
   return printed;
 }
 

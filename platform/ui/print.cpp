@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 #include <dlfcn.h>
+#include <wx/evtloop.h>
 #include <wx/graphics.h>
 #include <wx/print.h>
 #include <wx/printdlg.h>
@@ -23,7 +24,82 @@ void CPrintable::OnPrepareDC(CDC*, CPrintInfo* info) {
   if (info != nullptr && !info->IsMaxPageKnown()) info->m_bContinuePrinting = info->m_nCurPage == 1;
 }
 
-bool PrintToPdf(CPrintable& printable, const std::string& path, const PageSetup& page) {
+namespace {
+constexpr UINT kPrintingPageText = 58118;
+constexpr UINT kPrintingCancelText = 58119;
+
+wxString PrintingText(UINT id, const char* fallback) {
+  return wxString::FromUTF8(tk::resources::AppResources().LoadString(id).value_or(fallback));
+}
+
+// The line of the page that prints (the language file's text with the
+// number in place of its %u).
+wxString PrintingPage(UINT page) {
+  wxString text = PrintingText(kPrintingPageText, "Seite %u wird gedruckt...");
+  text.Replace("%u", wxString::Format("%u", page));
+  return text;
+}
+}  // namespace
+
+struct CPrintingDialog::Window {
+  wxWeakRef<wxDialog> dialog;
+  wxStaticText* page = nullptr;
+  wxButton* cancel = nullptr;
+};
+
+CPrintingDialog::CPrintingDialog(CWnd* parent, const std::string& title) : window_(std::make_unique<Window>()) {
+  wxWindow* owner = parent != nullptr ? wxGetTopLevelParent(tk::ui::WxOf(parent)) : nullptr;
+  auto* dialog = new wxDialog(owner, wxID_ANY, wxString::FromUTF8(title), wxDefaultPosition, wxDefaultSize,
+                              wxCAPTION);
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  window_->page = new wxStaticText(dialog, wxID_ANY, PrintingPage(1));
+  window_->cancel = new wxButton(dialog, wxID_ANY, PrintingText(kPrintingCancelText, "Abbrechen"));
+  window_->cancel->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { cancelled_ = true; });
+  sizer->Add(window_->page, 0, wxALL | wxEXPAND, 12);
+  sizer->Add(window_->cancel, 0, wxLEFT | wxRIGHT | wxBOTTOM | wxALIGN_CENTRE_HORIZONTAL, 12);
+  dialog->SetSizerAndFit(sizer);
+  dialog->SetMinSize(wxSize(260, -1));
+  dialog->Fit();
+  dialog->CentreOnParent();
+  dialog->Show();
+  window_->dialog = dialog;
+}
+
+CPrintingDialog::~CPrintingDialog() {
+  if (wxDialog* dialog = window_->dialog.get()) dialog->Destroy();
+}
+
+bool CPrintingDialog::Continue(UINT page) {
+  wxDialog* dialog = window_->dialog.get();
+  if (dialog == nullptr) return !cancelled_;
+  if (!cancelled_) window_->page->SetLabel(PrintingPage(page));
+  // The user's input to this window only, what came since the last page
+  // (a print that keeps the program's windows from input leaves this one).
+  if (!dialog->IsEnabled()) dialog->Enable();
+  {
+    wxWindowDisabler others(dialog);
+    // Input and drawing only: no timer of the program runs inside the print.
+    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
+      loop->YieldFor(wxEVT_CATEGORY_UI | wxEVT_CATEGORY_USER_INPUT);
+    else
+      wxTheApp->ProcessPendingEvents();
+  }
+  return !cancelled_;
+}
+
+void CPrintingDialog::PressCancel() {
+  if (window_->dialog.get() == nullptr) return;
+  wxCommandEvent click(wxEVT_BUTTON, window_->cancel->GetId());
+  click.SetEventObject(window_->cancel);
+  wxPostEvent(window_->cancel, click);
+}
+
+std::string CPrintingDialog::GetTitle() const {
+  wxDialog* dialog = window_->dialog.get();
+  return dialog != nullptr ? dialog->GetTitle().utf8_string() : std::string();
+}
+
+bool PrintToPdf(CPrintable& printable, const std::string& path, const PageSetup& page, IPrintAbort* abort) {
   CPrintInfo info;
   info.m_bDirect = TRUE;
   if (!printable.OnPreparePrinting(&info)) return false;
@@ -37,6 +113,10 @@ bool PrintToPdf(CPrintable& printable, const std::string& path, const PageSetup&
     info.m_bLandscape = page.IsLandscape() ? TRUE : FALSE;
     printable.OnBeginPrinting(&dc, &info);
     for (UINT p = info.GetFromPage(); p <= info.GetToPage(); ++p) {
+      if (abort != nullptr && !abort->Continue(p)) {
+        ok = false;
+        break;
+      }
       info.m_nCurPage = p;
       info.m_bContinuePrinting = TRUE;
       info.m_bLandscape = page.IsLandscape() ? TRUE : FALSE;
@@ -76,8 +156,9 @@ namespace {
 // end of the print job, or the preview closing).
 class Printout : public wxPrintout {
  public:
-  Printout(CPrintable& p, bool preview, const PageSetup& page, std::shared_ptr<CPrintable> keep = {})
-      : wxPrintout(wxString::FromUTF8(page.title)), p_(p), keep_(std::move(keep)), page_(page) {
+  Printout(CPrintable& p, bool preview, const PageSetup& page, std::shared_ptr<CPrintable> keep = {},
+           IPrintAbort* abort = nullptr)
+      : wxPrintout(wxString::FromUTF8(page.title)), p_(p), keep_(std::move(keep)), page_(page), abort_(abort) {
     info_.m_bPreview = preview ? TRUE : FALSE;
   }
   ~Printout() override {
@@ -126,6 +207,9 @@ class Printout : public wxPrintout {
     int w = 0, h = 0;
     GetDC()->GetSize(&w, &h);
     if (!info_.m_bPreview) {
+      // A page the user cancelled ends the job (the toolkit counts it
+      // cancelled).
+      if (abort_ != nullptr && !abort_->Continue(static_cast<UINT>(page))) return false;
       p_.OnPrepareDC(dc_.get(), &info_);
       if (!info_.m_bContinuePrinting) return false;
       info_.m_rectDraw = CRect(0, 0, w, h);
@@ -214,6 +298,7 @@ class Printout : public wxPrintout {
   CPrintable& p_;
   std::shared_ptr<CPrintable> keep_;  // a shared printable lives as long as its printouts
   PageSetup page_;
+  IPrintAbort* abort_ = nullptr;
   CPrintInfo info_;
   std::unique_ptr<CCairoDC> dc_;
   std::unique_ptr<CRecordingDC> measure_;
@@ -415,7 +500,7 @@ void FindPrinterLater(std::function<void(const std::string&)> found) {
 }
 
 bool PrintToPrinter(CPrintable& printable, CWnd* parent, bool showDialog, const PageSetup& page,
-                    std::string* error) {
+                    std::string* error, IPrintAbort* abort) {
   // The print runs a loop of its own, and its dialog shows only after some
   // turns of it: until the print is over no window of the program takes
   // input, or a second command (another print, closing the main window)
@@ -432,7 +517,7 @@ bool PrintToPrinter(CPrintable& printable, CWnd* parent, bool showDialog, const 
     if (!printer.empty()) data.GetPrintData().SetPrinterName(wxString::FromUTF8(printer));
   }
   wxPrinter printer(&data);
-  Printout out(printable, false, page);
+  Printout out(printable, false, page, {}, abort);
   return printer.Print(parent != nullptr ? tk::ui::WxOf(parent) : nullptr, &out, showDialog);
 }
 

@@ -84,15 +84,50 @@ struct PageSetup {
   }
 };
 
-// Prints into a PDF file. False when the printable cancelled, no page was
-// printed or the file could not be written (then no file is left behind).
-bool PrintToPdf(CPrintable& printable, const std::string& path, const PageSetup& page = {});
+// Asked before each page of a print whether to go on (the abort procedure
+// of a print): false once the user cancelled.
+class IPrintAbort {
+ public:
+  virtual ~IPrintAbort() = default;
+  virtual bool Continue(UINT page) = 0;
+  virtual bool IsCancelled() const = 0;
+};
+
+// The window a running print shows: the page that prints and a cancel
+// button, which takes the user's input between the pages (no other window
+// of the program takes any meanwhile). Shown while the object lives.
+class CPrintingDialog : public IPrintAbort {
+ public:
+  CPrintingDialog(CWnd* parent, const std::string& title);
+  ~CPrintingDialog() override;
+  CPrintingDialog(const CPrintingDialog&) = delete;
+  CPrintingDialog& operator=(const CPrintingDialog&) = delete;
+  bool Continue(UINT page) override;
+  bool IsCancelled() const override { return cancelled_; }
+  // Presses the cancel button as the user's click does: heard between the
+  // pages.
+  void PressCancel();
+  // The window's title; empty when it could not be shown.
+  std::string GetTitle() const;
+
+ private:
+  struct Window;
+  std::unique_ptr<Window> window_;
+  bool cancelled_ = false;
+};
+
+// Prints into a PDF file. False when the printable cancelled, `abort`
+// stopped the print, no page was printed or the file could not be written
+// (then no file is left behind).
+bool PrintToPdf(CPrintable& printable, const std::string& path, const PageSetup& page = {},
+                IPrintAbort* abort = nullptr);
 // Prints through the GTK print system; with showDialog the user picks the
 // printer (a cancelled dialog answers false), else the desktop's default
 // printer takes the print. False with `error` set when no printer answers.
-// No window of the program takes input until the print is over.
+// No window of the program takes input until the print is over (but the
+// window of `abort`, which may stop the print between its pages).
 bool PrintToPrinter(CPrintable& printable, CWnd* parent, bool showDialog, const PageSetup& page = {},
-                    std::string* error = nullptr);
+                    std::string* error = nullptr, IPrintAbort* abort = nullptr);
 // Asks the desktop's print system for the printer a print without dialog
 // goes to (the default printer, else the first that is not a file) without
 // waiting: `found` runs once on the program's loop when the print system
