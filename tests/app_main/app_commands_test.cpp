@@ -240,7 +240,7 @@ TEST_F(FramesTest, AUsersDayThroughTheFileMenu) {
     Settle();
   };
   constexpr int kFileMenu = 22, kInsertMenu = 173;
-  constexpr int kInsertStepPair = 42, kSave = 88, kCloseAll = 160, kRecentFirst = 313;
+  constexpr int kInsertStepPair = 42, kSave = 88, kCloseAll = 160, kRecentFirst = 338;
   // The file menu's row below its first recent entry and the one after it
   // (dark with two entries: the second entry and "Beenden"); the first
   // entry's own row.
