@@ -120,7 +120,12 @@ void CDocCpuLink::OnOpened() {
   // The opening goes later: this runs inside its own watch.
   m_finishedOpening = std::move(m_opening);
   if (!std::exchange(m_connectWanted, false)) return;  // switched off meanwhile: the connection goes
-  m_doc.OnDisplayConnected(ConnectedDisplay(m_cpu.FinishConnect(std::move(opened))));
+  // Errors of the start are shown, whatever request runs when it ends.
+  auto& quiet = DocApp().switchQuietMode;
+  const bool wasQuiet = quiet ? quiet(false) : false;
+  const DWORD r = ConnectedDisplay(m_cpu.FinishConnect(std::move(opened)));
+  if (quiet) quiet(wasQuiet);
+  m_doc.OnDisplayConnected(r);
 }
 
 void CDocCpuLink::CancelConnect() { Disconnect(); }
