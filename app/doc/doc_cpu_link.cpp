@@ -108,7 +108,10 @@ DWORD CDocCpuLink::BeginDisplay() {
     m_opening.reset();
   }
   m_openingFor = {path, db};
-  m_opening = std::make_unique<CLinkOpening>(watch, path, db, [this] { OnOpened(); });
+  // The controller's state connection is opened with it while the
+  // document has none.
+  const bool withMode = !m_doc.GetCpuModeProxy().HasMode();
+  m_opening = std::make_unique<CLinkOpening>(watch, path, db, withMode, [this] { OnOpened(); });
   if (m_opening->Started()) return kDisplayConnecting;
   m_opening.reset();
   m_connectWanted = false;
@@ -125,10 +128,15 @@ void CDocCpuLink::OnOpened() {
   const bool wasQuiet = quiet ? quiet(false) : false;
   const DWORD r = ConnectedDisplay(m_cpu.FinishConnect(std::move(opened)));
   if (quiet) quiet(wasQuiet);
+  // The display that comes on takes the state connection opened with it.
+  m_openedMode = m_finishedOpening->TakeMode();
   m_doc.OnDisplayConnected(r);
+  m_openedMode.reset();
 }
 
 void CDocCpuLink::CancelConnect() { Disconnect(); }
+
+std::optional<CCPUModeOpening> CDocCpuLink::TakeOpenedMode() { return std::exchange(m_openedMode, std::nullopt); }
 
 DWORD CDocCpuLink::ConnectedDisplay(DWORD r) {
   if (r == 0) {

@@ -590,10 +590,16 @@ void CTqDoc::SwitchStatusDisplayOff() {
 }
 
 void CTqDoc::AttachCpuMode() {
+  std::optional<CCPUModeOpening> opened = m_cpuLink ? m_cpuLink->TakeOpenedMode() : std::nullopt;
   if (!m_cpuMode.HasMode()) {
     // Without a controller the document shows it online without a state.
+    // The state connection opened with the display's connection is taken
+    // without waiting for the controller again.
     const CBlockLink::COnlinePath* path = m_link ? m_link->UpdateOnlinePath() : nullptr;
-    if (path) m_cpuMode.Attach(path->path);
+    if (path && opened && opened->path == path->path)
+      m_cpuMode.Attach(std::move(*opened));
+    else if (path)
+      m_cpuMode.Attach(path->path);
   } else if (m_cpuMode.IsConnected()) {
     m_cpuMode.RefreshForceState();
   }

@@ -76,6 +76,9 @@ class ITqCpuLink {
   // The connecting display is not wanted any more: what the connection
   // gets is dropped.
   virtual void CancelConnect() {}
+  // The controller's state connection that the connection's opening made
+  // as well (once; none when it made none).
+  virtual std::optional<CCPUModeOpening> TakeOpenedMode() { return std::nullopt; }
   // One tick of the status timer: 0, or the failure that ended the display
   // (reported).
   virtual DWORD OnStatusTimer() = 0;

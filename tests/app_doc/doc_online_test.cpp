@@ -502,6 +502,14 @@ class LoopWatches {
     }
     return done();
   }
+  // Waits until a watch has something to read, without calling it; false
+  // when none has within ten seconds (the failure guard).
+  bool Readable() const {
+    std::vector<pollfd> fds;
+    for (const std::weak_ptr<Watch>& w : watches_)
+      if (std::shared_ptr<Watch> watch = w.lock(); watch && !watch->resting) fds.push_back({watch->fd, POLLIN, 0});
+    return !fds.empty() && ::poll(fds.data(), fds.size(), 10000) > 0;
+  }
   // No watch waits any more.
   bool Resting() const {
     return std::none_of(watches_.begin(), watches_.end(), [](const std::weak_ptr<Watch>& w) {
@@ -568,6 +576,30 @@ TEST_F(DocOnlineTest, TheStatusCommandConnectsWithoutHoldingTheWindow) {
   EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
   ASSERT_TRUE(command());
   EXPECT_FALSE(doc->IsStatusDisplayOn());
+}
+
+// The controller's state connection is opened with the display's
+// connection: a controller that stops once both were opened, before the
+// window takes them, holds nothing up, and the document has its CPU mode.
+TEST_F(DocOnlineTest, TheStateConnectionOpensWithTheDisplaysConnection) {
+  std::unique_ptr<CTqDocV3> doc;
+  ASSERT_NO_FATAL_FAILURE(OpenRunningChart(doc, kInstanceDb));
+  LoopWatches loop;
+  boxes.clear();
+  ASSERT_FALSE(doc->GetCpuModeProxy().HasMode());
+  ASSERT_TRUE(doc->OnToggleMonitorCommand());
+  ASSERT_TRUE(doc->IsConnectingToController());
+  ASSERT_TRUE(loop.Readable()) << "the opening does not end";
+  ASSERT_EQ(0, kill(controller_, SIGSTOP));
+  ASSERT_TRUE(loop.Until([&] { return !doc->IsConnectingToController(); }));
+  EXPECT_TRUE(doc->IsStatusDisplayOn());
+  EXPECT_TRUE(doc->GetCpuModeProxy().HasMode());
+  EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
+  ASSERT_EQ(0, kill(controller_, SIGCONT));
+  ASSERT_TRUE(doc->OnToggleMonitorCommand());
+  EXPECT_FALSE(doc->IsStatusDisplayOn());
+  doc.reset();
+  CJobManager::Instance().Shutdown();
 }
 
 // Following the active step: the sequencer's displayed step is asked for
