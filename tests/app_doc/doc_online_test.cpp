@@ -859,10 +859,11 @@ TEST_F(DocOnlineTest, TheDocumentSynchronisesTheSequencerWithTheProcess) {
 
 // The other ways of switching the display on connect as the user's command
 // does: the host's request to show the status (the jump to the active step
-// with it) and the synchronisation return at once against a stopped
-// controller, the display waiting; its failure is told once and what
-// waited for the display does not follow. Against a running controller the
-// display comes on once connected, and the synchronisation starts then.
+// with it), the synchronisation and the sequencer's control dialog return
+// at once against a stopped controller, the display waiting; its failure is
+// told once and what waited for the display does not follow. Against a
+// running controller the display comes on once connected, and the
+// synchronisation starts or the dialog opens then.
 TEST_F(DocOnlineTest, EveryWayIntoTheStatusDisplayConnectsWithoutHoldingTheWindow) {
   std::unique_ptr<CTqDocV3> doc;
   ASSERT_NO_FATAL_FAILURE(OpenRunningChart(doc, kInstanceDb, 1));
@@ -874,8 +875,19 @@ TEST_F(DocOnlineTest, EveryWayIntoTheStatusDisplayConnectsWithoutHoldingTheWindo
     ++dialogs;
     return std::make_unique<SyncDialog>(hidden);
   };
+  struct ControlDialog : ISequencerDialog {
+    void CheckChanges() override {}
+  };
+  int controlDialogs = 0;
+  DocApp().openControlDialog = [&](CTqDoc&, CTqController&) {
+    ++controlDialogs;
+    return std::make_unique<ControlDialog>();
+  };
   struct Unhook {
-    ~Unhook() { DocApp().openSyncDialog = nullptr; }
+    ~Unhook() {
+      DocApp().openSyncDialog = nullptr;
+      DocApp().openControlDialog = nullptr;
+    }
   } unhook;
   struct Way {
     const char* name;
@@ -890,14 +902,21 @@ TEST_F(DocOnlineTest, EveryWayIntoTheStatusDisplayConnectsWithoutHoldingTheWindo
       {"the synchronisation",
        [&] { doc->OnCmdMsg(CDocSync::kCmdSync, CCmdTarget::Query::execute, nullptr); },
        [&] { return doc->Sync().GetManager() != nullptr && dialogs == 1; }},
+      // Asked twice while it connects, the dialog opens once.
+      {"the sequencer's control dialog",
+       [&] {
+         doc->OnCmdMsg(CTqDoc::kCmdSequencerControl, CCmdTarget::Query::execute, nullptr);
+         doc->OnCmdMsg(CTqDoc::kCmdSequencerControl, CCmdTarget::Query::execute, nullptr);
+       },
+       [&] { return doc->Sequencer().IsControlDialogOpen() && controlDialogs == 1; }},
   };
   for (const Way& way : ways) {
     SCOPED_TRACE(way.name);
-    dialogs = 0;
+    dialogs = controlDialogs = 0;
     boxes.clear();
     ASSERT_NO_FATAL_FAILURE(ConnectToStopped(controller_, *doc, loop, boxes, way.begin));
     EXPECT_EQ(nullptr, doc->Sync().GetManager());
-    EXPECT_EQ(0, dialogs);
+    EXPECT_EQ(0, dialogs + controlDialogs);
 
     boxes.clear();
     ASSERT_EQ(0, kill(controller_, SIGCONT));
