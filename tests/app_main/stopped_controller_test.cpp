@@ -187,7 +187,9 @@ TEST_F(StoppedControllerTest, SwitchedOnAgainstAStoppedControllerTheWindowWaitsF
   EXPECT_TRUE(screen.SaveBottom(Artifact("stopped_script"), main, 28));
   const Window scriptBox = WaitForBox(screen, kStatusTitle);
   EXPECT_NE(0u, scriptBox) << "the failed connection of the scripted display is not told";
-  if (scriptBox != 0) EXPECT_TRUE(AnswerBox(screen, kStatusTitle));
+  if (scriptBox != 0) {
+    EXPECT_TRUE(AnswerBox(screen, kStatusTitle));
+  }
   EXPECT_TRUE(ShowsSoon(screen, [&] { return InStatusBar(screen, main, kCyan) == 0; }))
       << "the CPU pane still shows the scripted display connecting";
   ASSERT_EQ(0, ::kill(plc, SIGCONT));
