@@ -24,13 +24,13 @@ CRealCPUMode::CRealCPUMode(std::string key)
 
 CRealCPUMode::~CRealCPUMode() = default;
 
-BOOL CRealCPUMode::Init(const std::shared_ptr<tk::onl::Connection>& connection) {
-  const BOOL stateStarted = m_stateJob->SetConnection(connection) && m_stateJob->Start();
-  CCpuInfo info;
-  GetCPUInfo(info);
-  m_forceSupported = (info.words[1] & CCpuInfo::kForceSupported) != 0 ? TRUE : FALSE;
+BOOL CRealCPUMode::Init(const CCPUModeOpening& opened) {
+  const BOOL stateStarted =
+      m_stateJob->SetConnection(opened.connection, &opened.info) && m_stateJob->Start(opened.state);
+  m_forceSupported = (opened.info.words[1] & CCpuInfo::kForceSupported) != 0 ? TRUE : FALSE;
   BOOL forceStarted = TRUE;
-  if (m_forceSupported) forceStarted = m_forceJob->SetConnection(connection) && m_forceJob->Start();
+  if (m_forceSupported)
+    forceStarted = m_forceJob->SetConnection(opened.connection, &opened.info) && m_forceJob->Start(opened.forced);
   return stateStarted && forceStarted;
 }
 
@@ -93,7 +93,15 @@ CCPUModeProxy::~CCPUModeProxy() { Detach(); }
 
 BOOL CCPUModeProxy::Attach(const std::string& onlinePath) {
   m_lost = FALSE;
-  CRealCPUMode* mode = CCPUModeManager::Instance().GetMode(onlinePath);
+  return Hold(CCPUModeManager::Instance().GetMode(onlinePath));
+}
+
+BOOL CCPUModeProxy::Attach(CCPUModeOpening opened) {
+  m_lost = FALSE;
+  return Hold(CCPUModeManager::Instance().GetMode(std::move(opened)));
+}
+
+BOOL CCPUModeProxy::Hold(CRealCPUMode* mode) {
   if (!mode) return FALSE;
   // A proxy holds one mode: a mode it held before is left.
   if (mode == m_mode) return TRUE;
@@ -164,23 +172,46 @@ CCPUModeManager& CCPUModeManager::Instance() {
   return manager;
 }
 
+CCPUModeOpening CCPUModeManager::Open(const std::string& onlinePath) {
+  CCPUModeOpening opened;
+  opened.path = onlinePath;
+  if (onlinePath.empty()) return opened;
+  std::unique_ptr<tk::onl::Connection> link;
+  if (tk::onl::Connection::Open(onlinePath, link, nullptr, tk::onl::kWindowDeadlines) != 0) return opened;
+  bool run = false;
+  uint32_t forced = 0;
+  if (CJob::ReadCpuInfo(*link, opened.info, &run, &forced) != 0) return opened;
+  opened.state = run ? 3 : 1;
+  opened.forced = forced;
+  opened.connection = std::move(link);
+  return opened;
+}
+
 CRealCPUMode* CCPUModeManager::GetMode(const std::string& onlinePath) {
-  if (onlinePath.empty()) return nullptr;
-  std::unique_ptr<tk::onl::Connection> opened;
-  if (tk::onl::Connection::Open(onlinePath, opened, nullptr, tk::onl::kWindowDeadlines) != 0) return nullptr;
-  const std::string key = ControllerKey(onlinePath);
+  // The known mode is asked whether its controller still answers.
+  return TakeMode(Open(onlinePath), [](CRealCPUMode& known) { return known.RefreshCPUState() != FALSE; });
+}
+
+CRealCPUMode* CCPUModeManager::GetMode(CCPUModeOpening opened) {
+  // Nothing waits: the known mode's connection holds and no question of
+  // it waits past its deadline.
+  return TakeMode(std::move(opened), [](CRealCPUMode& known) { return known.IsAnswering() != FALSE; });
+}
+
+CRealCPUMode* CCPUModeManager::TakeMode(CCPUModeOpening opened, bool (*stays)(CRealCPUMode&)) {
+  if (!opened.connection) return nullptr;
+  const std::string key = ControllerKey(opened.path);
   // The controller has its mode already: the connection just opened goes.
   if (auto it = m_modes.find(key); it != m_modes.end()) {
     CRealCPUMode* known = it->second.get();
-    if (known->RefreshCPUState()) return known;
+    if (stays(*known)) return known;
     // The controller went away and answers anew: the documents of the old
     // connection lost it, and a new mode takes its place.
     known->DetachAll();
     if (FindMode(key) == known) RemoveMode(known);
   }
   auto mode = std::make_unique<CRealCPUMode>(key);
-  const std::shared_ptr<tk::onl::Connection> connection = std::move(opened);
-  if (!mode->Init(connection)) return nullptr;
+  if (!mode->Init(opened)) return nullptr;
   CRealCPUMode* made = mode.get();
   m_modes.emplace(key, std::move(mode));
   return made;

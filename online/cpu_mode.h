@@ -42,6 +42,17 @@ class CAbstractCPUMode {
 
 class CCPUModeProxy;
 
+// A controller's state connection opened and read (CCPUModeManager::Open),
+// on any thread: the window's thread makes the shared mode of it without
+// asking the controller.
+struct CCPUModeOpening {
+  std::string path;
+  std::shared_ptr<tk::onl::Connection> connection;  // null: none could be had
+  CCpuInfo info;
+  BYTE state = 0;    // 3 run, 1 stop
+  DWORD forced = 0;  // the forced inputs, when the controller shows them
+};
+
 // The shared mode of one controller.
 class CRealCPUMode : public CAbstractCPUMode, public ICpuModeOwner {
  public:
@@ -51,9 +62,9 @@ class CRealCPUMode : public CAbstractCPUMode, public ICpuModeOwner {
   CRealCPUMode(const CRealCPUMode&) = delete;
   CRealCPUMode& operator=(const CRealCPUMode&) = delete;
 
-  // Starts the CPU jobs on the connection (the force job only when the
-  // controller supports forcing): TRUE when every started job started.
-  BOOL Init(const std::shared_ptr<tk::onl::Connection>& connection);
+  // Starts the CPU jobs on the opened connection (the force job only when
+  // the controller supports forcing): TRUE when every started job started.
+  BOOL Init(const CCPUModeOpening& opened);
   void Register(CCPUModeProxy* proxy);
   // The last proxy that leaves takes the mode from the manager, stops the
   // jobs, closes the connection and destroys the mode.
@@ -101,6 +112,9 @@ class CCPUModeProxy : public CAbstractCPUMode {
   // Clears the lost mark and registers with the shared mode of the
   // controller on the online path: 1, or 0 when there is no connection.
   BOOL Attach(const std::string& onlinePath);
+  // The same with the connection opened already (CCPUModeManager::Open):
+  // nothing waits for the controller.
+  BOOL Attach(CCPUModeOpening opened);
   // Clears the lost mark; 1 when it left a mode.
   BOOL Detach();
   // Takes the other proxy's mode and lost mark (registered with the other's
@@ -133,6 +147,8 @@ class CCPUModeProxy : public CAbstractCPUMode {
   CRealCPUMode* GetMode() const { return m_mode; }
 
  private:
+  // Registers with the mode (none: FALSE), leaving the one held before.
+  BOOL Hold(CRealCPUMode* mode);
   CRealCPUMode* m_mode = nullptr;
   BOOL m_lost = FALSE;
 };
@@ -144,6 +160,12 @@ class CCPUModeManager {
   // The shared mode of the controller on the online path, made when there
   // is none; null when no connection can be had or its jobs do not start.
   CRealCPUMode* GetMode(const std::string& onlinePath);
+  // Opens the controller's state connection and reads what its mode starts
+  // with; any thread, nothing of the manager's is touched.
+  static CCPUModeOpening Open(const std::string& onlinePath);
+  // The shared mode of the opened controller without waiting for it: a
+  // known mode of the controller stays while its connection holds.
+  CRealCPUMode* GetMode(CCPUModeOpening opened);
   // Takes the mode from the manager and destroys it.
   void RemoveMode(CRealCPUMode* mode);
   // The mode of a controller while one exists, else null.
@@ -152,5 +174,8 @@ class CCPUModeManager {
 
  private:
   CCPUModeManager() = default;
+  // The known mode stays when `stays` holds for it; else a new one is
+  // made on the opened connection.
+  CRealCPUMode* TakeMode(CCPUModeOpening opened, bool (*stays)(CRealCPUMode&));
   std::map<std::string, std::unique_ptr<CRealCPUMode>> m_modes;
 };

@@ -153,16 +153,25 @@ BOOL CJob::OpenConnection(const std::string& onlinePath) {
   return TRUE;
 }
 
-BOOL CJob::SetConnection(std::shared_ptr<tk::onl::Connection> connection) {
+BOOL CJob::SetConnection(std::shared_ptr<tk::onl::Connection> connection, const CCpuInfo* known) {
   m_connection = std::move(connection);
   m_cpuInfo = {};
   if (!m_connection) return FALSE;
+  if (known) {
+    m_cpuInfo = *known;
+    return TRUE;
+  }
   bool run = false;
-  if (m_connection->GetState(&run, nullptr, nullptr) != 0) return FALSE;
-  m_cpuInfo.words[0] = 1;
+  return ReadCpuInfo(*m_connection, m_cpuInfo, &run, nullptr) == 0;
+}
+
+DWORD CJob::ReadCpuInfo(tk::onl::Connection& connection, CCpuInfo& info, bool* run, uint32_t* forced) {
+  info = {};
+  if (const DWORD r = connection.GetState(run, nullptr, nullptr)) return r;
+  info.words[0] = 1;
   // A controller that shows its force list offers forcing.
-  if (m_connection->ForceState(nullptr) == 0) m_cpuInfo.words[1] |= CCpuInfo::kForceSupported;
-  return TRUE;
+  if (connection.ForceState(forced) == 0) info.words[1] |= CCpuInfo::kForceSupported;
+  return 0;
 }
 
 BOOL CJob::CloseConnection() {
@@ -399,11 +408,17 @@ BYTE CCPUStateJob::ReadState(DWORD* result) {
 BOOL CCPUStateJob::Start() {
   if (!m_connection) return FALSE;
   DWORD r = 0;
-  m_cpuState = ReadState(&r);
+  const BYTE state = ReadState(&r);
   if (r) {
     m_cpuState = 0;
     return FALSE;
   }
+  return Start(state);
+}
+
+BOOL CCPUStateJob::Start(BYTE state) {
+  if (!m_connection) return FALSE;
+  m_cpuState = state;
   if (CreateHostJob() != 0) return FALSE;
   CJobManager::Instance().AddRunning(this);
   return TRUE;
@@ -478,12 +493,19 @@ DWORD CCPUForceStJob::ReadForceState() {
   return 0;
 }
 
-BOOL CCPUForceStJob::Start() {
+BOOL CCPUForceStJob::Start() { return Begin(nullptr); }
+
+BOOL CCPUForceStJob::Start(DWORD forced) { return Begin(&forced); }
+
+BOOL CCPUForceStJob::Begin(const DWORD* forced) {
   if (!m_connection || m_connection->lost()) return FALSE;
   // A controller without a force list runs the job without a host job.
   if ((GetCpuInfo().words[1] & CCpuInfo::kForceSupported) != 0) {
     if (CreateHostJob() != 0) return FALSE;
-    if (ReadForceState() != 0) return FALSE;
+    if (forced)
+      m_forceState[0] = *forced;
+    else if (ReadForceState() != 0)
+      return FALSE;
   }
   CJobManager::Instance().AddRunning(this);
   return TRUE;

@@ -138,7 +138,12 @@ class CJob {
   // 1 on success.
   BOOL OpenConnection(const std::string& onlinePath);
   // The CPU jobs share their CPU mode's connection: 1 when it answers.
-  BOOL SetConnection(std::shared_ptr<tk::onl::Connection> connection);
+  // `known` is what ReadCpuInfo read of it already (nothing is asked).
+  BOOL SetConnection(std::shared_ptr<tk::onl::Connection> connection, const CCpuInfo* known = nullptr);
+  // What SetConnection reads of a controller, on any thread: 0, else the
+  // host result. `run` tells whether it runs, `forced` its forced inputs
+  // when it shows its force list.
+  static DWORD ReadCpuInfo(tk::onl::Connection& connection, CCpuInfo& info, bool* run, uint32_t* forced);
   BOOL CloseConnection();
   tk::onl::Connection* GetConnection() const { return m_connection.get(); }
   // What SetConnection read of the controller (all zero without it).
@@ -246,6 +251,8 @@ class CCPUStateJob : public CJob {
   explicit CCPUStateJob(ICpuModeOwner* mode) : CJob(kCyclic, nullptr), m_mode(mode) {}
   ~CCPUStateJob() override;
   BOOL Start() override;
+  // Start with the state read already (3 run, 1 stop): nothing is asked.
+  BOOL Start(BYTE state);
   BOOL Stop() override;
   void OnNotify() override;
   BOOL Execute() override;
@@ -275,6 +282,8 @@ class CCPUForceStJob : public CJob {
   explicit CCPUForceStJob(ICpuModeOwner* mode) : CJob(kCyclic, nullptr), m_mode(mode) {}
   ~CCPUForceStJob() override;
   BOOL Start() override;
+  // Start with the forced inputs read already: nothing is asked.
+  BOOL Start(DWORD forced);
   BOOL Stop() override;
   void OnNotify() override;
   BOOL Execute() override;
@@ -285,6 +294,8 @@ class CCPUForceStJob : public CJob {
 
  private:
   DWORD ReadForceState();
+  // Start with the forced inputs, read now when not known.
+  BOOL Begin(const DWORD* forced);
   ICpuModeOwner* m_mode;
   DWORD m_forceState[3] = {0, 0, 0};
 };

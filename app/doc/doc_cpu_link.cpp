@@ -108,7 +108,10 @@ DWORD CDocCpuLink::BeginDisplay() {
     m_opening.reset();
   }
   m_openingFor = {path, db};
-  m_opening = std::make_unique<CLinkOpening>(watch, path, db, [this] { OnOpened(); });
+  // The controller's state connection is opened with it while the
+  // document has none.
+  const bool withMode = !m_doc.GetCpuModeProxy().HasMode();
+  m_opening = std::make_unique<CLinkOpening>(watch, path, db, withMode, [this] { OnOpened(); });
   if (m_opening->Started()) return kDisplayConnecting;
   m_opening.reset();
   m_connectWanted = false;
@@ -120,10 +123,20 @@ void CDocCpuLink::OnOpened() {
   // The opening goes later: this runs inside its own watch.
   m_finishedOpening = std::move(m_opening);
   if (!std::exchange(m_connectWanted, false)) return;  // switched off meanwhile: the connection goes
-  m_doc.OnDisplayConnected(ConnectedDisplay(m_cpu.FinishConnect(std::move(opened))));
+  // Errors of the start are shown, whatever request runs when it ends.
+  auto& quiet = DocApp().switchQuietMode;
+  const bool wasQuiet = quiet ? quiet(false) : false;
+  const DWORD r = ConnectedDisplay(m_cpu.FinishConnect(std::move(opened)));
+  if (quiet) quiet(wasQuiet);
+  // The display that comes on takes the state connection opened with it.
+  m_openedMode = m_finishedOpening->TakeMode();
+  m_doc.OnDisplayConnected(r);
+  m_openedMode.reset();
 }
 
 void CDocCpuLink::CancelConnect() { Disconnect(); }
+
+std::optional<CCPUModeOpening> CDocCpuLink::TakeOpenedMode() { return std::exchange(m_openedMode, std::nullopt); }
 
 DWORD CDocCpuLink::ConnectedDisplay(DWORD r) {
   if (r == 0) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,6 +50,7 @@ class CDocCpuLink : public ITqCpuLink, private ITqCpuDocument {
   // end, failures reported first.
   DWORD BeginDisplay() override;
   void CancelConnect() override;
+  std::optional<CCPUModeOpening> TakeOpenedMode() override;
   // One tick of the status timer: after an answer the restart or the next
   // activation, then the online jobs' messages and the pending jobs. 0, or
   // the failure that ended the display (reported).
@@ -127,4 +129,6 @@ class CDocCpuLink : public ITqCpuLink, private ITqCpuDocument {
   std::pair<std::string, WORD> m_openingFor;
   bool m_connectWanted = false;
   std::unique_ptr<CLinkOpening> m_finishedOpening;
+  // The state connection the last opening made, until the document takes it.
+  std::optional<CCPUModeOpening> m_openedMode;
 };

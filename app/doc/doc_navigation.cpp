@@ -121,14 +121,14 @@ void CTqDoc::StartMonitorFromHost(bool show, CTqDoc* except) {
     // Errors of the start are shown, whatever request runs.
     auto& quiet = DocApp().switchQuietMode;
     const bool wasQuiet = quiet ? quiet(false) : false;
-    OnToggleMonitor();
+    BeginStatusDisplay();
     if (quiet) quiet(wasQuiet);
   }
   if (auto& documents = DocApp().openDocuments)
     for (CTqDoc* doc : documents()) {
       // A running status display works with its front's addresses: that
-      // front stays.
-      if (doc == except || doc->IsClosed() || doc->IsStatusDisplayOn()) continue;
+      // front stays, as it does for one that connects.
+      if (doc == except || doc->IsClosed() || doc->IsStatusDisplayOn() || doc->IsConnectingToController()) continue;
       doc->RecreateCompiler();
       doc->UpdateTitle();
     }

@@ -36,7 +36,18 @@ void CDocSequencer::OnSequencerControl() {
   }
   CBlockLink* link = m_doc.GetLink();
   if (!link || !m_doc.GetBlock()) return;
-  if (!m_doc.IsStatusDisplayOn() && !m_doc.OnToggleMonitor()) return;
+  if (!m_doc.IsStatusDisplayOn()) {
+    // The dialog opens once the display came on, the window going on while
+    // it connects; asked again meanwhile, it still opens once.
+    if (!m_openWhenOn.expired()) return;
+    auto pending = std::make_shared<int>(0);
+    m_openWhenOn = pending;
+    m_doc.BeginStatusDisplay([this, pending] {
+      m_openWhenOn.reset();
+      if (!m_dialog) OnSequencerControl();
+    });
+    return;
+  }
   CTqController* controller = GetController(TRUE);
   auto& open = DocApp().openControlDialog;
   if (!controller || !open) return;

@@ -51,7 +51,7 @@ class CDocSequencer : public ITqControllerDocument {
   // the instance data block.
   CTqController* GetController(BOOL create);
   // Command 32869: opens the control dialog (the status display switched
-  // on first) or closes it.
+  // on first, without holding the window) or closes it.
   void OnSequencerControl();
   bool IsControlDialogOpen() const { return m_dialog != nullptr; }
   void CloseControlDialog();
@@ -79,4 +79,7 @@ class CDocSequencer : public ITqControllerDocument {
   std::unique_ptr<CTqController> m_controller;
   std::unique_ptr<ISequencerDialog> m_dialog;
   bool m_closeRequested = false;
+  // Held by the opening of the dialog that waits for the display to come
+  // on; expired when none waits.
+  std::weak_ptr<int> m_openWhenOn;
 };

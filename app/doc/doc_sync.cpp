@@ -17,7 +17,11 @@ BOOL CDocSync::EnableSync(BOOL on) {
     if (m_manager) return FALSE;
     // No dialog of an earlier synchronisation is running a handler now.
     m_retired.clear();
-    if (!m_doc.IsStatusDisplayOn() && (!m_doc.OnToggleMonitor() || !m_doc.IsStatusDisplayOn())) return FALSE;
+    if (!m_doc.IsStatusDisplayOn()) {
+      // The synchronisation runs with the status display: it starts once
+      // the display came on, the window going on while it connects.
+      return m_doc.BeginStatusDisplay([this] { EnableSync(TRUE); }) && (m_manager || m_doc.IsConnectingToController());
+    }
     const int mode = DocApp().syncMode ? DocApp().syncMode() : 0;
     m_manager = std::make_unique<CSyncManager>(*this, mode);
     if (!m_manager->Start()) {

@@ -7,7 +7,8 @@
 #include <system_error>
 #include <utility>
 
-CLinkOpening::CLinkOpening(const Watch& watch, std::string path, WORD db, std::function<void()> done) {
+CLinkOpening::CLinkOpening(const Watch& watch, std::string path, WORD db, bool withMode,
+                           std::function<void()> done) {
   if (!watch) return;
   m_wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (m_wake < 0) return;
@@ -22,8 +23,9 @@ CLinkOpening::CLinkOpening(const Watch& watch, std::string path, WORD db, std::f
   });
   if (!m_watch) return;
   try {
-    m_thread = std::thread([this, path = std::move(path), db] {
+    m_thread = std::thread([this, path = std::move(path), db, withMode] {
       m_result = CTqcpu::OpenLink(path, db);
+      if (withMode && m_result.opened == 0 && m_result.read == 0) m_mode = CCPUModeManager::Open(path);
       const uint64_t one = 1;
       while (::write(m_wake, &one, sizeof one) < 0 && errno == EINTR) {
       }

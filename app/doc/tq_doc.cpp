@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cctype>
 #include <mutex>
+#include <utility>
 
 #include "app/doc/doc_app.h"
 #include "app/doc/doc_commands.h"
@@ -476,6 +477,7 @@ BOOL CTqDoc::OnToggleMonitor() {
   if (m_status.connecting) {
     // A caller that waits: the connection begun is not waited for.
     m_status.connecting = FALSE;
+    m_whenDisplayOn.clear();
     if (m_cpuLink) m_cpuLink->CancelConnect();
   }
   if (m_status.displayOn) {
@@ -488,24 +490,47 @@ BOOL CTqDoc::OnToggleMonitor() {
 BOOL CTqDoc::OnToggleMonitorCommand() {
   if (m_status.connecting) {
     m_status.connecting = FALSE;
+    m_whenDisplayOn.clear();
     if (m_cpuLink) m_cpuLink->CancelConnect();
     UpdateAllViewsAndObservers(nullptr, kHintAll, nullptr);
     return TRUE;
   }
   if (m_status.displayOn || !m_cpuLink) return OnToggleMonitor();
-  m_status.errorWord = 0;
-  const DWORD r = m_cpuLink->BeginDisplay();
-  if (r != ITqCpuLink::kDisplayConnecting) return DisplayStarted(r);
-  m_status.connecting = TRUE;
-  // The CPU pane shows the wait.
-  UpdateAllViewsAndObservers(nullptr, kHintAll, nullptr);
+  return BeginStatusDisplay();
+}
+
+BOOL CTqDoc::BeginStatusDisplay(std::function<void()> then) {
+  if (m_status.connecting) {
+    if (then) m_whenDisplayOn.push_back(std::move(then));
+    return TRUE;
+  }
+  if (!m_status.displayOn) {
+    if (!m_cpuLink) return OnToggleMonitor();
+    m_status.errorWord = 0;
+    const DWORD r = m_cpuLink->BeginDisplay();
+    if (r == ITqCpuLink::kDisplayConnecting) {
+      m_status.connecting = TRUE;
+      if (then) m_whenDisplayOn.push_back(std::move(then));
+      // The CPU pane shows the wait.
+      UpdateAllViewsAndObservers(nullptr, kHintAll, nullptr);
+      return TRUE;
+    }
+    if (!DisplayStarted(r)) return FALSE;
+  }
+  if (then) then();
   return TRUE;
 }
 
 void CTqDoc::OnDisplayConnected(DWORD result) {
   if (!m_status.connecting) return;
   m_status.connecting = FALSE;
-  if (!DisplayStarted(result)) UpdateAllViewsAndObservers(nullptr, kHintAll, nullptr);
+  std::vector<std::function<void()>> then = std::exchange(m_whenDisplayOn, {});
+  if (!DisplayStarted(result)) {
+    UpdateAllViewsAndObservers(nullptr, kHintAll, nullptr);
+    return;
+  }
+  for (const std::function<void()>& next : then)
+    if (m_status.displayOn) next();
 }
 
 BOOL CTqDoc::DisplayStarted(DWORD result) {
@@ -551,6 +576,7 @@ void CTqDoc::SwitchStatusDisplayOff() {
   const bool wasOn = m_status.displayOn != FALSE;
   m_status.displayOn = FALSE;
   m_status.connecting = FALSE;
+  m_whenDisplayOn.clear();
   m_status.errorWord = 0;
   if (wasOn) CheckCpuModeAfterDisplay();
   if (auto& online = DocApp().statusBarOnline; online && wasOn) online(false);
@@ -564,10 +590,16 @@ void CTqDoc::SwitchStatusDisplayOff() {
 }
 
 void CTqDoc::AttachCpuMode() {
+  std::optional<CCPUModeOpening> opened = m_cpuLink ? m_cpuLink->TakeOpenedMode() : std::nullopt;
   if (!m_cpuMode.HasMode()) {
     // Without a controller the document shows it online without a state.
+    // The state connection opened with the display's connection is taken
+    // without waiting for the controller again.
     const CBlockLink::COnlinePath* path = m_link ? m_link->UpdateOnlinePath() : nullptr;
-    if (path) m_cpuMode.Attach(path->path);
+    if (path && opened && opened->path == path->path)
+      m_cpuMode.Attach(std::move(*opened));
+    else if (path)
+      m_cpuMode.Attach(path->path);
   } else if (m_cpuMode.IsConnected()) {
     m_cpuMode.RefreshForceState();
   }

@@ -76,6 +76,9 @@ class ITqCpuLink {
   // The connecting display is not wanted any more: what the connection
   // gets is dropped.
   virtual void CancelConnect() {}
+  // The controller's state connection that the connection's opening made
+  // as well (once; none when it made none).
+  virtual std::optional<CCPUModeOpening> TakeOpenedMode() { return std::nullopt; }
   // One tick of the status timer: 0, or the failure that ended the display
   // (reported).
   virtual DWORD OnStatusTimer() = 0;
@@ -447,6 +450,13 @@ class CTqDoc : public CModelDoc,
   // once it is made); pressed again while it connects, it cancels.
   BOOL OnToggleMonitorCommand();
   bool IsConnectingToController() const { return m_status.connecting != FALSE; }
+  // Switches the status display on as the user's command does, the
+  // connection made without holding the window; `then` runs once the
+  // display is on (at once when it is on already or came on directly;
+  // never when it failed or was switched off meanwhile). Every way of
+  // switching the display on goes here. TRUE while the display is on or
+  // connecting.
+  BOOL BeginStatusDisplay(std::function<void()> then = {});
   // The CPU link's connection begun by OnToggleMonitorCommand ended: 0 the
   // display runs now, else it failed (reported).
   void OnDisplayConnected(DWORD result);
@@ -788,6 +798,8 @@ class CTqDoc : public CModelDoc,
   std::unique_ptr<CTqDocRecompileEnv> m_recompileEnv;
   std::unique_ptr<ITqCpuLink> m_cpuLink;
   CCPUModeProxy m_cpuMode;
+  // What waits for the display that connects (BeginStatusDisplay).
+  std::vector<std::function<void()>> m_whenDisplayOn;
   std::unique_ptr<CBlockLink> m_link;
   CDocChangeCounters m_changes;
   IClipboardStore* m_clipboard = nullptr;

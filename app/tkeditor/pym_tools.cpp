@@ -302,7 +302,7 @@ int CPymTools::Execute(CTqDoc* doc, const std::string& given) {
       break;
     case kStatus:
     case kSwitchStatus:
-      doc->OnToggleMonitor();
+      doc->OnToggleMonitorCommand();
       break;
     case kGenerateDB: {
       CBlockLink* link = doc->GetLink();

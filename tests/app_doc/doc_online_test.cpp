@@ -167,13 +167,14 @@ class DocOnlineTest : public doc_open_fixture::ControllerDocumentTest {
   }
   // The saved chart downloaded and run by the controller, opened again
   // with the instance data block `dbNumber`.
-  void OpenRunningChart(std::unique_ptr<CTqDocV3>& doc, WORD dbNumber) {
+  // `openMode` is the host's open mode (0: not opened by the host).
+  void OpenRunningChart(std::unique_ptr<CTqDocV3>& doc, WORD dbNumber, int openMode = 0) {
     int db = 0;
     HAUTOBJ fb = SavedChart(db);
     Download(fb, db);
     ASSERT_NO_FATAL_FAILURE(StartController());
     doc = std::make_unique<CTqDocV3>();
-    ASSERT_TRUE(doc->OpenBlock(std::make_unique<CBlockLink>(fb, 0, "", FALSE), 1));
+    ASSERT_TRUE(doc->OpenBlock(std::make_unique<CBlockLink>(fb, openMode, "", FALSE), 1));
     doc->GetLink()->ChangeDBNumber(dbNumber);
   }
   bool ControllerAnswers() const { return std::filesystem::exists(socket) && RunPlc({"status"}) == 0; }
@@ -501,6 +502,14 @@ class LoopWatches {
     }
     return done();
   }
+  // Waits until a watch has something to read, without calling it; false
+  // when none has within ten seconds (the failure guard).
+  bool Readable() const {
+    std::vector<pollfd> fds;
+    for (const std::weak_ptr<Watch>& w : watches_)
+      if (std::shared_ptr<Watch> watch = w.lock(); watch && !watch->resting) fds.push_back({watch->fd, POLLIN, 0});
+    return !fds.empty() && ::poll(fds.data(), fds.size(), 10000) > 0;
+  }
   // No watch waits any more.
   bool Resting() const {
     return std::none_of(watches_.begin(), watches_.end(), [](const std::weak_ptr<Watch>& w) {
@@ -518,6 +527,22 @@ class LoopWatches {
   std::vector<std::weak_ptr<Watch>> watches_;
 };
 
+// A way into the status display against the controller `plc`, stopped
+// first: `begin` returns with the display waiting and nothing told; the
+// failure comes as one box once the connection's deadline passed.
+void ConnectToStopped(pid_t plc, CTqDoc& doc, LoopWatches& loop, std::vector<std::string>& boxes,
+                      const std::function<void()>& begin) {
+  ASSERT_EQ(0, kill(plc, SIGSTOP));
+  ASSERT_NO_FATAL_FAILURE(begin());
+  EXPECT_TRUE(doc.IsConnectingToController());
+  EXPECT_FALSE(doc.IsStatusDisplayOn());
+  EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
+  ASSERT_TRUE(loop.Until([&] { return !doc.IsConnectingToController(); }));
+  EXPECT_FALSE(doc.IsStatusDisplayOn());
+  ASSERT_EQ(1u, boxes.size()) << ::testing::PrintToString(boxes);
+  EXPECT_NE(std::string::npos, boxes.front().find("FFDE0065")) << boxes.front();
+}
+
 // The user's status display command connects without holding the window:
 // against a stopped controller the display waits (the command has
 // returned), the failure comes as one box once the deadline passed; pressed
@@ -529,15 +554,7 @@ TEST_F(DocOnlineTest, TheStatusCommandConnectsWithoutHoldingTheWindow) {
   LoopWatches loop;
   auto command = [&] { return doc->OnCmdMsg(CTqDoc::kCmdToggleMonitor, CCmdTarget::Query::execute, nullptr); };
   boxes.clear();
-  ASSERT_EQ(0, kill(controller_, SIGSTOP));
-  ASSERT_TRUE(command());
-  EXPECT_TRUE(doc->IsConnectingToController());
-  EXPECT_FALSE(doc->IsStatusDisplayOn());
-  EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
-  ASSERT_TRUE(loop.Until([&] { return !doc->IsConnectingToController(); }));
-  EXPECT_FALSE(doc->IsStatusDisplayOn());
-  ASSERT_EQ(1u, boxes.size()) << ::testing::PrintToString(boxes);
-  EXPECT_NE(std::string::npos, boxes.front().find("FFDE0065")) << boxes.front();
+  ASSERT_NO_FATAL_FAILURE(ConnectToStopped(controller_, *doc, loop, boxes, [&] { ASSERT_TRUE(command()); }));
 
   // Cancelled while it waits: the opening ends unseen.
   boxes.clear();
@@ -559,6 +576,30 @@ TEST_F(DocOnlineTest, TheStatusCommandConnectsWithoutHoldingTheWindow) {
   EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
   ASSERT_TRUE(command());
   EXPECT_FALSE(doc->IsStatusDisplayOn());
+}
+
+// The controller's state connection is opened with the display's
+// connection: a controller that stops once both were opened, before the
+// window takes them, holds nothing up, and the document has its CPU mode.
+TEST_F(DocOnlineTest, TheStateConnectionOpensWithTheDisplaysConnection) {
+  std::unique_ptr<CTqDocV3> doc;
+  ASSERT_NO_FATAL_FAILURE(OpenRunningChart(doc, kInstanceDb));
+  LoopWatches loop;
+  boxes.clear();
+  ASSERT_FALSE(doc->GetCpuModeProxy().HasMode());
+  ASSERT_TRUE(doc->OnToggleMonitorCommand());
+  ASSERT_TRUE(doc->IsConnectingToController());
+  ASSERT_TRUE(loop.Readable()) << "the opening does not end";
+  ASSERT_EQ(0, kill(controller_, SIGSTOP));
+  ASSERT_TRUE(loop.Until([&] { return !doc->IsConnectingToController(); }));
+  EXPECT_TRUE(doc->IsStatusDisplayOn());
+  EXPECT_TRUE(doc->GetCpuModeProxy().HasMode());
+  EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
+  ASSERT_EQ(0, kill(controller_, SIGCONT));
+  ASSERT_TRUE(doc->OnToggleMonitorCommand());
+  EXPECT_FALSE(doc->IsStatusDisplayOn());
+  doc.reset();
+  CJobManager::Instance().Shutdown();
 }
 
 // Following the active step: the sequencer's displayed step is asked for
@@ -812,6 +853,81 @@ TEST_F(DocOnlineTest, TheDocumentSynchronisesTheSequencerWithTheProcess) {
   EXPECT_EQ(1, row(kRowAuto));
   EXPECT_TRUE(boxes.empty()) << boxes.front();
   doc->RemoveView(&view);
+  doc.reset();
+  CJobManager::Instance().Shutdown();
+}
+
+// The other ways of switching the display on connect as the user's command
+// does: the host's request to show the status (the jump to the active step
+// with it), the synchronisation and the sequencer's control dialog return
+// at once against a stopped controller, the display waiting; its failure is
+// told once and what waited for the display does not follow. Against a
+// running controller the display comes on once connected, and the
+// synchronisation starts or the dialog opens then.
+TEST_F(DocOnlineTest, EveryWayIntoTheStatusDisplayConnectsWithoutHoldingTheWindow) {
+  std::unique_ptr<CTqDocV3> doc;
+  ASSERT_NO_FATAL_FAILURE(OpenRunningChart(doc, kInstanceDb, 1));
+  doc->GetBlock()->GetSettings().syncAvail = 1;
+  LoopWatches loop;
+  int dialogs = 0;
+  int hidden = 0;
+  DocApp().openSyncDialog = [&](CTqDoc&, CSyncManager&, bool) {
+    ++dialogs;
+    return std::make_unique<SyncDialog>(hidden);
+  };
+  struct ControlDialog : ISequencerDialog {
+    void CheckChanges() override {}
+  };
+  int controlDialogs = 0;
+  DocApp().openControlDialog = [&](CTqDoc&, CTqController&) {
+    ++controlDialogs;
+    return std::make_unique<ControlDialog>();
+  };
+  struct Unhook {
+    ~Unhook() {
+      DocApp().openSyncDialog = nullptr;
+      DocApp().openControlDialog = nullptr;
+    }
+  } unhook;
+  struct Way {
+    const char* name;
+    std::function<void()> begin;
+    // What waits for the display has followed.
+    std::function<bool()> followed;
+  };
+  const Way ways[] = {
+      {"the host's request",
+       [&] { doc->StartMonitorFromHost(true, doc.get()); },
+       [&] { return doc->IsFollowingActiveStep() != FALSE; }},
+      {"the synchronisation",
+       [&] { doc->OnCmdMsg(CDocSync::kCmdSync, CCmdTarget::Query::execute, nullptr); },
+       [&] { return doc->Sync().GetManager() != nullptr && dialogs == 1; }},
+      // Asked twice while it connects, the dialog opens once.
+      {"the sequencer's control dialog",
+       [&] {
+         doc->OnCmdMsg(CTqDoc::kCmdSequencerControl, CCmdTarget::Query::execute, nullptr);
+         doc->OnCmdMsg(CTqDoc::kCmdSequencerControl, CCmdTarget::Query::execute, nullptr);
+       },
+       [&] { return doc->Sequencer().IsControlDialogOpen() && controlDialogs == 1; }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    dialogs = controlDialogs = 0;
+    boxes.clear();
+    ASSERT_NO_FATAL_FAILURE(ConnectToStopped(controller_, *doc, loop, boxes, way.begin));
+    EXPECT_EQ(nullptr, doc->Sync().GetManager());
+    EXPECT_EQ(0, dialogs + controlDialogs);
+
+    boxes.clear();
+    ASSERT_EQ(0, kill(controller_, SIGCONT));
+    way.begin();
+    ASSERT_TRUE(loop.Until([&] { return doc->IsStatusDisplayOn() != FALSE; })) << ::testing::PrintToString(boxes);
+    EXPECT_TRUE(way.followed());
+    EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
+    ASSERT_TRUE(doc->OnToggleMonitor());
+    EXPECT_FALSE(doc->IsStatusDisplayOn());
+    EXPECT_EQ(nullptr, doc->Sync().GetManager());
+  }
   doc.reset();
   CJobManager::Instance().Shutdown();
 }

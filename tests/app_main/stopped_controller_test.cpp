@@ -128,7 +128,8 @@ TEST_F(StoppedControllerTest, TheWindowAnswersAStoppedControllerAndTellsItsLossO
 // Switched on against a stopped controller: the window goes on while the
 // display connects (the CPU pane shows it waiting), the failure is told once
 // in a box when the connection's deadline has passed, and the display comes
-// on once the controller runs again (pictures editor_stopped_connecting*.png).
+// on once the controller runs again (pictures editor_stopped_connecting*.png);
+// the host's scripted status command does the same.
 TEST_F(StoppedControllerTest, SwitchedOnAgainstAStoppedControllerTheWindowWaitsForNothing) {
   if (display_.empty()) GTEST_SKIP() << "no display";
   Screen screen(display_);
@@ -168,9 +169,36 @@ TEST_F(StoppedControllerTest, SwitchedOnAgainstAStoppedControllerTheWindowWaitsF
   ASSERT_TRUE(screen.Click(online.button->first + 8, online.button->second + 7));
   EXPECT_TRUE(ChartShowsActiveStep(screen, main)) << "the status display does not come on again";
   EXPECT_TRUE(screen.SaveBottom(Artifact("stopped_connecting_again"), main, 28));
+
+  // Switched on by the host's scripted status command the same way: the
+  // request is answered while the display connects, the failure is told
+  // once; running again, the same command brings the display on (picture
+  // editor_stopped_script.png).
+  ASSERT_TRUE(screen.Click(online.button->first + 8, online.button->second + 7));
+  EXPECT_TRUE(ShowsSoon(screen, [&] { return GreenInStatusBar(screen, main) <= 20; })) << "the display stays on";
+  auto status = [&](const std::string& stem) {
+    const Result r = Ovrin({"editor", "edit", "FB1", "--options", "Tq_STATUS"}, stem);
+    EXPECT_EQ(0, r.code) << r.err;
+  };
+  ASSERT_EQ(0, ::kill(plc, SIGSTOP));
+  status("script_stopped");
+  EXPECT_TRUE(ShowsSoon(screen, [&] { return InStatusBar(screen, main, kCyan) > 20; }))
+      << "the CPU pane does not show the scripted display connecting";
+  EXPECT_TRUE(screen.SaveBottom(Artifact("stopped_script"), main, 28));
+  const Window scriptBox = WaitForBox(screen, kStatusTitle);
+  EXPECT_NE(0u, scriptBox) << "the failed connection of the scripted display is not told";
+  if (scriptBox != 0) {
+    EXPECT_TRUE(AnswerBox(screen, kStatusTitle));
+  }
+  EXPECT_TRUE(ShowsSoon(screen, [&] { return InStatusBar(screen, main, kCyan) == 0; }))
+      << "the CPU pane still shows the scripted display connecting";
+  ASSERT_EQ(0, ::kill(plc, SIGCONT));
+  status("script_running");
+  EXPECT_TRUE(ChartShowsActiveStep(screen, main)) << "the scripted status display does not come on";
+
   EXPECT_EQ(0, CloseAnsweringBoxes(screen, main, online.editor, {kStatusTitle, kBoxTitle}));
   const std::string err = app_main_fixture::ReadFile(online.editor.err);
-  EXPECT_EQ(1u, app_main_fixture::Occurrences(err, kLateText)) << err;
+  EXPECT_EQ(2u, app_main_fixture::Occurrences(err, kLateText)) << err;
 }
 
 }  // namespace frames_test
