@@ -113,11 +113,11 @@ class UserDayTest : public ControllerMemoryTest {
   int ActiveRow(Screen& screen, const XWindowAttributes& at, int than = -1, int away = 0) {
     constexpr unsigned long kActive = 0x00FF00;
     int row = -1;
-    // The status bar's CPU pane below the view shows the colour as well:
-    // the first row above it is the active step's.
+    // The status bar's CPU pane at the window's foot shows the colour as
+    // well: the first row above the bar is the active step's.
     ShowsSoon(screen, [&] {
       row = screen.FirstRowWith(kActive, 20);
-      if (row >= at.y + 570) row = -1;
+      if (row >= at.y + at.height - 30) row = -1;
       return row >= 0 && (than < 0 || std::abs(row - than) > away);
     });
     return row;
@@ -532,7 +532,8 @@ TEST_F(UserDayTest, AWholeDayOnTheDemonstrationProject) {
   EXPECT_TRUE(screen.Save(Artifact("day2_status")));
   EXPECT_GE(first, 0) << "the status display shows no active step";
 
-  // The plant's start button: the chain moves on to the inserted step.
+  // The plant's start button: the chain moves on, to the inserted step and,
+  // as its transition is empty, further down the chain.
   EXPECT_EQ(0, Ovrin({"plc", "set", "E0.0=1"}).code);
   const int second = ActiveRow(screen, at, first, 40);
   EXPECT_TRUE(screen.Save(Artifact("day2_step_moved")));
