@@ -5,7 +5,8 @@ icons (bitmap234.png, bitmap235.png, bitmap245.png, 16 x 16 each), the
 cross-reference list's out-of-date mark (bitmap178.png, 15 x 15) and the
 cursors of the chart view's tools (cursor<id>.png: an arrow whose tip is the
 point of action, with the tool's toolbar image beside it, crossed out in red
-where the tool does not apply).
+where the tool does not apply), and the condition UI library's toolbar strips
+of its LAD and FBD elements (condition/ui/res/bitmap206.png, bitmap205.png).
 
 Each bitmap is a strip of 16 x 15 images, one per button of its toolbar in
 the order the buttons have images (the status bar's: one per pane image
@@ -13,7 +14,7 @@ index). Every image is drawn here from a few shapes, so that it says what
 it stands for. Run it from anywhere; it writes the strips next to the
 language resources:
 
-    python3 scripts/toolbar-icons.py [output folder]
+    python3 scripts/toolbar-icons.py [output folder [UI library's folder]]
 """
 import os
 import struct
@@ -577,6 +578,25 @@ def fbd_compare(im):
     fbd_box(im, "=")
 
 
+def lad_coil(im):
+    im.hline(0, 4, 7, K)
+    im.hline(11, 15, 7, K)
+    for x, inner in ((5, 6), (10, 9)):
+        im.vline(x, 5, 9, K)
+        im.dot(inner, 4, K)
+        im.dot(inner, 10, K)
+
+
+def fbd_ui_compare(im):
+    fbd_box(im, "\u2265")
+
+
+def fbd_assign(im):
+    im.hline(0, 4, 7, K)
+    im.rect(5, 2, 14, 12, K, WHITE)
+    im.text(8, 4, "=", K, BIG)
+
+
 def blank(im):
     pass
 
@@ -789,6 +809,16 @@ CURSORS = {
 }
 
 
+# The condition UI library's strips, one image per element at its toolbar
+# index: LAD (206) contact, negated contact, compare, open and close branch,
+# coil; FBD (205) AND box, OR box, compare, Boolean input, negated input,
+# assignment.
+UI_LIBRARY_STRIPS = {
+    206: [lad_open, lad_closed, lad_compare, lad_or, flipped(lad_or), lad_coil],
+    205: [fbd_and, fbd_or, fbd_ui_compare, fbd_input, fbd_negation, fbd_assign],
+}
+
+
 def png(width, height, rows):
     raw = b"".join(b"\0" + bytes(v for px in row for v in ((*px, 255) if px else (0, 0, 0, 0))) for row in rows)
 
@@ -802,7 +832,9 @@ def png(width, height, rows):
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "platform", "resources", "res")
-    for name, strips in (("toolbar%d.png", STRIPS), ("bitmap%d.png", PANE_IMAGES)):
+    ui_out = sys.argv[2] if len(sys.argv) > 2 else os.path.join(here, "..", "condition", "ui", "res")
+    for folder, name, strips in ((out, "toolbar%d.png", STRIPS), (out, "bitmap%d.png", PANE_IMAGES),
+                                 (ui_out, "bitmap%d.png", UI_LIBRARY_STRIPS)):
         for bitmap, painters in strips.items():
             images = []
             for paint in painters:
@@ -810,7 +842,7 @@ def main():
                 paint(im)
                 images.append(im)
             rows = [sum((im.px[y] for im in images), []) for y in range(H)]
-            with open(os.path.join(out, name % bitmap), "wb") as f:
+            with open(os.path.join(folder, name % bitmap), "wb") as f:
                 f.write(png(W * len(images), H, rows))
     mark = Image(15, 15)
     outdated(mark)

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "condition/ui/include/pelui_interfaces.h"
 #include "platform/com/com.h"
@@ -79,6 +80,28 @@ TEST_F(PeluiModule, CreatesTheUIManagerAndOperationSetsByClassId) {
   LanguageConstants language = zemDefaultLanguage;
   EXPECT_EQ(german->get_Language(&language), S_OK);
   EXPECT_EQ(language, zemGerman);
+
+  // The toolbar bitmaps shipped beside the module: one 16 x 15 image per
+  // element of the category, asked as a client asks (by name), in
+  // hundredths of a millimetre.
+  ComPtr<IUICategories> categories;
+  ASSERT_EQ(english->get_UICategories(&categories), S_OK);
+  for (LONG index : {1, 2}) {
+    ComPtr<IUICategory> category;
+    ASSERT_EQ(categories->get_Item(index, &category), S_OK);
+    ComPtr<IUIItems> items;
+    ASSERT_EQ(category->get_UIItems(&items), S_OK);
+    LONG count = 0;
+    EXPECT_EQ(items->get_Count(&count), S_OK);
+    ComPtr<IDispatch> picture;
+    ASSERT_EQ(category->get_ToolBarBitmap(&picture), S_OK) << "category " << index;
+    ASSERT_TRUE(picture);
+    for (const auto& [name, value] : {std::pair{"Type", 1L}, {"Width", 16 * count * 2540L / 96}, {"Height", 15 * 2540L / 96}}) {
+      tk::com::Variant got;
+      EXPECT_EQ(tk::com::GetProperty(picture.Get(), name, &got), S_OK) << name;
+      EXPECT_EQ(got.lVal, value) << "category " << index << " " << name;
+    }
+  }
 
   ComPtr<ISelectOpSet> select;
   ASSERT_EQ(CoCreateInstance(CLSID_OpSet, nullptr, CLSCTX_ALL, ISelectOpSet::iid,
