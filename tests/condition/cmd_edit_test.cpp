@@ -249,6 +249,35 @@ TEST(CmdEditOperand, GenericBoxBecomesTheNamedBoxInOneStep) {
   ExpectUndoRedo(c, before, c.Xml());
 }
 
+// A box not named yet that comes back from its XML (an undone naming, the
+// condition's own XML read again) is the generic box once more: a name
+// typed into it makes it that box.
+TEST(CmdEditOperand, AGenericBoxReadBackStaysGeneric) {
+  Lad c("COIL ( =, x ) := FUNCTION ( ??, IN := a )");
+  const std::string unnamed = c.Xml();
+  ASSERT_EQ(TypeNameOf(GenericBox(c))->put_Text(Bstr("SR")), S_OK);
+  ASSERT_EQ(c.Undo()->Undo(c.Recorded() - 1), S_OK);
+  ASSERT_EQ(c.Xml(), unnamed);
+  for (const char* how : {"undone", "read again"}) {
+    SCOPED_TRACE(how);
+    if (std::string(how) == "read again") {
+      ASSERT_EQ(c.face->SetXmlString(static_cast<StringOptionsConstants>(kShortCore), Bstr(unnamed)), S_OK);
+    }
+    CElement* box = GenericBox(c);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->ElementId(), zemFunctionElement);
+    EXPECT_EQ(c.Xml(), unnamed);
+    const LONG recorded = c.Recorded();
+    ASSERT_EQ(TypeNameOf(box)->put_Text(Bstr("SR")), S_OK);
+    const zem::ObjectDescEntry* type = zem::CObjectTypeCatalog::Get().FindById(box->ElementId());
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(type->name.value_or(""), "FunctionElement SR");
+    ASSERT_EQ(c.Recorded(), recorded + 1);
+    ExpectUndoRedo(c, unnamed, c.Xml());
+    ASSERT_EQ(c.Undo()->Undo(c.Recorded() - 1), S_OK);
+  }
+}
+
 TEST(CmdEditOperand, UnknownBoxNameLeavesTheBoxGeneric) {
   Lad c("COIL ( =, x ) := FUNCTION ( ??, IN := a )");
   CElement* box = GenericBox(c);

@@ -712,12 +712,26 @@ CElement* CXmlKopReader::ReadBox(const Node& node, int depth) {
   if (type == 0) type = FindType(name, zemFunctionElement);
   if (type == 0) type = zemFunctionElement;  // the generic box keeps the name as its text
   std::optional<ObjectDescEntry> own;
+  const LONG named = type;
   try {
     type = ResolveXmlBoxType(node, short_, type, &own);
   } catch (const CXMLReadingException& e) {
     Throw(e.text, e.context.value_or(""), e.detail);
   }
+  // A box not named yet ("??") whose description written with it holds no
+  // parameters but its power flow is the generic box the text parser makes
+  // of it: its type may still be chosen or typed.
+  const bool unnamed = type == 0 && named == zemFunctionElement && name == "??" && own &&
+                       std::all_of(own->params.begin(), own->params.end(), [](const ParamDescEntry& p) {
+                         return p.specifier == zemMetaLineIn || p.specifier == zemMetaLineOut ||
+                                p.specifier == zemMetaIdentifier;
+                       });
+  if (unnamed) {
+    type = zemFunctionElement;
+    own.reset();
+  }
   CKopBox* box = CreateBox(type, node, own ? &*own : nullptr);
+  if (unnamed) box->dynamic = true;
 
   ComPtr<COperand> op = NewOperand();
   box->SetOperator(op.Get(), true, false);
