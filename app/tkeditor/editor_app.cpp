@@ -65,9 +65,19 @@ intptr_t SendToEditorWindow(void* window, uint32_t message, uintptr_t wparam, in
       ::SendMessage(hwnd, message, static_cast<WPARAM>(wparam), static_cast<LPARAM>(lparam)));
 }
 
-void InstallInterfaceLinkWindow() {
+// The interface editor's help requests reach the main window's help; from
+// another thread than the user interface's they are dropped.
+void AskMainWindowForHelp(uint32_t context) {
+  if (g_app && std::this_thread::get_id() == g_windowThread) g_app->Windows().ShowHelp(context);
+}
+
+// The link sends to the editor's windows, asks the main window for help and
+// takes its texts in the editor's language.
+void InstallInterfaceLink(char language) {
   g_windowThread = std::this_thread::get_id();
   gc_ifx_set_window_fn(&SendToEditorWindow);
+  gc_ifx_set_help_fn(&AskMainWindowForHelp);
+  gc_set_language(language);
 }
 
 // A document of the version with its undo manager.
@@ -334,7 +344,7 @@ BOOL CTqEditorApp::InitInstance(const std::string& commandLine) {
 
   if (!m_windows.CreateMainFrame(m_settings.m_editor.m_defaultZoom)) return FALSE;
   DocApp().mainWindow = reinterpret_cast<void*>(static_cast<intptr_t>(m_windows.MainWindowHandle()));
-  InstallInterfaceLinkWindow();
+  InstallInterfaceLink(tk::resources::AppResources().Language());
   FillDocumentState();
 
   if (AUTRegisterApp() != AUT_OK) {

@@ -37,6 +37,8 @@ class IAppWindows {
   virtual void BringMainWindowToFront(int showCmd) = 0;
   // A message box with an OK button.
   virtual void MessageBox(const std::string& text) = 0;
+  // The main window's help on a context (nothing without a main window).
+  virtual void ShowHelp(DWORD context) {}
   // The show state the program was started with (SW_SHOWNORMAL by default).
   virtual int CommandLineShowState() { return 1; }
   // Brings the frame of the document's first view to the front.

@@ -511,6 +511,9 @@ class CWindows : public IAppWindows {
   }
   void BringMainWindowToFront(int showCmd) override { ShowMainWindow(showCmd); }
   void MessageBox(const std::string& text) override { AfxMessageBox(text); }
+  void ShowHelp(DWORD context) override {
+    if (frame_) frame_->WinHelp(context);
+  }
   void ActivateDocumentFrame(CTqDoc& doc) override {
     if (!frame_) return;
     if (IFrameDocument* fd = Find(doc)) {

@@ -2,20 +2,24 @@
 // from, and how an open block's document is found again.
 #include "app/tkeditor/editor_app.h"
 
+#include <dlfcn.h>
 #include <gmock/gmock.h>
 #include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "app/doc/xref.h"
 #include "app/tkeditor/auto_doc.h"
 #include "app/tkeditor/pym_tools.h"
+#include "compiler/tkcomp.h"
 #include "host/objbase/objbase.h"
 #include "platform/base/not_built.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/store.h"
 #include "tests/app_doc/app_doc_fixture.h"
+#include "tests/ifxeditor/ifx_test_env.h"
 
 namespace editor_app_test {
 
@@ -51,7 +55,9 @@ class RecordingWindows : public IAppWindows {
   void MessageBox(const std::string& text) override { boxes.push_back(text); }
   void ActivateDocumentFrame(CTqDoc& doc) override { activated.push_back(&doc); }
   void RecentObjectsChanged(const std::vector<std::string>& names) override { recent = names; }
+  void ShowHelp(DWORD context) override { helps.push_back(context); }
   std::vector<std::string> boxes;
+  std::vector<DWORD> helps;
   std::vector<std::string> recent;
   std::vector<CTqDoc*> activated;
 };
@@ -69,6 +75,20 @@ class EditorAppTest : public app_doc_fixture::ProjectTest {
   static std::array<int, 6> Six(HAUTOBJ o) {
     return {AUTGetObjectType(o), AUTGetObjectID(o), AUTGetUnitType(o),
             AUTGetUnitID(o),     AUTGetEnvType(o),  AUTGetEnvID(o)};
+  }
+  // The language files a and b of a start-up in this process, `content`
+  // (of the letter) inside their resources, in a folder the program takes
+  // them from, and a registry of the test's own.
+  void UseLanguageFiles(const std::function<std::string(char)>& content) {
+    const std::string resources = dir_ + "/res";
+    std::filesystem::create_directories(resources);
+    for (char language : {'a', 'b'}) {
+      std::ofstream file(resources + "/tkres" + language + ".xml", std::ios::binary);
+      file << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<resources language=\"" << language << "\">\n"
+           << content(language) << "</resources>\n";
+    }
+    ::setenv("TK_RESOURCE_DIR", resources.c_str(), 1);
+    ::setenv("TK_REGISTRY", (dir_ + "/registry.db").c_str(), 1);
   }
 };
 
@@ -194,18 +214,12 @@ namespace editor_app_test {
 // Start-up in this process, with language resources of its own: the
 // application's two accelerator tables come from them and go at shutdown.
 TEST_F(EditorAppTest, StartUpLoadsTheApplicationsAcceleratorTables) {
-  const std::string resources = dir_ + "/res";
-  std::filesystem::create_directories(resources);
-  for (char language : {'a', 'b'}) {
-    std::ofstream file(resources + "/tkres" + language + ".xml", std::ios::binary);
-    file << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<resources language=\"" << language << "\">\n"
-         << "<strings><string id=\"57344\">Z9-Takro</string></strings>\n<accelerators>\n"
-         << "<table id=\"129\"><accel key=\"F7\" cmd=\"32800\"/><accel key=\"N\" modifiers=\"ctrl\" cmd=\"57600\"/>"
-            "</table>\n"
-         << "<table id=\"240\"><accel key=\"F8\" cmd=\"32801\"/></table>\n</accelerators>\n</resources>\n";
-  }
-  ::setenv("TK_RESOURCE_DIR", resources.c_str(), 1);
-  ::setenv("TK_REGISTRY", (dir_ + "/registry.db").c_str(), 1);
+  UseLanguageFiles([](char) {
+    return "<strings><string id=\"57344\">Z9-Takro</string></strings>\n<accelerators>\n"
+           "<table id=\"129\"><accel key=\"F7\" cmd=\"32800\"/><accel key=\"N\" modifiers=\"ctrl\" cmd=\"57600\"/>"
+           "</table>\n"
+           "<table id=\"240\"><accel key=\"F8\" cmd=\"32801\"/></table>\n</accelerators>\n";
+  });
   RecordingWindows windows;
   HACCEL first = 0, second = 0;
   {
@@ -228,6 +242,84 @@ TEST_F(EditorAppTest, StartUpLoadsTheApplicationsAcceleratorTables) {
   ::unsetenv("TK_REGISTRY");
   EXPECT_EQ(0, CopyAcceleratorTable(first, nullptr, 0)) << "the tables went with the application";
   EXPECT_EQ(0, CopyAcceleratorTable(second, nullptr, 0));
+}
+
+// The compiler's interface link as the started editor leaves it: its texts
+// in the editor's language (the host's, English here), its help requests
+// answered by the main window's help.
+TEST_F(EditorAppTest, TheInterfaceLinkTakesTheEditorsLanguageAndHelp) {
+  UseLanguageFiles([](char language) {
+    return std::string("<strings><string id=\"57344\">Z9-Takro</string><string id=\"50306\">") + language +
+           ": start the sequence</string></strings>\n";
+  });
+  tk::registry::ResetDefaultStore();
+  const auto write = [](const char* key, const char* name, const std::string& value) {
+    HKEY k = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyEx(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
+                                            nullptr));
+    EXPECT_EQ(ERROR_SUCCESS, RegSetValueEx(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                                           static_cast<DWORD>(value.size() + 1)));
+    RegCloseKey(k);
+  };
+  static constexpr const char* kLanguages = "SOFTWARE\\Korvath\\Ovrin\\2.0\\General\\Languages";
+  static constexpr const char* kExtensions = "SOFTWARE\\Korvath\\Ovrin\\2.0\\General\\LangExtensions";
+  write(kLanguages, "Current", "ENGLISH");
+  write(kExtensions, "ENGLISH", "B");
+  void* server = dlopen(IFXEDITOR_SERVER, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  ASSERT_NE(nullptr, server) << dlerror();
+  auto registerServer = reinterpret_cast<HRESULT (*)()>(dlsym(server, "DllRegisterServer"));
+  ASSERT_NE(nullptr, registerServer);
+  ASSERT_EQ(S_OK, registerServer());
+
+  RecordingWindows windows;
+  {
+    CTqEditorApp app(windows);
+    SetTqEditorApp(&app);
+    ASSERT_TRUE(app.InitInstance("-Embedding"));
+    CLSID clsid{};
+    ASSERT_EQ(S_OK, tk::com::ClsidFromProgId(kIfxEditorProgId, &clsid));
+    tk::com::ComPtr<IIfxEditor> editor;
+    ASSERT_EQ(S_OK, tk::com::CreateInstance(clsid, &editor, CLSCTX_INPROC_SERVER));
+    gc_open_record record{};
+    record.program = program;
+    record.container = blocks;
+    record.block = FB(9);
+    record.fb_interface = 253;
+    record.mnemonic_set = 'S';
+    record.chart_source_version = 34;
+    record.source_or_unsaved = 1;
+    record.interface_editor = static_cast<IUnknown*>(editor.Get());
+    gc_open_result opened{};
+    ASSERT_EQ(0, gc_com_open(&record, &opened));
+    ASSERT_GT(opened.handle, 0);
+    const ifxtest::ItemPtr input = ifxtest::Section(editor.Get(), IFX_KIND_INPUT);
+    ASSERT_TRUE(input);
+    const std::vector<ifxtest::ItemPtr> inputs = ifxtest::Kids(input.Get());
+    ASSERT_FALSE(inputs.empty());
+    EXPECT_EQ("b: start the sequence", ifxtest::Comment(inputs.front().Get()));
+    EXPECT_EQ(S_OK, editor->UserHelp(1));
+    EXPECT_EQ(windows.helps, std::vector<DWORD>{98464});
+    gc_com_close(opened.handle);
+    app.ExitInstance();
+    SetTqEditorApp(nullptr);
+  }
+  // The host's language German again, and the editor's texts, the host's
+  // messages and the link's texts with it, for the tests that follow.
+  for (const char* key : {kLanguages, kExtensions}) {
+    HKEY k = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyEx(HKEY_LOCAL_MACHINE, key, 0, KEY_ALL_ACCESS, &k));
+    EXPECT_EQ(ERROR_SUCCESS, RegDeleteValue(k, key == kLanguages ? "Current" : "ENGLISH"));
+    RegCloseKey(k);
+  }
+  {
+    CTqEditorApp app(windows);
+    SetTqEditorApp(&app);
+    ASSERT_TRUE(app.InitInstance("-Embedding"));
+    app.ExitInstance();
+    SetTqEditorApp(nullptr);
+  }
+  ::unsetenv("TK_RESOURCE_DIR");
+  ::unsetenv("TK_REGISTRY");
 }
 
 }  // namespace editor_app_test
