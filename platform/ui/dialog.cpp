@@ -1,5 +1,6 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/wx_access.h"
+#include "platform/ui/wx_ids.h"
 
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -81,44 +82,45 @@ void CDialogControls::CreateControls(wxWindow* parent, wxEvtHandler* events, std
       s.rect = CRect(p.x, p.y, p.x + z.x, p.y + z.y);
     }
     const wxString text = wxString::FromUTF8(s.text);
+    const int wxId = tk::ui::ToWxControlId(s.id);
     wxWindow* made = nullptr;
     switch (s.kind) {
       case Kind::text:
-        made = new wxStaticText(parent, s.id, text, TopLeftOf(s.rect), size(s.rect));
+        made = new wxStaticText(parent, wxId, text, TopLeftOf(s.rect), size(s.rect));
         break;
       case Kind::edit:
-        made = new wxTextCtrl(parent, s.id, wxEmptyString, TopLeftOf(s.rect), size(s.rect));
+        made = new wxTextCtrl(parent, wxId, wxEmptyString, TopLeftOf(s.rect), size(s.rect));
         break;
       case Kind::multilineEdit:
-        made = new wxTextCtrl(parent, s.id, wxEmptyString, TopLeftOf(s.rect), size(s.rect), wxTE_MULTILINE);
+        made = new wxTextCtrl(parent, wxId, wxEmptyString, TopLeftOf(s.rect), size(s.rect), wxTE_MULTILINE);
         break;
       case Kind::check:
-        made = new wxCheckBox(parent, s.id, text, TopLeftOf(s.rect), size(s.rect));
+        made = new wxCheckBox(parent, wxId, text, TopLeftOf(s.rect), size(s.rect));
         break;
       case Kind::radio:
-        made = new wxRadioButton(parent, s.id, text, TopLeftOf(s.rect), size(s.rect));
+        made = new wxRadioButton(parent, wxId, text, TopLeftOf(s.rect), size(s.rect));
         break;
       case Kind::radioGroupStart:
-        made = new wxRadioButton(parent, s.id, text, TopLeftOf(s.rect), size(s.rect), wxRB_GROUP);
+        made = new wxRadioButton(parent, wxId, text, TopLeftOf(s.rect), size(s.rect), wxRB_GROUP);
         break;
       // A combo box's height in a layout is that of its dropped list; the
       // box itself takes the toolkit's height.
       case Kind::comboEdit:
-        made = new wxComboBox(parent, s.id, wxEmptyString, TopLeftOf(s.rect), wxSize(size(s.rect).x, -1),
+        made = new wxComboBox(parent, wxId, wxEmptyString, TopLeftOf(s.rect), wxSize(size(s.rect).x, -1),
                               strings(s.items));
         break;
       case Kind::comboList:
-        made = new wxChoice(parent, s.id, TopLeftOf(s.rect), wxSize(size(s.rect).x, -1), strings(s.items));
+        made = new wxChoice(parent, wxId, TopLeftOf(s.rect), wxSize(size(s.rect).x, -1), strings(s.items));
         break;
       case Kind::button:
-        made = new wxButton(parent, s.id, text, TopLeftOf(s.rect), size(s.rect));
+        made = new wxButton(parent, wxId, text, TopLeftOf(s.rect), size(s.rect));
         break;
       case Kind::listBox:
-        made = new wxListBox(parent, s.id, TopLeftOf(s.rect), size(s.rect), strings(s.items), wxLB_SINGLE);
+        made = new wxListBox(parent, wxId, TopLeftOf(s.rect), size(s.rect), strings(s.items), wxLB_SINGLE);
         break;
       case Kind::spin: {
         auto* spin =
-            new wxSpinButton(parent, s.id, TopLeftOf(s.rect), size(s.rect), wxSP_VERTICAL | wxSP_ARROW_KEYS);
+            new wxSpinButton(parent, wxId, TopLeftOf(s.rect), size(s.rect), wxSP_VERTICAL | wxSP_ARROW_KEYS);
         spin->SetRange(std::min(s.min, s.max), std::max(s.min, s.max));
         const int buddy = s.buddy;
         // The arrows count from what the edit holds, not from a value of their own.
@@ -159,22 +161,24 @@ void CDialogControls::CreateControls(wxWindow* parent, wxEvtHandler* events, std
         });
     }
   }
-  events->Bind(wxEVT_BUTTON, [onButton](wxCommandEvent& e) { onButton(e.GetId()); });
-  events->Bind(wxEVT_TEXT, [onChange](wxCommandEvent& e) { onChange(e.GetId(), EN_CHANGE); });
-  events->Bind(wxEVT_CHECKBOX, [onChange](wxCommandEvent& e) { onChange(e.GetId(), BN_CLICKED); });
-  events->Bind(wxEVT_RADIOBUTTON, [onChange](wxCommandEvent& e) { onChange(e.GetId(), BN_CLICKED); });
-  events->Bind(wxEVT_COMBOBOX, [onChange](wxCommandEvent& e) { onChange(e.GetId(), CBN_SELCHANGE); });
-  events->Bind(wxEVT_CHOICE, [onChange](wxCommandEvent& e) { onChange(e.GetId(), CBN_SELCHANGE); });
-  events->Bind(wxEVT_LISTBOX, [onChange](wxCommandEvent& e) { onChange(e.GetId(), CBN_SELCHANGE); });  // LBN_SELCHANGE
+  // The controls tell their own ids (wx_ids.h).
+  const auto id = [](const wxCommandEvent& e) { return static_cast<int>(tk::ui::FromWxId(e.GetId())); };
+  events->Bind(wxEVT_BUTTON, [onButton, id](wxCommandEvent& e) { onButton(id(e)); });
+  events->Bind(wxEVT_TEXT, [onChange, id](wxCommandEvent& e) { onChange(id(e), EN_CHANGE); });
+  events->Bind(wxEVT_CHECKBOX, [onChange, id](wxCommandEvent& e) { onChange(id(e), BN_CLICKED); });
+  events->Bind(wxEVT_RADIOBUTTON, [onChange, id](wxCommandEvent& e) { onChange(id(e), BN_CLICKED); });
+  events->Bind(wxEVT_COMBOBOX, [onChange, id](wxCommandEvent& e) { onChange(id(e), CBN_SELCHANGE); });
+  events->Bind(wxEVT_CHOICE, [onChange, id](wxCommandEvent& e) { onChange(id(e), CBN_SELCHANGE); });
+  events->Bind(wxEVT_LISTBOX, [onChange, id](wxCommandEvent& e) { onChange(id(e), CBN_SELCHANGE); });  // LBN_SELCHANGE
   // A double click on a list's entry, and Enter in the list, which the
   // toolkit's list takes for itself.
-  events->Bind(wxEVT_LISTBOX_DCLICK, [onChange](wxCommandEvent& e) { onChange(e.GetId(), LBN_DBLCLK); });
+  events->Bind(wxEVT_LISTBOX_DCLICK, [onChange, id](wxCommandEvent& e) { onChange(id(e), LBN_DBLCLK); });
 }
 
 wxWindow* CDialogControls::GetDlgItemWx(int id) const {
-  if (parent_ == nullptr) return nullptr;
+  if (parent_ == nullptr || id < 0) return nullptr;
   for (wxWindow* c : parent_->GetChildren())
-    if (c->GetId() == id) return c;
+    if (c->GetId() == tk::ui::ToWxControlId(id)) return c;
   return nullptr;
 }
 
@@ -583,7 +587,7 @@ INT_PTR CPropertySheet::DoModal(CWnd* parent) {
     if (!switching_) Activate(e.GetSelection());
   });
   tk::ui::EventsOf(this)->Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) {
-    if (!OnCommand(MAKEWPARAM(e.GetId(), BN_CLICKED), 0)) e.Skip();
+    if (!OnCommand(MAKEWPARAM(tk::ui::FromWxId(e.GetId()), BN_CLICKED), 0)) e.Skip();
   });
   tk::ui::EventsOf(this)->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { EndSheet(IDCANCEL); });
   tk::ui::EventsOf(this)->Bind(wxEVT_CHAR_HOOK, [dlg](wxKeyEvent& e) {

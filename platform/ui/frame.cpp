@@ -16,6 +16,7 @@
 #include "platform/ui/message_queue.h"
 #include "platform/ui/view.h"
 #include "platform/ui/wx_access.h"
+#include "platform/ui/wx_ids.h"
 
 namespace {
 
@@ -32,16 +33,9 @@ class CTabChildFrame : public wxAuiMDIChildFrame {
 #endif
 };
 
-// Menu items carry wx ids, which the toolkit keeps below 0x7FFF; command ids
-// from 0x7FFF to 0xFFFF (the framework's own among them) go to the top of the
-// toolkit's range for automatic ids, which it hands out from the bottom.
-int ToWxMenuId(UINT id) {
-  return id < 0x7FFF ? static_cast<int>(id) : wxID_AUTO_HIGHEST - static_cast<int>(0xFFFF - (id & 0xFFFF));
-}
-UINT FromWxMenuId(int id) {
-  if (id >= 0) return static_cast<UINT>(id);
-  return static_cast<UINT>(0xFFFF - (wxID_AUTO_HIGHEST - id));
-}
+// Menu items carry wx ids (wx_ids.h).
+using tk::ui::FromWxId;
+using tk::ui::ToWxId;
 
 // A menu text as the toolkit reads it: the accelerator text after the tab
 // in the toolkit's own key names. The toolkit knows only English names and
@@ -76,7 +70,7 @@ UINT FirstMenuCommand(wxMenu* menu) {
   for (int depth = 0; menu != nullptr && depth < 16; ++depth) {
     if (menu->GetMenuItemCount() == 0) return 0;
     wxMenuItem* first = menu->FindItemByPosition(0);
-    if (!first->IsSubMenu()) return first->IsSeparator() ? 0 : FromWxMenuId(first->GetId());
+    if (!first->IsSubMenu()) return first->IsSeparator() ? 0 : FromWxId(first->GetId());
     menu = first->GetSubMenu();
   }
   return 0;
@@ -113,7 +107,7 @@ wxMenuItem* MakeCheckItem(wxMenuItem* item) {
 
 class CMenuItemCmdUI : public CCmdUI {
  public:
-  explicit CMenuItemCmdUI(wxMenuItem* item) : item_(item) { m_nID = FromWxMenuId(item->GetId()); }
+  explicit CMenuItemCmdUI(wxMenuItem* item) : item_(item) { m_nID = FromWxId(item->GetId()); }
   void Enable(BOOL on) override {
     CCmdUI::Enable(on);
     item_->Enable(on != FALSE);
@@ -194,7 +188,7 @@ BOOL CMenu::AppendMenu(UINT flags, UINT_PTR id, const std::string& text) {
   }
   if (flags & MF_POPUP) return FALSE;  // use AppendPopup
   wxString label = wxString::FromUTF8(ToolkitMenuLabel(text));
-  wxMenuItem* item = menu_->Append(ToWxMenuId(static_cast<UINT>(id)), label, wxEmptyString,
+  wxMenuItem* item = menu_->Append(ToWxId(static_cast<UINT>(id)), label, wxEmptyString,
                                    (flags & MF_CHECKED) ? wxITEM_CHECK : wxITEM_NORMAL);
   if (flags & MF_CHECKED) item->Check(true);
   if (flags & (MF_GRAYED | MF_DISABLED)) item->Enable(false);
@@ -232,7 +226,7 @@ std::unique_ptr<CMenu> CMenu::GetSubMenu(int pos) const {
 }
 
 UINT CMenu::EnableMenuItem(UINT id, UINT enable) {
-  wxMenuItem* item = menu_ != nullptr ? menu_->FindItem(ToWxMenuId(id)) : nullptr;
+  wxMenuItem* item = menu_ != nullptr ? menu_->FindItem(ToWxId(id)) : nullptr;
   if (item == nullptr) return static_cast<UINT>(-1);
   const UINT was = item->IsEnabled() ? MF_ENABLED : MF_GRAYED;
   item->Enable((enable & (MF_GRAYED | MF_DISABLED)) == 0);
@@ -240,7 +234,7 @@ UINT CMenu::EnableMenuItem(UINT id, UINT enable) {
 }
 
 UINT CMenu::CheckMenuItem(UINT id, UINT check) {
-  wxMenuItem* item = menu_ != nullptr ? menu_->FindItem(ToWxMenuId(id)) : nullptr;
+  wxMenuItem* item = menu_ != nullptr ? menu_->FindItem(ToWxId(id)) : nullptr;
   if (item == nullptr) return static_cast<UINT>(-1);
   if (!item->IsCheckable()) item = MakeCheckItem(item);
   const UINT was = item->IsChecked() ? MF_CHECKED : MF_UNCHECKED;
@@ -254,7 +248,7 @@ UINT CMenu::GetMenuItemID(int pos) const {
   if (menu_ == nullptr || pos < 0 || pos >= GetMenuItemCount()) return static_cast<UINT>(-1);
   wxMenuItem* item = menu_->FindItemByPosition(static_cast<size_t>(pos));
   if (item->IsSubMenu()) return static_cast<UINT>(-1);
-  return item->IsSeparator() ? 0 : FromWxMenuId(item->GetId());
+  return item->IsSeparator() ? 0 : FromWxId(item->GetId());
 }
 
 BOOL CMenu::TrackPopupMenu(UINT flags, int x, int y, CWnd* owner) {
@@ -263,14 +257,14 @@ BOOL CMenu::TrackPopupMenu(UINT flags, int x, int y, CWnd* owner) {
   const wxPoint at = tk::ui::WxOf(owner)->ScreenToClient(wxPoint(x, y));
   const int id = tk::ui::WxOf(owner)->GetPopupMenuSelectionFromUser(*menu_, at);
   if (id == wxID_NONE) return FALSE;
-  const UINT cmd = FromWxMenuId(id);
+  const UINT cmd = FromWxId(id);
   if (flags & TPM_RETURNCMD) return static_cast<BOOL>(cmd);
   owner->SendMessage(WM_COMMAND, MAKEWPARAM(cmd, 0), 0);
   return TRUE;
 }
 
 std::string CMenu::GetMenuString(UINT id) const {
-  wxMenuItem* item = menu_ != nullptr ? menu_->FindItem(ToWxMenuId(id)) : nullptr;
+  wxMenuItem* item = menu_ != nullptr ? menu_->FindItem(ToWxId(id)) : nullptr;
   return item != nullptr ? std::string(item->GetItemLabel().utf8_str()) : std::string();
 }
 
@@ -281,7 +275,7 @@ BOOL CMenu::RemoveMenu(UINT item, UINT flags) {
     if (item >= menu_->GetMenuItemCount()) return FALSE;
     found = menu_->FindItemByPosition(item);
   } else {
-    found = menu_->FindChildItem(ToWxMenuId(item));
+    found = menu_->FindChildItem(ToWxId(item));
   }
   if (found == nullptr) return FALSE;
   menu_->Destroy(found);
@@ -323,7 +317,7 @@ BOOL CFrameWnd::Create(const std::string& title, const CRect& rect) {
 void CFrameWnd::AttachFrame(wxWindow* frame) {
   tk::ui::WxAccess::Attach(*this, frame, 0, WS_OVERLAPPED);
   tk::ui::EventsOf(this)->Bind(wxEVT_MENU, [this](wxCommandEvent& e) {
-    if (!ReceiveMessage(WM_COMMAND, MAKEWPARAM(FromWxMenuId(e.GetId()), 0), 0)) e.Skip();
+    if (!ReceiveMessage(WM_COMMAND, MAKEWPARAM(FromWxId(e.GetId()), 0), 0)) e.Skip();
   });
   tk::ui::EventsOf(this)->Bind(wxEVT_MENU_OPEN, [this](wxMenuEvent& e) {
     if (e.GetMenu() != nullptr) UpdateMenu(e.GetMenu());
@@ -338,7 +332,7 @@ void CFrameWnd::AttachFrame(wxWindow* frame) {
     if (item->IsSubMenu())
       ReceiveMessage(WM_MENUSELECT, MAKEWPARAM(FirstMenuCommand(item->GetSubMenu()), MF_POPUP), 0);
     else
-      ReceiveMessage(WM_MENUSELECT, MAKEWPARAM(FromWxMenuId(item->GetId()), 0), 0);
+      ReceiveMessage(WM_MENUSELECT, MAKEWPARAM(FromWxId(item->GetId()), 0), 0);
   });
   tk::ui::EventsOf(this)->Bind(wxEVT_MENU_CLOSE, [this](wxMenuEvent& e) {
     if (e.GetMenu() == nullptr || (e.GetMenu()->GetParent() == nullptr && e.GetMenu()->GetMenuBar() != nullptr))
@@ -446,7 +440,7 @@ void CFrameWnd::RefreshRecentFileMenu() {
 void CFrameWnd::UpdateRecentFiles(wxMenu* menu) {
   if (recent_ == nullptr) return;
   auto isRecent = [](wxMenuItem* item) {
-    const UINT id = FromWxMenuId(item->GetId());
+    const UINT id = FromWxId(item->GetId());
     return !item->IsSeparator() && !item->IsSubMenu() && id >= ID_FILE_MRU_FILE1 && id <= ID_FILE_MRU_LAST;
   };
   for (wxMenuItem* item : menu->GetMenuItems())
@@ -466,12 +460,12 @@ void CFrameWnd::UpdateRecentFiles(wxMenu* menu) {
     if (isRecent(item)) menu->Destroy(item);
   }
   if (recent_->GetSize() == 0) {
-    menu->Insert(static_cast<size_t>(pos), ToWxMenuId(ID_FILE_MRU_FILE1), wxString::FromUTF8(recentPlaceholder_))
+    menu->Insert(static_cast<size_t>(pos), ToWxId(ID_FILE_MRU_FILE1), wxString::FromUTF8(recentPlaceholder_))
         ->Enable(false);
     return;
   }
   for (int i = 0; i < recent_->GetSize(); ++i) {
-    menu->Insert(static_cast<size_t>(pos + i), ToWxMenuId(ID_FILE_MRU_FILE1 + static_cast<UINT>(i)),
+    menu->Insert(static_cast<size_t>(pos + i), ToWxId(ID_FILE_MRU_FILE1 + static_cast<UINT>(i)),
                  wxString::FromUTF8(recent_->GetMenuText(i, recentChars_)));
   }
 }

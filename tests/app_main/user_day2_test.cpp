@@ -562,6 +562,18 @@ TEST_F(UserDayTest, AWholeDayOnTheDemonstrationProject) {
     const double sx = c.width / (shrunk ? 155.0 : 286.0), sy = c.height / (shrunk ? 133.0 : 150.0);
     return screen.Click(c.x + static_cast<int>(ux * sx), c.y + static_cast<int>(uy * sy));
   };
+  // Its help button (beside "Schließen"): the dialog's topic.
+  click(78, 119);
+  {
+    const Window help = WaitForWindow(screen, "Z9-Takro Hilfe - Ablaufkette steuern");
+    ASSERT_NE(0u, help) << "no help on the sequencer control dialog";
+    EXPECT_TRUE(Framed(screen, dpy, help));
+    Settle();
+    EXPECT_TRUE(screen.Save(Artifact("day2_sequencer_help")));
+    screen.Close(help);
+    EXPECT_TRUE(WaitUntilGone(screen, "Z9-Takro Hilfe - Ablaufkette steuern"));
+    Settle();
+  }
   // The activity bar moves on with each answer of the controller.
   auto nextAnswer = [&] {
     const XWindowAttributes c = screen.Attributes(control);

@@ -16,6 +16,8 @@
 namespace dialog_lists_test {
 
 constexpr int kKinds = 10, kCount = 11, kSpin = 12;
+// An id of the framework's range, above what the toolkit takes as it stands.
+constexpr int kMarked = 0xE146;
 
 // Chooses the kind of a new step and how many of it, 1 to 8.
 class StepsDialog : public CDialog {
@@ -24,6 +26,7 @@ class StepsDialog : public CDialog {
     AddListBox(kKinds, CRect(10, 10, 160, 120), {"Schritt", "Initialschritt", "Makroschritt", "Sprung"});
     AddEdit(kCount, CRect(170, 10, 230, 36));
     AddSpinButton(kSpin, CRect(232, 10, 250, 36), 1, 8, kCount);
+    AddCheckBox(kMarked, "Markiert", CRect(10, 130, 160, 150));
     AddButton(IDOK, "OK", CRect(170, 90, 250, 120));
   }
   void DoDataExchange(CDataExchange* dx) override {
@@ -117,10 +120,16 @@ TEST(DialogLists, ListBoxAndSpinControlExchangeData) {
     EXPECT_EQ(info.count, 4);
     ASSERT_TRUE(tk::ui::testing::DialogItem(d, kSpin, info));
     EXPECT_EQ(info.kind, "spin");
+    // A control of the framework's range is reached and heard by its id.
+    ASSERT_TRUE(tk::ui::testing::DialogItem(d, kMarked, info));
+    EXPECT_EQ(info.kind, "check");
+    EXPECT_EQ(d.GetDlgItemText(kMarked), "Markiert");
+    EXPECT_TRUE(tk::ui::testing::ClickCheckBox(d, kMarked));
+    EXPECT_EQ(d.IsDlgButtonChecked(kMarked), static_cast<UINT>(BST_CHECKED));
   };
   EXPECT_EQ(dlg.DoModal(&frame), IDOK);
   const std::vector<std::pair<UINT, UINT>> expected = {
-      {kKinds, CBN_SELCHANGE}, {kCount, EN_CHANGE}, {IDOK, BN_CLICKED}};
+      {kKinds, CBN_SELCHANGE}, {kCount, EN_CHANGE}, {kMarked, BN_CLICKED}, {IDOK, BN_CLICKED}};
   EXPECT_EQ(dlg.notices, expected);
   EXPECT_EQ(dlg.kindName, "Schritt");
   EXPECT_EQ(dlg.count, 4);

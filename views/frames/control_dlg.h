@@ -41,9 +41,8 @@ class CControlDlg : public CNonModalDlg, public IControlDlg {
                        kAckReq = 1214, kSskip = 1212, kIlPerm = 1215, kTPerm = 1216;
   static constexpr int kStepOn = 1192, kStepOff = 1193, kAck = 1194, kInit = 1195, kOff = 1196, kTPush = 1209;
   static constexpr int kNumber = 1213, kSize = 1256, kHelpExtended = 1296, kClose = 1298;
-  // The standard size's help button (the window layer takes no control ids
-  // above 32767).
-  static constexpr int kHelpStandard = 1297;
+  // The standard size's help button: the framework's help id.
+  static constexpr int kHelpStandard = 57670;
   static constexpr int kLampError = 1273, kLampFault = 1274, kActivity = 1275, kStandardFrame = 1260;
   static constexpr int kSwitchGroup = 1302, kIlPermLabel = 1304;
   // Button texts of the size switch and the refresh timer's periods.

@@ -37,6 +37,7 @@
 
 #include "platform/ui/message_queue.h"
 #include "platform/ui/wx_access.h"
+#include "platform/ui/wx_ids.h"
 
 namespace tk::ui::testing {
 
@@ -515,7 +516,7 @@ CSize ClientSize(const CWnd& wnd) {
 bool DialogItemScreenRect(HWND dialog, int id, RECT* rect) {
   IMessageTarget* target = LookupWindowHandle(dialog);
   auto* window = target != nullptr ? static_cast<wxWindow*>(target->NativeWindow()) : nullptr;
-  wxWindow* item = window != nullptr ? window->FindWindow(id) : nullptr;
+  wxWindow* item = window != nullptr ? window->FindWindow(ToWxControlId(id)) : nullptr;
   if (item == nullptr || rect == nullptr) return false;
   const wxRect r = item->GetScreenRect();
   *rect = RECT{r.x, r.y, r.x + r.width, r.y + r.height};
@@ -557,7 +558,7 @@ bool ChooseListEntry(CDialogControls& dialog, int id, int index) {
   if (auto* combo = dynamic_cast<wxComboBox*>(item); combo != nullptr) {
     if (index < 0 || index >= static_cast<int>(combo->GetCount())) return false;
     combo->SetSelection(index);
-    wxCommandEvent e(wxEVT_COMBOBOX, id);
+    wxCommandEvent e(wxEVT_COMBOBOX, combo->GetId());
     e.SetEventObject(combo);
     e.SetInt(index);
     combo->GetEventHandler()->ProcessEvent(e);
@@ -566,7 +567,7 @@ bool ChooseListEntry(CDialogControls& dialog, int id, int index) {
   if (auto* choice = dynamic_cast<wxChoice*>(item); choice != nullptr) {
     if (index < 0 || index >= static_cast<int>(choice->GetCount())) return false;
     choice->SetSelection(index);
-    wxCommandEvent e(wxEVT_CHOICE, id);
+    wxCommandEvent e(wxEVT_CHOICE, choice->GetId());
     e.SetEventObject(choice);
     e.SetInt(index);
     choice->GetEventHandler()->ProcessEvent(e);
@@ -575,7 +576,7 @@ bool ChooseListEntry(CDialogControls& dialog, int id, int index) {
   auto* list = dynamic_cast<wxListBox*>(item);
   if (list == nullptr || index < 0 || index >= static_cast<int>(list->GetCount())) return false;
   list->SetSelection(index);
-  wxCommandEvent e(wxEVT_LISTBOX, id);
+  wxCommandEvent e(wxEVT_LISTBOX, list->GetId());
   e.SetEventObject(list);
   e.SetInt(index);
   list->GetEventHandler()->ProcessEvent(e);
@@ -593,7 +594,7 @@ bool ClickCheckBox(CDialogControls& dialog, int id) {
   auto* check = dynamic_cast<wxCheckBox*>(WxAccess::DlgItem(dialog, id));
   if (check == nullptr) return false;
   check->SetValue(!check->GetValue());
-  wxCommandEvent e(wxEVT_CHECKBOX, id);
+  wxCommandEvent e(wxEVT_CHECKBOX, check->GetId());
   e.SetEventObject(check);
   e.SetInt(check->GetValue() ? 1 : 0);
   check->GetEventHandler()->ProcessEvent(e);
@@ -610,7 +611,7 @@ CWnd* RunningModalDialog() {
 bool ClickSpin(CDialogControls& dialog, int id, bool up) {
   auto* spin = dynamic_cast<wxSpinButton*>(WxAccess::DlgItem(dialog, id));
   if (spin == nullptr) return false;
-  wxSpinEvent e(up ? wxEVT_SPIN_UP : wxEVT_SPIN_DOWN, id);
+  wxSpinEvent e(up ? wxEVT_SPIN_UP : wxEVT_SPIN_DOWN, spin->GetId());
   e.SetEventObject(spin);
   e.SetPosition(spin->GetValue() + (up ? 1 : -1));
   spin->GetEventHandler()->ProcessEvent(e);
