@@ -526,7 +526,11 @@ class CWindows : public IAppWindows {
     IFrameDocument* b = frame_ ? Find(second) : nullptr;
     if (!a || !b) return;
     const auto left = frame_->BlockWindows(a), right = frame_->BlockWindows(b);
-    if (!left.empty() && !right.empty()) frame_->MDITileSideBySide(left.front(), right.front());
+    if (left.empty() || right.empty()) return;
+    // The windows' panes follow their new halves at once.
+    for (CTqMDIChildWnd* w : {left.front(), right.front()}) w->ReapplySplitterWidths();
+    if (!frame_->MDITileSideBySide(left.front(), right.front())) return;
+    for (CTqMDIChildWnd* w : {left.front(), right.front()}) w->ReapplySplitterWidths();
   }
   // The block windows of a document shown: its stored layout, else one
   // window of the default view kind.

@@ -6,6 +6,7 @@
 // second block beside the first; a block the host opens
 // online starts the status display. Pictures
 // <build>/artifacts/editor_navigation_*.png.
+#include <algorithm>
 #include <sstream>
 
 #include "tests/app_main/editor_screen.h"
@@ -59,7 +60,27 @@ TEST_F(FramesTest, TheHostsRequestsGoToPlacesOfTheBlockAndIntoTheStatusDisplay) 
   EXPECT_EQ(0, compare.code) << compare.err;
   Settle();
   EXPECT_TRUE(screen.Save(Artifact("navigation_compare")));
-
+  // Side by side, each window's panes laid out in its half: a chart in
+  // either half, and on a row through both charts each chart view ends
+  // with its vertical scroll bar (the first wide run that is not the
+  // views' white) at its half's right end.
+  {
+    const int half = at.width / 2;
+    EXPECT_GT(screen.DarkPixels(at.x + 280, at.y + 95, half - 290, 470), 300) << "no chart on the left";
+    EXPECT_GT(screen.DarkPixels(at.x + half + 240, at.y + 95, half - 250, 470), 300) << "no chart on the right";
+    const int from = at.x + 100;
+    const std::vector<unsigned long> row = screen.Pixels(from, at.y + 300, at.width - 100, 1);
+    std::vector<int> bars;  // where runs of 12 or more pixels that are not white start
+    for (int i = 0, run = 0; i < static_cast<int>(row.size()); ++i) {
+      run = (row[i] & 0xFFFFFF) == 0xFFFFFF ? 0 : run + 1;
+      if (run == 12) bars.push_back(from + i - 11);
+    }
+    const auto barNear = [&](int edge) {
+      return std::any_of(bars.begin(), bars.end(), [&](int x) { return x >= edge - 40 && x <= edge; });
+    };
+    EXPECT_TRUE(barNear(at.x + half)) << "the left window's view does not end at the middle";
+    EXPECT_TRUE(barNear(at.x + at.width - 10)) << "the right window's view does not end at the right";
+  }
   CloseEditor(screen, main, editor);
 
   // Opened online by the host in a new editor on step 1 (Start): the

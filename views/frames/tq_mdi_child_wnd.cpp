@@ -637,6 +637,17 @@ void CTqMDIChildWnd::OnTimer(UINT_PTR id) {
   if (id == kStatusTimer) m_doc.OnFrameTimer(static_cast<UINT>(id));
 }
 
+void CTqMDIChildWnd::ReapplySplitterWidths() {
+  if (!m_splitter || !m_splitter->GetSafeHwnd()) return;
+  for (int col = 0; col < m_splitter->GetColumnCount(); ++col) {
+    int current = 0, least = 0;
+    m_splitter->GetColumnInfo(col, current, least);
+    m_splitter->SetColumnInfo(col, current, least);
+  }
+  RecalcLayout();
+  m_splitter->RecalcLayout();
+}
+
 void CTqMDIChildWnd::OnSize(UINT, int cx, int cy) {
   // With the interface bar docked the main pane takes what the bar leaves.
   if (m_ifxBar) {

@@ -112,6 +112,10 @@ class CTqMDIChildWnd : public CMDIChildWnd {
   bool IsSingleChainMode() const { return m_singleChain; }
 
   CBlockWindowState GetState() const;
+  // Each splitter column takes its current width as its ideal width again,
+  // and the window lays out its bar and panes in its present size: before
+  // and after the window is moved beside another one.
+  void ReapplySplitterWidths();
   void SetZOrder(int z) { m_zOrder = z; }
   int GetZOrder() const { return m_zOrder; }
 
