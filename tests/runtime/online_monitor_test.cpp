@@ -259,6 +259,8 @@ TEST_F(OnlineMonitorTest, AStepSwitchedOnReachesTheSequencerWhole) {
     inManualMode([&] { block->Tq_S_On(id); });
     ASSERT_TRUE(Until([&] { return !ControllerList(&CLayout::activeSteps).empty(); })) << Listed();
     EXPECT_EQ(ControllerList(&CLayout::activeSteps), std::vector<uint8_t>{id}) << Listed();
+    // The block shows what the controller switched.
+    EXPECT_TRUE(Until([&] { return Shown(true) == std::vector<uint8_t>{id}; })) << Listed();
     inManualMode([&] { block->Tq_S_Off(id); });
     ASSERT_TRUE(Until([&] { return ControllerList(&CLayout::activeSteps).empty(); })) << Listed();
   }
