@@ -7,6 +7,7 @@
 #include "platform/com/connection.h"
 #include "platform/com/errorinfo.h"
 #include "platform/control/class_info.h"
+#include "platform/draw/targets.h"
 #include "platform/ui/key_state.h"
 
 namespace qor::visu {
@@ -56,7 +57,8 @@ CTakroVisu::CTakroVisu()
       m_sink(tk::com::MakeComObject<CVisuBlockEvents>()),
       m_tools(*this),
       m_navigation(*this),
-      m_interactor(*this) {
+      m_interactor(*this),
+      m_notify(this) {
   if (m_sink) m_sink->owner = this;
 }
 
@@ -139,19 +141,38 @@ COLORREF CTakroVisu::AmbientFore() const { return Site() ? AmbientForeColor() : 
 COLORREF CTakroVisu::AmbientBack() const { return Site() ? AmbientBackColor() : kNoAmbientColor; }
 std::string CTakroVisu::FontDescription() const { return m_font.empty() ? AmbientFont() : m_font; }
 
-HRESULT CTakroVisu::PutStockColor(DISPID id, OLE_COLOR c) {
-  PutColor(id, c);
+HRESULT CTakroVisu::RequestEdit(DISPID id) {
+  HRESULT answer = S_OK;
+  m_notify.ForEachSink([&](IPropertyNotifySink* sink) {
+    if (answer == S_OK && sink->OnRequestEdit(id) == S_FALSE) answer = S_FALSE;
+  });
+  return answer;
+}
+
+void CTakroVisu::Changed(DISPID id) {
+  m_notify.ForEachSink([&](IPropertyNotifySink* sink) { sink->OnChanged(id); });
+}
+
+void CTakroVisu::StockChanged(DISPID id) {
   SetModified();
+  Changed(id);
   Refresh(2);
+  m_dataAdvise.SendOnDataChange();
+}
+
+HRESULT CTakroVisu::PutStockColor(DISPID id, OLE_COLOR c) {
+  if (RequestEdit(id) == S_FALSE) return S_FALSE;
+  PutColor(id, c);
+  StockChanged(id);
   return S_OK;
 }
 
 HRESULT CTakroVisu::put_Font(BSTR font) {
   std::string text = tk::com::BstrToUtf8(font);
   if (text.size() > kVisuMaxFontText) return E_INVALIDARG;
+  if (RequestEdit(dispidVisuFont) == S_FALSE) return S_FALSE;
   m_font = std::move(text);
-  SetModified();
-  Refresh(2);
+  StockChanged(dispidVisuFont);
   return S_OK;
 }
 
@@ -224,12 +245,91 @@ HRESULT CTakroVisu::get_SelectionColor(OLE_COLOR* c) {
 }
 
 HRESULT CTakroVisu::put_SelectionColor(OLE_COLOR c) {
+  if (RequestEdit(dispidVisuSelectionColor) == S_FALSE) return S_FALSE;
   if (c != m_selectionColor) {
     m_selectionColor = c;
     SetModified();
     Refresh(2);
+    Changed(dispidVisuSelectionColor);
+    Refresh(0);
   }
   return S_OK;
+}
+
+// ---- connection points and the data object ------------------------------------------------
+
+HRESULT CTakroVisu::EnumConnectionPoints(IEnumConnectionPoints** out) {
+  return tk::com::EnumConnectionPointsOf({&EventsPoint(), &m_notify}, out);
+}
+
+HRESULT CTakroVisu::FindConnectionPoint(REFIID riid, IConnectionPoint** out) {
+  return tk::com::FindConnectionPointIn({&EventsPoint(), &m_notify}, riid, out);
+}
+
+namespace {
+
+const FORMATETC kVisuPicture{static_cast<CLIPFORMAT>(CF_ENHMETAFILE), nullptr, DVASPECT_CONTENT, -1, TYMED_ENHMF};
+
+HRESULT CheckPictureFormat(const FORMATETC* format) {
+  if (format == nullptr) return E_INVALIDARG;
+  if (format->cfFormat != kVisuPicture.cfFormat) return DV_E_FORMATETC;
+  if (format->dwAspect != DVASPECT_CONTENT) return DV_E_DVASPECT;
+  return (format->tymed & TYMED_ENHMF) ? S_OK : DV_E_TYMED;
+}
+
+}  // namespace
+
+HRESULT CTakroVisu::GetData(FORMATETC* format, STGMEDIUM* medium) {
+  if (medium == nullptr) return E_POINTER;
+  *medium = STGMEDIUM{};
+  if (const HRESULT checked = CheckPictureFormat(format); checked != S_OK) return checked;
+  try {
+    // The control's extent in HIMETRIC, drawn at screen resolution.
+    const CSize size(m_extent.cx * 96 / 2540, m_extent.cy * 96 / 2540);
+    CMetaFileDC metafile;
+    const int saved = metafile.SaveDC();
+    const CRect bounds(0, 0, size.cx, size.cy);
+    OnDraw(metafile, bounds);
+    metafile.RestoreDC(saved);
+    const HENHMETAFILE picture = tk::control::MakeEnhMetaFile(metafile.Close());
+    if (picture == nullptr) return E_OUTOFMEMORY;
+    medium->tymed = TYMED_ENHMF;
+    medium->hEnhMetaFile = picture;
+    return S_OK;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  } catch (...) {
+    return E_UNEXPECTED;
+  }
+}
+
+HRESULT CTakroVisu::QueryGetData(FORMATETC* format) { return CheckPictureFormat(format); }
+
+HRESULT CTakroVisu::EnumFormatEtc(DWORD direction, IEnumFORMATETC** out) {
+  if (out == nullptr) return E_POINTER;
+  *out = nullptr;
+  if (direction != DATADIR_GET) return E_NOTIMPL;
+  try {
+    return tk::control::CreateFormatEnumerator({kVisuPicture}, out);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+HRESULT CTakroVisu::DAdvise(FORMATETC* format, DWORD advf, IAdviseSink* sink, DWORD* connection) {
+  try {
+    return m_dataAdvise.Advise(format, advf, sink, connection);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+HRESULT CTakroVisu::DUnadvise(DWORD connection) { return m_dataAdvise.Unadvise(connection); }
+
+HRESULT CTakroVisu::EnumDAdvise(IEnumSTATDATA** out) {
+  if (out == nullptr) return E_POINTER;
+  *out = nullptr;
+  return m_dataAdvise.EnumAdvise(out);
 }
 
 HRESULT CTakroVisu::put_StepColor(OLE_COLOR c) {

@@ -12,6 +12,7 @@
 #include "platform/com/property_pages.h"
 #include "platform/com/type_info.h"
 #include "platform/control/control_base.h"
+#include "platform/control/data_object.h"
 #include "runtime/visu/interactor.h"
 
 namespace qor::visu {
@@ -36,7 +37,7 @@ class CVisuBlockEvents final : public tk::com::ComObject<ITqBlock_Events> {
 };
 
 class CTakroVisu : public tk::control::CControl<ITakroVisu2, ISpecifyPropertyPages, IProvideClassInfo2,
-                                                IControlScrollBars>,
+                                                IControlScrollBars, IDataObject>,
                    public IVisuInteractionHost,
                    public IVisuToolsHost {
  public:
@@ -105,6 +106,22 @@ class CTakroVisu : public tk::control::CControl<ITakroVisu2, ISpecifyPropertyPag
   HRESULT GetClassInfo(ITypeInfo** info) override;
   HRESULT GetGUID(DWORD kind, GUID* guid) override;
 
+  // ---- IConnectionPointContainer: the events and the property-change sinks
+  HRESULT EnumConnectionPoints(IEnumConnectionPoints** out) override;
+  HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** out) override;
+
+  // ---- IDataObject: the picture of the control as an enhanced metafile;
+  // the advised sinks hear of every change of a stock property
+  HRESULT GetData(FORMATETC* format, STGMEDIUM* medium) override;
+  HRESULT GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
+  HRESULT QueryGetData(FORMATETC* format) override;
+  HRESULT GetCanonicalFormatEtc(FORMATETC*, FORMATETC*) override { return E_NOTIMPL; }
+  HRESULT SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
+  HRESULT EnumFormatEtc(DWORD direction, IEnumFORMATETC** out) override;
+  HRESULT DAdvise(FORMATETC* format, DWORD advf, IAdviseSink* sink, DWORD* connection) override;
+  HRESULT DUnadvise(DWORD connection) override;
+  HRESULT EnumDAdvise(IEnumSTATDATA** out) override;
+
   // ---- IControlScrollBars: the window has both bars
   DWORD ScrollBarStyles() override { return WS_HSCROLL | WS_VSCROLL; }
 
@@ -157,6 +174,13 @@ class CTakroVisu : public tk::control::CControl<ITakroVisu2, ISpecifyPropertyPag
     return S_OK;
   }
   HRESULT PutStockColor(DISPID id, OLE_COLOR c);
+  // The property-change sinks: whether every one lets the property change
+  // (S_FALSE when one refuses), and the news that it changed.
+  HRESULT RequestEdit(DISPID id);
+  void Changed(DISPID id);
+  // After a stock property took its value: dirty, told, redrawn, and the
+  // data advise sinks told.
+  void StockChanged(DISPID id);
   HRESULT PutAndRefresh(LONG& field, LONG value);
   void Refresh(int level);
   void StopMonitoringAndDisconnect();
@@ -205,6 +229,8 @@ class CTakroVisu : public tk::control::CControl<ITakroVisu2, ISpecifyPropertyPag
   CPoint m_scroll{0, 0};
   CSize m_range{0, 0};
   int m_wheelDelta = 0;  // what the wheel turned short of a notch
+  tk::com::ConnectionPoint<IPropertyNotifySink> m_notify;
+  tk::control::CDataAdviseHolder m_dataAdvise;
 };
 
 }  // namespace qor::visu
