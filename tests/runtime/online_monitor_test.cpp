@@ -316,7 +316,8 @@ TEST_F(OnlineMonitorTest, ALostAnswerIsAskedForAgain) {
     EXPECT_EQ(drain(true), 0);
   }
   SendMessage(Manager()->StatusWindow()->Hwnd(), WM_TIMER, qor::online::kAnswerTimer, 0);
-  EXPECT_EQ(await(true), 1);
+  // The waiting answer is told of, and the new one too once it has come.
+  EXPECT_GE(await(true), 1);
   ASSERT_TRUE(Until([&] { return HasError(qor::online::kCpuNoAnswer); }));
   ASSERT_TRUE(Until([&] { return ShowsActive({2}); }));
 }
