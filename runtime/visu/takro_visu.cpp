@@ -326,6 +326,42 @@ HRESULT CTakroVisu::DAdvise(FORMATETC* format, DWORD advf, IAdviseSink* sink, DW
 
 HRESULT CTakroVisu::DUnadvise(DWORD connection) { return m_dataAdvise.Unadvise(connection); }
 
+// ---- quick activation -------------------------------------------------------------
+
+HRESULT CTakroVisu::QuickActivate(QACONTAINER* container, QACONTROL* control) {
+  if (container == nullptr || control == nullptr) return E_POINTER;
+  if (container->cbSize < sizeof(QACONTAINER) || control->cbSize < sizeof(QACONTROL)) return E_INVALIDARG;
+  control->dwEventCookie = control->dwPropNotifyCookie = 0;
+  const HRESULT sited = SetClientSite(container->pClientSite);
+  if (FAILED(sited)) return sited;
+  if (container->pPropertyNotifySink != nullptr) {
+    const HRESULT hr = m_notify.Advise(container->pPropertyNotifySink, &control->dwPropNotifyCookie);
+    if (FAILED(hr)) return hr;
+  }
+  if (container->pUnkEventSink != nullptr) {
+    const HRESULT hr = EventsPoint().Advise(container->pUnkEventSink, &control->dwEventCookie);
+    if (FAILED(hr)) {
+      if (control->dwPropNotifyCookie) m_notify.Unadvise(control->dwPropNotifyCookie);
+      control->dwPropNotifyCookie = 0;
+      return hr;
+    }
+  }
+  control->dwMiscStatus = kVisuMiscStatus;
+  control->dwViewStatus = 0;
+  control->dwPointerActivationPolicy = 0;
+  return S_OK;
+}
+
+HRESULT CTakroVisu::SetContentExtent(SIZE* extent) {
+  if (extent == nullptr) return E_POINTER;
+  if (extent->cx <= 0 || extent->cy <= 0) return E_INVALIDARG;
+  m_extent = *extent;
+  SetModified();
+  return S_OK;
+}
+
+HRESULT CTakroVisu::GetContentExtent(SIZE* extent) { return GetValue(extent, m_extent); }
+
 HRESULT CTakroVisu::EnumDAdvise(IEnumSTATDATA** out) {
   if (out == nullptr) return E_POINTER;
   *out = nullptr;

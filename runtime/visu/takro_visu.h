@@ -23,6 +23,10 @@ inline constexpr int kMaxZoom = 200;
 // Error values kept from the block (pairs), oldest dropped first.
 inline constexpr std::size_t kMaxQueuedErrors = 20;
 
+// The status the control's class registers for its content (and answers a
+// quick activation with).
+inline constexpr DWORD kVisuMiscStatus = 131473;
+
 class CTakroVisu;
 
 // The control's connection to its block's events. The block holds this
@@ -37,7 +41,7 @@ class CVisuBlockEvents final : public tk::com::ComObject<ITqBlock_Events> {
 };
 
 class CTakroVisu : public tk::control::CControl<ITakroVisu2, ISpecifyPropertyPages, IProvideClassInfo2,
-                                                IControlScrollBars, IDataObject>,
+                                                IControlScrollBars, IDataObject, IQuickActivate>,
                    public IVisuInteractionHost,
                    public IVisuToolsHost {
  public:
@@ -121,6 +125,11 @@ class CTakroVisu : public tk::control::CControl<ITakroVisu2, ISpecifyPropertyPag
   HRESULT DAdvise(FORMATETC* format, DWORD advf, IAdviseSink* sink, DWORD* connection) override;
   HRESULT DUnadvise(DWORD connection) override;
   HRESULT EnumDAdvise(IEnumSTATDATA** out) override;
+
+  // ---- IQuickActivate: the site and both kinds of sinks in one call
+  HRESULT QuickActivate(QACONTAINER* container, QACONTROL* control) override;
+  HRESULT SetContentExtent(SIZE* extent) override;
+  HRESULT GetContentExtent(SIZE* extent) override;
 
   // ---- IControlScrollBars: the window has both bars
   DWORD ScrollBarStyles() override { return WS_HSCROLL | WS_VSCROLL; }

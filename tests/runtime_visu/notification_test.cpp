@@ -160,4 +160,45 @@ TEST_F(VisuNotification, ThePictureAndTheAdviseConnections) {
   EXPECT_EQ(dataSink->changes, 0);
 }
 
+// A container's quick activation advises both of its sinks in the one
+// call, and each can be let go again by its cookie.
+TEST_F(VisuNotification, QuickActivationAdvisesTheContainersSinks) {
+  ComPtr<IQuickActivate> quick;
+  ASSERT_EQ(visu->QueryInterface(IQuickActivate::iid, quick.PutVoid()), S_OK);
+  ComPtr<CPropertySink> second = tk::com::MakeComObject<CPropertySink>();
+  ComPtr<visu_test::CErrorSink> events = tk::com::MakeComObject<visu_test::CErrorSink>();
+  QACONTAINER container;
+  container.pPropertyNotifySink = second.Get();
+  container.pUnkEventSink = events->GetUnknown();
+  QACONTROL control;
+  EXPECT_EQ(quick->QuickActivate(nullptr, &control), E_POINTER);
+  QACONTAINER small = container;
+  small.cbSize = 8;
+  EXPECT_EQ(quick->QuickActivate(&small, &control), E_INVALIDARG);
+  ASSERT_EQ(quick->QuickActivate(&container, &control), S_OK);
+  EXPECT_EQ(control.dwMiscStatus, qor::visu::kVisuMiscStatus);
+  EXPECT_NE(control.dwPropNotifyCookie, 0u);
+  EXPECT_NE(control.dwEventCookie, 0u);
+
+  visu->put_BackColor(RGB(1, 1, 1));
+  EXPECT_EQ(second->changed, std::vector<DISPID>{dispidVisuBackColor});
+  EXPECT_EQ(point->Unadvise(control.dwPropNotifyCookie), S_OK);
+  ComPtr<IConnectionPointContainer> points;
+  ASSERT_EQ(visu->QueryInterface(IConnectionPointContainer::iid, points.PutVoid()), S_OK);
+  ComPtr<IConnectionPoint> eventPoint;
+  ASSERT_EQ(points->FindConnectionPoint(DIID__ITakroVisuEvents, &eventPoint), S_OK);
+  EXPECT_EQ(eventPoint->Unadvise(control.dwEventCookie), S_OK);
+
+  SIZE extent{};
+  ASSERT_EQ(quick->GetContentExtent(&extent), S_OK);
+  EXPECT_EQ(extent.cx, 5080);
+  EXPECT_EQ(extent.cy, 5080);
+  SIZE wider{7620, 2540};
+  EXPECT_EQ(quick->SetContentExtent(&wider), S_OK);
+  ASSERT_EQ(quick->GetContentExtent(&extent), S_OK);
+  EXPECT_EQ(extent.cx, 7620);
+  SIZE none{0, 10};
+  EXPECT_EQ(quick->SetContentExtent(&none), E_INVALIDARG);
+}
+
 }  // namespace visu_notification_test
