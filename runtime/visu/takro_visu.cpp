@@ -1,6 +1,7 @@
 #include "runtime/visu/takro_visu.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/com/activation.h"
@@ -9,6 +10,7 @@
 #include "platform/control/class_info.h"
 #include "platform/draw/targets.h"
 #include "platform/ui/key_state.h"
+#include "runtime/visu/stock_pages.h"
 
 namespace qor::visu {
 
@@ -139,7 +141,7 @@ void CTakroVisu::PutColor(DISPID id, OLE_COLOR color) {
 
 COLORREF CTakroVisu::AmbientFore() const { return Site() ? AmbientForeColor() : kNoAmbientColor; }
 COLORREF CTakroVisu::AmbientBack() const { return Site() ? AmbientBackColor() : kNoAmbientColor; }
-std::string CTakroVisu::FontDescription() const { return m_font.empty() ? AmbientFont() : m_font; }
+std::string CTakroVisu::FontDescription() const { return m_font ? FontText(m_font.Get()) : AmbientFont(); }
 
 HRESULT CTakroVisu::RequestEdit(DISPID id) {
   HRESULT answer = S_OK;
@@ -167,19 +169,31 @@ HRESULT CTakroVisu::PutStockColor(DISPID id, OLE_COLOR c) {
   return S_OK;
 }
 
-HRESULT CTakroVisu::put_Font(BSTR font) {
-  std::string text = tk::com::BstrToUtf8(font);
-  if (text.size() > kVisuMaxFontText) return E_INVALIDARG;
+HRESULT CTakroVisu::PutFont(IFontDisp* font, bool copy) {
+  ComPtr<IFont> taken;
+  if (font != nullptr) {
+    ComPtr<IFont> given;
+    const HRESULT asked = font->QueryInterface(IFont::iid, given.PutVoid());
+    if (FAILED(asked) || !given) return E_INVALIDARG;
+    if (!copy) {
+      taken = given;
+    } else if (const HRESULT cloned = given->Clone(&taken); FAILED(cloned)) {
+      return cloned;
+    }
+  }
   if (RequestEdit(dispidVisuFont) == S_FALSE) return S_FALSE;
-  m_font = std::move(text);
+  m_font = std::move(taken);
   StockChanged(dispidVisuFont);
   return S_OK;
 }
 
-HRESULT CTakroVisu::get_Font(BSTR* font) {
+HRESULT CTakroVisu::putref_Font(IFontDisp* font) { return PutFont(font, false); }
+HRESULT CTakroVisu::put_Font(IFontDisp* font) { return PutFont(font, true); }
+
+HRESULT CTakroVisu::get_Font(IFontDisp** font) {
   if (font == nullptr) return E_POINTER;
-  *font = tk::com::Utf8ToBstr(m_font);
-  return S_OK;
+  *font = nullptr;
+  return m_font ? m_font->QueryInterface(IFontDisp::iid, reinterpret_cast<void**>(font)) : S_OK;
 }
 
 HRESULT CTakroVisu::GetPages(CAUUID* pages) {
@@ -958,9 +972,10 @@ HRESULT CTakroVisu::SaveState(std::vector<BYTE>& bytes) {
   number("_cx", static_cast<DWORD>(m_extent.cx));
   number("_cy", static_cast<DWORD>(m_extent.cy));
   number("BackColor", m_backColor);
+  const std::string font = FontText(m_font.Get());
   name("Font", kVisuEntryText);
-  VisuPutU32(bytes, static_cast<DWORD>(m_font.size()));
-  bytes.insert(bytes.end(), m_font.begin(), m_font.end());
+  VisuPutU32(bytes, static_cast<DWORD>(font.size()));
+  bytes.insert(bytes.end(), font.begin(), font.end());
   number("ForeColor", m_foreColor);
   number("SelectionColor", m_selectionColor);
   return S_OK;
@@ -972,7 +987,7 @@ HRESULT CTakroVisu::LoadState(const std::vector<BYTE>& bytes) {
   if (!in.Bytes(5, &p) || std::memcmp(p, kVisuStateMagic, 4) != 0 || p[4] != kVisuStateVersion) return E_FAIL;
   SIZE extent = m_extent;
   OLE_COLOR back = m_backColor, fore = m_foreColor, selection = m_selectionColor;
-  std::string font = m_font;
+  std::string font = FontText(m_font.Get());
   while (!in.AtEnd()) {
     const BYTE* length = nullptr;
     const BYTE* text = nullptr;
@@ -994,11 +1009,20 @@ HRESULT CTakroVisu::LoadState(const std::vector<BYTE>& bytes) {
     if (key == "ForeColor") fore = value;
     if (key == "SelectionColor") selection = value;
   }
+  ComPtr<IFont> loaded;
+  if (!font.empty()) {
+    const std::size_t blank = font.rfind(' ');
+    ComPtr<IFontDisp> made;
+    if (blank == std::string::npos ||
+        FAILED(NewFont(font.substr(0, blank), std::atoi(font.c_str() + blank + 1), &made)) ||
+        FAILED(made->QueryInterface(IFont::iid, loaded.PutVoid())))
+      return E_FAIL;
+  }
   m_extent = extent;
   m_backColor = back;
   m_foreColor = fore;
   m_selectionColor = selection;
-  m_font = std::move(font);
+  m_font = std::move(loaded);
   Refresh(2);
   return S_OK;
 }

@@ -51,8 +51,9 @@ class CTakroVisu : public tk::control::CControl<ITakroVisu2, ISpecifyPropertyPag
   // ---- ITakroVisu
   HRESULT put_BackColor(OLE_COLOR c) override { return PutStockColor(dispidVisuBackColor, c); }
   HRESULT get_BackColor(OLE_COLOR* c) override { return GetValue(c, m_backColor); }
-  HRESULT put_Font(BSTR font) override;
-  HRESULT get_Font(BSTR* font) override;
+  HRESULT putref_Font(IFontDisp* font) override;
+  HRESULT put_Font(IFontDisp* font) override;
+  HRESULT get_Font(IFontDisp** font) override;
   HRESULT put_ForeColor(OLE_COLOR c) override { return PutStockColor(dispidVisuForeColor, c); }
   HRESULT get_ForeColor(OLE_COLOR* c) override { return GetValue(c, m_foreColor); }
   HRESULT get_DisplayedBlock(ITqBlock** block) override;
@@ -183,6 +184,7 @@ class CTakroVisu : public tk::control::CControl<ITakroVisu2, ISpecifyPropertyPag
     return S_OK;
   }
   HRESULT PutStockColor(DISPID id, OLE_COLOR c);
+  HRESULT PutFont(IFontDisp* font, bool copy);
   // The property-change sinks: whether every one lets the property change
   // (S_FALSE when one refuses), and the news that it changed.
   HRESULT RequestEdit(DISPID id);
@@ -219,7 +221,7 @@ class CTakroVisu : public tk::control::CControl<ITakroVisu2, ISpecifyPropertyPag
 
   OLE_COLOR m_backColor = kOleColorUnset, m_foreColor = kOleColorUnset;
   OLE_COLOR m_selectionColor = kOleColorUnset, m_stepColor = kOleColorUnset, m_activationColor = kOleColorUnset;
-  std::string m_font;
+  ComPtr<IFont> m_font;  // none: the container's
   SIZE m_extent{5080, 5080};
   LONG m_detailLevel = TqDisplayNumbers | TqDisplayNames;
   int m_zoom = kStandardZoom;

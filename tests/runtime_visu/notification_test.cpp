@@ -76,19 +76,13 @@ TEST_F(VisuNotification, StockPropertiesAskTheSinksAndTellThemAndTheDataSinks) {
     std::function<bool()> taken;
   };
   OLE_COLOR c = 0;
-  BSTR face = nullptr;
   const Case cases[] = {
       {"BackColor", dispidVisuBackColor, [&] { return visu->put_BackColor(RGB(1, 2, 3)); },
        [&] { return visu->get_BackColor(&c) == S_OK && c == RGB(1, 2, 3); }},
       {"ForeColor", dispidVisuForeColor, [&] { return visu->put_ForeColor(RGB(4, 5, 6)); },
        [&] { return visu->get_ForeColor(&c) == S_OK && c == RGB(4, 5, 6); }},
-      {"Font", dispidVisuFont, [&] { return visu->put_Font(tk::com::Bstr::FromUtf8("DejaVu Sans 12").Get()); },
-       [&] {
-         visu->get_Font(&face);
-         const bool same = tk::com::BstrToUtf8(face) == "DejaVu Sans 12";
-         SysFreeString(face);
-         return same;
-       }},
+      {"Font", dispidVisuFont, [&] { return visu->put_Font(visu_test::MakeVisuFont("DejaVu Sans", 12).Get()); },
+       [&] { return visu_test::VisuFontText(visu.Get()) == "DejaVu Sans 12"; }},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -199,6 +193,41 @@ TEST_F(VisuNotification, QuickActivationAdvisesTheContainersSinks) {
   EXPECT_EQ(extent.cx, 7620);
   SIZE none{0, 10};
   EXPECT_EQ(quick->SetContentExtent(&none), E_INVALIDARG);
+}
+
+// The font is an object: by reference the container's own, by value a
+// copy; a changed copy leaves the control's font as it was.
+TEST_F(VisuNotification, TheFontIsAFontObject) {
+  ComPtr<IFontDisp> given = visu_test::MakeVisuFont("DejaVu Sans", 12);
+  ASSERT_TRUE(given);
+  ComPtr<IFontDisp> held;
+  EXPECT_EQ(visu->get_Font(&held), S_OK);
+  EXPECT_FALSE(held);  // none: the container's
+
+  ASSERT_EQ(visu->putref_Font(given.Get()), S_OK);
+  ASSERT_EQ(visu->get_Font(&held), S_OK);
+  EXPECT_EQ(held.Get(), given.Get());
+
+  ASSERT_EQ(visu->put_Font(given.Get()), S_OK);
+  held = nullptr;
+  ASSERT_EQ(visu->get_Font(&held), S_OK);
+  EXPECT_NE(held.Get(), given.Get());
+  ComPtr<IFont> original;
+  ASSERT_EQ(given->QueryInterface(IFont::iid, original.PutVoid()), S_OK);
+  original->put_Bold(TRUE);
+  EXPECT_EQ(visu_test::VisuFontText(visu.Get()), "DejaVu Sans 12");
+  ComPtr<IFont> copy;
+  ASSERT_EQ(held->QueryInterface(IFont::iid, copy.PutVoid()), S_OK);
+  BOOL bold = TRUE;
+  copy->get_Bold(&bold);
+  EXPECT_FALSE(bold);
+
+  // Any object that is no font is refused.
+  EXPECT_EQ(visu->put_Font(reinterpret_cast<IFontDisp*>(properties->GetUnknown())), E_INVALIDARG);
+  EXPECT_EQ(visu->putref_Font(nullptr), S_OK);
+  held = nullptr;
+  EXPECT_EQ(visu->get_Font(&held), S_OK);
+  EXPECT_FALSE(held);
 }
 
 }  // namespace visu_notification_test
