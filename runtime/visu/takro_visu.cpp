@@ -1,7 +1,6 @@
 #include "runtime/visu/takro_visu.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 #include "platform/com/activation.h"
@@ -1012,11 +1011,14 @@ HRESULT CTakroVisu::LoadState(const std::vector<BYTE>& bytes) {
   ComPtr<IFont> loaded;
   if (!font.empty()) {
     const std::size_t blank = font.rfind(' ');
-    ComPtr<IFontDisp> made;
-    if (blank == std::string::npos ||
-        FAILED(NewFont(font.substr(0, blank), std::atoi(font.c_str() + blank + 1), &made)) ||
-        FAILED(made->QueryInterface(IFont::iid, loaded.PutVoid())))
+    if (blank == std::string::npos) return E_FAIL;
+    const std::string size = font.substr(blank + 1);
+    if (size.empty() || size.size() > 4 || size.find_first_not_of("0123456789") != std::string::npos)
       return E_FAIL;
+    ComPtr<IFontDisp> made;
+    if (FAILED(NewFont(font.substr(0, blank), std::stoi(size), &made))) return E_FAIL;
+    const HRESULT asked = made->QueryInterface(IFont::iid, loaded.PutVoid());
+    if (FAILED(asked) || !loaded) return E_FAIL;
   }
   m_extent = extent;
   m_backColor = back;
