@@ -50,6 +50,11 @@ typedef struct AUTWindow_* AUTWND; /* a window id of the window layer */
 int AUTOpenProject(const char* path, int flags);
 /* A failed open leaves no project open and says why in LastError(). */
 int AUTCloseProject(void); /* rolls back an open update; frees every object, set and array handle */
+/* The project (envType AUT_TYPE_PROJECT) of a project file: the project open
+ * in the process when the path names its file; with none open, the file is
+ * opened (never created). Null when the path names another project than the
+ * open one, or no project file. */
+HAUTOBJ AUTOpenEnvironment(int envType, const char* path);
 int AUTRegisterApp(void);   /* opens the TK_PROJECT project when none is open */
 int AUTUnregisterApp(void);
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "host/objbase/state.h"
 
@@ -793,6 +794,29 @@ int AUTCloseProject(void) {
   return Call([] {
     Close();
     return AUT_OK;
+  });
+}
+
+// The project a physical path names: the one open in the process, or, when
+// none is open, that file opened as the process's project (never created).
+// A process works on one project at a time, so a path that names another
+// file than the open project reaches nothing.
+HAUTOBJ AUTOpenEnvironment(int envType, const char* path) {
+  return CallH<AUTObject_>([&]() -> Id {
+    if (envType != AUT_TYPE_PROJECT) throw DbFail{AUT_E_ARG, "only projects are environments"};
+    if (!path || !*path) throw DbFail{AUT_E_ARG, "no project file named"};
+    State& s = S();
+    if (!s.db) {
+      const int rc = AUTOpenProject(path, 0);
+      if (rc != AUT_OK) throw DbFail{rc, s.lastError};
+    } else {
+      std::error_code ec;
+      if (!std::filesystem::equivalent(s.path, path, ec) || ec)
+        throw DbFail{AUT_E_NOTFOUND, std::string(path) + ": another project is open in this process"};
+    }
+    const std::vector<Row> roots = Search(AUT_TYPE_PROJECT, nullptr, nullptr);
+    if (roots.empty()) throw DbFail{AUT_E_NOTFOUND, std::string(path) + ": the file holds no project"};
+    return HandleIn(s.currentSet, roots.front());
   });
 }
 

@@ -38,6 +38,12 @@ std::string BstrToCp1252(BSTR bstr, char replacement) {
   return tk::Utf8ToCp1252(BstrToUtf8(bstr), replacement);
 }
 
+std::string BstrToPath(BSTR bstr) {
+  const std::u16string_view text = BstrView(bstr);
+  if (text.find(u'\0') != std::u16string_view::npos) return {};
+  return BstrToUtf8(bstr);
+}
+
 BSTR Cp1252ToBstr(std::string_view cp1252) { return Utf8ToBstr(tk::Cp1252ToUtf8(cp1252)); }
 
 Bstr::Bstr(std::string_view utf8) : p_(NewFromUtf8(utf8)) {

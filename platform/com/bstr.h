@@ -28,6 +28,9 @@ namespace tk::com {
 
 // Conversions; the caller owns the BSTRs returned (null only when out of memory).
 std::string BstrToUtf8(BSTR bstr);
+// A file path: empty for null and for a text with a NUL inside, which a
+// file name would end at.
+std::string BstrToPath(BSTR bstr);
 BSTR Utf8ToBstr(std::string_view utf8);
 std::string BstrToCp1252(BSTR bstr, char replacement = '?');
 BSTR Cp1252ToBstr(std::string_view cp1252);

@@ -215,6 +215,8 @@ class CControl : public tk::com::ComObject<IOleObject, IOleInPlaceObjectWindowle
       : CControlCore(kind), clsid_(clsid), events_(this, events) {}
   // A control lets go of its site and window before it goes.
   void FinalRelease() override { DoSetClientSite(nullptr); }
+  // The point of the event sinks, for a control that offers further points.
+  tk::com::ConnectionPoint<IDispatch>& EventsPoint() { return events_; }
 
  private:
   IControlWindow* ControlWindowTarget() override { return this; }

@@ -1,6 +1,9 @@
 #include "platform/ui/message_queue.h"
 
+#include <poll.h>
+
 #include <chrono>
+#include <vector>
 
 namespace tk::ui {
 
@@ -95,9 +98,15 @@ bool CMessageQueue::Peek(MSG& msg, bool remove) {
     s->result.set_value(result);
   }
   std::lock_guard<std::mutex> g(lock_);
+  PostReadyDescriptors();
   if (!posted_.empty()) {
     msg = posted_.front();
-    if (remove) posted_.pop_front();
+    if (remove) {
+      posted_.pop_front();
+      auto w = watches_.find(static_cast<int>(msg.wParam));
+      if (w != watches_.end() && w->second.hwnd == msg.hwnd && w->second.message == msg.message)
+        w->second.posted = false;
+    }
     return true;
   }
   if (quit_ && !quitDelivered_) {
@@ -114,6 +123,40 @@ bool CMessageQueue::Peek(MSG& msg, bool remove) {
     }
   }
   return false;
+}
+
+bool CMessageQueue::WatchDescriptor(int fd, HWND hwnd, UINT message) {
+  if (fd < 0 || LookupWindowHandle(hwnd) == nullptr) return false;
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    watches_[fd] = Watch{hwnd, message};
+  }
+  Wake();
+  return true;
+}
+
+void CMessageQueue::UnwatchDescriptor(int fd) {
+  std::lock_guard<std::mutex> g(lock_);
+  watches_.erase(fd);
+}
+
+void CMessageQueue::PostReadyDescriptors() {
+  if (watches_.empty()) return;
+  std::vector<pollfd> fds;
+  for (const auto& [fd, w] : watches_)
+    if (!w.posted) fds.push_back(pollfd{fd, POLLIN, 0});
+  if (fds.empty() || ::poll(fds.data(), fds.size(), 0) <= 0) return;
+  for (const pollfd& p : fds) {
+    if (p.revents == 0) continue;
+    auto w = watches_.find(p.fd);
+    // A closed descriptor, or one whose window went: nobody reads it.
+    if ((p.revents & POLLNVAL) || LookupWindowHandle(w->second.hwnd) == nullptr) {
+      watches_.erase(w);
+      continue;
+    }
+    w->second.posted = true;
+    posted_.push_back(MSG{w->second.hwnd, w->second.message, static_cast<WPARAM>(p.fd), 0});
+  }
 }
 
 UINT_PTR CMessageQueue::SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs) {

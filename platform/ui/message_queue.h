@@ -58,6 +58,14 @@ class TK_UI_RT_API CMessageQueue {
   // Milliseconds until the next timer is due (0 when overdue), none without timers.
   std::optional<std::uint64_t> NextTimerDelay() const;
 
+  // A descriptor that the queue watches for a window: whenever a retrieval
+  // finds it readable (or broken), `message` is posted to `hwnd` with the
+  // descriptor as wParam, once until that message has been retrieved. The
+  // window's handler reads what came. A watch ends with UnwatchDescriptor,
+  // with its window, or when the descriptor is found closed.
+  bool WatchDescriptor(int fd, HWND hwnd, UINT message);
+  void UnwatchDescriptor(int fd);
+
   // Called after every post or timer change, from the posting thread, so the
   // event loop can wake up. May be empty.
   void SetWakeHandler(std::function<void()> wake);
@@ -73,7 +81,14 @@ class TK_UI_RT_API CMessageQueue {
     UINT elapse;
     std::uint64_t due;
   };
+  struct Watch {
+    HWND hwnd;
+    UINT message;
+    bool posted = false;
+  };
   void Wake();
+  // Posts the messages of the watched descriptors that can be read (lock held).
+  void PostReadyDescriptors();
   std::uint64_t Now() const;
 
   Clock clock_;
@@ -82,6 +97,7 @@ class TK_UI_RT_API CMessageQueue {
   std::deque<MSG> posted_;
   std::deque<Sent*> sent_;
   std::map<std::pair<HWND, UINT_PTR>, Timer> timers_;
+  std::map<int, Watch> watches_;
   UINT_PTR nextThreadTimer_ = 1;
   bool quit_ = false;
   bool quitDelivered_ = false;

@@ -271,6 +271,47 @@ struct IPropertyNotifySink : IUnknown {
   virtual HRESULT OnRequestEdit(DISPID id) = 0;  // S_OK: the change may be made
 };
 
+// Quick activation: the container hands over in one call what it would
+// otherwise set one by one (site, sinks, ambient values), and the control
+// answers its status and the cookies of the sinks it advised. Members the
+// hosting here does not use are kept as untyped pointers.
+struct IAdviseSink;
+struct IFont;
+struct QACONTAINER {
+  ULONG cbSize = sizeof(QACONTAINER);
+  IOleClientSite* pClientSite = nullptr;
+  IAdviseSink* pAdviseSink = nullptr;
+  IPropertyNotifySink* pPropertyNotifySink = nullptr;
+  IUnknown* pUnkEventSink = nullptr;
+  DWORD dwAmbientFlags = 0;
+  DWORD colorFore = 0;
+  DWORD colorBack = 0;
+  IFont* pFont = nullptr;
+  void* pUndoMgr = nullptr;
+  DWORD dwAppearance = 0;
+  LONG lcid = 0;
+  void* hpal = nullptr;
+  void* pBindHost = nullptr;
+  void* pOleControlSite = nullptr;
+  void* pServiceProvider = nullptr;
+};
+struct QACONTROL {
+  ULONG cbSize = sizeof(QACONTROL);
+  DWORD dwMiscStatus = 0;
+  DWORD dwViewStatus = 0;
+  DWORD dwEventCookie = 0;
+  DWORD dwPropNotifyCookie = 0;
+  DWORD dwPointerActivationPolicy = 0;
+};
+
+struct IQuickActivate : IUnknown {
+  TK_COM_INTERFACE(IQuickActivate, IUnknown, "{CF51ED10-62FE-11CF-BF86-00A0C9034836}")
+  virtual HRESULT QuickActivate(QACONTAINER* container, QACONTROL* control) = 0;
+  // The extent in HIMETRIC.
+  virtual HRESULT SetContentExtent(SIZE* extent) = 0;
+  virtual HRESULT GetContentExtent(SIZE* extent) = 0;
+};
+
 // Named property values a control saves itself into and loads from.
 struct IPropertyBag : IUnknown {
   TK_COM_INTERFACE(IPropertyBag, IUnknown, "{55272A00-42CB-11CE-8135-00AA004BB851}")

@@ -119,7 +119,7 @@ HRESULT CTqBlock::OpenFromOvrin(LONG ObjType, LONG ObjID, LONG UnitType, LONG Un
 HRESULT CTqBlock::OpenFromOvrinPath(LONG ObjType, LONG ObjID, LONG UnitType, LONG UnitID, BSTR PhysicalPath) {
   m_opened = false;
   m_objType = ObjType, m_objId = ObjID, m_unitType = UnitType, m_unitId = UnitID, m_envType = 0, m_envId = 0;
-  m_path = tk::com::BstrToUtf8(PhysicalPath);
+  m_path = tk::com::BstrToPath(PhysicalPath);
   const HRESULT hr = RunOpen([&](ITqDocFactory* factory) {
     ComPtr<ITqRecompiler> recompiler;
     HRESULT created = S_OK;

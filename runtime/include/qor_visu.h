@@ -6,6 +6,7 @@
 #include "platform/com/bstr.h"
 #include "platform/com/guid.h"
 #include "platform/com/unknown.h"
+#include "platform/control/ole_font.h"
 #include "runtime/include/qor_interfaces.h"
 
 inline constexpr CLSID CLSID_TakroVisu = tk::com::MakeGuid("{9E8BCD21-DA22-4948-97AD-8D5967A6691B}");
@@ -44,14 +45,15 @@ enum TakroVisuDispids : DISPID {
 using OLE_COLOR = DWORD;
 inline constexpr OLE_COLOR kOleColorUnset = 0xFFFFFFFFu;
 
-// The control's members in table order. The Font property is the font's
-// description ("Face points"), an empty text for none.
+// The control's members in table order. The Font property is a font object;
+// none means the container's font.
 struct ITakroVisu : IUnknown {
   TK_COM_INTERFACE(ITakroVisu, IUnknown, "{E9134C30-CDB5-4B2D-990F-422A51B3E9B5}")
   virtual HRESULT put_BackColor(OLE_COLOR c) = 0;
   virtual HRESULT get_BackColor(OLE_COLOR* c) = 0;
-  virtual HRESULT put_Font(BSTR font) = 0;
-  virtual HRESULT get_Font(BSTR* font) = 0;
+  virtual HRESULT putref_Font(IFontDisp* font) = 0;  // the object itself
+  virtual HRESULT put_Font(IFontDisp* font) = 0;     // a copy of it
+  virtual HRESULT get_Font(IFontDisp** font) = 0;
   virtual HRESULT put_ForeColor(OLE_COLOR c) = 0;
   virtual HRESULT get_ForeColor(OLE_COLOR* c) = 0;
   virtual HRESULT get_DisplayedBlock(ITqBlock** block) = 0;

@@ -63,7 +63,7 @@ HRESULT CTqMonitorManager::BeginMonitoringPath(ITqBlock* block, LONG ObjType, LO
   m_statusWindow = std::make_unique<CAsyncSRV>(*this);
   m_client = block;
   m_resources = std::make_unique<CTqBlockResources>();
-  const std::string path = PhysicalPath ? tk::com::BstrToUtf8(PhysicalPath) : std::string();
+  const std::string path = tk::com::BstrToPath(PhysicalPath);
   const bool found = path.empty()
                          ? m_resources->Open(ObjType, ObjID, UnitType, UnitID, EnvType, EnvID)
                          : m_resources->OpenByPath(ObjType, ObjID, UnitType, UnitID, EnvType, EnvID, path);

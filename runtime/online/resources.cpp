@@ -77,20 +77,12 @@ bool CTqBlockResources::Open(long objType, long objId, long unitType, long unitI
 bool CTqBlockResources::OpenByPath(long objType, long objId, long unitType, long unitId, long envType,
                                    long envId, const std::string& path) {
   if (Open(objType, objId, unitType, unitId, envType, envId)) return true;
-  // Only the project open in this process can be reached: its environment
-  // gives the last two numbers.
-  const std::string open = tk::objbase::ProjectFile();
-  std::error_code ec;
-  if (open.empty() || !std::filesystem::equivalent(open, path, ec) || ec) return false;
+  // The project the path names gives the last two numbers.
+  if (path.empty()) return false;
   HAUTOBJ env = nullptr;
   for (int attempt = 0; attempt < 2 && !env; ++attempt) {
-    AUTDoTypeVerb(AUT_TYPE_PROJECT, kRefreshProjectVerb, 0, 0, 0, 0, 0);
-    HAUTARRAY all = AUTObjectArrayCreate();
-    if (!all) return false;
-    if (AUTGetObjectArray(static_cast<int>(objType), nullptr, nullptr, 0, all) == AUT_OK &&
-        AUTObjectArraySize(all) > 0)
-      env = AUTGetEnvObject(AUTObjectArrayGetAt(all, 0));
-    AUTObjectArrayDelete(all);
+    if (attempt) AUTDoTypeVerb(AUT_TYPE_PROJECT, kRefreshProjectVerb, 0, 0, 0, 0, 0);
+    env = AUTOpenEnvironment(AUT_TYPE_PROJECT, path.c_str());
   }
   if (!env) return false;
   return Open(objType, objId, unitType, unitId, AUTGetObjectType(env), AUTGetObjectID(env));

@@ -21,6 +21,7 @@ CTqcpu::CTqcpu(ICpuOwner& owner) : m_owner(owner) {}
 CTqcpu::~CTqcpu() {
   m_items.Clear();
   if (m_opened) Close();
+  DropConnection();
 }
 
 // ---- the block in the controller ---------------------------------------------------
@@ -54,6 +55,7 @@ uint32_t CTqcpu::ReadBlockOnline(CTqBlockResources& resources, CAsyncSRV& window
   uint32_t r = path.empty() ? kCpuNoPath : 0;
   uint16_t pdu = 0;
   if (r == 0) r = tk::onl::Connection::Open(path, m_connection, &pdu, tk::onl::kWindowDeadlines);
+  if (r == 0) WatchConnection();
   if (r == 0) {
     std::vector<uint8_t> data;
     r = m_connection->ReadDataBlock(m_dbNumber, data);
@@ -62,7 +64,7 @@ uint32_t CTqcpu::ReadBlockOnline(CTqBlockResources& resources, CAsyncSRV& window
   }
   if (r == 0) return 0;
   if (m_statusActive) EndStatus();
-  m_connection.reset();
+  DropConnection();
   m_opened = false;
   return r;
 }
@@ -148,6 +150,30 @@ uint32_t CTqcpu::Trigger() {
   return 0;
 }
 
+// The client's message loop watches the connection: an answer that comes
+// reaches the status window at once, not at the next poll.
+void CTqcpu::WatchConnection() {
+  if (!m_connection || !m_window || !m_window->Hwnd()) return;
+  const int fd = m_connection->WaitHandle();
+  if (tk::ui::ThreadQueue().WatchDescriptor(fd, m_window->Hwnd(), CAsyncSRV::ReadyMessageId())) m_watched = fd;
+}
+
+void CTqcpu::DropConnection() {
+  if (m_watched >= 0) tk::ui::ThreadQueue().UnwatchDescriptor(m_watched);
+  m_watched = -1;
+  m_connection.reset();
+}
+
+void CTqcpu::OnConnectionReady() {
+  if (!m_connection) return;
+  PostReadyAnswers();
+  // A broken connection is read no more; the answer time-out reports it.
+  if (m_connection->lost() && m_watched >= 0) {
+    tk::ui::ThreadQueue().UnwatchDescriptor(m_watched);
+    m_watched = -1;
+  }
+}
+
 // The host tells the status window of every request that has an answer.
 size_t CTqcpu::PostReadyAnswers() {
   if (!m_connection || !m_window || !m_window->Hwnd()) return 0;
@@ -214,7 +240,7 @@ int32_t CTqcpu::EndStatus() {
 
 void CTqcpu::Close() {
   if (m_statusActive) EndStatus();
-  m_connection.reset();
+  DropConnection();
   m_opened = false;
   m_blockSize = 0;
 }
@@ -320,6 +346,11 @@ UINT CAsyncSRV::MessageId() {
   return id;
 }
 
+UINT CAsyncSRV::ReadyMessageId() {
+  static const UINT id = RegisterWindowMessage("qor_async_takro_connection");
+  return id;
+}
+
 uint32_t CAsyncSRV::Start(CTqBlockResources& resources, CTqcpu& link) {
   MessageId();
   cpu = &link;
@@ -333,6 +364,14 @@ uint32_t CAsyncSRV::Start(CTqBlockResources& resources, CTqcpu& link) {
 
 LRESULT CAsyncSRV::WindowProc(UINT message, WPARAM wParam, LPARAM) {
   if (message == MessageId()) return OnStatus(wParam);
+  if (message == ReadyMessageId()) {
+    // Nobody to read it: the loop would tell of it again and again.
+    if (cpu)
+      cpu->OnConnectionReady();
+    else
+      tk::ui::ThreadQueue().UnwatchDescriptor(static_cast<int>(wParam));
+    return 0;
+  }
   if (message == WM_TIMER) OnTimer(static_cast<UINT_PTR>(wParam));
   return 0;
 }

@@ -112,6 +112,8 @@ class CTqcpu {
   bool Opened() const { return m_opened; }
   // The host tells the status window of every request whose answer came.
   size_t PostReadyAnswers();
+  // The connection can be read: what came is taken, the answers told.
+  void OnConnectionReady();
 
   // What the evaluation reads and sets.
   bool forceFull = false, firstAnswer = false, rebuildRequested = false;
@@ -121,12 +123,15 @@ class CTqcpu {
   uint32_t Trigger();
   uint32_t Install();
   void ResetDisplayed();
+  void WatchConnection();
+  void DropConnection();
 
   ICpuOwner& m_owner;
   CAsyncSRV* m_window = nullptr;
   CTqBlockResources* m_resources = nullptr;
   uint16_t m_dbNumber = 0;
   std::unique_ptr<tk::onl::Connection> m_connection;
+  int m_watched = -1;  // the descriptor the message loop watches
   bool m_opened = false;
   uint16_t m_pduSize = 0;
   uint32_t m_blockSize = 0;
@@ -154,6 +159,8 @@ class CAsyncSRV final : public tk::ui::CMessageWindow {
   HWND Hwnd() const { return Handle(); }
   bool Create() { return CreateHandle(); }
   static UINT MessageId();
+  // Posted by the message loop when the controller's connection can be read.
+  static UINT ReadyMessageId();
   bool error = false;
   CTqcpu* cpu = nullptr;
 

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -329,32 +328,16 @@ HRESULT CTqRecompiler::OpenTakroBlock(ITqDocFactory* pFactory, LONG ObjType, LON
   return hr;
 }
 
-// The environment is the project the path names; only the project open in
-// this process can be reached.
+// The environment is the project whose file the path names.
 HRESULT CTqRecompiler::OpenTakroBlockPath(ITqDocFactory* pFactory, LONG* ObjType, LONG* ObjID, LONG* UnitType,
                                           LONG* UnitID, LONG* EnvType, LONG* EnvID, BSTR PhysicalPath) {
   if (!pFactory) return E_INVALIDARG;
   if (!ObjType || !ObjID || !UnitType || !UnitID || !EnvType || !EnvID) return E_POINTER;
   tk::com::ComPtr<ITqDocFactory> factory(pFactory);
   CloseSet();
-  m_set = AUTOpenObjectSet(AUT_SET_PROJECT);
-  if (!m_set) return S_FALSE;
-  auto sameProject = [&] {
-    const std::string open = tk::objbase::ProjectFile();
-    std::error_code ec;
-    return PhysicalPath && !open.empty() &&
-           std::filesystem::equivalent(open, tk::com::BstrToUtf8(PhysicalPath), ec) && !ec;
-  };
-  // Any object of the project names its environment.
+  const std::string path = tk::com::BstrToPath(PhysicalPath);
   auto environment = [&]() -> HAUTOBJ {
-    if (!sameProject()) return nullptr;
-    HAUTARRAY all = AUTObjectArrayCreate();
-    if (!all) return nullptr;
-    HAUTOBJ env = nullptr;
-    if (AUTGetObjectArray(*ObjType, nullptr, nullptr, 0, all) == AUT_OK && AUTObjectArraySize(all) > 0)
-      env = AUTGetEnvObject(AUTObjectArrayGetAt(all, 0));
-    AUTObjectArrayDelete(all);
-    return env;
+    return path.empty() ? nullptr : AUTOpenEnvironment(AUT_TYPE_PROJECT, path.c_str());
   };
   HAUTOBJ env = environment();
   if (!env) {
@@ -362,7 +345,8 @@ HRESULT CTqRecompiler::OpenTakroBlockPath(ITqDocFactory* pFactory, LONG* ObjType
     env = environment();
   }
   HRESULT hr = S_FALSE;
-  if (env) {
+  if (env) m_set = AUTOpenObjectSet(AUT_SET_PROJECT);
+  if (env && m_set) {
     *EnvType = AUTGetObjectType(env);
     *EnvID = AUTGetObjectID(env);
     if (HAUTOBJ object = AUTOSGetObject(m_set, *ObjType, *ObjID, *UnitType, *UnitID, *EnvType, *EnvID))

@@ -241,12 +241,30 @@ HRESULT CStockColorPage::Store(ITakroVisu& object) {
 
 CStockFontPage::CStockFontPage() : CStockPage("Font", kStockFontLayout) {}
 
-// The control's font is "<face> <points>"; an empty one is the container's.
+std::string FontText(IFont* font) {
+  tk::control::FontProperties p;
+  if (font == nullptr || !tk::control::ReadFont(font, &p)) return {};
+  return p.name + " " + std::to_string((p.size + 5000) / 10000);
+}
+
+HRESULT NewFont(const std::string& face, int points, IFontDisp** out) {
+  if (out == nullptr) return E_POINTER;
+  *out = nullptr;
+  if (face.empty() || points <= 0) return E_INVALIDARG;
+  const std::u16string name = tk::Utf8ToUtf16(face);
+  FONTDESC description;
+  description.lpstrName = name.c_str();
+  description.cySize.int64 = static_cast<LONGLONG>(points) * 10000;
+  return tk::control::OleCreateFontIndirect(description, IFontDisp::iid, reinterpret_cast<void**>(out));
+}
+
+// The control's font as face and points; none is the container's.
 void CStockFontPage::Load(ITakroVisu& object) {
-  BSTR font = nullptr;
-  object.get_Font(&font);
-  const std::string text = font ? tk::com::BstrToUtf8(font) : std::string();
-  SysFreeString(font);
+  ComPtr<IFontDisp> disp;
+  object.get_Font(&disp);
+  ComPtr<IFont> font;
+  if (disp) disp->QueryInterface(IFont::iid, font.PutVoid());
+  const std::string text = FontText(font.Get());
   const std::size_t blank = text.rfind(' ');
   m_face = text.substr(0, blank);
   m_size = blank == std::string::npos ? std::string() : text.substr(blank + 1);
@@ -267,12 +285,10 @@ bool CStockFontPage::Take(IControlDialog& dialog, int id, UINT code) {
 }
 
 HRESULT CStockFontPage::Store(ITakroVisu& object) {
-  const int points = std::atoi(m_size.c_str());
-  if (m_face.empty() || points <= 0) return E_INVALIDARG;
-  BSTR font = tk::com::Utf8ToBstr(m_face + " " + std::to_string(points));
-  const HRESULT hr = object.put_Font(font);
-  SysFreeString(font);
-  return hr;
+  ComPtr<IFontDisp> font;
+  const HRESULT made = NewFont(m_face, std::atoi(m_size.c_str()), &font);
+  if (FAILED(made)) return made;
+  return object.put_Font(font.Get());
 }
 
 }  // namespace qor::visu

@@ -107,6 +107,11 @@ class CStockColorPage final : public CStockPage {
   std::array<bool, 3> m_changed{};
 };
 
+// A font as its description "Face points", and a font made from a face and
+// a size in points (E_INVALIDARG for no face or no size).
+std::string FontText(IFont* font);
+HRESULT NewFont(const std::string& face, int points, IFontDisp** out);
+
 // The font page: a face name and a size in points.
 class CStockFontPage final : public CStockPage {
  public:

@@ -7,7 +7,9 @@
 #include "platform/com/connection.h"
 #include "platform/com/errorinfo.h"
 #include "platform/control/class_info.h"
+#include "platform/draw/targets.h"
 #include "platform/ui/key_state.h"
+#include "runtime/visu/stock_pages.h"
 
 namespace qor::visu {
 
@@ -56,7 +58,8 @@ CTakroVisu::CTakroVisu()
       m_sink(tk::com::MakeComObject<CVisuBlockEvents>()),
       m_tools(*this),
       m_navigation(*this),
-      m_interactor(*this) {
+      m_interactor(*this),
+      m_notify(this) {
   if (m_sink) m_sink->owner = this;
 }
 
@@ -137,28 +140,59 @@ void CTakroVisu::PutColor(DISPID id, OLE_COLOR color) {
 
 COLORREF CTakroVisu::AmbientFore() const { return Site() ? AmbientForeColor() : kNoAmbientColor; }
 COLORREF CTakroVisu::AmbientBack() const { return Site() ? AmbientBackColor() : kNoAmbientColor; }
-std::string CTakroVisu::FontDescription() const { return m_font.empty() ? AmbientFont() : m_font; }
+std::string CTakroVisu::FontDescription() const { return m_font ? FontText(m_font.Get()) : AmbientFont(); }
+
+HRESULT CTakroVisu::RequestEdit(DISPID id) {
+  HRESULT answer = S_OK;
+  m_notify.ForEachSink([&](IPropertyNotifySink* sink) {
+    if (answer == S_OK && sink->OnRequestEdit(id) == S_FALSE) answer = S_FALSE;
+  });
+  return answer;
+}
+
+void CTakroVisu::Changed(DISPID id) {
+  m_notify.ForEachSink([&](IPropertyNotifySink* sink) { sink->OnChanged(id); });
+}
+
+void CTakroVisu::StockChanged(DISPID id) {
+  SetModified();
+  Changed(id);
+  Refresh(2);
+  m_dataAdvise.SendOnDataChange();
+}
 
 HRESULT CTakroVisu::PutStockColor(DISPID id, OLE_COLOR c) {
+  if (RequestEdit(id) == S_FALSE) return S_FALSE;
   PutColor(id, c);
-  SetModified();
-  Refresh(2);
+  StockChanged(id);
   return S_OK;
 }
 
-HRESULT CTakroVisu::put_Font(BSTR font) {
-  std::string text = tk::com::BstrToUtf8(font);
-  if (text.size() > kVisuMaxFontText) return E_INVALIDARG;
-  m_font = std::move(text);
-  SetModified();
-  Refresh(2);
+HRESULT CTakroVisu::PutFont(IFontDisp* font, bool copy) {
+  ComPtr<IFont> taken;
+  if (font != nullptr) {
+    ComPtr<IFont> given;
+    const HRESULT asked = font->QueryInterface(IFont::iid, given.PutVoid());
+    if (FAILED(asked) || !given) return E_INVALIDARG;
+    if (!copy) {
+      taken = given;
+    } else if (const HRESULT cloned = given->Clone(&taken); FAILED(cloned)) {
+      return cloned;
+    }
+  }
+  if (RequestEdit(dispidVisuFont) == S_FALSE) return S_FALSE;
+  m_font = std::move(taken);
+  StockChanged(dispidVisuFont);
   return S_OK;
 }
 
-HRESULT CTakroVisu::get_Font(BSTR* font) {
+HRESULT CTakroVisu::putref_Font(IFontDisp* font) { return PutFont(font, false); }
+HRESULT CTakroVisu::put_Font(IFontDisp* font) { return PutFont(font, true); }
+
+HRESULT CTakroVisu::get_Font(IFontDisp** font) {
   if (font == nullptr) return E_POINTER;
-  *font = tk::com::Utf8ToBstr(m_font);
-  return S_OK;
+  *font = nullptr;
+  return m_font ? m_font->QueryInterface(IFontDisp::iid, reinterpret_cast<void**>(font)) : S_OK;
 }
 
 HRESULT CTakroVisu::GetPages(CAUUID* pages) {
@@ -224,12 +258,127 @@ HRESULT CTakroVisu::get_SelectionColor(OLE_COLOR* c) {
 }
 
 HRESULT CTakroVisu::put_SelectionColor(OLE_COLOR c) {
+  if (RequestEdit(dispidVisuSelectionColor) == S_FALSE) return S_FALSE;
   if (c != m_selectionColor) {
     m_selectionColor = c;
     SetModified();
     Refresh(2);
+    Changed(dispidVisuSelectionColor);
+    Refresh(0);
   }
   return S_OK;
+}
+
+// ---- connection points and the data object ------------------------------------------------
+
+HRESULT CTakroVisu::EnumConnectionPoints(IEnumConnectionPoints** out) {
+  return tk::com::EnumConnectionPointsOf({&EventsPoint(), &m_notify}, out);
+}
+
+HRESULT CTakroVisu::FindConnectionPoint(REFIID riid, IConnectionPoint** out) {
+  return tk::com::FindConnectionPointIn({&EventsPoint(), &m_notify}, riid, out);
+}
+
+namespace {
+
+const FORMATETC kVisuPicture{static_cast<CLIPFORMAT>(CF_ENHMETAFILE), nullptr, DVASPECT_CONTENT, -1, TYMED_ENHMF};
+
+HRESULT CheckPictureFormat(const FORMATETC* format) {
+  if (format == nullptr) return E_INVALIDARG;
+  if (format->cfFormat != kVisuPicture.cfFormat) return DV_E_FORMATETC;
+  if (format->dwAspect != DVASPECT_CONTENT) return DV_E_DVASPECT;
+  return (format->tymed & TYMED_ENHMF) ? S_OK : DV_E_TYMED;
+}
+
+}  // namespace
+
+HRESULT CTakroVisu::GetData(FORMATETC* format, STGMEDIUM* medium) {
+  if (medium == nullptr) return E_POINTER;
+  *medium = STGMEDIUM{};
+  if (const HRESULT checked = CheckPictureFormat(format); checked != S_OK) return checked;
+  try {
+    // The control's extent in HIMETRIC, drawn at screen resolution.
+    const CSize size(m_extent.cx * 96 / 2540, m_extent.cy * 96 / 2540);
+    CMetaFileDC metafile;
+    const int saved = metafile.SaveDC();
+    const CRect bounds(0, 0, size.cx, size.cy);
+    OnDraw(metafile, bounds);
+    metafile.RestoreDC(saved);
+    const HENHMETAFILE picture = tk::control::MakeEnhMetaFile(metafile.Close());
+    if (picture == nullptr) return E_OUTOFMEMORY;
+    medium->tymed = TYMED_ENHMF;
+    medium->hEnhMetaFile = picture;
+    return S_OK;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  } catch (...) {
+    return E_UNEXPECTED;
+  }
+}
+
+HRESULT CTakroVisu::QueryGetData(FORMATETC* format) { return CheckPictureFormat(format); }
+
+HRESULT CTakroVisu::EnumFormatEtc(DWORD direction, IEnumFORMATETC** out) {
+  if (out == nullptr) return E_POINTER;
+  *out = nullptr;
+  if (direction != DATADIR_GET) return E_NOTIMPL;
+  try {
+    return tk::control::CreateFormatEnumerator({kVisuPicture}, out);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+HRESULT CTakroVisu::DAdvise(FORMATETC* format, DWORD advf, IAdviseSink* sink, DWORD* connection) {
+  try {
+    return m_dataAdvise.Advise(format, advf, sink, connection);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+HRESULT CTakroVisu::DUnadvise(DWORD connection) { return m_dataAdvise.Unadvise(connection); }
+
+// ---- quick activation -------------------------------------------------------------
+
+HRESULT CTakroVisu::QuickActivate(QACONTAINER* container, QACONTROL* control) {
+  if (container == nullptr || control == nullptr) return E_POINTER;
+  if (container->cbSize < sizeof(QACONTAINER) || control->cbSize < sizeof(QACONTROL)) return E_INVALIDARG;
+  control->dwEventCookie = control->dwPropNotifyCookie = 0;
+  const HRESULT sited = SetClientSite(container->pClientSite);
+  if (FAILED(sited)) return sited;
+  if (container->pPropertyNotifySink != nullptr) {
+    const HRESULT hr = m_notify.Advise(container->pPropertyNotifySink, &control->dwPropNotifyCookie);
+    if (FAILED(hr)) return hr;
+  }
+  if (container->pUnkEventSink != nullptr) {
+    const HRESULT hr = EventsPoint().Advise(container->pUnkEventSink, &control->dwEventCookie);
+    if (FAILED(hr)) {
+      if (control->dwPropNotifyCookie) m_notify.Unadvise(control->dwPropNotifyCookie);
+      control->dwPropNotifyCookie = 0;
+      return hr;
+    }
+  }
+  control->dwMiscStatus = kVisuMiscStatus;
+  control->dwViewStatus = 0;
+  control->dwPointerActivationPolicy = 0;
+  return S_OK;
+}
+
+HRESULT CTakroVisu::SetContentExtent(SIZE* extent) {
+  if (extent == nullptr) return E_POINTER;
+  if (extent->cx <= 0 || extent->cy <= 0) return E_INVALIDARG;
+  m_extent = *extent;
+  SetModified();
+  return S_OK;
+}
+
+HRESULT CTakroVisu::GetContentExtent(SIZE* extent) { return GetValue(extent, m_extent); }
+
+HRESULT CTakroVisu::EnumDAdvise(IEnumSTATDATA** out) {
+  if (out == nullptr) return E_POINTER;
+  *out = nullptr;
+  return m_dataAdvise.EnumAdvise(out);
 }
 
 HRESULT CTakroVisu::put_StepColor(OLE_COLOR c) {
@@ -822,9 +971,10 @@ HRESULT CTakroVisu::SaveState(std::vector<BYTE>& bytes) {
   number("_cx", static_cast<DWORD>(m_extent.cx));
   number("_cy", static_cast<DWORD>(m_extent.cy));
   number("BackColor", m_backColor);
+  const std::string font = FontText(m_font.Get());
   name("Font", kVisuEntryText);
-  VisuPutU32(bytes, static_cast<DWORD>(m_font.size()));
-  bytes.insert(bytes.end(), m_font.begin(), m_font.end());
+  VisuPutU32(bytes, static_cast<DWORD>(font.size()));
+  bytes.insert(bytes.end(), font.begin(), font.end());
   number("ForeColor", m_foreColor);
   number("SelectionColor", m_selectionColor);
   return S_OK;
@@ -836,7 +986,7 @@ HRESULT CTakroVisu::LoadState(const std::vector<BYTE>& bytes) {
   if (!in.Bytes(5, &p) || std::memcmp(p, kVisuStateMagic, 4) != 0 || p[4] != kVisuStateVersion) return E_FAIL;
   SIZE extent = m_extent;
   OLE_COLOR back = m_backColor, fore = m_foreColor, selection = m_selectionColor;
-  std::string font = m_font;
+  std::string font = FontText(m_font.Get());
   while (!in.AtEnd()) {
     const BYTE* length = nullptr;
     const BYTE* text = nullptr;
@@ -858,11 +1008,23 @@ HRESULT CTakroVisu::LoadState(const std::vector<BYTE>& bytes) {
     if (key == "ForeColor") fore = value;
     if (key == "SelectionColor") selection = value;
   }
+  ComPtr<IFont> loaded;
+  if (!font.empty()) {
+    const std::size_t blank = font.rfind(' ');
+    if (blank == std::string::npos) return E_FAIL;
+    const std::string size = font.substr(blank + 1);
+    if (size.empty() || size.size() > 4 || size.find_first_not_of("0123456789") != std::string::npos)
+      return E_FAIL;
+    ComPtr<IFontDisp> made;
+    if (FAILED(NewFont(font.substr(0, blank), std::stoi(size), &made))) return E_FAIL;
+    const HRESULT asked = made->QueryInterface(IFont::iid, loaded.PutVoid());
+    if (FAILED(asked) || !loaded) return E_FAIL;
+  }
   m_extent = extent;
   m_backColor = back;
   m_foreColor = fore;
   m_selectionColor = selection;
-  m_font = std::move(font);
+  m_font = std::move(loaded);
   Refresh(2);
   return S_OK;
 }

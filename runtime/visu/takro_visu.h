@@ -12,6 +12,7 @@
 #include "platform/com/property_pages.h"
 #include "platform/com/type_info.h"
 #include "platform/control/control_base.h"
+#include "platform/control/data_object.h"
 #include "runtime/visu/interactor.h"
 
 namespace qor::visu {
@@ -21,6 +22,10 @@ inline constexpr int kMinZoom = 5;
 inline constexpr int kMaxZoom = 200;
 // Error values kept from the block (pairs), oldest dropped first.
 inline constexpr std::size_t kMaxQueuedErrors = 20;
+
+// The status the control's class registers for its content (and answers a
+// quick activation with).
+inline constexpr DWORD kVisuMiscStatus = 131473;
 
 class CTakroVisu;
 
@@ -36,7 +41,7 @@ class CVisuBlockEvents final : public tk::com::ComObject<ITqBlock_Events> {
 };
 
 class CTakroVisu : public tk::control::CControl<ITakroVisu2, ISpecifyPropertyPages, IProvideClassInfo2,
-                                                IControlScrollBars>,
+                                                IControlScrollBars, IDataObject, IQuickActivate>,
                    public IVisuInteractionHost,
                    public IVisuToolsHost {
  public:
@@ -46,8 +51,9 @@ class CTakroVisu : public tk::control::CControl<ITakroVisu2, ISpecifyPropertyPag
   // ---- ITakroVisu
   HRESULT put_BackColor(OLE_COLOR c) override { return PutStockColor(dispidVisuBackColor, c); }
   HRESULT get_BackColor(OLE_COLOR* c) override { return GetValue(c, m_backColor); }
-  HRESULT put_Font(BSTR font) override;
-  HRESULT get_Font(BSTR* font) override;
+  HRESULT putref_Font(IFontDisp* font) override;
+  HRESULT put_Font(IFontDisp* font) override;
+  HRESULT get_Font(IFontDisp** font) override;
   HRESULT put_ForeColor(OLE_COLOR c) override { return PutStockColor(dispidVisuForeColor, c); }
   HRESULT get_ForeColor(OLE_COLOR* c) override { return GetValue(c, m_foreColor); }
   HRESULT get_DisplayedBlock(ITqBlock** block) override;
@@ -105,6 +111,27 @@ class CTakroVisu : public tk::control::CControl<ITakroVisu2, ISpecifyPropertyPag
   HRESULT GetClassInfo(ITypeInfo** info) override;
   HRESULT GetGUID(DWORD kind, GUID* guid) override;
 
+  // ---- IConnectionPointContainer: the events and the property-change sinks
+  HRESULT EnumConnectionPoints(IEnumConnectionPoints** out) override;
+  HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** out) override;
+
+  // ---- IDataObject: the picture of the control as an enhanced metafile;
+  // the advised sinks hear of every change of a stock property
+  HRESULT GetData(FORMATETC* format, STGMEDIUM* medium) override;
+  HRESULT GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
+  HRESULT QueryGetData(FORMATETC* format) override;
+  HRESULT GetCanonicalFormatEtc(FORMATETC*, FORMATETC*) override { return E_NOTIMPL; }
+  HRESULT SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
+  HRESULT EnumFormatEtc(DWORD direction, IEnumFORMATETC** out) override;
+  HRESULT DAdvise(FORMATETC* format, DWORD advf, IAdviseSink* sink, DWORD* connection) override;
+  HRESULT DUnadvise(DWORD connection) override;
+  HRESULT EnumDAdvise(IEnumSTATDATA** out) override;
+
+  // ---- IQuickActivate: the site and both kinds of sinks in one call
+  HRESULT QuickActivate(QACONTAINER* container, QACONTROL* control) override;
+  HRESULT SetContentExtent(SIZE* extent) override;
+  HRESULT GetContentExtent(SIZE* extent) override;
+
   // ---- IControlScrollBars: the window has both bars
   DWORD ScrollBarStyles() override { return WS_HSCROLL | WS_VSCROLL; }
 
@@ -157,6 +184,14 @@ class CTakroVisu : public tk::control::CControl<ITakroVisu2, ISpecifyPropertyPag
     return S_OK;
   }
   HRESULT PutStockColor(DISPID id, OLE_COLOR c);
+  HRESULT PutFont(IFontDisp* font, bool copy);
+  // The property-change sinks: whether every one lets the property change
+  // (S_FALSE when one refuses), and the news that it changed.
+  HRESULT RequestEdit(DISPID id);
+  void Changed(DISPID id);
+  // After a stock property took its value: dirty, told, redrawn, and the
+  // data advise sinks told.
+  void StockChanged(DISPID id);
   HRESULT PutAndRefresh(LONG& field, LONG value);
   void Refresh(int level);
   void StopMonitoringAndDisconnect();
@@ -186,7 +221,7 @@ class CTakroVisu : public tk::control::CControl<ITakroVisu2, ISpecifyPropertyPag
 
   OLE_COLOR m_backColor = kOleColorUnset, m_foreColor = kOleColorUnset;
   OLE_COLOR m_selectionColor = kOleColorUnset, m_stepColor = kOleColorUnset, m_activationColor = kOleColorUnset;
-  std::string m_font;
+  ComPtr<IFont> m_font;  // none: the container's
   SIZE m_extent{5080, 5080};
   LONG m_detailLevel = TqDisplayNumbers | TqDisplayNames;
   int m_zoom = kStandardZoom;
@@ -205,6 +240,8 @@ class CTakroVisu : public tk::control::CControl<ITakroVisu2, ISpecifyPropertyPag
   CPoint m_scroll{0, 0};
   CSize m_range{0, 0};
   int m_wheelDelta = 0;  // what the wheel turned short of a notch
+  tk::com::ConnectionPoint<IPropertyNotifySink> m_notify;
+  tk::control::CDataAdviseHolder m_dataAdvise;
 };
 
 }  // namespace qor::visu

@@ -259,6 +259,8 @@ TEST_F(OnlineMonitorTest, AStepSwitchedOnReachesTheSequencerWhole) {
     inManualMode([&] { block->Tq_S_On(id); });
     ASSERT_TRUE(Until([&] { return !ControllerList(&CLayout::activeSteps).empty(); })) << Listed();
     EXPECT_EQ(ControllerList(&CLayout::activeSteps), std::vector<uint8_t>{id}) << Listed();
+    // The block shows what the controller switched.
+    EXPECT_TRUE(Until([&] { return Shown(true) == std::vector<uint8_t>{id}; })) << Listed();
     inManualMode([&] { block->Tq_S_Off(id); });
     ASSERT_TRUE(Until([&] { return ControllerList(&CLayout::activeSteps).empty(); })) << Listed();
   }
@@ -314,7 +316,8 @@ TEST_F(OnlineMonitorTest, ALostAnswerIsAskedForAgain) {
     EXPECT_EQ(drain(true), 0);
   }
   SendMessage(Manager()->StatusWindow()->Hwnd(), WM_TIMER, qor::online::kAnswerTimer, 0);
-  EXPECT_EQ(await(true), 1);
+  // The waiting answer is told of, and the new one too once it has come.
+  EXPECT_GE(await(true), 1);
   ASSERT_TRUE(Until([&] { return HasError(qor::online::kCpuNoAnswer); }));
   ASSERT_TRUE(Until([&] { return ShowsActive({2}); }));
 }

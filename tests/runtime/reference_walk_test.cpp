@@ -3,10 +3,14 @@
 // model of the chart does; the block's monitoring runs on its simulations.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "host/blkcomp/blkcomp.h"
 #include "host/cpu/download.h"
 #include "host/objbase/aut_ids.h"
 #include "host/objbase/objbase.h"
+#include "platform/base/codepage.h"
 #include "platform/ui/message_queue.h"
 #include "runtime/recomp/recompiler.h"
 #include "tests/reference/reference_project.h"
@@ -96,21 +100,58 @@ TEST(RuntimeReference, DamagedInstanceDataAreRefusedAndNotMonitored) {
   EXPECT_EQ(block->OpenFromOvrin(AUT_TYPE_DB, 99999, 0, 0, 0, 0), S_FALSE);
 }
 
+// A path names a project file: the project open in the process, or, with
+// none open, the file opened as the process's project. Nothing else is
+// reached, and nothing is created.
 TEST(RuntimeReference, OpensByTheProjectPath) {
   CCompiledChart compiled(*FindReferenceChart("linear"));
   ASSERT_NE(compiled.db, nullptr);
-  ComPtr<qor::CTqBlock> block = NewBlock();
-  BSTR path = tk::com::Utf8ToBstr(tk::objbase::ProjectFile());
-  EXPECT_EQ(block->OpenFromOvrinPath(AUTGetObjectType(compiled.db), AUTGetObjectID(compiled.db),
-                                     AUTGetUnitType(compiled.db), AUTGetUnitID(compiled.db), path),
-            S_OK);
-  SysFreeString(path);
-  EXPECT_EQ(RuntimeWalk(block.Get()), compiled.expected);
-  BSTR elsewhere = tk::com::Utf8ToBstr("/nonexistent/project.tkp");
-  EXPECT_EQ(block->OpenFromOvrinPath(AUTGetObjectType(compiled.db), AUTGetObjectID(compiled.db),
-                                     AUTGetUnitType(compiled.db), AUTGetUnitID(compiled.db), elsewhere),
-            S_FALSE);
-  SysFreeString(elsewhere);
+  const std::string file = tk::objbase::ProjectFile();
+  const std::filesystem::path dir = std::filesystem::path(file).parent_path();
+  const LONG six[4] = {AUTGetObjectType(compiled.db), AUTGetObjectID(compiled.db), AUTGetUnitType(compiled.db),
+                       AUTGetUnitID(compiled.db)};
+  auto openBy = [&](const std::u16string& path) {
+    ComPtr<qor::CTqBlock> block = NewBlock();
+    BSTR text = SysAllocStringLen(path.data(), static_cast<UINT>(path.size()));
+    const HRESULT hr = block->OpenFromOvrinPath(six[0], six[1], six[2], six[3], text);
+    SysFreeString(text);
+    if (hr == S_OK) {
+      EXPECT_EQ(RuntimeWalk(block.Get()), compiled.expected);
+    }
+    return hr;
+  };
+  auto u16 = [](const std::string& s) { return tk::Utf8ToUtf16(s); };
+  {
+    std::ofstream(dir / "notes.txt") << "not a project";
+    std::ofstream(dir / "other.tkp") << "";
+  }
+  const struct {
+    std::u16string path;
+    HRESULT result;
+  } cases[] = {
+      {u16(file), S_OK},
+      {u16((dir / "." / "project.tkp").string()), S_OK},
+      {u16(file) + u'\0' + u"x", S_FALSE},
+      {u"", S_FALSE},
+      {u16((dir / "missing.tkp").string()), S_FALSE},
+      {u16(dir.string()), S_FALSE},
+      {u16((dir / "other.tkp").string()), S_FALSE},
+      {u16((dir / "notes.txt").string()), S_FALSE},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(tk::Utf16ToUtf8(c.path));
+    EXPECT_EQ(openBy(c.path), c.result);
+    EXPECT_EQ(tk::objbase::ProjectFile(), file) << "the process's project stays";
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "missing.tkp"));
+
+  // Without a project open in the process the path opens it; a file that
+  // is no project leaves none open.
+  ASSERT_EQ(AUTCloseProject(), AUT_OK);
+  EXPECT_EQ(openBy(u16((dir / "notes.txt").string())), S_FALSE);
+  EXPECT_EQ(tk::objbase::ProjectFile(), "");
+  EXPECT_EQ(openBy(u16(file)), S_OK);
+  EXPECT_EQ(tk::objbase::ProjectFile(), file);
 }
 
 LONG StateOf(ITqBlock* block, LONG id) {

@@ -313,7 +313,7 @@ TEST(VisuControl, SavedPropertiesLoadBackEqual) {
   control->put_BackColor(RGB(1, 2, 3));
   control->put_ForeColor(RGB(4, 5, 6));
   control->put_SelectionColor(RGB(7, 8, 9));
-  control->put_Font(tk::com::Bstr::FromUtf8("DejaVu Sans 12").Get());
+  control->put_Font(MakeVisuFont("DejaVu Sans", 12).Get());
   std::vector<BYTE> saved;
   ASSERT_EQ(control->SaveState(saved), S_OK);
 
@@ -326,10 +326,7 @@ TEST(VisuControl, SavedPropertiesLoadBackEqual) {
   EXPECT_EQ(c, RGB(4, 5, 6));
   loaded->get_SelectionColor(&c);
   EXPECT_EQ(c, RGB(7, 8, 9));  // under its own name, not the foreground again
-  BSTR font = nullptr;
-  loaded->get_Font(&font);
-  EXPECT_EQ(tk::com::BstrToUtf8(font), "DejaVu Sans 12");
-  SysFreeString(font);
+  EXPECT_EQ(VisuFontText(loaded.Get()), "DejaVu Sans 12");
 
   // Damaged states are refused and change nothing.
   for (std::size_t cut : {std::size_t{3}, std::size_t{9}, saved.size() - 1}) {

@@ -9,6 +9,7 @@
 #include "platform/draw/targets.h"
 #include "platform/ui/control_host.h"
 #include "platform/ui/frame.h"
+#include "platform/ui/input.h"
 #include "platform/ui/message_queue.h"
 #include "platform/ui/testing/ui_testing.h"
 #include "platform/ui/window_image.h"
@@ -136,6 +137,30 @@ class VisuOnlineTest : public ::testing::Test {
   HWND window = 0;
   ComPtr<ITqBlock> block;
 };
+
+// The operator screen runs nothing but its own message loop: the block's
+// timers poll the monitor manager and the manager's answers arrive through
+// it, with no idle call and no timer message sent by hand.
+TEST_F(VisuOnlineTest, TheScreensOwnMessageLoopDrivesTheMonitoring) {
+  // Ends the loop should the controller never get there.
+  const UINT_PTR patience = ::SetTimer(0, 0, 60000);
+  auto loopUntil = [&](const std::function<bool()>& done) {
+    MSG msg;
+    while (!done() && GetMessage(&msg, 0, 0, 0)) {
+      if (msg.hwnd == 0 && msg.message == WM_TIMER && msg.wParam == patience) return false;
+      TranslateMessage(&msg);
+      DispatchMessage(&msg);
+    }
+    return done();
+  };
+  ASSERT_NO_FATAL_FAILURE(controller.Start());
+  ASSERT_EQ(visu->put_MonitorDelay(100), S_OK);
+  ASSERT_EQ(visu->Monitor(TqCyclic), S_OK);
+  EXPECT_TRUE(loopUntil([&] { return ActiveStep() == 1; }));
+  ASSERT_NO_FATAL_FAILURE(controller.Set("E0.0=1"));
+  EXPECT_TRUE(loopUntil([&] { return ActiveStep() == 2; }));
+  ::KillTimer(0, patience);
+}
 
 TEST_F(VisuOnlineTest, FollowModeKeepsTheRunningStepInView) {
   ASSERT_NO_FATAL_FAILURE(controller.Start());

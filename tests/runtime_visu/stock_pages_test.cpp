@@ -115,22 +115,14 @@ TEST_F(VisuStockPages, TheColourPageAppliesWhatTheUserTyped) {
 }
 
 TEST_F(VisuStockPages, TheFontPageAppliesAFaceAndASize) {
-  BSTR font = tk::com::Utf8ToBstr("Courier New 10");
-  control->put_Font(font);
-  SysFreeString(font);
+  ASSERT_EQ(control->put_Font(visu_test::MakeVisuFont("Courier New", 10).Get()), S_OK);
   auto page = tk::com::MakeComObject<CStockFontPage>();
   CDialogControls* items = Show(*page, "stock_font_page");
   ASSERT_NE(items, nullptr);
   EXPECT_EQ(items->GetDlgItemText(CStockFontPage::kIdFace), "Courier New");
   EXPECT_EQ(items->GetDlgItemText(CStockFontPage::kIdSize), "10");
 
-  auto shown = [&] {
-    BSTR text = nullptr;
-    control->get_Font(&text);
-    std::string out = tk::com::BstrToUtf8(text);
-    SysFreeString(text);
-    return out;
-  };
+  auto shown = [&] { return visu_test::VisuFontText(control.Get()); };
   // A size that is no number is refused and the font stays.
   ASSERT_TRUE(tk::ui::testing::EnterText(*items, CStockFontPage::kIdSize, "big"));
   EXPECT_EQ(page->Apply(), E_INVALIDARG);

@@ -10,6 +10,7 @@
 
 #include "runtime/visu/figures.h"
 #include "runtime/visu/layout.h"
+#include "runtime/visu/stock_pages.h"
 #include "runtime/visu/takro_visu.h"
 #include "tests/runtime/runtime_fixture.h"
 
@@ -107,6 +108,21 @@ class CErrorSink final : public tk::com::ComObject<IDispatch> {
     return S_OK;
   }
 };
+
+// A font object of a face and a size, and a control's font as "Face points"
+// (empty for none).
+inline ComPtr<IFontDisp> MakeVisuFont(const std::string& face, int points) {
+  ComPtr<IFontDisp> font;
+  qor::visu::NewFont(face, points, &font);
+  return font;
+}
+inline std::string VisuFontText(ITakroVisu* control) {
+  ComPtr<IFontDisp> disp;
+  ComPtr<IFont> font;
+  if (control->get_Font(&disp) != S_OK || !disp) return {};
+  disp->QueryInterface(IFont::iid, font.PutVoid());
+  return qor::visu::FontText(font.Get());
+}
 
 // Registers the control's module (built beside the tests); the module
 // stays loaded: the activation layer keeps it.

@@ -1,6 +1,8 @@
 // The window-free machinery: handles, registered names, posting and sending,
 // timers, idle counting, key state, command routing, dock-state records.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <iterator>
@@ -167,6 +169,44 @@ TEST_F(QueueTest, PeekWithoutRemoveLeavesTheMessage) {
   ASSERT_TRUE(q.Peek(m, true));
   EXPECT_EQ(m.message, WM_USER + 1);
   EXPECT_FALSE(q.Peek(m));
+}
+
+// A watched descriptor becomes one message per retrieval while it can be
+// read (the handler reads it), none while the message waits, and none for
+// a descriptor that was closed or unwatched.
+TEST_F(QueueTest, AWatchedDescriptorPostsWhileItCanBeRead) {
+  int pair[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  auto next = [&](MSG& m) { return q.Peek(m); };
+  MSG m;
+  EXPECT_FALSE(q.WatchDescriptor(-1, w.hwnd, WM_USER + 5));
+  ASSERT_TRUE(q.WatchDescriptor(pair[0], w.hwnd, WM_USER + 5));
+  EXPECT_FALSE(next(m));  // nothing to read yet
+  ASSERT_EQ(::write(pair[1], "ab", 2), 2);
+  ASSERT_TRUE(q.Peek(m, false));  // looked at, not taken: not posted twice
+  q.Post(w.hwnd, WM_USER + 6, 0, 0);
+  ASSERT_TRUE(next(m));
+  EXPECT_EQ(m.hwnd, w.hwnd);
+  EXPECT_EQ(m.message, WM_USER + 5u);
+  EXPECT_EQ(m.wParam, static_cast<WPARAM>(pair[0]));
+  ASSERT_TRUE(next(m));
+  EXPECT_EQ(m.message, WM_USER + 6u);  // only one for the descriptor
+  // Still unread: the next retrieval tells again; read, it is quiet.
+  ASSERT_TRUE(next(m));
+  EXPECT_EQ(m.message, WM_USER + 5u);
+  char buffer[2];
+  ASSERT_EQ(::read(pair[0], buffer, 2), 2);
+  EXPECT_FALSE(next(m));
+  // The other end gone: readable (end of file), so the handler hears of it.
+  ::close(pair[1]);
+  ASSERT_TRUE(next(m));
+  EXPECT_EQ(m.message, WM_USER + 5u);
+  q.UnwatchDescriptor(pair[0]);
+  EXPECT_FALSE(next(m));
+  // A descriptor closed under its watch ends the watch.
+  ASSERT_TRUE(q.WatchDescriptor(pair[0], w.hwnd, WM_USER + 5));
+  ::close(pair[0]);
+  EXPECT_FALSE(next(m));
 }
 
 TEST_F(QueueTest, SendRunsAtOnceOnTheOwningThreadAndWaitsFromOthers) {
