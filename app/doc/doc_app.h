@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/doc/host_browser.h"
+#include "app/doc/status_queue.h"
 #include "front/compiler_settings.h"
 #include "host/objbase/aut.h"
 #include "platform/base/types.h"
@@ -53,6 +54,8 @@ struct CDocAppState {
   IMainFrame* mainFrame = nullptr;
   // Documents hold the application while they live.
   int documentLocks = 0;
+  // The status services waiting for the idle pass of the program's loop.
+  CStatusQueue statusQueue;
   // The message beep; nothing without a window layer.
   std::function<void()> beep;
 

@@ -34,6 +34,7 @@ CDocCpuLink::CDocCpuLink(CTqDoc& doc)
     : m_doc(doc), m_window([this](WPARAM key) { return OnAsyncStatus(key); }), m_cpu(*this) {}
 
 CDocCpuLink::~CDocCpuLink() {
+  DocApp().statusQueue.RemoveRecentJob(this);
   m_opening.reset();
   m_finishedOpening.reset();
   // The views may be gone already: their timers went with them.
@@ -57,6 +58,7 @@ void CDocCpuLink::Disconnect() {
   m_cpu.Disconnect();
   m_window.Destroy();
   m_queued = false;
+  DocApp().statusQueue.RemoveRecentJob(this);
 }
 
 DWORD CDocCpuLink::CheckDisplayable() {
@@ -85,6 +87,7 @@ DWORD CDocCpuLink::CheckDisplayable() {
   // The answers of the first activation come to the status window.
   m_window.Create();
   m_queued = false;
+  m_tickDue = true;
   return 0;
 }
 
@@ -199,11 +202,10 @@ DWORD CDocCpuLink::OnStatusTimer() {
   m_reportedInPass = 0;
   // The answers that came go to the status window; a broken link ends the
   // display.
-  DWORD r = m_cpu.PollLink();
-  if (r == 0 && m_queued) {
-    m_queued = false;
-    r = m_cpu.ServeIdle();
-  }
+  const DWORD r = m_cpu.PollLink();
+  // The link's next activation is due; an answer that came waits for it.
+  m_tickDue = true;
+  if (r == 0 && m_queued) DocApp().statusQueue.AddRecentJob(this);
   CJobManager& jobs = CJobManager::Instance();
   jobs.DeliverMessages();
   jobs.RunPendingJobs();
@@ -243,11 +245,30 @@ LRESULT CDocCpuLink::OnAsyncStatus(WPARAM wParam) {
       return 0;
     }
   }
-  if (m_cpu.IsStopRequested())
+  if (m_cpu.IsStopRequested()) {
     m_cpu.StopIfIdle();
-  else
+  } else {
     m_queued = true;
+    DocApp().statusQueue.AddRecentJob(this);
+  }
   return 1;
+}
+
+void CDocCpuLink::ServeQueued() {
+  if (!m_queued || !m_doc.IsStatusDisplayOn() || !m_cpu.IsConnected()) return;
+  // The controller answers at once: without a restart the jobs go out
+  // again once a tick has passed since their last activation.
+  if (!m_cpu.IsRestartRequested() && !m_tickDue) return;
+  m_queued = false;
+  m_tickDue = false;
+  m_reportedInPass = 0;
+  const DWORD r = m_cpu.ServeIdle();
+  if (r == 0) {
+    WatchAnswers();
+    return;
+  }
+  EndDisplay(r);
+  m_doc.OnToggleMonitor();
 }
 
 LRESULT CDocCpuLink::RequestStop() {
@@ -328,6 +349,7 @@ void CDocCpuLink::RestartRequests() {
   if (!m_cpu.IsStatusRunning()) return;
   m_cpu.RequestRestart();
   m_queued = true;
+  DocApp().statusQueue.AddRecentJob(this);
 }
 
 COnlineDisplayFlags CDocCpuLink::GetOnlineDisplayFlags() {

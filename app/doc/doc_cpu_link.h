@@ -5,7 +5,10 @@
 // notice that comes to its status window, and on the ticks of the
 // document's status timer activates the jobs again (or rebuilds them),
 // delivers the online jobs' messages and runs the pending jobs; it
-// switches the display off when the connection fails.
+// switches the display off when the connection fails. An answer queues the
+// link on the application; the idle pass that serves it restarts the
+// requests, or activates them again at most once per tick of the status
+// timer (the controller answers at once: no pause otherwise).
 #pragma once
 
 #include <memory>
@@ -16,6 +19,7 @@
 
 #include "app/doc/async_srv.h"
 #include "app/doc/link_opening.h"
+#include "app/doc/status_queue.h"
 #include "app/doc/tq_doc.h"
 #include "online/tq_cpu.h"
 
@@ -27,7 +31,7 @@ inline constexpr LONG kMsgOnlineChangedWhileShown = 1028;
 inline constexpr LONG kMsgOnlineUncompiled = 1056;
 inline constexpr LONG kMsgOnlineBlockDiffers = 1058;
 
-class CDocCpuLink : public ITqCpuLink, private ITqCpuDocument {
+class CDocCpuLink : public ITqCpuLink, public IStatusService, private ITqCpuDocument {
  public:
   explicit CDocCpuLink(CTqDoc& doc);
   ~CDocCpuLink() override;
@@ -69,6 +73,12 @@ class CDocCpuLink : public ITqCpuLink, private ITqCpuDocument {
   // The status window's notice of an answer (its job's key): 1 when it
   // was taken, 0 when the display no longer takes answers.
   LRESULT OnAsyncStatus(WPARAM key);
+  // ---- IStatusService ----
+  bool IsClosing() const override { return !m_cpu.IsConnected(); }
+  // The queued link's idle work: a restart at once, else the next
+  // activation once the status timer ticked since the last one.
+  void ServeQueued() override;
+
   // While the display runs: the status requests end at the next answer
   // once none is outstanding (0).
   LRESULT RequestStop();
@@ -113,8 +123,11 @@ class CDocCpuLink : public ITqCpuLink, private ITqCpuDocument {
   DWORD m_reportedInPass = 0;  // the host result reported in this pass
   // The controller's online path while the display is connected to it.
   std::string m_connectedPath;
-  // An answer came: the next tick activates the jobs again.
+  // An answer came: the jobs are activated again at the next idle pass
+  // after a tick of the status timer.
   bool m_queued = false;
+  // The status timer ticked since the jobs were last activated.
+  bool m_tickDue = true;
   // The chain view that runs the answer timer, null when none does.
   ITqDocView* m_timerView = nullptr;
   // The watch of the connection's answers and its descriptor; a link that

@@ -458,6 +458,11 @@ void CTqEditorApp::RemoveDocument(CTqDoc* doc) {
     if (std::unique_ptr<CTqDoc> closed = t->RemoveDocument(doc)) m_closed.push_back(std::move(closed));
 }
 
+void CTqEditorApp::OnIdle(bool first) {
+  DocApp().statusQueue.ServeIdle(first);
+  ReleaseClosedDocuments();
+}
+
 void CTqEditorApp::ReleaseClosedDocuments() {
   // A document may close another while it goes; bounded by the documents
   // there are.

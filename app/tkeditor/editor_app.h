@@ -189,8 +189,10 @@ class CTqEditorApp {
   // ReleaseClosedDocuments, never inside a call of its own.
   void RemoveDocument(CTqDoc* doc);
   void ReleaseClosedDocuments();
-  // Idle processing of the message loop: the documents closed meanwhile go.
-  void OnIdle() { ReleaseClosedDocuments(); }
+  // Idle processing of the message loop: the status services waiting are
+  // served (`first`: the first pass after new messages, else the head is
+  // dropped unserved), and the documents closed meanwhile go.
+  void OnIdle(bool first);
 
   // ---- recently opened objects ----
   // The object of a closing document goes first in the list.

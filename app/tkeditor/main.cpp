@@ -781,7 +781,7 @@ class CEditorWinApp : public CWinApp {
   }
   BOOL OnIdle(LONG count) override {
     const BOOL more = CWinApp::OnIdle(count);
-    app_.OnIdle();
+    app_.OnIdle(more != FALSE || count <= 0);
     return more;
   }
   // No box while a host request runs: nobody is there to answer it.

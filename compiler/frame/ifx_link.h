@@ -70,6 +70,11 @@ class IfxLink {
   // Rebuilds the standard interface items (a compile whose chart says the
   // interface changed).
   virtual void RebuildInterface(bool /*reset*/) {}
+  // The interface's root item, which messages at the interface name; 0
+  // without one.
+  virtual int32_t RootNumber() const { return 0; }
+  // Hands the compiled block (a host object) to the interface editor.
+  virtual void HandOverBlock(HAUTOBJ /*block*/) {}
 };
 
 // Creates the link of an instance that is being opened (its options, flags,

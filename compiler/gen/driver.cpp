@@ -240,8 +240,10 @@ bool CompilePass::Prepare() {
   code2_ = (bits & 0x02) != 0;
   code3_ = (bits & 0x04) != 0;
   interface_ = (bits & 0x18) != 0;
-  if ((bits & 0x10) && chart_->first_compile) Error(msg::kAtInterface, 0, 0, kFirstCompileInterface);
+  if ((bits & 0x10) && chart_->first_compile)
+    Error(msg::kAtInterface, i_.ifx ? i_.ifx->RootNumber() : 0, 0, kFirstCompileInterface);
   if ((bits & 0x08) && i_.ifx) i_.ifx->RebuildInterface(false);
+  if ((bits & 0x40) && i_.ifx && chart_->block) i_.ifx->HandOverBlock(chart_->block);
   if (!adopted_) return false;
   HAUTOBJ block = chart_->block;
 

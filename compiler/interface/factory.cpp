@@ -120,6 +120,8 @@ class FrameLink final : public tk::comp::IfxLink, public IfxContext {
   uint32_t OutputMask() const override { return link_->OutputMask(); }
   void SetParameterOffsets(int32_t to_display) override { link_->SetParameterOffsets(to_display); }
   void RebuildInterface(bool reset) override { link_->Rebuild(reset); }
+  int32_t RootNumber() const override { return link_->RootNumber(); }
+  void HandOverBlock(HAUTOBJ block) override { link_->HandOver(reinterpret_cast<intptr_t>(block)); }
   IfxVariable FindVariable(std::string_view name) override {
     VariableDescription d{};
     link_->DescribeVariable(name, &d);

@@ -140,6 +140,13 @@ class Link {
   void GetStAddress(int32_t* first, int32_t* second) const;
   void SetStAddress(int32_t first, int32_t second);
   void Keep() { discard_ = false; }
+  // The interface's root item as the element of messages at the interface
+  // (449, 7655, 251, a first compile's 7634); 0 without a root.
+  int32_t RootNumber() const;
+  // A compile hands the block over (the editor's host object).
+  void HandOver(int64_t object) {
+    if (editor_) editor_->SetHostObject(object);
+  }
   int32_t UpdateDone(int32_t itemId);
   int32_t CreateItem(int32_t code);  // row n >= 0 input, n < 0 output n & 0x7FFFFFFF
 
@@ -212,9 +219,6 @@ class Link {
   void SetStandardComments(bool restore);
   void RemoveReducedRows();
   std::string CutComment(const std::string& comment) const;
-  // The interface's root item as the element of messages at the interface
-  // (449, 7655, 251); 0 without a root.
-  int32_t RootNumber() const;
   void Describe(const AccessRecord& record, VariableDescription* out);
   bool IsStandardStatic(const AccessRecord& record);
   std::string BlockBit(const std::string& block, int32_t byte, int32_t bit);

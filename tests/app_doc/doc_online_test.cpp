@@ -192,10 +192,17 @@ class DocOnlineTest : public doc_open_fixture::ControllerDocumentTest {
   }
   // Delivers the answers and fires the document's status timer until the
   // condition holds (a few seconds at most).
+  // One tick of the document's status timer as the program's loop has it:
+  // the answers posted meanwhile, the tick, then the idle pass that serves
+  // the application's status queue.
+  static void Tick(CTqDoc& doc) {
+    DeliverPosted();
+    doc.OnStatusTimer();
+    DocApp().statusQueue.ServeIdle(true);
+  }
   bool Until(CTqDoc& doc, const std::function<bool()>& done) {
     for (int i = 0; i < 400; ++i) {
-      DeliverPosted();
-      doc.OnStatusTimer();
+      Tick(doc);
       if (done()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -434,6 +441,49 @@ TEST_F(DocOnlineTest, AnEditOrALostControllerSwitchesTheDisplayOffWithItsMessage
   EXPECT_FALSE(doc->GetCpuModeProxy().HasMode());
 }
 
+// An answer queues the document's status service on the application; the
+// idle pass after a tick sends the requests again, and an answer that comes
+// before the next tick waits for it. A closed display leaves the queue.
+TEST_F(DocOnlineTest, AnAnswerWaitsOnTheApplicationForTheIdlePass) {
+  std::unique_ptr<CTqDocV3> doc;
+  ASSERT_NO_FATAL_FAILURE(OpenRunningChart(doc, kInstanceDb));
+  boxes.clear();
+  ASSERT_TRUE(doc->OnToggleMonitor()) << (boxes.empty() ? "" : boxes.front());
+  auto* link = dynamic_cast<CDocCpuLink*>(doc->GetCpuLink());
+  ASSERT_NE(nullptr, link);
+  CStatusQueue& queue = DocApp().statusQueue;
+  const auto answered = [&] {
+    for (int i = 0; i < 400 && !queue.Holds(link); ++i) {
+      link->Cpu().PollLink();
+      DeliverPosted();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return queue.Holds(link);
+  };
+  ASSERT_TRUE(answered());
+  const int answers = link->GetStatusCycleCount();
+  queue.ServeIdle(true);  // activated again: no tick since the display started
+  EXPECT_FALSE(queue.Holds(link));
+  ASSERT_TRUE(answered());
+  EXPECT_GT(link->GetStatusCycleCount(), answers);
+  const int waiting = link->GetStatusCycleCount();
+  queue.ServeIdle(true);  // no tick since the last activation: it waits
+  for (int i = 0; i < 20; ++i) {
+    link->Cpu().PollLink();
+    DeliverPosted();
+  }
+  EXPECT_EQ(link->GetStatusCycleCount(), waiting);
+  EXPECT_FALSE(queue.Holds(link));
+  doc->OnStatusTimer();  // the tick queues it again
+  EXPECT_TRUE(queue.Holds(link));
+  queue.ServeIdle(true);
+  ASSERT_TRUE(answered());
+  EXPECT_GT(link->GetStatusCycleCount(), waiting);
+  ASSERT_TRUE(doc->OnToggleMonitor());  // off
+  EXPECT_FALSE(queue.Holds(link));
+  EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
+}
+
 // A stopped controller never holds the status ticks (the window's thread)
 // for long: the display stays on and waits for the answer. A killed one
 // ends the display with one message.
@@ -448,8 +498,7 @@ TEST_F(DocOnlineTest, AStoppedControllerHoldsNoTickAndAKilledOneIsToldOnce) {
   std::chrono::steady_clock::duration longest{};
   for (int i = 0; i < 30; ++i) {
     const auto start = std::chrono::steady_clock::now();
-    DeliverPosted();
-    doc->OnStatusTimer();
+    Tick(*doc);
     CJobManager::Instance().DeliverMessages();
     longest = std::max(longest, std::chrono::steady_clock::now() - start);
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -460,8 +509,7 @@ TEST_F(DocOnlineTest, AStoppedControllerHoldsNoTickAndAKilledOneIsToldOnce) {
   tk::testing::KillChild(controller_);
   ASSERT_TRUE(Until(*doc, [&] { return !doc->IsStatusDisplayOn(); }));
   for (int i = 0; i < 10; ++i) {
-    DeliverPosted();
-    doc->OnStatusTimer();
+    Tick(*doc);
     CJobManager::Instance().DeliverMessages();
   }
   EXPECT_EQ(1u, boxes.size()) << ::testing::PrintToString(boxes);

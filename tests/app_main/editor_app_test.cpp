@@ -355,7 +355,7 @@ TEST_F(EditorAppTest, ClosedBlocksGoAtIdleAndOpenAgainFromTheRecentObjects) {
     EXPECT_FALSE(app.AnyDocumentOpen());
     EXPECT_EQ(2u, windows.recent.size());
     EXPECT_EQ(0, destroyed) << "not inside their own close";
-    app.OnIdle();
+    app.OnIdle(true);
     EXPECT_EQ(2, destroyed);
 
     // The last closed is first; it opens again.

@@ -165,7 +165,7 @@ class Screen {
     XFlush(dpy_);
     return sent;
   }
-  // Types letters (capitals with Shift), digits, points and blanks.
+  // Types letters (capitals with Shift), digits, points, blanks and underscores.
   void Type(const std::string& text) {
     for (char c : text) {
       if (c >= 'A' && c <= 'Z')
@@ -178,6 +178,8 @@ class Screen {
         Key(XK_period);
       else if (c == ' ')
         Key(XK_space);
+      else if (c == '_')
+        KeyWith(XK_Shift_L, XK_underscore);
     }
   }
   // Clicks `count` times with `button` (1 left, 3 right) at a point of the
@@ -574,6 +576,18 @@ class FramesTest : public app_main_fixture::EditorTest {
   }
   // A new variable typed into the interface editor, which has the keys:
   // Return starts the line after the selected row, Return takes it.
+  // The bar at the left of the block window `at`: a click into its first
+  // tab's page, Ctrl+Page Down twice to the interface editor. False when
+  // the display server took no click.
+  static bool OpenInterfaceTab(Screen& screen, const XWindowAttributes& at) {
+    const bool clicked = screen.Click(at.x + 140, at.y + 300);
+    Settle();
+    screen.KeyWith(XK_Control_L, XK_Next);
+    Settle();
+    screen.KeyWith(XK_Control_L, XK_Next);
+    Settle();
+    return clicked;
+  }
   static void TypeInterfaceVariable(Screen& screen, const std::string& name, const std::string& type) {
     screen.Key(XK_Return);
     screen.Type(name + " ");

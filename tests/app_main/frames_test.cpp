@@ -903,14 +903,8 @@ TEST_F(FramesTest, AVariableTypedInTheInterfaceEditorIsUndone) {
   Window main = 0;
   ASSERT_NO_FATAL_FAILURE(OpenLinear(screen, editor, main));
   const XWindowAttributes at = screen.Attributes(main);
-  // The bar at the left of the new block window: a click into its first
-  // tab's page, Ctrl+Page Down twice to the interface editor.
-  const bool clicked = screen.Click(at.x + 140, at.y + 300);
-  Settle();
-  screen.KeyWith(XK_Control_L, XK_Next);
-  Settle();
-  screen.KeyWith(XK_Control_L, XK_Next);
-  Settle();
+  // The bar at the left of the new block window: its interface editor.
+  const bool clicked = OpenInterfaceTab(screen, at);
   EXPECT_TRUE(screen.Save(Artifact("ifx_tab")));
   // The rows of the editor: the input section's title is the first.
   // The dark pixels of the rows, the input section's title selected.

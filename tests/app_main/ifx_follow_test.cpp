@@ -5,16 +5,38 @@
 // written then declares it (pictures editor_ifx_follow_*.png).
 #include <X11/keysym.h>
 
+#include <functional>
+
 #include "tests/app_main/editor_screen.h"
 
 namespace frames_test {
 
-using IfxFollowTest = FramesTest;
+class IfxFollowTest : public FramesTest {
+ protected:
+  // The block of a user-defined interface (its source as `edit` leaves
+  // it) made and opened in the editor, whose window gets the keys.
+  void OpenUserInterface(Screen& screen, Child& editor, Window& main, const std::string& stem,
+                         const std::function<void(std::string&)>& edit) {
+    ImportLinear([&edit](std::string& text) {
+      text = ReferenceChart("interface_user.txt");
+      edit(text);
+    });
+    const Result made = Ovrin({"editor", "make", "Linear", "--options", dir_ + "/make.txt"});
+    ASSERT_EQ(0, made.code) << made.err << app_main_fixture::ReadFile(dir_ + "/make.txt");
+    ASSERT_TRUE(screen.ok());
+    main = OpenBlock(screen, editor, stem);
+    ASSERT_NE(0u, main);
+    screen.Focus(main);
+    Settle();
+  }
+};
 
 TEST_F(IfxFollowTest, ADeclaredOutputReachesTheChartAndItsUndoToo) {
   if (display_.empty()) GTEST_SKIP() << "no display";
-  ImportLinear([](std::string& text) {
-    text = ReferenceChart("interface_user.txt");
+  Screen screen(display_);
+  Child editor;
+  Window main = 0;
+  ASSERT_NO_FATAL_FAILURE(OpenUserInterface(screen, editor, main, "ifx_follow", [](std::string& text) {
     const auto replace = [&text](const std::string& from, const std::string& to) {
       const size_t at = text.find(from);
       ASSERT_NE(std::string::npos, at) << from;
@@ -22,16 +44,7 @@ TEST_F(IfxFollowTest, ADeclaredOutputReachesTheChartAndItsUndoToo) {
     };
     replace("A10.0   (R)", "#Busy   (R)");
     replace("CONDITION :=  E10.0", "CONDITION :=  #Enable");
-  });
-  const Result made = Ovrin({"editor", "make", "Linear", "--options", dir_ + "/make.txt"});
-  ASSERT_EQ(0, made.code) << made.err << app_main_fixture::ReadFile(dir_ + "/make.txt");
-  Screen screen(display_);
-  ASSERT_TRUE(screen.ok());
-  Child editor;
-  const Window main = OpenBlock(screen, editor, "ifx_follow");
-  ASSERT_NE(0u, main);
-  screen.Focus(main);
-  Settle();
+  }));
   const XWindowAttributes at = screen.Attributes(main);
   auto script = [&](const std::string& line, const std::string& stem) {
     const Result r = Ovrin({"editor", "edit", "FB1", "--options", line}, stem);
@@ -46,12 +59,7 @@ TEST_F(IfxFollowTest, ADeclaredOutputReachesTheChartAndItsUndoToo) {
   EXPECT_TRUE(screen.Save(Artifact("ifx_follow_unknown")));
   const int unknown = refused();
   // The interface tab of the bar, its output section, the new output.
-  const bool clicked = screen.Click(at.x + 140, at.y + 300);
-  Settle();
-  screen.KeyWith(XK_Control_L, XK_Next);
-  Settle();
-  screen.KeyWith(XK_Control_L, XK_Next);
-  Settle();
+  const bool clicked = OpenInterfaceTab(screen, at);
   screen.Click(at.x + 100, at.y + 158);
   Settle();
   TypeInterfaceVariable(screen, "Second", "BOOL");
@@ -79,6 +87,42 @@ TEST_F(IfxFollowTest, ADeclaredOutputReachesTheChartAndItsUndoToo) {
   EXPECT_EQ(0, source.code) << source.err;
   EXPECT_NE(std::string::npos, source.out.find("Second : BOOL;")) << source.out;
   EXPECT_NE(std::string::npos, source.out.find("Second   (N)")) << source.out;
+}
+
+// A standard parameter typed by name into the inputs of a user-defined
+// interface is not taken as the user's variable: the compiler's interface
+// link asks the editor to create the sequencer's own parameter, which the
+// block's source then declares in its place (picture
+// editor_ifx_standard_typed.png).
+TEST_F(IfxFollowTest, AStandardParameterTypedByNameBecomesTheSequencersOwn) {
+  if (display_.empty()) GTEST_SKIP() << "no display";
+  Screen screen(display_);
+  Child editor;
+  Window main = 0;
+  ASSERT_NO_FATAL_FAILURE(OpenUserInterface(screen, editor, main, "ifx_standard", [](std::string&) {}));
+  const XWindowAttributes at = screen.Attributes(main);
+  // The interface tab of the bar, its input section's title, the new input.
+  const bool clicked = OpenInterfaceTab(screen, at);
+  screen.Click(at.x + 100, at.y + 122);
+  Settle();
+  TypeInterfaceVariable(screen, "S_ON", "BOOL");
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("ifx_standard_typed")));
+  const Result r = Ovrin({"editor", "edit", "FB1", "--options", "Tq_GENERATE_SOURCE"}, "ifx_standard_source");
+  EXPECT_EQ(0, r.code) << r.err;
+  Settle();
+  const Result source = Ovrin({"export", "FB1 (Quelle)"}, "ifx_standard_export");
+  CloseEditor(screen, main, editor);
+  if (!clicked) GTEST_SKIP() << "the display server takes no input from a test";
+  ASSERT_EQ(0, source.code) << source.err;
+  // The sequencer's parameter (its initial value) first in the inputs,
+  // before the user's own.
+  const size_t inputs = source.out.find("VAR_INPUT");
+  const size_t standard = source.out.find("S_ON : BOOL := FALSE;");
+  ASSERT_NE(std::string::npos, standard) << source.out;
+  EXPECT_LT(inputs, standard) << source.out;
+  EXPECT_LT(standard, source.out.find("Enable : BOOL;", inputs)) << source.out;
+  EXPECT_EQ(source.out.find("S_ON", standard + 1), std::string::npos) << source.out;
 }
 
 }  // namespace frames_test

@@ -74,6 +74,49 @@ TEST_F(LinkMends, MessagesOfTheOpenSurviveTheFirstCompile) {
   EXPECT_EQ(ErrorNumbers(h), std::vector<int32_t>{10});
 }
 
+// A compile's change bits reach the interface editor: the interface change
+// of a first compile is reported at the interface's root item, and a new
+// block is handed over.
+TEST_F(LinkMends, ChangeBitsOfACompileReachTheInterfaceEditor) {
+  const int32_t h = OpenWith(252);
+  ASSERT_GT(h, 0);
+  ItemPtr root;
+  ASSERT_EQ(editor->get_RootItem(&root), S_OK);
+  ASSERT_TRUE(root);
+  LONG rootId = 0;
+  root->get_Id(&rootId);
+  ASSERT_NE(rootId, 0);
+  ASSERT_EQ(editor->SetHostObject(0), S_OK);
+
+  tkcomp_test::Chart chart;
+  gc_chart_record& r = chart.Record();
+  r.program = program_;
+  r.container = blocks_;
+  r.block = NewBlock(next_block_++);
+  r.change_bits = 0x10 | 0x20 | 0x40;
+  r.first_compile = 1;
+  gc_com_compile_code(h, &r, 0);
+  const gc_message* list = nullptr;
+  const int32_t n = gc_res_get_err(h, &list);
+  const gc_message* first = std::find_if(list, list + n, [](const gc_message& m) { return m.number == 7634; });
+  ASSERT_NE(first, list + n);
+  EXPECT_EQ(first->location, 120);
+  EXPECT_EQ(first->element, rootId);
+  LONGLONG handed = 0;
+  editor->get_HostObject(&handed);
+  EXPECT_EQ(handed, reinterpret_cast<intptr_t>(r.block));
+
+  // Without the bits nothing is reported and nothing handed over.
+  ASSERT_EQ(editor->SetHostObject(0), S_OK);
+  r.change_bits = 0x10;
+  r.first_compile = 0;
+  gc_com_compile_code(h, &r, 0);
+  const std::vector<int32_t> numbers = ErrorNumbers(h);
+  EXPECT_EQ(std::count(numbers.begin(), numbers.end(), 7634), 0);
+  editor->get_HostObject(&handed);
+  EXPECT_EQ(handed, 0);
+}
+
 // The window and help functions reach the link through the exports the
 // editor calls.
 TEST_F(LinkMends, WindowAndHelpFunctionsAreInstalledThroughTheExports) {

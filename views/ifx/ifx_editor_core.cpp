@@ -297,6 +297,13 @@ std::string CIfxEditorCore::Refusal(const char* fallbackWhat) {
   return why;
 }
 
+bool CIfxEditorCore::ReplacedBySink() {
+  // The sinks' answer for a change they do in their own way.
+  constexpr LONG kReplaced = -3;
+  LONG result = 0;
+  return m_editor && SUCCEEDED(m_editor->get_LastRefusal(nullptr, &result)) && result == kReplaced;
+}
+
 HRESULT CIfxEditorCore::CommitEdit() {
   if (!m_edit || !m_editor) return E_FAIL;
   std::string name, type;
@@ -313,6 +320,15 @@ HRESULT CIfxEditorCore::CommitEdit() {
     ComPtr<IIfxItem> item;
     const HRESULT hr = m_editor->UserInsert(parent.Get(), position, Bstr(name), Bstr(type), &item);
     if (hr != S_OK || !item) {
+      if (ReplacedBySink()) {
+        // The sequencer's own parameter of that name comes in its place
+        // (the editor window is asked to create it), or the user said no.
+        m_edit.reset();
+        m_message.clear();
+        m_refreshWanted = true;
+        Refresh();
+        return S_OK;
+      }
       m_message = Refusal(name.c_str());
       return S_FALSE;
     }

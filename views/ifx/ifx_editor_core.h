@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/ifxeditor/ifxeditor.h"
@@ -96,6 +97,10 @@ class CIfxEditorCore {
   // Makes the typed line a declaration: S_OK done (one step), S_FALSE
   // refused (Message() says why; the line stays open), E_FAIL without a line.
   HRESULT CommitEdit();
+  // The sinks took the last line in their own way (the sequencer's own
+  // parameter of its name is created later): the rows are to be read
+  // again once that is done. Asking clears it.
+  bool TakeRefreshWanted() { return std::exchange(m_refreshWanted, false); }
   const std::string& Message() const { return m_message; }
 
   // ---- commands
@@ -144,6 +149,9 @@ class CIfxEditorCore {
   // The parent and position a new variable after the selection goes to.
   bool InsertPlace(tk::com::ComPtr<IIfxItem>& parent, LONG* position) const;
   std::string Refusal(const char* fallbackWhat);
+  // The last edit was answered with work of the sinks in its place (or the
+  // user cancelled it): no refusal.
+  bool ReplacedBySink();
   void RaiseChanged(LONG step, const std::vector<IIfxItem*>& items);
   void TellAccessChanged(IIfxItem* item);
   std::string Format(UINT id, const char* fallback, const std::string& arg) const;
@@ -156,6 +164,7 @@ class CIfxEditorCore {
   int m_top = 0;
   std::optional<Edit> m_edit;
   std::string m_message;
+  bool m_refreshWanted = false;
   tk::com::ComPtr<CIfxStepList> m_steps;
   bool m_replaceMode = false;
   EventFn m_events;

@@ -221,6 +221,7 @@ void CIfxEditorWnd::OnKeyDown(UINT vk, UINT, UINT) {
     switch (vk) {
       case VK_RETURN:
         core.CommitEdit();
+        if (core.TakeRefreshWanted()) PostMessage(kMsgRefreshAfterSinks, 0, 0);
         break;
       case VK_ESCAPE:
         core.CancelEdit();
@@ -270,6 +271,13 @@ void CIfxEditorWnd::OnChar(UINT ch, UINT, UINT) {
   if (!m_control || !m_control->Core().IsEditing() || ch < 0x20 || ch == 0x7F) return;
   m_control->Core().Type(Utf8(ch));
   Invalidate();
+}
+
+LRESULT CIfxEditorWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != kMsgRefreshAfterSinks) return CWnd::WindowProc(message, wParam, lParam);
+  if (m_control && !m_control->Core().IsEditing()) m_control->Core().Refresh();
+  Invalidate();
+  return 0;
 }
 
 void CIfxEditorWnd::OnSetFocus(CWnd*) {

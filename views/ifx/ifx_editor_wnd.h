@@ -26,8 +26,12 @@ class CIfxEditorWnd : public CWnd {
   void OnSetFocus(CWnd* oldWnd) override;
   void OnKillFocus(CWnd* newWnd) override;
   void OnDestroy() override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
+  // Posted to itself when the sinks took a line in their own way: the
+  // interface is read again once the work they posted is done.
+  static constexpr UINT kMsgRefreshAfterSinks = WM_APP + 1;
   int RowAt(CPoint point) const;
   int VisibleRows() const;
   void KeepSelectionVisible();
