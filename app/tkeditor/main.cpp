@@ -549,6 +549,18 @@ class CWindows : public IAppWindows {
       opened = frame_->OpenBlockWindow(fd, &state, kind) || opened;
     if (!opened) frame_->OpenBlockWindow(fd, nullptr, kind);
     if (frame_->GetOutputBar()) frame_->GetOutputBar()->ShowBar(1);
+    // The main window is drawn once the block's windows and bars have their
+    // final sizes, when the editor is idle again: each bar, tab row and view
+    // sized meanwhile would draw the whole of it. (Not while the windows are
+    // made: the tab rows give their pages no size while locked, and a view
+    // lays its chart out for its size.)
+    if (!openingLocked_) openingLocked_ = frame_->LockWindowUpdate() != FALSE;
+  }
+  // The editor is idle: a block's opening has ended, its windows are drawn.
+  void OnIdle() {
+    if (!openingLocked_) return;
+    openingLocked_ = false;
+    ::LockWindowUpdate(0);
   }
   // The document's notification view: the host's notices of what the block
   // depends on, and the end of its background check.
@@ -744,6 +756,7 @@ class CWindows : public IAppWindows {
   CRecentFileList recent_;
   std::unique_ptr<CAppCommands> appCommands_;
   bool automation_ = false;
+  bool openingLocked_ = false;  // the main window locked from a block's opening until idle
   std::vector<std::unique_ptr<CFrameDocument>> docs_;
   struct CDocNotices {
     explicit CDocNotices(CTqDoc& d) : doc(d), adapter(d), view(adapter) {}
@@ -782,6 +795,7 @@ class CEditorWinApp : public CWinApp {
   BOOL OnIdle(LONG count) override {
     const BOOL more = CWinApp::OnIdle(count);
     app_.OnIdle(more != FALSE || count <= 0);
+    windows_.OnIdle();
     return more;
   }
   // No box while a host request runs: nobody is there to answer it.

@@ -1243,8 +1243,11 @@ BOOL CControlContainer::OnHookedMessage(CWnd* wnd, UINT message, WPARAM wParam, 
     // The host's OnDestroy runs first (it may still save the controls' state).
     *result = wnd->WindowProc(message, wParam, lParam);
     DestroyAllControls();
+    DropMeasureDCs();
     return TRUE;
   }
+  // A kept DC measures for the window's size and surface of its making.
+  if (message == WM_SIZE) DropMeasureDCs();
   if (sites_.empty()) return FALSE;
   BOOL handled = FALSE;
   LRESULT answer = 0;
@@ -1405,6 +1408,19 @@ void CControlContainer::SetFocusSite(UINT id) {
 CDC* CControlContainer::GetControlDC(UINT id, LPCRECT rect, DWORD flags) {
   CControlSite* site = Find(id);
   if (site == nullptr || host_->m_hWnd == 0 || (flags & OLEDC_OFFSCREEN)) return nullptr;
+  // A DC that draws nothing is lent again and again: making a window's DC
+  // for each control that measures or maps a point costs more than its use.
+  if (flags & OLEDC_NODRAW) {
+    auto free = std::find_if(measureDCs_.begin(), measureDCs_.end(), [](const CMeasureDC& m) { return m.level == 0; });
+    if (free == measureDCs_.end()) free = measureDCs_.insert(measureDCs_.end(), {std::make_unique<CClientDC>(host_), 0});
+    CDC& measure = free->dc->dc();
+    free->level = measure.SaveDC();
+    if (free->level > 0) {
+      if (auto* view = dynamic_cast<CView*>(host_); view != nullptr) view->OnPrepareDC(&measure, nullptr);
+      return &measure;
+    }
+    free->level = 0;
+  }
   auto dc = std::make_unique<CClientDC>(host_);
   if (!(flags & OLEDC_NODRAW)) {
     CRect clip = site->Rect();
@@ -1418,7 +1434,17 @@ CDC* CControlContainer::GetControlDC(UINT id, LPCRECT rect, DWORD flags) {
   return out;
 }
 
+void CControlContainer::DropMeasureDCs() {
+  std::erase_if(measureDCs_, [](const CMeasureDC& m) { return m.level == 0; });
+}
+
 void CControlContainer::ReleaseControlDC(UINT, CDC* dc) {
+  for (CMeasureDC& measure : measureDCs_)
+    if (dc == &measure.dc->dc()) {
+      if (measure.level > 0) dc->RestoreDC(measure.level);
+      measure.level = 0;
+      return;
+    }
   std::erase_if(controlDCs_, [dc](const auto& c) { return &c->dc() == dc; });
 }
 

@@ -207,6 +207,15 @@ class CControlContainer : private CWnd::IWindowHook {
   UINT mouseOwner_ = 0;  // the windowless control that took a button-down (0: none)
   UINT uiActive_ = 0;  // the UI-active control (0: none)
   std::vector<std::unique_ptr<CClientDC>> controlDCs_;  // handed out by GetControlDC
+  // The DCs lent for measuring and mapping (OLEDC_NODRAW; a control that
+  // holds one may ask for another), kept from one loan to the next; a DC's
+  // state is restored to the loan's start on return.
+  struct CMeasureDC {
+    std::unique_ptr<CClientDC> dc;
+    int level = 0;  // its saved state while lent (0: not lent)
+  };
+  std::vector<CMeasureDC> measureDCs_;
+  void DropMeasureDCs();
   bool mouseOwned_ = false;
   BOOL active_ = TRUE;
   BOOL windowlessAllowed_ = TRUE;

@@ -492,9 +492,15 @@ int CListCtrl::InsertItem(int index, const std::string& text) {
 }
 
 int CListCtrl::InsertItem(const LVITEM& item) {
-  const int at = InsertItem(item.iItem, (item.mask & LVIF_TEXT) ? item.text : std::string());
+  if (List() == nullptr) return -1;
+  // Text and item data in one call: the toolkit measures the row's text
+  // with a device context of its own for every call that changes a row.
+  wxListItem row;
+  row.SetId(std::clamp(item.iItem, 0, GetItemCount()));
+  row.SetText((item.mask & LVIF_TEXT) ? wx(item.text) : wxString());
+  if (item.mask & LVIF_PARAM) row.SetData(static_cast<wxUIntPtr>(item.lParam));
+  const int at = static_cast<int>(List()->InsertItem(row));
   if (at < 0) return at;
-  if (item.mask & LVIF_PARAM) SetItemData(at, static_cast<DWORD_PTR>(item.lParam));
   if (item.mask & LVIF_STATE) SetItemState(at, item.state, item.stateMask);
   return at;
 }
@@ -502,7 +508,9 @@ int CListCtrl::InsertItem(const LVITEM& item) {
 BOOL CListCtrl::SetItemText(int item, int subItem, const std::string& text) {
   if (List() == nullptr || item < 0 || item >= GetItemCount() || subItem < 0 || subItem >= std::max(1, GetColumnCount()))
     return FALSE;
-  List()->SetItem(item, subItem, wx(text));
+  // An unchanged text is not set again (each setting measures it anew).
+  const wxString value = wx(text);
+  if (List()->GetItemText(item, subItem) != value) List()->SetItem(item, subItem, value);
   return TRUE;
 }
 
@@ -513,6 +521,7 @@ std::string CListCtrl::GetItemText(int item, int subItem) const {
 
 BOOL CListCtrl::SetItemData(int item, DWORD_PTR data) {
   if (List() == nullptr || item < 0 || item >= GetItemCount()) return FALSE;
+  if (List()->GetItemData(item) == static_cast<wxUIntPtr>(data)) return TRUE;
   return List()->SetItemPtrData(item, static_cast<wxUIntPtr>(data)) ? TRUE : FALSE;
 }
 

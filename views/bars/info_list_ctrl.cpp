@@ -43,8 +43,16 @@ void CInfoListCtrl::SortByColumn(int column, int ascending) {
   ResetItemData();
   m_sortTexts.clear();
   for (int i = 0; i < GetItemCount(); ++i) m_sortTexts.push_back(GetItemText(i, column));
-  SortItems(&CInfoListCtrl::CALLBACK_Compare, reinterpret_cast<DWORD_PTR>(this));
-  ResetItemData();
+  // Rows in order already (a list filled in its sort order) stay as they
+  // are: each row moved is set anew in the toolkit's list.
+  const bool sorted = std::is_sorted(m_sortTexts.begin(), m_sortTexts.end(),
+                                     [ascending](const std::string& a, const std::string& b) {
+                                       return CompareListTexts(a, b, ascending != 0) < 0;
+                                     });
+  if (!sorted) {
+    SortItems(&CInfoListCtrl::CALLBACK_Compare, reinterpret_cast<DWORD_PTR>(this));
+    ResetItemData();
+  }
   Invalidate();
 }
 
