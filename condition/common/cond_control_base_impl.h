@@ -341,11 +341,18 @@ HRESULT TK_COND_CONTROL_BASE::SetObjectRects(LPCRECT pos, LPCRECT clip) {
   // In a window of its own the drawing stays at the window's corner.
   if (graphic_ && this->IsWindowless()) {
     CPoint origin = this->Position().TopLeft();
-    const tk::com::ComPtr<IOleInPlaceSiteWindowless> site = WindowlessSite();
-    CDC* dc = nullptr;
-    if (site && SUCCEEDED(site->GetDC(nullptr, OLEDC_NODRAW, &dc)) && dc) {
-      dc->DPtoLP(&origin);
-      site->ReleaseDC(dc);
+    // The site maps the corner without a DC where it can (a DC per move
+    // made a relayout of many controls slow).
+    tk::com::ComPtr<IControlMappingSite> mapping;
+    if (this->Site()) this->Site()->QueryInterface(IControlMappingSite::iid, mapping.PutVoid());
+    if (!mapping || FAILED(mapping->ClientToLogical(&origin, 1))) {
+      origin = this->Position().TopLeft();
+      const tk::com::ComPtr<IOleInPlaceSiteWindowless> site = WindowlessSite();
+      CDC* dc = nullptr;
+      if (site && SUCCEEDED(site->GetDC(nullptr, OLEDC_NODRAW, &dc)) && dc) {
+        dc->DPtoLP(&origin);
+        site->ReleaseDC(dc);
+      }
     }
     graphic_->MoveOrigin(origin.x, origin.y);
   }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/com/guard.h"
+#include "platform/draw/targets.h"
 #include "platform/ui/bars.h"
 #include "platform/ui/control_transfer_site.h"
 #include "platform/ui/drag_drop.h"
@@ -313,7 +314,8 @@ class CPropertyBag : public com::ComObject<IPropertyBag> {
 // The site of one control.
 class CControlSite
     : public com::ComObject<IOleClientSite, IOleInPlaceSiteWindowless, IOleControlSite, IControlWindowSite,
-                            IControlEditSite, IControlChoiceSite, IPropertyNotifySink, IDispatch> {
+                            IControlEditSite, IControlChoiceSite, IControlMappingSite, IPropertyNotifySink,
+                            IDispatch> {
  public:
   CControlSite(CControlContainer* container, UINT id, const CRect& rect)
       : container_(container), id_(id), rect_(rect) {}
@@ -505,6 +507,14 @@ class CControlSite
     return Guarded(IOleInPlaceSiteWindowless::iid, [&]() -> HRESULT {
       if (container_ != nullptr && dc != nullptr) container_->ReleaseControlDC(id_, dc);
       return S_OK;
+    });
+  }
+  // ---- IControlMappingSite
+  HRESULT ClientToLogical(POINT* points, UINT count) override {
+    return Guarded(IControlMappingSite::iid, [&]() -> HRESULT {
+      if (points == nullptr && count != 0) return E_POINTER;
+      if (container_ == nullptr) return E_UNEXPECTED;
+      return container_->MapClientToLogical(id_, points, count) ? S_OK : E_FAIL;
     });
   }
   HRESULT InvalidateRect(LPCRECT rect, BOOL erase) override {
@@ -1432,6 +1442,21 @@ CDC* CControlContainer::GetControlDC(UINT id, LPCRECT rect, DWORD flags) {
   CDC* out = &dc->dc();
   controlDCs_.push_back(std::move(dc));
   return out;
+}
+
+BOOL CControlContainer::MapClientToLogical(UINT id, POINT* points, UINT count) {
+  if (Find(id) == nullptr || host_->m_hWnd == 0) return FALSE;
+  // The device of a client DC, without its drawing context: the mapping
+  // needs only the device's resolution and size.
+  CRect client;
+  host_->GetClientRect(&client);
+  DeviceInfo device;
+  device.widthPx = client.Width();
+  device.heightPx = client.Height();
+  CCairoDC mapping(nullptr, device);
+  if (auto* view = dynamic_cast<CView*>(host_); view != nullptr) view->OnPrepareDC(&mapping, nullptr);
+  mapping.DPtoLP(points, static_cast<int>(count));
+  return TRUE;
 }
 
 void CControlContainer::DropMeasureDCs() {

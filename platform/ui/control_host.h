@@ -175,6 +175,12 @@ class CControlContainer : private CWnd::IWindowHook {
   // ReleaseControlDC.
   virtual CDC* GetControlDC(UINT id, LPCRECT rect, DWORD flags);
   virtual void ReleaseControlDC(UINT id, CDC* dc);
+  // Maps points of the host's client area to the logical units of the DC
+  // GetControlDC hands out, without making one (IControlMappingSite): the
+  // window's device prepared as the host view prepares its DCs. FALSE
+  // without a window. A host that answers GetControlDC itself answers this
+  // as its DCs map.
+  virtual BOOL MapClientToLogical(UINT id, POINT* points, UINT count);
   // A control asked to scroll the content by `extent` pixels (to show a part
   // of itself). The default scrolls a CScrollView host by the extent and
   // one line more in the same direction, kept within the content.

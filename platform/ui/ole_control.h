@@ -264,6 +264,15 @@ struct IOleInPlaceSiteWindowless : IOleInPlaceSiteEx {
   virtual HRESULT OnDefWindowMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) = 0;
 };
 
+// The site's mapping of the container's client coordinates to the logical
+// units of the DCs it hands out, without making a DC (a window's DC costs
+// far more than the arithmetic, and a moved control needs only its corner).
+struct IControlMappingSite : IUnknown {
+  TK_COM_INTERFACE(IControlMappingSite, IUnknown, "{F6212C1F-64C3-4111-915C-88F45CD60A88}")
+  // Maps `count` points in place, as GetDC's DC maps them with DPtoLP.
+  virtual HRESULT ClientToLogical(POINT* points, UINT count) = 0;
+};
+
 // Property changes a control reports to its container.
 struct IPropertyNotifySink : IUnknown {
   TK_COM_INTERFACE(IPropertyNotifySink, IUnknown, "{9BFBBC02-EFF1-101A-84ED-00AA00341D07}")

@@ -143,4 +143,39 @@ TEST_F(WindowlessSite, CaptureFocusAndDrawingOutsidePaintingGoThroughTheSite) {
   view.controls.SetActive(TRUE);
 }
 
+// A moved control maps its corner through the site without a DC: the
+// mapping is the one of the DC the site hands out, scrolled and zoomed.
+TEST_F(WindowlessSite, TheSiteMapsClientPointsAsItsDCDoes) {
+  ASSERT_EQ(view.controls.CreateControl(CLSID_TestOperandControl, CRect(10, 10, 60, 40), 3), S_OK);
+  ComPtr<IOleClientSite> client;
+  ASSERT_EQ(view.controls.GetControlInterface<IOleObject>(3)->GetClientSite(&client), S_OK);
+  ComPtr<IControlMappingSite> mapping;
+  ComPtr<IOleInPlaceSiteWindowless> windowless;
+  ASSERT_EQ(client->QueryInterface(IControlMappingSite::iid, mapping.PutVoid()), S_OK);
+  ASSERT_EQ(client->QueryInterface(IOleInPlaceSiteWindowless::iid, windowless.PutVoid()), S_OK);
+  const auto same = [&](const char* how) {
+    SCOPED_TRACE(how);
+    POINT mapped[3] = {{0, 0}, {37, 51}, {-13, 299}};
+    POINT expected[3] = {mapped[0], mapped[1], mapped[2]};
+    CDC* dc = nullptr;
+    ASSERT_EQ(windowless->GetDC(nullptr, OLEDC_NODRAW, &dc), S_OK);
+    ASSERT_NE(dc, nullptr);
+    dc->DPtoLP(expected, 3);
+    windowless->ReleaseDC(dc);
+    ASSERT_EQ(mapping->ClientToLogical(mapped, 3), S_OK);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(mapped[i].x, expected[i].x) << i;
+      EXPECT_EQ(mapped[i].y, expected[i].y) << i;
+    }
+  };
+  same("at the start");
+  view.ScrollToPosition(CPoint(130, 70));
+  view.SetZoom(175);
+  same("scrolled and zoomed");
+  ASSERT_TRUE(view.SetScrollSizes(MM_LOMETRIC, CSize(4000, 4000), CSize(300, 300), CSize(20, 20)));
+  view.ScrollToPosition(CPoint(200, -300));
+  same("in tenths of a millimetre");
+  EXPECT_EQ(mapping->ClientToLogical(nullptr, 1), E_POINTER);
+}
+
 }  // namespace windowless_site_test
