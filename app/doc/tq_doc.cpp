@@ -281,8 +281,13 @@ BOOL CTqDoc::IsUnchanged() const { return IsSource() ? m_changes.GetTotal() == 0
 bool CTqDoc::IsReadOnlyOrOnline() { return (m_link && m_link->IsReadOnly()) || m_status.displayOn; }
 
 int CTqDoc::CountNodes(int filter) {
+  CNodeCount& kept = m_nodeCounts[filter == kFilterSteps ? 0 : 1];
+  const uint64_t stamp = ModelStructureStamp();
+  if (kept.block == m_block.get() && kept.filter == filter && kept.stamp == stamp && kept.block != nullptr)
+    return kept.count;
   CNetIterator nodes(m_block.get(), filter, kModeColumnFirst, nullptr);
-  return static_cast<int>(nodes.size());
+  kept = {m_block.get(), filter, stamp, static_cast<int>(nodes.size())};
+  return kept.count;
 }
 
 BOOL CTqDoc::CanAddSteps(int n) {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -776,7 +777,16 @@ class CTqDoc : public CModelDoc,
   void SetIdle(BOOL idle) { m_idle = idle; }
 
  private:
+  // Counted again only when the model's structure changed (the command
+  // states ask on every pass after input).
   int CountNodes(int filter);
+  struct CNodeCount {
+    const CBlock* block = nullptr;
+    int filter = 0;
+    uint64_t stamp = 0;
+    int count = 0;
+  };
+  std::array<CNodeCount, 2> m_nodeCounts{};
   CChartChanges ChartChanges() const;
   // A view came or went while the status display runs.
   void OnStatusViewsChanged();

@@ -94,6 +94,9 @@ bool Intersects(const CGrObj& f, const CRect& r) {
 
 void CGridFactory::CollectForRect(CGrList& out, const CRect& rect) const {
   for (CGrObj* f : m_figures.List()) {
+    // Whatever meets the rect shares its rows: most figures of a long
+    // chart end here, before their kind and owner are asked for.
+    if (!OverlapsVertically(*f, rect)) continue;
     if (Intersects(*f, rect)) {
       out.push_back(f);
       continue;
@@ -110,7 +113,7 @@ void CGridFactory::CollectForRect(CGrList& out, const CRect& rect) const {
     } else {
       if (f->GetRight() <= rect.left || node->GetLeft() >= rect.right) continue;
     }
-    if (OverlapsVertically(*f, rect)) out.push_back(f);
+    out.push_back(f);
   }
 }
 

@@ -364,6 +364,32 @@ BOOL CBitmap::CreateBitmap(int width, int height) {
 
 BOOL CBitmap::CreateCompatibleBitmap(CDC*, int width, int height) { return CreateBitmap(width, height); }
 
+BOOL CBitmap::ScrollContents(int dx, int dy) {
+  cairo_surface_t* s = surface_.get();
+  if (s == nullptr || cairo_surface_get_type(s) != CAIRO_SURFACE_TYPE_IMAGE) return FALSE;
+  const cairo_format_t format = cairo_image_surface_get_format(s);
+  if (format != CAIRO_FORMAT_RGB24 && format != CAIRO_FORMAT_ARGB32) return FALSE;
+  const int width = cairo_image_surface_get_width(s), height = cairo_image_surface_get_height(s);
+  if (std::abs(dx) >= width || std::abs(dy) >= height) return FALSE;
+  cairo_surface_flush(s);
+  unsigned char* data = cairo_image_surface_get_data(s);
+  const std::ptrdiff_t stride = cairo_image_surface_get_stride(s);
+  constexpr int kBytesPerPixel = 4;
+  const std::size_t bytes = static_cast<std::size_t>(width - std::abs(dx)) * kBytesPerPixel;
+  const std::ptrdiff_t from = std::max(0, -dx) * kBytesPerPixel, to = std::max(0, dx) * kBytesPerPixel;
+  const int rows = height - std::abs(dy);
+  // Rows are taken before they are overwritten: from the bottom when the
+  // picture moves down.
+  for (int i = 0; i < rows; ++i) {
+    const int row = dy > 0 ? rows - 1 - i : i;
+    const int source = dy > 0 ? row : row - dy;
+    const int target = dy > 0 ? row + dy : row;
+    std::memmove(data + target * stride + to, data + source * stride + from, bytes);
+  }
+  cairo_surface_mark_dirty(s);
+  return TRUE;
+}
+
 BOOL CBitmap::LoadPng(const std::vector<BYTE>& data) {
   SurfacePtr s = SurfaceFromPng(data);
   if (!s) return FALSE;

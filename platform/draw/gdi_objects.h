@@ -136,6 +136,10 @@ class CBitmap : public CGdiObject {
   BOOL CreateBitmap(int width, int height);
   BOOL LoadPng(const std::vector<BYTE>& data);
   CSize GetSize() const;
+  // Moves the pixels by dx, dy in place (a scrolled picture); what is
+  // uncovered keeps its old pixels. FALSE, and nothing moved, when the
+  // shift leaves nothing of the picture.
+  BOOL ScrollContents(int dx, int dy);
   const SurfacePtr& Surface() const { return surface_; }
   void Attach(SurfacePtr s);
 

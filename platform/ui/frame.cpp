@@ -33,6 +33,31 @@ class CTabChildFrame : public wxAuiMDIChildFrame {
 #endif
 };
 
+// The docking manager draws every caption, border and dock background
+// on each paint of its frame, and the toolkit paints the frame under every
+// window in it that draws (a scrolled view: all of its area). Damage that
+// lies wholly under the docked panes' windows shows none of that drawing.
+// The frame's background is the manager's (it clears none itself), so the
+// toolkit makes no erase context for it either.
+class CDockingManager : public wxAuiManager {
+ public:
+  explicit CDockingManager(wxWindow* frame) : wxAuiManager(frame, wxAUI_MGR_DEFAULT) {
+    frame->SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, &CDockingManager::OnFramePaint, this);
+  }
+
+ private:
+  void OnFramePaint(wxPaintEvent& e) {
+    wxRegion shown = m_frame->GetUpdateRegion();
+    for (size_t i = 0; i < m_panes.GetCount(); ++i) {
+      const wxAuiPaneInfo& pane = m_panes.Item(i);
+      if (pane.window != nullptr && pane.IsShown() && !pane.IsFloating() && pane.window->IsShown())
+        shown.Subtract(pane.window->GetRect());
+    }
+    if (!shown.IsEmpty()) e.Skip();  // the manager draws
+  }
+};
+
 // Menu items carry wx ids (wx_ids.h).
 using tk::ui::FromWxId;
 using tk::ui::ToWxId;
@@ -561,16 +586,24 @@ void CFrameWnd::EndContextHelp(CWnd* target, CPoint screen) {
 
 void CFrameWnd::EnableDocking(DWORD) {
   if (aui_ || tk::ui::WxOf(this) == nullptr) return;
-  aui_ = std::make_unique<wxAuiManager>(tk::ui::WxOf(this), wxAUI_MGR_DEFAULT);
-  // The docking manager draws the frame again whenever a pane below it
-  // draws; with a font of its own the frame does not ask the theme for its
-  // default one each time (its children keep theirs).
+  aui_ = std::make_unique<CDockingManager>(tk::ui::WxOf(this));
+  // With a font of its own the frame does not ask the theme for its
+  // default one each time the docking manager draws it (its children keep
+  // theirs).
   wxWindow* frame = tk::ui::WxOf(this);
   frame->SetOwnFont(frame->GetFont());
   // the manager takes an MDI client as its centre pane by itself
-  if (auto* mdi = dynamic_cast<wxAuiMDIParentFrame*>(tk::ui::WxOf(this));
-      mdi != nullptr && !aui_->GetPane(mdi->GetClientWindow()).IsOk())
-    aui_->AddPane(mdi->GetClientWindow(), wxAuiPaneInfo().Name("mdiclient").CenterPane());
+  if (auto* mdi = dynamic_cast<wxAuiMDIParentFrame*>(tk::ui::WxOf(this)); mdi != nullptr) {
+    // The tabs lie under every view as well and clear their background on
+    // each paint, with a context that asks the theme for font and colour
+    // unless the window has its own.
+    if (wxWindow* tabs = mdi->GetClientWindow(); tabs != nullptr) {
+      tabs->SetOwnFont(tabs->GetFont());
+      tabs->SetOwnForegroundColour(tabs->GetForegroundColour());
+    }
+    if (!aui_->GetPane(mdi->GetClientWindow()).IsOk())
+      aui_->AddPane(mdi->GetClientWindow(), wxAuiPaneInfo().Name("mdiclient").CenterPane());
+  }
   // A right click on a docked bar's caption or border is the bar's context menu.
   tk::ui::WxOf(this)->Bind(wxEVT_RIGHT_UP, [this](wxMouseEvent& e) {
     e.Skip();

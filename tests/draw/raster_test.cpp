@@ -296,6 +296,43 @@ TEST(Bitmaps, DoubleBufferingCopiesTheOffscreenPicture) {
   EXPECT_EQ(empty.SelectObject(&bmp), nullptr);
 }
 
+// A picture moved in place holds what a copy to the shifted place holds,
+// wherever the two overlap, in each direction.
+TEST(Bitmaps, APictureScrolledInPlaceMatchesItsShiftedCopy) {
+  constexpr int kW = 23, kH = 17;
+  const auto paint = [](CDC& dc) {
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const CRect pixel(x, y, x + 1, y + 1);
+        dc.FillSolidRect(&pixel, RGB(x * 10, y * 14, (x * y) % 256));
+      }
+  };
+  const std::pair<int, int> shifts[] = {{0, -5}, {0, 6}, {-4, 0}, {7, 0}, {-3, 4}, {5, -2}};
+  for (const auto& [dx, dy] : shifts) {
+    SCOPED_TRACE(std::to_string(dx) + "," + std::to_string(dy));
+    CImageDC like(kW, kH);
+    CBitmap picture, shifted;
+    ASSERT_TRUE(picture.CreateCompatibleBitmap(&like, kW, kH));
+    ASSERT_TRUE(shifted.CreateCompatibleBitmap(&like, kW, kH));
+    CDC from, to;
+    ASSERT_TRUE(from.CreateCompatibleDC(&like));
+    ASSERT_TRUE(to.CreateCompatibleDC(&like));
+    from.SelectObject(&picture);
+    to.SelectObject(&shifted);
+    paint(from);
+    to.BitBlt(dx, dy, kW, kH, &from, 0, 0, SRCCOPY);
+    ASSERT_TRUE(picture.ScrollContents(dx, dy));
+    for (int y = std::max(0, dy); y < kH + std::min(0, dy); ++y)
+      for (int x = std::max(0, dx); x < kW + std::min(0, dx); ++x)
+        ASSERT_EQ(from.GetPixel(x, y), to.GetPixel(x, y)) << x << "," << y;
+  }
+  CBitmap picture;
+  ASSERT_TRUE(picture.CreateBitmap(kW, kH));
+  EXPECT_FALSE(picture.ScrollContents(0, kH));  // nothing stays
+  EXPECT_FALSE(picture.ScrollContents(-kW, 0));
+  EXPECT_FALSE(CBitmap().ScrollContents(0, 1));
+}
+
 TEST(Icons, ImageListsScaleReplaceAndDraw) {
   CImageList list;
   ASSERT_TRUE(list.Create(16, 16, 0, 4, 4));

@@ -457,7 +457,6 @@ void CTqView::OnPaint() {
   if (!memory.CreateCompatibleDC(&paint.dc())) return;
   if (m_bitmapSize != client.Size()) {
     m_bitmap = CBitmap();
-    m_spareBitmap = CBitmap();
     m_bitmapKept = false;
     if (!m_bitmap.CreateCompatibleBitmap(&paint.dc(), client.Width(), client.Height())) return;
     m_bitmapSize = client.Size();
@@ -466,7 +465,7 @@ void CTqView::OnPaint() {
   // what the kept picture lacks (the rest of its damage is the scroll's);
   // all of it when there is no picture.
   CRect draw = client;
-  if (m_bitmapKept && m_scrolled && ShiftKeptBitmap(paint.dc(), client)) {
+  if (m_bitmapKept && m_scrolled && ShiftKeptBitmap()) {
     draw.IntersectRect(&m_redraw, &client);
   } else if (m_bitmapKept && m_shift == CPoint(0, 0)) {
     CRect asked;
@@ -498,7 +497,10 @@ void CTqView::OnPaint() {
                 SRCCOPY);
   // The band and a tool's feedback lie over the chart, not in its picture.
   if (!m_band.IsRectEmpty()) screen.DrawFocusRect(&m_band);
-  m_feedback = m_core.GetToolFeedback(GetCursorClient());
+  // Only a waiting tool draws a line to the pointer (asking the display
+  // where it is takes a round trip).
+  m_feedback = m_core.GetPendingCommand() != nullptr ? m_core.GetToolFeedback(GetCursorClient())
+                                                     : CChartViewCore::CToolFeedback{};
   if (m_feedback.points.size() > 1) {
     CPen pen(PS_SOLID, 1, RGB(0, 0, 0));
     CDCStateGuard keep(screen);
@@ -512,21 +514,8 @@ void CTqView::OnPaint() {
   }
 }
 
-bool CTqView::ShiftKeptBitmap(CDC& like, const CRect& client) {
-  if (m_shift == CPoint(0, 0)) return true;
-  if (std::abs(m_shift.x) >= client.Width() || std::abs(m_shift.y) >= client.Height()) return false;
-  if (m_spareBitmap.GetSize() != client.Size() &&
-      !m_spareBitmap.CreateCompatibleBitmap(&like, client.Width(), client.Height()))
-    return false;
-  CDC from, to;
-  if (!from.CreateCompatibleDC(&like) || !to.CreateCompatibleDC(&like)) return false;
-  from.SelectObject(&m_bitmap);
-  to.SelectObject(&m_spareBitmap);
-  to.BitBlt(-m_shift.x, -m_shift.y, client.Width(), client.Height(), &from, 0, 0, SRCCOPY);
-  const SurfacePtr shown = m_bitmap.Surface();
-  m_bitmap.Attach(m_spareBitmap.Surface());
-  m_spareBitmap.Attach(shown);
-  return true;
+bool CTqView::ShiftKeptBitmap() {
+  return m_shift == CPoint(0, 0) || m_bitmap.ScrollContents(-m_shift.x, -m_shift.y) != FALSE;
 }
 
 void CTqView::RedrawRequested(const RECT* rect) {

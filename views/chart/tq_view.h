@@ -349,10 +349,9 @@ class CTqView : public CZemView,
   // its damage and what was asked for since (m_redraw, client pixels); after
   // a scroll (m_scrolled) only what was asked for and what came into view;
   // all of it while it is not kept (none yet, the size changed, the whole
-  // view asked for). m_shift: device pixels scrolled since it was drawn; the
-  // spare takes the shifted picture.
+  // view asked for). m_shift: device pixels scrolled since it was drawn,
+  // by which the picture moves in place.
   CBitmap m_bitmap;
-  CBitmap m_spareBitmap;
   CSize m_bitmapSize;
   bool m_bitmapKept = false;
   CRect m_redraw;
@@ -363,7 +362,7 @@ class CTqView : public CZemView,
   void OnScrolledKeepingPicture();
   // Moves the kept picture by the scroll since it was drawn; false when
   // nothing of it stays in view.
-  bool ShiftKeptBitmap(CDC& like, const CRect& client);
+  bool ShiftKeptBitmap();
   CToolTipCtrl m_tooltip;
   bool m_hasTooltip = false;
   bool m_searchInvalid = false;
