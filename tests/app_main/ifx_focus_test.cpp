@@ -24,12 +24,7 @@ TEST_F(IfxFocusTest, TheInterfaceEditorKeepsTheKeysWhenItsWindowIsActivatedAgain
   const XWindowAttributes at = screen.Attributes(main);
   // The bar at the left of the block window: its interface tab by
   // Ctrl+Page Down twice from the first tab's page.
-  const bool clicked = screen.Click(at.x + 140, at.y + 300);
-  Settle();
-  screen.KeyWith(XK_Control_L, XK_Next);
-  Settle();
-  screen.KeyWith(XK_Control_L, XK_Next);
-  Settle();
+  const bool clicked = ShowInterfaceTab(screen, at);
   // The editor's rows with the input section's title selected (a click on
   // it, which also gives the editor the keys).
   auto rows = [&] {

@@ -46,12 +46,7 @@ TEST_F(IfxFollowTest, ADeclaredOutputReachesTheChartAndItsUndoToo) {
   EXPECT_TRUE(screen.Save(Artifact("ifx_follow_unknown")));
   const int unknown = refused();
   // The interface tab of the bar, its output section, the new output.
-  const bool clicked = screen.Click(at.x + 140, at.y + 300);
-  Settle();
-  screen.KeyWith(XK_Control_L, XK_Next);
-  Settle();
-  screen.KeyWith(XK_Control_L, XK_Next);
-  Settle();
+  const bool clicked = ShowInterfaceTab(screen, at);
   screen.Click(at.x + 100, at.y + 158);
   Settle();
   TypeInterfaceVariable(screen, "Second", "BOOL");
