@@ -6,11 +6,18 @@ namespace {
 
 class CHostFonts final : public IHostFonts {
  public:
-  int GetDefaultFont(LOGFONT&) override { return -1; }
+  int GetDefaultFont(LOGFONT& font) override {
+    font = LOGFONT{};
+    font.lfFaceName = kHostDefaultFont.face;
+    font.lfHeight = kHostDefaultFont.size;
+    font.lfWeight = FW_NORMAL;
+    font.lfCharSet = static_cast<BYTE>(kHostDefaultFont.charSet);
+    return 0;
+  }
   void RegGetFont(std::string& face, int& size, int& charSet) override {
-    face = "Courier New";
-    size = 10;
-    charSet = 0;
+    face = kHostDefaultFont.face;
+    size = kHostDefaultFont.size;
+    charSet = kHostDefaultFont.charSet;
   }
   int GetSystemLanguage(int& languageId) override {
     languageId = 0x0409;

@@ -22,7 +22,15 @@ class IHostFonts {
   virtual int ScreenLogPixelsY() = 0;
 };
 
-// Ours: no default font of the host (the double-byte rules give
-// "Courier New", 10 points, character set 0), the installed font families
-// as the dialog's faces, 96 dots per inch.
+// The host's default text font: one setting that both the default-font
+// function and the double-byte font rules answer.
+struct CHostDefaultFont {
+  const char* face;
+  int size;  // points; the default-font record carries it as its height
+  int charSet;
+};
+inline constexpr CHostDefaultFont kHostDefaultFont{"Courier New", 10, 0};
+
+// Ours: the default text font above from both functions, the installed
+// font families as the dialog's faces, 96 dots per inch.
 IHostFonts& DefaultHostFonts();

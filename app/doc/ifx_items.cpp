@@ -26,21 +26,11 @@ ComPtr<IIfxItem> ItemOf(const VARIANT& value) {
   return item;
 }
 
-LONG CountOf(IDispatch* collection) {
-  Variant result;
-  if (!collection ||
-      FAILED(tk::com::InvokeDispatch(collection, IFX_COLL_COUNT, DISPATCH_PROPERTYGET, {}, &result)))
-    return 0;
-  Variant count;
-  return SUCCEEDED(count.ChangeType(VT_I4, &result)) ? count.lVal : 0;
-}
+LONG CountOf(IDispatch* collection) { return tk::ifx::IfxDispatch(collection).GetCount(); }
 
 ComPtr<IIfxItem> ElementOf(IDispatch* collection, LONG index) {
-  Variant result;
-  if (!collection || FAILED(tk::com::InvokeDispatch(collection, IFX_COLL_BY_INDEX, DISPATCH_METHOD,
-                                                    {Variant(static_cast<int>(index))}, &result)))
-    return {};
-  return ItemOf(result);
+  const ComPtr<IDispatch> element = tk::ifx::IfxDispatch(collection).GetItemByIndex(index);
+  return ItemOf(Variant(element.Get()));
 }
 
 std::vector<ComPtr<IIfxItem>> ChildrenOf(IIfxItem* item) {

@@ -706,20 +706,21 @@ CIfxStepList* CFrameDocument::InterfaceSteps() {
 }
 
 std::optional<CIfxFontChoice> CFrameDocument::InterfaceFont() {
-  // Only with the host's default font; ours offers none.
+  // Only while the host offers its default font.
   LOGFONT host;
   if (DefaultHostFonts().GetDefaultFont(host) != 0) return std::nullopt;
   CTqEditorApp* app = TqEditorApp();
   if (!app) return std::nullopt;
-  // The chart font's face and size (its height is in screen pixels).
-  const LOGFONT& chart = app->Settings().m_draw.GetLogFont(0);
+  // The chart font's face, the size and character set of the font settings.
+  const CDrawSettings& draw = app->Settings().m_draw;
   CIfxFontChoice choice;
   choice.pixelsPerInch = DefaultHostFonts().ScreenLogPixelsY();
-  choice.face = chart.lfFaceName;
-  choice.points = std::max(1, MulDiv(std::abs(static_cast<int>(chart.lfHeight)), 72, choice.pixelsPerInch));
-  choice.charSet = host.lfCharSet;
+  choice.face = draw.GetLogFont(0).lfFaceName;
+  choice.points = static_cast<int>(draw.m_defaultSize);
+  choice.charSet = static_cast<int>(draw.m_defaultCharSet);
   return choice;
 }
+
 void CFrameDocument::CreateInterfaceItem(LPARAM item) {
   if (CCompiler* compiler = m_doc.GetCompiler()) compiler->CreateInterfaceItem(static_cast<int32_t>(item));
 }

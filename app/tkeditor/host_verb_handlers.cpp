@@ -14,6 +14,8 @@
 #include "app/tkeditor/editor_app.h"
 #include "host/objbase/aut.h"
 #include "host/objbase/objbase.h"
+#include "platform/com/activation.h"
+#include "platform/com/com.h"
 #include "platform/com/com_ptr.h"
 #include "platform/resources/language_resources.h"
 
@@ -74,32 +76,82 @@ int RunXRefDialog(CTqEditorApp& app, const tk::objbase::VerbCall& call) {
   return 0;
 }
 
-// The host's operand dialog while no host runs: the names it was given, in
-// a message box.
-class CListHostDialog : public IHostDialog {
+// The host's dialog object ("hostdialog.Dialog") as the editor serves it
+// in its own process while no host registered one: the names it was given,
+// under its text, in a message box.
+CTqEditorApp* g_dialogApp = nullptr;
+DWORD g_dialogCookie = 0;
+
+class CHostDialogObject final
+    : public tk::com::DispatchImpl<CHostDialogObject, tk::com::ComObject<IDispatch>> {
  public:
-  explicit CListHostDialog(CTqEditorApp& app) : m_app(app) {}
-  void SetFlags(HAUTOBJ) override {}
-  void SetItem(long item, const std::vector<std::string>& names) override {
-    m_symbols = item == kSymbolItems;
-    m_names = names;
-  }
-  void Show() override {
-    std::string text = m_symbols ? "Symbole:" : "Operanden:";
-    for (const std::string& name : m_names) text += "\n" + name;
-    m_app.Windows().MessageBox(text);
+  static const std::vector<tk::com::DispMember<CHostDialogObject>>& DispatchMembers() {
+    using D = CHostDialogObject;
+    using tk::com::DispCall;
+    static const auto& members = *new std::vector<tk::com::DispMember<D>>{
+        {"Flags", HostDialog::kFlags, DISPATCH_PROPERTYPUT, {VT_I4},
+         [](D& d, DispCall& call) {
+           d.m_symbolTable = call.args[0].lVal;
+           return S_OK;
+         }},
+        {"Item", HostDialog::kItem, DISPATCH_PROPERTYPUT, {VT_I4, VT_VARIANT},
+         [](D& d, DispCall& call) { return d.TakeItem(call.args[0].lVal, call.args[1]); }},
+        {"Show", HostDialog::kShow, DISPATCH_METHOD, {},
+         [](D& d, DispCall&) {
+           d.Show();
+           return S_OK;
+         }},
+        {"Text", HostDialog::kText, DISPATCH_PROPERTYPUT, {VT_BSTR},
+         [](D& d, DispCall& call) {
+           d.m_text = tk::com::BstrToUtf8(call.args[0].bstrVal);
+           return S_OK;
+         }},
+    };
+    return members;
   }
 
  private:
-  CTqEditorApp& m_app;
+  // Item 0xFF0001 (symbols) or 0xFF0002 (addresses): an array of names.
+  HRESULT TakeItem(LONG item, const VARIANT& names) {
+    if (item != IHostDialog::kSymbolItems && item != IHostDialog::kAddressItems) return DISP_E_BADINDEX;
+    if (names.vt != (VT_ARRAY | VT_BSTR) || !names.parray || SafeArrayGetDim(names.parray) != 1)
+      return DISP_E_TYPEMISMATCH;
+    LONG lo = 0, hi = -1;
+    SafeArrayGetLBound(names.parray, 1, &lo);
+    SafeArrayGetUBound(names.parray, 1, &hi);
+    std::vector<std::string> taken;
+    for (LONG i = lo; i <= hi; ++i) {
+      BSTR name = nullptr;
+      if (FAILED(SafeArrayGetElement(names.parray, &i, &name))) return DISP_E_TYPEMISMATCH;
+      taken.push_back(tk::com::BstrToUtf8(name));
+      SysFreeString(name);
+    }
+    m_symbols = item == IHostDialog::kSymbolItems;
+    m_names = std::move(taken);
+    return S_OK;
+  }
+  void Show() {
+    std::string text = m_text.empty() ? std::string(m_symbols ? "Symbole:" : "Operanden:") : m_text;
+    for (const std::string& name : m_names) text += "\n" + name;
+    if (g_dialogApp) g_dialogApp->Windows().MessageBox(text);
+  }
+
+  LONG m_symbolTable = 0;
   bool m_symbols = false;
   std::vector<std::string> m_names;
+  std::string m_text;
 };
 
 }  // namespace
 
 void RegisterEditorHostVerbs(CTqEditorApp& app) {
-  DocApp().createHostDialog = [&app] { return std::make_unique<CListHostDialog>(app); };
+  g_dialogApp = &app;
+  CLSID clsid{};
+  tk::com::ComPtr<IClassFactory> factory;
+  if (g_dialogCookie == 0 && SUCCEEDED(tk::com::ClsidFromString(kHostDialogClsid, &clsid)) &&
+      SUCCEEDED(tk::com::CreateClassFactory(&tk::com::CreateComObjectFor<CHostDialogObject>, &factory)))
+    CoRegisterClassObject(clsid, factory.Get(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &g_dialogCookie);
+  DocApp().createHostDialog = []() -> std::unique_ptr<IHostDialog> { return HostDialog::Create(kHostDialogClsid); };
   tk::objbase::RegisterVerb("EDIT", [](const tk::objbase::VerbCall& call) { return RunEdit(call); });
   tk::objbase::RegisterVerb("XREFDIA",
                             [&app](const tk::objbase::VerbCall& call) { return RunXRefDialog(app, call); });
@@ -107,6 +159,9 @@ void RegisterEditorHostVerbs(CTqEditorApp& app) {
 
 void UnregisterEditorHostVerbs() {
   DocApp().createHostDialog = nullptr;
+  if (g_dialogCookie != 0) CoRevokeClassObject(g_dialogCookie);
+  g_dialogCookie = 0;
+  g_dialogApp = nullptr;
   tk::objbase::RegisterVerb("EDIT", {});
   tk::objbase::RegisterVerb("XREFDIA", {});
 }

@@ -6,6 +6,7 @@
 
 #include "edit/commands/cmd_insert.h"
 #include "edit/commands/cmd_node_rules.h"
+#include "edit/commands/ifx_cmd.h"
 #include "front/tq_error.h"
 #include "model/act_list.h"
 #include "model/block.h"
@@ -842,21 +843,6 @@ CLObject* CCmdZem::GetSelectObject() { return m_wrapper ? static_cast<CLObject*>
 
 // ---- block interface ----------------------------------------------------------------
 
-HRESULT CCmdIFX::Call(long dispid, std::string* text) {
-  if (!m_editor) return E_POINTER;
-  VARIANT arg;
-  VariantInit(&arg);
-  arg.vt = VT_I4;
-  arg.lVal = m_step;
-  DISPPARAMS params{&arg, nullptr, 1, 0};
-  tk::com::Variant result;
-  const GUID none{};
-  const HRESULT hr = m_editor->Invoke(static_cast<DISPID>(dispid), none, 0, DISPATCH_METHOD, &params, &result,
-                                      nullptr, nullptr);
-  if (SUCCEEDED(hr) && text && result.vt == VT_BSTR) *text = tk::com::BstrToCp1252(result.bstrVal);
-  return hr;
-}
-
 void CCmdIFX::SetInterfaceKind(int32_t kind) {
   if (CBlock* block = GetDocument() ? GetDocument()->GetBlock() : nullptr) block->GetSettings().SetFBInterface(kind);
 }
@@ -875,7 +861,7 @@ int CCmdIFX::Do(CCmdList* list) {
 void CCmdIFX::Undo(CCmdList* list) {
   if (!IsDone()) return;
   if (CountsChange()) AddChanges(kCmdChangeInterface, -1);
-  Call(6, nullptr);
+  IfxCmd(m_editor).Undo(m_step);
   // The interface as it was may read to the link as another kind than the
   // block had (a block's own static markers read as user declarations).
   if (GetDocument()) GetDocument()->TakeInterfaceKindBefore();
@@ -886,15 +872,14 @@ void CCmdIFX::Undo(CCmdList* list) {
 void CCmdIFX::Redo(CCmdList* list) {
   if (!CanRedo()) return;
   if (CountsChange()) AddChanges(kCmdChangeInterface, 1);
-  Call(5, nullptr);
+  IfxCmd(m_editor).Redo(m_step);
   if (GetDocument()) GetDocument()->TakeInterfaceKindBefore();
   if (m_kindBefore && m_kindAfter) SetInterfaceKind(*m_kindAfter);
   CTqCommand::Redo(list);
 }
 
 std::string CCmdIFX::GetName() {
-  std::string text;
-  Call(3, &text);
+  std::string text = IfxCmd(m_editor).GetText(m_step);
   if (!text.empty() && text.back() == '\n') text.pop_back();
   return text;
 }

@@ -255,7 +255,6 @@ class CCmdIFX : public CTqCommand {
   std::string GetName() override;
 
  private:
-  HRESULT Call(long dispid, std::string* text);
   // The block's interface kind before and after the step (the link sets it
   // as the interface changes, outside the history).
   void SetInterfaceKind(int32_t kind);

@@ -230,3 +230,37 @@ constexpr DISPID IFX_SYM_AT_ADDRESS = 9;
 constexpr DISPID IFX_SYM_COMMENT = 11;
 constexpr DISPID IFX_SYM_SECTION = 12;
 constexpr DISPID IFX_SYM_OFFSET = 13;
+
+namespace tk::ifx {
+
+// A collection of the editor's items driven by its dispatch ids, for a
+// caller that holds only its IDispatch: the count, an item by its key (a
+// position or a name) and an item by its index from 0. A failed call
+// answers 0 or null.
+class IfxDispatch {
+ public:
+  explicit IfxDispatch(IDispatch* collection) : m_collection(collection) {}
+  LONG GetCount() const {
+    tk::com::Variant result, count;
+    if (!m_collection || FAILED(tk::com::InvokeDispatch(m_collection, IFX_COLL_COUNT, DISPATCH_PROPERTYGET, {},
+                                                        &result)))
+      return 0;
+    return SUCCEEDED(count.ChangeType(VT_I4, &result)) ? count.lVal : 0;
+  }
+  tk::com::ComPtr<IDispatch> GetItem(const tk::com::Variant& key) const { return Item(IFX_COLL_BY_KEY, key); }
+  tk::com::ComPtr<IDispatch> GetItemByIndex(LONG index) const {
+    return Item(IFX_COLL_BY_INDEX, tk::com::Variant(static_cast<int>(index)));
+  }
+
+ private:
+  tk::com::ComPtr<IDispatch> Item(DISPID id, const tk::com::Variant& key) const {
+    tk::com::Variant result;
+    if (!m_collection || FAILED(tk::com::InvokeDispatch(m_collection, id, DISPATCH_METHOD, {key}, &result)) ||
+        result.vt != VT_DISPATCH)
+      return {};
+    return tk::com::ComPtr<IDispatch>(result.pdispVal);
+  }
+  IDispatch* m_collection;
+};
+
+}  // namespace tk::ifx

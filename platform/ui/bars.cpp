@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "platform/resources/language_resources.h"
+#include "platform/ui/control_host.h"
 #include "platform/ui/message_queue.h"
 #include "platform/ui/wx_access.h"
 
@@ -125,6 +126,25 @@ BOOL CControlBar::Create(CFrameWnd* frame, const std::string& caption, UINT id, 
                                .Left());
   tk::ui::WxAccess::Aui(frame)->Update();
   return TRUE;
+}
+
+// ---- COleControlBar ---------------------------------------------------------------
+
+COleControlBar::COleControlBar() = default;
+COleControlBar::~COleControlBar() = default;
+
+CControlContainer& COleControlBar::Controls() {
+  if (!controls_) controls_ = std::make_unique<CControlContainer>(this);
+  return *controls_;
+}
+
+bool COleControlBar::IsControlContainer() const {
+  return hostsControls_ || (controls_ && !controls_->GetControlIds().empty());
+}
+
+BOOL COleControlBar::PreTranslateMessage(MSG* msg) {
+  if (msg->message == WM_MOUSEMOVE && IsControlContainer()) return FALSE;
+  return CControlBar::PreTranslateMessage(msg);
 }
 
 // ---- CComboBox ----------------------------------------------------------------------

@@ -20,6 +20,7 @@ class wxTextEntry;
 class wxStatusBar;
 class wxImage;
 class CImageList;
+class CControlContainer;
 
 constexpr UINT ID_SEPARATOR = 0;
 constexpr UINT AFX_IDW_TOOLBAR = 0xE800;
@@ -56,6 +57,27 @@ class CControlBar : public CWnd {
   void AttachBar(CFrameWnd* frame, wxWindow* window, UINT id, bool toolbar);
   HWND frame_ = 0;  // the frame may go first
   bool isToolBar_ = false;
+};
+
+// A dockable bar that hosts embedded controls: on the bar itself through
+// its own control container (made on first use), or in a window inside it
+// that says so (SetHostsControls). While it is such a control container it
+// leaves mouse moves untranslated, so that they reach the controls.
+class COleControlBar : public CControlBar {
+ public:
+  COleControlBar();
+  ~COleControlBar() override;
+  // The container of the controls placed directly on the bar.
+  CControlContainer& Controls();
+  // A window inside the bar hosts controls (or no longer does).
+  void SetHostsControls(bool hosts) { hostsControls_ = hosts; }
+  // The bar or a window inside it holds controls.
+  bool IsControlContainer() const;
+  BOOL PreTranslateMessage(MSG* msg) override;
+
+ private:
+  std::unique_ptr<CControlContainer> controls_;
+  bool hostsControls_ = false;
 };
 
 // The edit field of a combo box made with one (the toolbar's): a window of

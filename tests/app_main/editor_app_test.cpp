@@ -11,7 +11,10 @@
 #include <iterator>
 
 #include "app/doc/xref.h"
+#include "app/doc/doc_app.h"
+#include "app/doc/host_dialog.h"
 #include "app/tkeditor/auto_doc.h"
+#include "app/tkeditor/host_verb_handlers.h"
 #include "app/tkeditor/pym_tools.h"
 #include "compiler/tkcomp.h"
 #include "host/objbase/objbase.h"
@@ -557,6 +560,63 @@ TEST(ScriptTables, TypeTextsAndMessageKinds) {
       {0x404, 241, true}, {0xF1, 241, true},   {0x202, 242, true},  {0xF0, 242, false},
   };
   for (const Means& m : means) EXPECT_EQ(m.means, CPymTools::MessageUseMeans(m.value, m.code)) << m.value;
+}
+
+}  // namespace editor_app_test
+
+namespace editor_app_test {
+
+// The host's dialog object as the editor serves it while no host registered
+// one: made by its class id, driven by names and dispatch ids as a caller
+// does, its names shown under their kind; the document's driver reaches the
+// same object.
+TEST_F(EditorAppTest, TheHostDialogObjectTakesItsNamesThroughItsDispatchIds) {
+  RecordingWindows windows;
+  CTqEditorApp app(windows);
+  RegisterEditorHostVerbs(app);
+  CLSID clsid{};
+  ASSERT_EQ(S_OK, tk::com::ClsidFromString(kHostDialogClsid, &clsid));
+  tk::com::ComPtr<IDispatch> dialog;
+  ASSERT_EQ(S_OK, tk::com::CreateInstance(clsid, &dialog, CLSCTX_INPROC_SERVER));
+
+  struct Member {
+    const char* name;
+    DISPID id;
+  } members[] = {{"Flags", HostDialog::kFlags},
+                 {"Item", HostDialog::kItem},
+                 {"Show", HostDialog::kShow},
+                 {"Text", HostDialog::kText}};
+  for (const Member& m : members) {
+    DISPID id = 0;
+    EXPECT_EQ(S_OK, tk::com::GetDispId(dialog.Get(), m.name, &id)) << m.name;
+    EXPECT_EQ(m.id, id) << m.name;
+  }
+
+  // The names by reference, an unknown item refused, the dialog shown.
+  HostDialog driver(dialog.Get());
+  driver.SetFlags(FB(5));
+  EXPECT_EQ(S_OK, driver.LastResult());
+  driver.SetItem(IHostDialog::kSymbolItems, {"Tank", "M10.1"});
+  EXPECT_EQ(S_OK, driver.LastResult());
+  driver.SetItem(0x123, {"X"});
+  EXPECT_EQ(DISP_E_BADINDEX, driver.LastResult());
+  driver.Show();
+  EXPECT_EQ(S_OK, driver.LastResult());
+  driver.SetItem(IHostDialog::kAddressItems, {"E1.0"});
+  driver.SetText("Adressen");
+  driver.Show();
+  EXPECT_EQ((std::vector<std::string>{"Symbole:\nTank\nM10.1", "Adressen\nE1.0"}), windows.boxes);
+
+  // The document's way: by its ProgID, else by the class the editor serves.
+  std::unique_ptr<IHostDialog> made = DocApp().createHostDialog();
+  ASSERT_NE(nullptr, made);
+  made->SetItem(IHostDialog::kAddressItems, {"A0.1"});
+  made->Show();
+  EXPECT_EQ("Operanden:\nA0.1", windows.boxes.back());
+  made.reset();
+  dialog = nullptr;
+  UnregisterEditorHostVerbs();
+  EXPECT_FALSE(HostDialog::Create(kHostDialogClsid)) << "gone with the editor's verbs";
 }
 
 }  // namespace editor_app_test

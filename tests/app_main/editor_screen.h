@@ -286,6 +286,19 @@ class Screen {
     });
     return n;
   }
+  // The right-most column of a part of the screen with a pixel darker than
+  // mid grey, counted from x0; -1 when there is none.
+  int RightmostDark(int x0, int y0, int width, int height) {
+    int right = -1;
+    Scan([&](XImage* shot, int w, int h) {
+      for (int y = std::max(0, y0); y < std::min(h, y0 + height); ++y)
+        for (int x = std::max(0, x0); x < std::min(w, x0 + width); ++x) {
+          const unsigned long p = XGetPixel(shot, x, y);
+          if (((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 3 * 128) right = std::max(right, x - x0);
+        }
+    });
+    return right;
+  }
   // The colours of a part of the screen, row by row.
   std::vector<unsigned long> Pixels(int x0, int y0, int width, int height) {
     std::vector<unsigned long> pixels;
@@ -574,8 +587,6 @@ class FramesTest : public app_main_fixture::EditorTest {
     screen.Key(key);
     Settle();
   }
-  // A new variable typed into the interface editor, which has the keys:
-  // Return starts the line after the selected row, Return takes it.
   // The bar at the left of the block window `at`: a click into its first
   // tab's page, Ctrl+Page Down twice to the interface editor. False when
   // the display server took no click.
@@ -588,6 +599,8 @@ class FramesTest : public app_main_fixture::EditorTest {
     Settle();
     return clicked;
   }
+  // A new variable typed into the interface editor, which has the keys:
+  // Return starts the line after the selected row, Return takes it.
   static void TypeInterfaceVariable(Screen& screen, const std::string& name, const std::string& type) {
     screen.Key(XK_Return);
     screen.Type(name + " ");

@@ -894,8 +894,8 @@ TEST_F(FramesTest, AScriptInsertsAStepPairSavesAndCloses) {
 namespace frames_test {
 
 // The interface editor in the interface bar: its tab shown by a click, a
-// variable typed into the input section, the chart's undo taking it back
-// (pictures editor_ifx_*.png).
+// variable typed into the input section, the chart's undo taking it back,
+// the rows in the host's fixed-pitch font (pictures editor_ifx_*.png).
 TEST_F(FramesTest, AVariableTypedInTheInterfaceEditorIsUndone) {
   if (display_.empty()) GTEST_SKIP() << "no display";
   Screen screen(display_);
@@ -945,12 +945,22 @@ TEST_F(FramesTest, AVariableTypedInTheInterfaceEditorIsUndone) {
   EXPECT_TRUE(screen.Save(Artifact("ifx_refused")));
   screen.Key(XK_Escape);
   const int dropped = rows();
+  // The editor writes in the host's default font, a fixed-pitch face: a
+  // name of narrow letters ends where "motor" ends, one row below it (rows
+  // of 18 pixels, the new ones after the section's 12 variables).
+  TypeInterfaceVariable(screen, "iiiii", "bool");
+  rows();
+  EXPECT_TRUE(screen.Save(Artifact("ifx_font")));
+  auto rightEnd = [&](int row) { return screen.RightmostDark(at.x + 32, at.y + 113 + row * 18, 220, 18); };
+  const int motorEnd = rightEnd(13), narrowEnd = rightEnd(14);
   CloseEditor(screen, main, editor);
   if (!clicked) GTEST_SKIP() << "the display server takes no input from a test";
   EXPECT_NE(added, shown) << "the new variable's row does not show";
   EXPECT_EQ(undone, shown);
   EXPECT_EQ(redone, added);
   EXPECT_EQ(dropped, redone);
+  EXPECT_GT(motorEnd, 0) << "no text in motor's row";
+  EXPECT_LE(std::abs(narrowEnd - motorEnd), 1) << "the interface editor's rows are not in a fixed-pitch font";
   // The editor's own state went into the window's layout.
   BlockWindowLayout stored;
   ASSERT_TRUE(StoredLayout(stored));

@@ -177,6 +177,19 @@ TEST_F(ObjectModel, CollectionsByIndexKeyAndCount) {
   ComPtr<IDispatch> statics;
   ASSERT_EQ(editor->get_StaticItems(&statics), S_OK);
   EXPECT_EQ(Count(statics.Get()), 0);
+
+  // The same through the collection driver the editor's callers use: a
+  // key or an index past the end gives no item, a missing collection none.
+  const tk::ifx::IfxDispatch driver(c.Get());
+  EXPECT_EQ(driver.GetCount(), 3);
+  EXPECT_EQ(Name(Item(driver.GetItemByIndex(2).Get()).Get()), "Gamma");
+  EXPECT_EQ(Name(Item(driver.GetItem(Variant("alpha")).Get()).Get()), "Alpha");
+  EXPECT_EQ(Name(Item(driver.GetItem(Variant(1)).Get()).Get()), "Beta");
+  EXPECT_FALSE(driver.GetItemByIndex(3));
+  EXPECT_FALSE(driver.GetItem(Variant("Delta")));
+  EXPECT_EQ(tk::ifx::IfxDispatch(statics.Get()).GetCount(), 0);
+  EXPECT_EQ(tk::ifx::IfxDispatch(nullptr).GetCount(), 0);
+  EXPECT_FALSE(tk::ifx::IfxDispatch(nullptr).GetItemByIndex(0));
 }
 
 TEST_F(ObjectModel, BitAddressesFollowTypesAndSections) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/draw/targets.h"
+#include "platform/ui/bars.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/control_host.h"
 #include "platform/ui/drag_drop.h"
@@ -322,4 +323,25 @@ TEST_F(ControlHosting, DropsReachTheWindowlessControlUnderThePointer) {
   EXPECT_EQ(three->Dropped(), "");
   EXPECT_FALSE(target->OnDrop(&host, &other, DROPEFFECT_COPY, CPoint(20, 20)));
   EXPECT_FALSE(target->OnDrop(&host, &text, DROPEFFECT_COPY, CPoint(300, 200)));
+}
+
+// A docking bar that hosts controls: the control's window is the bar's
+// child, and while the bar (or a window inside it) holds controls, mouse
+// moves are not translated on their way to them.
+TEST_F(ControlHosting, AControlBarHostsControlsAndLeavesTheirMouseMoves) {
+  COleControlBar bar;
+  ASSERT_TRUE(bar.Create(&frame, "controls", 700, CSize(200, 120)));
+  MSG move{};
+  move.message = WM_MOUSEMOVE;
+  EXPECT_FALSE(bar.IsControlContainer());
+  ASSERT_EQ(bar.Controls().CreateControl(kTestControlProgId, CRect(5, 5, 105, 55), 9), S_OK);
+  EXPECT_TRUE(bar.IsControlContainer());
+  const HWND hwnd = bar.Controls().GetControlWindow(9);
+  ASSERT_NE(hwnd, 0u);
+  EXPECT_EQ(CWnd::FromHandle(hwnd)->GetParent(), &bar);
+  EXPECT_FALSE(bar.PreTranslateMessage(&move));
+  ASSERT_TRUE(bar.Controls().DestroyControl(9));
+  EXPECT_FALSE(bar.IsControlContainer());
+  bar.SetHostsControls(true);
+  EXPECT_TRUE(bar.IsControlContainer()) << "a window inside it holds controls";
 }

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "edit/commands/ifx_cmd.h"
 #include "platform/com/safearray.h"
 #include "platform/ui/key_state.h"
 #include "tests/ifxeditor/ifx_test_env.h"
@@ -149,6 +150,21 @@ TEST_F(IfxEditor, AVariableTypedIsOneStepThatUndoesAndRedoes) {
   // An unknown step changes nothing.
   EXPECT_EQ(steps->Undo(step + 100), 1);
   EXPECT_EQ(Declaration(), after);
+
+  // The steps' driver, as the document's undo list calls it.
+  const IfxCmd driver(steps.Get());
+  EXPECT_EQ(driver.GetText(step), "Variable Motor einf\xFCgen") << "the editor's code page";
+  LONG answer = -1;
+  ASSERT_EQ(driver.Undo(step, &answer), S_OK);
+  EXPECT_EQ(answer, 0);
+  EXPECT_EQ(Declaration(), before);
+  ASSERT_EQ(driver.Redo(step, &answer), S_OK);
+  EXPECT_EQ(answer, 0);
+  EXPECT_EQ(Declaration(), after);
+  ASSERT_EQ(driver.Undo(step + 100, &answer), S_OK);
+  EXPECT_EQ(answer, 1);
+  EXPECT_EQ(driver.GetText(step + 100), "");
+  EXPECT_EQ(IfxCmd(nullptr).Undo(step), E_POINTER);
 }
 
 TEST_F(IfxEditor, ChangesRenamesAndRetypesInOneStep) {

@@ -36,6 +36,7 @@ BOOL CIfxBar::CreateBar(CFrameWnd* frame, IIfxViewDocument* doc, IFrameDocument*
       if (!ifx->Create(m_tabs.get(), CRect(), WS_CHILD | WS_VISIBLE, 1001)) continue;
       ifx->OnInitialUpdate();
       m_ifxView = ifx.get();
+      SetHostsControls(ifx->GetControl() != nullptr);
       m_tabs->AddTab(ifx.get(), title);
       m_views.push_back(std::move(ifx));
       continue;
@@ -90,7 +91,7 @@ LRESULT CIfxBar::OnHelpHitTest(WPARAM wParam, LPARAM lParam) {
 
 LRESULT CIfxBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_HELPHITTEST) return OnHelpHitTest(wParam, lParam);
-  return CControlBar::WindowProc(message, wParam, lParam);
+  return COleControlBar::WindowProc(message, wParam, lParam);
 }
 
 CTqView* CIfxBar::GetOverview(int tab) const { return tab == 0 || tab == 1 ? m_overviews[tab] : nullptr; }
@@ -119,11 +120,13 @@ void CIfxBar::PrepareStoredTab(int tab) {
 }
 
 BOOL CIfxBar::PreTranslateMessage(MSG* msg) {
-  if (msg->message != WM_KEYDOWN || !m_tabs || GetKeyState(VK_CONTROL) >= 0) return FALSE;
+  if (msg->message != WM_KEYDOWN || !m_tabs || GetKeyState(VK_CONTROL) >= 0)
+    return COleControlBar::PreTranslateMessage(msg);
   const int count = m_tabs->GetTabCount();
   // Ctrl+F4 inside the bar goes nowhere: the block window stays open.
   if (msg->wParam == VK_F1 + 3) return TRUE;
-  if (count == 0 || (msg->wParam != VK_NEXT && msg->wParam != VK_PRIOR)) return FALSE;
+  if (count == 0 || (msg->wParam != VK_NEXT && msg->wParam != VK_PRIOR))
+    return COleControlBar::PreTranslateMessage(msg);
   const int active = m_tabs->GetActiveTab();
   int next = 0;
   if (active >= 0) next = msg->wParam == VK_NEXT ? (active + 1) % count : (active + count - 1) % count;

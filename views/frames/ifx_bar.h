@@ -3,6 +3,8 @@
 // two overviews are chart views of the block window's document; without a
 // chart they show their title and say so. The bar's state (side, visibility, size, tab) goes into the
 // window's layout as a bar record, the interface editor's own state beside it.
+// The bar is a control bar that hosts controls: the interface editor's view
+// holds the editor's control.
 #pragma once
 
 #include <string>
@@ -16,7 +18,7 @@
 class CTqView;
 class IFrameDocument;
 
-class CIfxBar : public CControlBar {
+class CIfxBar : public COleControlBar {
  public:
   static constexpr UINT kBarId = 1294;
   static constexpr int kTabCount = 3;

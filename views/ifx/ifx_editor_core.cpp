@@ -30,17 +30,12 @@ std::vector<ComPtr<IIfxItem>> Children(IIfxItem* item) {
   std::vector<ComPtr<IIfxItem>> out;
   ComPtr<IDispatch> c;
   if (!item || FAILED(item->ChildCollection(1, &c)) || !c) return out;
-  Variant count;
-  if (FAILED(tk::com::InvokeDispatch(c.Get(), IFX_COLL_COUNT, DISPATCH_PROPERTYGET, {}, &count))) return out;
-  if (FAILED(count.ChangeType(VT_I4))) return out;
-  for (LONG i = 0; i < count.lVal; ++i) {
-    Variant v;
-    if (FAILED(tk::com::InvokeDispatch(c.Get(), IFX_COLL_BY_INDEX, DISPATCH_METHOD,
-                                       {Variant(static_cast<int>(i))}, &v)) ||
-        v.vt != VT_DISPATCH || !v.pdispVal)
-      continue;
+  const tk::ifx::IfxDispatch collection(c.Get());
+  const LONG count = collection.GetCount();
+  for (LONG i = 0; i < count; ++i) {
+    const ComPtr<IDispatch> element = collection.GetItemByIndex(i);
     ComPtr<IIfxItem> child;
-    if (SUCCEEDED(v.pdispVal->QueryInterface(IIfxItem::iid, reinterpret_cast<void**>(&child))))
+    if (element && SUCCEEDED(element->QueryInterface(IIfxItem::iid, reinterpret_cast<void**>(&child))))
       out.push_back(child);
   }
   return out;
