@@ -5,6 +5,7 @@
 
 #include "front/tq_error.h"
 #include "host/blkcomp/blkcomp.h"
+#include "host/objbase/aut.h"
 #include "host/onlblock/onlblock.h"
 
 namespace {
@@ -121,7 +122,14 @@ CJob::~CJob() {
   m_session = m_context = nullptr;
 }
 
-void CJob::ReportHost(DWORD code) { CTqError(CTqError::HostCode{static_cast<LONG>(code)}, 0, 3); }
+void ReportOnlineFailure(DWORD code) {
+  AUTSetErrorTitle("");
+  tk::online::MuteHostErrors(AUT_ERRMODE_SHOW);
+  CTqError(CTqError::HostCode{static_cast<LONG>(code)}, 0, 3);
+  tk::online::RestoreHostErrors();
+}
+
+void CJob::ReportHost(DWORD code) { ReportOnlineFailure(code); }
 
 void CJob::AddOperand(std::unique_ptr<COnlineOperand> operand) {
   Stop();
@@ -147,8 +155,11 @@ COnlineOperand* CJob::GetOperand(int index) const {
 
 BOOL CJob::OpenConnection(const std::string& onlinePath) {
   m_onlinePath = onlinePath;
+  m_failure = 0;
   std::unique_ptr<tk::onl::Connection> connection;
-  if (tk::onl::Connection::Open(onlinePath, connection, nullptr, tk::onl::kWindowDeadlines) != 0) return FALSE;
+  // The window goes on while the controller greets: a stopped one fails the
+  // first request when its answer is overdue.
+  if (tk::onl::Connection::Begin(onlinePath, connection, tk::onl::kWindowDeadlines) != 0) return FALSE;
   m_connection = std::move(connection);
   return TRUE;
 }
@@ -244,33 +255,55 @@ DWORD CJob::TriggerHostJob(bool write) {
   if (m_hostJob == 0) return tk::onl::kOnlNoJob;
   if (!m_connection || m_connection->lost()) return tk::onl::kOnlLost;
   // The controller answers every operand; the completion goes to the
-  // manager's window.
+  // manager's window when the answer came.
   m_hostResults.clear();
   m_hostError = 0;
+  m_hostReady = false;
+  const unsigned trigger = ++m_trigger;
+  std::vector<COnlineOperand*> operands;
+  for (const CRequestEntry& e : m_request) operands.push_back(e.operand);
+  auto answered = [this, alive = std::weak_ptr<int>(m_alive), trigger](DWORD error, std::vector<CResultEntry> results) {
+    if (!alive.lock() || trigger != m_trigger) return;
+    m_hostError = error;
+    m_hostResults = std::move(results);
+    m_hostReady = true;
+    if (m_hostJob) CJobManager::Instance().PostJobMessage(m_hostJob);
+  };
   // All operands of the job in one request: the controller takes them
   // between two cycles, together.
+  uint32_t r = 0;
   if (write) {
     std::vector<std::pair<tk::onl::Address, uint32_t>> writes;
-    for (const CRequestEntry& e : m_request) {
-      writes.push_back({AddressOf(e.operand->GetPlace()), e.value});
-      m_hostResults.push_back({e.operand, kResultValid, 0});
-    }
-    m_hostError = m_connection->Modify(writes);
+    for (const CRequestEntry& e : m_request) writes.push_back({AddressOf(e.operand->GetPlace()), e.value});
+    r = m_connection->PostModify(writes, [answered, operands](uint32_t result) {
+      std::vector<CResultEntry> results;
+      for (COnlineOperand* operand : operands) results.push_back({operand, kResultValid, 0});
+      answered(result, std::move(results));
+    });
   } else {
     std::vector<tk::onl::Address> reads;
     for (const CRequestEntry& e : m_request) reads.push_back(AddressOf(e.operand->GetPlace()));
-    std::vector<tk::onl::Connection::ReadResult> values;
-    const uint32_t r = m_connection->ReadList(reads, values);
-    for (size_t i = 0; i < m_request.size(); ++i) {
-      // A value as its big-endian number; the operand gives the memory order.
-      const bool ok = r == 0 && values[i].ok;
-      m_hostResults.push_back({m_request[i].operand, ok ? kResultValid : kResultFailed, ok ? values[i].value : 0});
-    }
+    r = m_connection->PostReadList(reads, [answered, operands](uint32_t result, const auto& values) {
+      // A read the controller refused fails its operands; a controller that
+      // is gone or did not answer in time fails the job.
+      if (result != 0 && result != tk::onl::kOnlRefused) {
+        answered(result, {});
+        return;
+      }
+      std::vector<CResultEntry> results;
+      for (size_t i = 0; i < operands.size(); ++i) {
+        // A value as its big-endian number; the operand gives the memory order.
+        const bool ok = result == 0 && values[i].ok;
+        results.push_back({operands[i], ok ? kResultValid : kResultFailed, ok ? values[i].value : 0});
+      }
+      answered(0, std::move(results));
+    });
   }
-  if (m_connection->lost()) return tk::onl::kOnlLost;
-  m_hostReady = true;
-  CJobManager::Instance().PostJobMessage(m_hostJob);
-  return 0;
+  return r;
+}
+
+void CJob::PollAnswer() {
+  if (m_connection && m_connection->Outstanding() > 0) m_connection->PollDue();
 }
 
 DWORD CJob::ReadHostResults(std::vector<CResultEntry>& results) {
@@ -305,7 +338,10 @@ BOOL CJob::StopTriggered() {
 DWORD CJob::TakeResults(std::vector<CResultEntry>& results) {
   const DWORD r = ReadHostResults(results);
   if (r == kHostNothingReady || r == kHostNothingReadyYet) return r;
-  if (r) ReportHost(r);
+  if (r) {
+    m_failure = r;
+    ReportHost(r);
+  }
   return r;
 }
 
@@ -326,6 +362,7 @@ BOOL CStatusJob::Start() {
 
 BOOL CStatusJob::Execute() {
   if (DWORD r = TriggerHostJob(false)) {
+    m_failure = r;
     ReportHost(r);
     DeleteHostJob();
     return FALSE;
@@ -370,6 +407,7 @@ BOOL CModifyJob::Start() {
 
 BOOL CModifyJob::Execute() {
   if (DWORD r = TriggerHostJob(true)) {
+    m_failure = r;
     ReportHost(r);
     return FALSE;
   }
@@ -526,4 +564,12 @@ BOOL CCPUForceStJob::Execute() {
   return CloseConnection();
 }
 
-BOOL CCPUForceStJob::Refresh() { return ReadForceState() == 0; }
+BOOL CCPUForceStJob::Refresh() {
+  if (!m_hostJob) return FALSE;
+  if (!m_connection || m_connection->lost()) return FALSE;
+  // A controller that does not answer is the state job's to notice.
+  const DWORD r = m_connection->AskForceState([this, alive = std::weak_ptr<int>(m_alive)](uint32_t result, uint32_t forced) {
+    if (alive.lock() && result == 0) m_forceState[0] = forced;
+  });
+  return r == 0;
+}

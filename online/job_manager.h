@@ -39,6 +39,11 @@ inline constexpr BYTE kCpuStateUnreadable = 20;
 
 class CJob;
 
+// Tells the user a host result of the online access now, in a box with the
+// editor's own title: the answers come outside the user's commands, so a
+// title a command of the host left is not this message's.
+void ReportOnlineFailure(DWORD code);
+
 // The CPU information that a connection to the controller gives (16
 // bytes): word 0 is not zero once it was read, word 1 holds the
 // controller's properties (bit 1: it keeps a force list).
@@ -134,8 +139,8 @@ class CJob {
   COnlineOperand* GetOperand(int index) const;
   void* GetSession() const { return m_session; }
 
-  // Opens a connection along the online path (the controller's socket):
-  // 1 on success.
+  // Opens a connection along the online path (the controller's socket)
+  // without waiting for the controller: 1 when it is on its way.
   BOOL OpenConnection(const std::string& onlinePath);
   // The CPU jobs share their CPU mode's connection: 1 when it answers.
   // `known` is what ReadCpuInfo read of it already (nothing is asked).
@@ -162,6 +167,8 @@ class CJob {
   void ReleaseRequest();
 
   int GetState() const { return m_state; }
+  // The host result of the last failure reported by the job (0: none).
+  DWORD GetFailure() const { return m_failure; }
   int GetRepeatMode() const { return m_repeatMode; }
   DWORD GetHostJob() const { return m_hostJob; }
   CJobClient* GetClient() const { return m_client; }
@@ -183,8 +190,9 @@ class CJob {
     BYTE status = 0;
     DWORD value = 0;
   };
-  // The host job of this job: created, performed on a trigger (its result
-  // is kept and the completion posted), read and deleted.
+  // The host job of this job: created, sent on a trigger without waiting
+  // (the answer is kept and the completion posted when it comes), read and
+  // deleted.
   DWORD CreateHostJob();
   void DeleteHostJob();
   DWORD TriggerHostJob(bool write);
@@ -195,6 +203,9 @@ class CJob {
   BOOL CreateRequestJob();
   BOOL StopTriggered();
   DWORD TakeResults(std::vector<CResultEntry>& results);
+  // Reads the answers that came on the job's own connection, without
+  // waiting; one overdue fails the request with kOnlTimeout.
+  void PollAnswer();
 
   int m_repeatMode;
   CJobClient* m_client;
@@ -207,8 +218,13 @@ class CJob {
   int m_state = kStateNew;
   std::vector<std::unique_ptr<COnlineOperand>> m_operands;
   CCpuInfo m_cpuInfo;
+  DWORD m_failure = 0;
+  // Held while the job lives: an answer that comes later checks it.
+  std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 
  private:
+  // Counts the triggers: an answer to an earlier one is not this one's.
+  unsigned m_trigger = 0;
   std::vector<CResultEntry> m_hostResults;
   DWORD m_hostError = 0;
   bool m_hostReady = false;
@@ -223,6 +239,9 @@ class CStatusJob : public CJob {
   BOOL Stop() override;
   void OnNotify() override;
   BOOL Execute() override;
+  // Reads the answer that came; a controller that did not answer in time
+  // fails the job.
+  void PollHost() override { PollAnswer(); }
 };
 
 // Writes its operands' values.
@@ -234,6 +253,7 @@ class CModifyJob : public CJob {
   BOOL Stop() override;
   void OnNotify() override;
   BOOL Execute() override;
+  void PollHost() override { PollAnswer(); }
 };
 
 // What the CPU jobs tell their CPU mode: the CPU was lost, every document
@@ -271,7 +291,6 @@ class CCPUStateJob : public CJob {
   BYTE m_cpuState = 0;
   // A state request is on its way; the answer's handler checks m_alive.
   bool m_asking = false;
-  std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 
 // The CPU's force state: its first word is not zero while forcing is
@@ -287,6 +306,9 @@ class CCPUForceStJob : public CJob {
   BOOL Stop() override;
   void OnNotify() override;
   BOOL Execute() override;
+  // Asks for the force state without waiting: the answer is taken when
+  // the connection's answers are read (the state job's pass). 1 when the
+  // question went out.
   BOOL Refresh();
   BOOL IsForcing() const { return m_forceState[0] != 0; }
   // The 12-byte force state as the last read gave it.

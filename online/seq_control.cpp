@@ -43,9 +43,62 @@ struct CTqController::CActivation {
   std::unique_ptr<CStatusJob> watch;
 };
 
+CInstDBReading::CInstDBReading(const std::string& onlinePath, WORD db) {
+  if (db == 0) {
+    m_result = tk::onl::kOnlNoJob;
+    m_done = true;
+    return;
+  }
+  m_result = tk::onl::Connection::Begin(onlinePath, m_link, tk::onl::kWindowDeadlines);
+  if (m_result == 0)
+    m_result = m_link->PostReadDataBlock(db, [this](uint32_t result, const std::vector<uint8_t>& bytes) {
+      m_result = result;
+      m_image = bytes;
+      m_done = true;
+    });
+  if (m_result != 0) m_done = true;
+}
+
+CInstDBReading::~CInstDBReading() = default;
+
+bool CInstDBReading::Poll() {
+  if (!m_done && m_link) {
+    if (const uint32_t r = m_link->PollDue(); r != 0 && !m_done) {
+      m_result = r;
+      m_done = true;
+    }
+  }
+  if (m_done) m_link.reset();
+  return m_done;
+}
+
 CTqController::CTqController(ITqControllerDocument& doc, BOOL noMonitor)
     : m_doc(doc), m_noMonitor(noMonitor) {
   m_valid = ReadInstanceDB();
+  Prepare();
+}
+
+CTqController::CTqController(ITqControllerDocument& doc, const std::vector<uint8_t>& image)
+    : m_doc(doc), m_noMonitor(FALSE) {
+  m_instDB = std::make_unique<CInstDB>(nullptr);
+  m_dbNumber = m_doc.GetInstanceDBNumber();
+  m_valid = m_dbNumber != 0 && m_instDB->Decode(image.data(), image.size()) == 0;
+  Prepare();
+  if (!m_valid) return;
+  // What the block held when it was read: the dialog opens with it, before
+  // the monitoring's first answer.
+  const auto mop = static_cast<size_t>(m_instDB->Mop());
+  const auto flags = static_cast<size_t>(m_instDB->SqFlags());
+  if (mop + 4 <= image.size()) m_modeWord = tk::onl::SeqBitWord(image.data() + mop);
+  if (flags + 2 <= image.size()) m_flagWord = static_cast<WORD>(image[flags] | image[flags + 1] << 8);
+  m_readState = true;
+}
+
+void CTqController::ShowReadState() {
+  if (m_dialog && m_readState && m_monitorAnswers == 0) m_dialog->Refresh();
+}
+
+void CTqController::Prepare() {
   if (!m_valid) return;
   m_instDB->ComputeOffsets();
   if (!m_noMonitor) CreateMonitorJob();
@@ -89,12 +142,13 @@ IControlDlg* CTqController::SetDialog(IControlDlg* dialog) {
 BOOL CTqController::SetMonitor(int state) {
   if (state == m_monitorState) return TRUE;
   m_monitorState = state;
+  m_linkFailed = false;
   return Monitor(state);
 }
 
 BOOL CTqController::Monitor(int state) {
   if (state == 0) {
-    if (!m_valid) return FALSE;
+    if (!m_valid || m_linkFailed) return FALSE;
     if (!m_monitor) CreateMonitorJob();
     return m_monitor->OpenConnection(m_doc.GetOnlinePath()) && m_monitor->Start();
   }
@@ -291,6 +345,8 @@ BOOL CTqController::Execute(std::unique_ptr<CJob> job) {
     m_collected.push_back(std::move(job));
     return TRUE;
   }
+  // The user's command tries the controller again.
+  m_linkFailed = false;
   const CJob* raw = job.get();
   m_queued.push_back(std::move(job));
   if (m_running || m_activationNext) return TRUE;
@@ -333,7 +389,11 @@ void CTqController::OnJobDone(CJob& job) {
 }
 
 void CTqController::OnJobFailed(CJob& job) {
-  if (m_monitor && &job == m_monitor.get()) return;
+  if (m_monitor && &job == m_monitor.get()) {
+    // Told once by the job: the monitoring asks the controller no more.
+    m_linkFailed = true;
+    return;
+  }
   if (m_activation && &job == m_activation->watch.get()) {
     // Without the watch the old table goes back at once.
     m_activation->watch.reset();
@@ -352,7 +412,14 @@ void CTqController::Finished(CJob& job, bool ok) {
         m_doc.LogOnlineAction(kOnlineActionCode, entry.text, entry.value);
     m_logs.erase(logs);
   }
-  if (!ok) Report(kMsgControlWriteFailed);
+  // A failure the host told already (the controller gone or not answering)
+  // is not told twice; the commands behind it wait for nobody.
+  const bool linkFailure = !ok && job.GetFailure() != 0 && job.GetFailure() != tk::onl::kOnlRefused;
+  if (!ok && !linkFailure) Report(kMsgControlWriteFailed);
+  if (linkFailure) {
+    m_linkFailed = true;
+    DropQueued();
+  }
   m_running = nullptr;
   if (m_activation && &job == m_activation->read.get()) {
     if (ok) {
@@ -377,6 +444,12 @@ void CTqController::Finished(CJob& job, bool ok) {
     m_ownedRunning.reset();
   }
   RunNext();
+}
+
+void CTqController::DropQueued() {
+  for (const std::unique_ptr<CJob>& queued : m_queued)
+    std::erase_if(m_logs, [&](const auto& e) { return e.first == queued.get(); });
+  m_queued.clear();
 }
 
 void CTqController::StartWatch() {

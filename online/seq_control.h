@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/onlblock/onlblock.h"
 #include "online/inst_db.h"
 #include "online/job_manager.h"
 #include "platform/base/types.h"
@@ -87,11 +88,39 @@ class IControlDlg {
   virtual void Refresh() = 0;
 };
 
+// The instance data block read from the controller without waiting for
+// it: the request goes out at once, Poll (the document's status tick) takes
+// the answer, and a controller that does not answer in time fails it.
+class CInstDBReading {
+ public:
+  CInstDBReading(const std::string& onlinePath, WORD db);
+  ~CInstDBReading();
+  CInstDBReading(const CInstDBReading&) = delete;
+  CInstDBReading& operator=(const CInstDBReading&) = delete;
+  // True once the reading ended: Result and Image tell how.
+  bool Poll();
+  // 0, else the host result (kOnlTimeout: the controller did not answer
+  // in time).
+  DWORD Result() const { return m_result; }
+  std::vector<uint8_t>& Image() { return m_image; }
+  // The descriptor the answer comes on (-1 once the reading ended).
+  int WaitHandle() const { return m_link ? m_link->WaitHandle() : -1; }
+
+ private:
+  std::unique_ptr<tk::onl::Connection> m_link;
+  std::vector<uint8_t> m_image;
+  DWORD m_result = 0;
+  bool m_done = false;
+};
+
 class CTqController {
  public:
   // Reads the instance data block; IsValid tells whether that worked.
   // Without noMonitor the monitoring job is made (not started).
   CTqController(ITqControllerDocument& doc, BOOL noMonitor = FALSE);
+  // With the controller's instance data block read already (CInstDBReading):
+  // nothing is asked of the controller.
+  CTqController(ITqControllerDocument& doc, const std::vector<uint8_t>& image);
   ~CTqController();
   CTqController(const CTqController&) = delete;
   CTqController& operator=(const CTqController&) = delete;
@@ -112,6 +141,9 @@ class CTqController {
   WORD GetFlagWord() const { return m_flagWord; }
   DWORD GetTicks() const { return m_ticks; }
   int GetUnchangedCount() const { return m_unchanged; }
+  // The open dialog shows the state read with the instance data block
+  // (the constructor from an image) while no answer of the monitoring came.
+  void ShowReadState();
   // Answers of the monitoring job since it started.
   int GetMonitorAnswers() const { return m_monitorAnswers; }
   // Whether a row of MOP is set in the last mode word (false for a row
@@ -175,6 +207,11 @@ class CTqController {
   struct CActivation;
 
   BOOL ReadInstanceDB();
+  // What both constructors do once the instance data block was read.
+  void Prepare();
+  // After a job failed on its connection: the commands queued behind it
+  // are not sent (nor logged).
+  void DropQueued();
   BOOL WriteSwitch(int row, BOOL on, const char* logText);
   std::unique_ptr<CJob> NewModify(const char* logText, DWORD logValue);
   // The bit operand of a MOP row; empty for a row the format lacks.
@@ -220,4 +257,9 @@ class CTqController {
   // The log entries of the jobs not yet written, by job.
   std::vector<std::pair<const CJob*, std::vector<CLogEntry>>> m_logs;
   std::unique_ptr<CActivation> m_activation;
+  // A job found the controller gone or not answering: the monitoring comes
+  // back with the user's next command, not by itself.
+  bool m_linkFailed = false;
+  // The mode and flag words are the ones the instance data block was read with.
+  bool m_readState = false;
 };

@@ -178,7 +178,7 @@ CDocCommandFacts DocCommandFacts(CTqDoc& doc) {
   f.fbd = doc.GetBlock() && doc.GetConditionLanguage() == kNotationFbd;
   f.syncAllowed = doc.GetBlock() && doc.GetSettings()->syncAvail;
   f.syncManager = doc.Sync().GetManager() != nullptr;
-  f.controlDialogOpen = doc.Sequencer().IsControlDialogOpen();
+  f.controlDialogOpen = doc.Sequencer().IsControlDialogWanted();
   f.cpuModeReady = doc.IsForceStateReadable();
   f.forcing = doc.GetForceIndicator() == 0;
   return f;

@@ -13,10 +13,15 @@
 #include "app/doc/tq_doc.h"
 #include "front/tq_error.h"
 #include "host/objbase/aut.h"
+#include "host/onlblock/onlblock.h"
+#include "model/view_hints.h"
+#include "online/job_manager.h"
 #include "platform/base/file_io.h"
 #include "platform/resources/language_resources.h"
 
 CDocSequencer::~CDocSequencer() {
+  m_readingWatch.reset();
+  m_reading.reset();
   m_dialog.reset();
   m_controller.reset();
 }
@@ -34,6 +39,13 @@ void CDocSequencer::OnSequencerControl() {
     CloseControlDialog();
     return;
   }
+  if (m_reading) {
+    // Asked again while it reads: the dialog is not wanted any more.
+    m_readingWatch.reset();
+    m_reading.reset();
+    m_doc.UpdateAllViewsAndObservers(nullptr, kHintAll, nullptr);
+    return;
+  }
   CBlockLink* link = m_doc.GetLink();
   if (!link || !m_doc.GetBlock()) return;
   if (!m_doc.IsStatusDisplayOn()) {
@@ -48,16 +60,59 @@ void CDocSequencer::OnSequencerControl() {
     });
     return;
   }
-  CTqController* controller = GetController(TRUE);
+  if (!DocApp().openControlDialog) return;
+  if (m_controller) {
+    OpenDialog(*m_controller);
+    return;
+  }
+  // The controller's instance data block is read while the window goes on:
+  // the loop's watch takes the answer, the status tick serves its deadline;
+  // the command shows pressed meanwhile.
+  m_readingWatch.reset();
+  m_reading = std::make_unique<CInstDBReading>(GetOnlinePath(), GetInstanceDBNumber());
+  if (m_reading->Poll()) {
+    OnInstanceDBRead();
+    return;
+  }
+  if (auto& watch = DocApp().watchReadable)
+    m_readingWatch = watch(m_reading->WaitHandle(), [this] {
+      if (!m_reading || !m_reading->Poll()) return m_reading != nullptr;
+      OnInstanceDBRead();
+      return false;
+    });
+  m_doc.UpdateAllViewsAndObservers(nullptr, kHintAll, nullptr);
+}
+
+void CDocSequencer::OpenDialog(CTqController& controller) {
   auto& open = DocApp().openControlDialog;
-  if (!controller || !open) return;
-  m_dialog = open(m_doc, *controller);
+  if (!open) return;
+  m_dialog = open(m_doc, controller);
   if (!m_dialog) return;
   // Without the monitoring the dialog would show nothing: it closes again.
-  if (!controller->SetMonitor(0)) CloseControlDialog();
+  if (!controller.SetMonitor(0)) {
+    CloseControlDialog();
+    return;
+  }
+  controller.ShowReadState();
+}
+
+void CDocSequencer::OnInstanceDBRead() {
+  std::unique_ptr<CInstDBReading> reading = std::move(m_reading);
+  m_doc.UpdateAllViewsAndObservers(nullptr, kHintAll, nullptr);
+  if (const DWORD r = reading->Result()) {
+    // A controller that is gone or did not answer in time is told once,
+    // now: no command of the user's runs that would show it later.
+    if (r != tk::onl::kOnlNoJob) ReportOnlineFailure(r);
+    return;
+  }
+  auto controller = std::make_unique<CTqController>(*this, reading->Image());
+  if (!controller->IsValid()) return;
+  m_controller = std::move(controller);
+  OpenDialog(*m_controller);
 }
 
 void CDocSequencer::OnStatusTick() {
+  if (m_reading && m_reading->Poll()) OnInstanceDBRead();
   if (m_closeRequested) CloseControlDialog();
 }
 
@@ -79,6 +134,8 @@ BOOL CDocSequencer::ActivateSteps(const std::vector<int>& numbers) {
 }
 
 void CDocSequencer::OnStatusDisplayOff() {
+  m_readingWatch.reset();
+  m_reading.reset();
   if (m_dialog) CloseControlDialog();
   m_controller.reset();
 }

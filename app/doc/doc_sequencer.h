@@ -54,10 +54,15 @@ class CDocSequencer : public ITqControllerDocument {
   // on first, without holding the window) or closes it.
   void OnSequencerControl();
   bool IsControlDialogOpen() const { return m_dialog != nullptr; }
+  // The dialog is open, or on its way: the display connects or the
+  // instance data block is being read (the command shows it pressed).
+  bool IsControlDialogWanted() const { return m_dialog || m_reading || !m_openWhenOn.expired(); }
   void CloseControlDialog();
   // The dialog asks to be closed from inside its own handlers: it goes at
   // the next status tick.
   void RequestClose() { m_closeRequested = true; }
+  // Serves the reading of the instance data block for the dialog, and a
+  // close the dialog asked for.
   void OnStatusTick();
   // The marked steps of a chart view (their numbers) become the active
   // ones: the controller initialises the sequencer with them.
@@ -82,4 +87,13 @@ class CDocSequencer : public ITqControllerDocument {
   // Held by the opening of the dialog that waits for the display to come
   // on; expired when none waits.
   std::weak_ptr<int> m_openWhenOn;
+  // The instance data block read for the dialog, beside the window, and
+  // the program loop's watch of its answer (the status tick serves its
+  // deadline); the watch rests once the reading ended and goes with the next.
+  std::unique_ptr<CInstDBReading> m_reading;
+  std::shared_ptr<void> m_readingWatch;
+
+  // The reading ended: the dialog opens, or the failure is told once.
+  void OnInstanceDBRead();
+  void OpenDialog(CTqController& controller);
 };

@@ -82,26 +82,34 @@ std::string ProjectOnlinePath(const std::string& projectFile) {
   return proto::ProjectSocketPath(projectFile);
 }
 
-uint32_t Connection::Open(const std::string& path, std::unique_ptr<Connection>& out, uint16_t* pdu,
-                          Deadlines deadlines) {
-  out.reset();
+uint32_t Connection::ConnectSocket(const std::string& path, uint64_t until, int& fd) {
+  fd = -1;
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
   if (path.empty() || path.size() >= sizeof addr.sun_path) return kOnlNoPath;
   std::memcpy(addr.sun_path, path.data(), path.size());
-  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0) return kOnlUnreachable;
-  if (uint32_t r = ConnectBy(fd, addr, NowMs() + deadlines.connect_ms)) {
-    ::close(fd);
+  const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (s < 0) return kOnlUnreachable;
+  if (uint32_t r = ConnectBy(s, addr, until)) {
+    ::close(s);
     return r;
   }
   // Only a controller of the same user is talked to.
   ucred cred{};
   socklen_t len = sizeof cred;
-  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != ::geteuid()) {
-    ::close(fd);
+  if (::getsockopt(s, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != ::geteuid()) {
+    ::close(s);
     return kOnlUnreachable;
   }
+  fd = s;
+  return 0;
+}
+
+uint32_t Connection::Open(const std::string& path, std::unique_ptr<Connection>& out, uint16_t* pdu,
+                          Deadlines deadlines) {
+  out.reset();
+  int fd = -1;
+  if (uint32_t r = ConnectSocket(path, NowMs() + deadlines.connect_ms, fd)) return r;
   std::unique_ptr<Connection> c(new Connection(fd, deadlines));
   std::vector<uint8_t> answer;
   uint32_t r = c->Call({proto::kOpHello}, answer);
@@ -115,9 +123,26 @@ uint32_t Connection::Open(const std::string& path, std::unique_ptr<Connection>& 
   return 0;
 }
 
+uint32_t Connection::Begin(const std::string& path, std::unique_ptr<Connection>& out, Deadlines deadlines) {
+  out.reset();
+  int fd = -1;
+  if (uint32_t r = ConnectSocket(path, NowMs(), fd)) return r;
+  std::unique_ptr<Connection> c(new Connection(fd, deadlines));
+  Connection* self = c.get();
+  // A greeting refused or cut short ends the connection: what waits behind
+  // it is told so.
+  if (uint32_t r = c->Post({proto::kOpHello}, [self](uint32_t result, const std::vector<uint8_t>& data) {
+        if (result == 0 && data.size() < 3) result = kOnlLost;
+        if (result && self->fd_ >= 0) self->Drop(true, result);
+      }))
+    return r;
+  out = std::move(c);
+  return 0;
+}
+
 Connection::~Connection() { Drop(false); }
 
-void Connection::Drop(bool tell) {
+void Connection::Drop(bool tell, uint32_t code) {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   jobs_.clear();
@@ -128,7 +153,7 @@ void Connection::Drop(bool tell) {
   waiting.swap(pending_);
   if (!tell) return;
   for (AnswerHandler& done : waiting)
-    if (done) done(kOnlLost, {});
+    if (done) done(code, {});
 }
 
 uint32_t Connection::Post(const std::vector<uint8_t>& request, AnswerHandler done) {
@@ -218,6 +243,13 @@ uint32_t Connection::Poll() {
   return Receive(0, false) ? 0 : kOnlLost;
 }
 
+uint32_t Connection::PollDue() {
+  if (uint32_t r = Poll()) return r;
+  if (!Overdue()) return 0;
+  Drop(true, kOnlTimeout);
+  return kOnlTimeout;
+}
+
 uint32_t Connection::Call(const std::vector<uint8_t>& request, std::vector<uint8_t>& answer) {
   answer.clear();
   bool answered = false;
@@ -265,16 +297,50 @@ uint32_t Connection::Write(const Address& a, uint32_t value) {
   return Call(q, answer);
 }
 
-uint32_t Connection::Modify(const std::vector<std::pair<Address, uint32_t>>& operands, size_t* refused) {
-  if (operands.empty()) return 0;
-  if (operands.size() > proto::kMaxOperands) return kOnlBadBlock;
-  std::vector<uint8_t> q{proto::kOpModify}, answer;
+namespace {
+
+std::vector<uint8_t> ModifyRequest(const std::vector<std::pair<Address, uint32_t>>& operands) {
+  std::vector<uint8_t> q{proto::kOpModify};
   proto::Put(q, operands.size(), 2);
   for (const auto& [a, value] : operands) {
     PutAddress(q, a);
     proto::Put(q, value, 4);
   }
-  const uint32_t r = Call(q, answer);
+  return q;
+}
+
+std::vector<uint8_t> ReadListRequest(const std::vector<Address>& operands) {
+  std::vector<uint8_t> q{proto::kOpReadList};
+  proto::Put(q, operands.size(), 2);
+  for (const Address& a : operands) PutAddress(q, a);
+  return q;
+}
+
+// The values of a ReadList answer (r its result): r, else kOnlRefused for
+// an answer that does not fit the operands.
+uint32_t ReadListResults(uint32_t r, const std::vector<uint8_t>& answer, std::vector<Connection::ReadResult>& results) {
+  if (r) return r;
+  proto::Reader rd(answer);
+  for (Connection::ReadResult& one : results) {
+    one.ok = rd.Get(1) == proto::kOk;
+    one.value = static_cast<uint32_t>(rd.Get(4));
+  }
+  if (!rd.ok() || rd.left()) {
+    results.assign(results.size(), Connection::ReadResult{});
+    return kOnlRefused;
+  }
+  for (Connection::ReadResult& one : results)
+    if (!one.ok) one.value = 0;
+  return 0;
+}
+
+}  // namespace
+
+uint32_t Connection::Modify(const std::vector<std::pair<Address, uint32_t>>& operands, size_t* refused) {
+  if (operands.empty()) return 0;
+  if (operands.size() > proto::kMaxOperands) return kOnlBadBlock;
+  std::vector<uint8_t> answer;
+  const uint32_t r = Call(ModifyRequest(operands), answer);
   if (r && refused) {
     proto::Reader rd(answer);
     const auto index = static_cast<size_t>(rd.Get(2));
@@ -287,22 +353,47 @@ uint32_t Connection::ReadList(const std::vector<Address>& operands, std::vector<
   results.assign(operands.size(), ReadResult{});
   if (operands.empty()) return 0;
   if (operands.size() > proto::kMaxOperands) return kOnlBadBlock;
-  std::vector<uint8_t> q{proto::kOpReadList}, answer;
-  proto::Put(q, operands.size(), 2);
-  for (const Address& a : operands) PutAddress(q, a);
-  if (uint32_t r = Call(q, answer)) return r;
-  proto::Reader rd(answer);
-  for (ReadResult& one : results) {
-    one.ok = rd.Get(1) == proto::kOk;
-    one.value = static_cast<uint32_t>(rd.Get(4));
-  }
-  if (!rd.ok() || rd.left()) {
-    results.assign(operands.size(), ReadResult{});
-    return kOnlRefused;
-  }
-  for (ReadResult& one : results)
-    if (!one.ok) one.value = 0;
-  return 0;
+  std::vector<uint8_t> answer;
+  const uint32_t r = Call(ReadListRequest(operands), answer);
+  return ReadListResults(r, answer, results);
+}
+
+uint32_t Connection::PostReadDataBlock(uint16_t db,
+                                       std::function<void(uint32_t result, const std::vector<uint8_t>& bytes)> done) {
+  std::vector<uint8_t> q{proto::kOpReadDataBlock};
+  proto::Put(q, db, 2);
+  return Post(q, [done = std::move(done)](uint32_t result, const std::vector<uint8_t>& data) {
+    if (done) done(result, result ? std::vector<uint8_t>() : data);
+  });
+}
+
+uint32_t Connection::PostModify(const std::vector<std::pair<Address, uint32_t>>& operands,
+                                std::function<void(uint32_t result)> done) {
+  if (operands.size() > proto::kMaxOperands) return kOnlBadBlock;
+  return Post(ModifyRequest(operands), [done = std::move(done)](uint32_t result, const std::vector<uint8_t>&) {
+    if (done) done(result);
+  });
+}
+
+uint32_t Connection::PostReadList(const std::vector<Address>& operands,
+                                  std::function<void(uint32_t result, const std::vector<ReadResult>& results)> done) {
+  if (operands.size() > proto::kMaxOperands) return kOnlBadBlock;
+  const size_t count = operands.size();
+  return Post(ReadListRequest(operands),
+              [count, done = std::move(done)](uint32_t result, const std::vector<uint8_t>& data) {
+                std::vector<ReadResult> results(count);
+                result = ReadListResults(result, data, results);
+                if (done) done(result, results);
+              });
+}
+
+uint32_t Connection::AskForceState(std::function<void(uint32_t result, uint32_t forced)> done) {
+  return Post({proto::kOpForceState}, [done = std::move(done)](uint32_t result, const std::vector<uint8_t>& data) {
+    proto::Reader rd(data);
+    const auto forced = static_cast<uint32_t>(rd.Get(4));
+    if (result == 0 && !rd.ok()) result = kOnlRefused;
+    if (done) done(result, result ? 0 : forced);
+  });
 }
 
 uint32_t Connection::SetRun(bool run) {

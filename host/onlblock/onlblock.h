@@ -72,6 +72,11 @@ class Connection {
   // controller. pdu: the largest status job the controller takes.
   static uint32_t Open(const std::string& path, std::unique_ptr<Connection>& out, uint16_t* pdu,
                        Deadlines deadlines = {});
+  // Opens the connection without waiting for the controller: the greeting
+  // goes out as the first request, and what is posted meanwhile is answered
+  // after it. A controller that takes no connection now (stopped with its
+  // queue of new connections full) answers kOnlTimeout at once.
+  static uint32_t Begin(const std::string& path, std::unique_ptr<Connection>& out, Deadlines deadlines = {});
   ~Connection();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
@@ -106,6 +111,14 @@ class Connection {
   // Asks for the operating state without waiting: `done` gets it as Post
   // tells its answers.
   uint32_t AskState(std::function<void(uint32_t result, bool run)> done);
+  // ReadDataBlock, Modify, ReadList and ForceState without waiting: `done`
+  // gets the result (and what was read) as Post tells its answers.
+  uint32_t PostReadDataBlock(uint16_t db, std::function<void(uint32_t result, const std::vector<uint8_t>& bytes)> done);
+  uint32_t PostModify(const std::vector<std::pair<Address, uint32_t>>& operands,
+                      std::function<void(uint32_t result)> done);
+  uint32_t PostReadList(const std::vector<Address>& operands,
+                        std::function<void(uint32_t result, const std::vector<ReadResult>& results)> done);
+  uint32_t AskForceState(std::function<void(uint32_t result, uint32_t forced)> done);
   uint32_t Diagnostics(std::vector<std::string>& lines);
   // Loads the project's online blocks into the controller again.
   uint32_t Download(std::string* problem);
@@ -141,6 +154,10 @@ class Connection {
   // Whether the oldest request has waited for its answer past the answer
   // deadline, asked without waiting: the controller is stopped or stuck.
   bool Overdue() const;
+  // Poll for a caller that waits for nobody: once the oldest request is
+  // overdue the connection is dropped and every request still waiting is
+  // told kOnlTimeout (the result then), as a call that waited would be.
+  uint32_t PollDue();
 
  private:
   Connection(int fd, Deadlines deadlines) : fd_(fd), deadlines_(deadlines) {}
@@ -148,7 +165,10 @@ class Connection {
   // Reads what has come; waits until `until` (monotonic ms) when `wait`.
   // False when the connection broke (dropped).
   bool Receive(uint64_t until, bool wait);
-  void Drop(bool tell);
+  void Drop(bool tell, uint32_t code = kOnlLost);
+  // Connects the socket (until the monotonic ms `until`) to a controller of
+  // the user's own: the descriptor, else the result.
+  static uint32_t ConnectSocket(const std::string& path, uint64_t until, int& fd);
   // Whether the controller said it is busy before it closed.
   bool BusyNotice();
 

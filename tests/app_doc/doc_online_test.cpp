@@ -970,7 +970,9 @@ TEST_F(DocOnlineTest, EveryWayIntoTheStatusDisplayConnectsWithoutHoldingTheWindo
     ASSERT_EQ(0, kill(controller_, SIGCONT));
     way.begin();
     ASSERT_TRUE(loop.Until([&] { return doc->IsStatusDisplayOn() != FALSE; })) << ::testing::PrintToString(boxes);
-    EXPECT_TRUE(way.followed());
+    // The control dialog follows once the controller's instance data block
+    // came, read beside the window as well.
+    EXPECT_TRUE(loop.Until(way.followed));
     EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
     ASSERT_TRUE(doc->OnToggleMonitor());
     EXPECT_FALSE(doc->IsStatusDisplayOn());
@@ -999,11 +1001,20 @@ TEST_F(DocOnlineTest, ForcedInputsShowInTheForceStateCommand) {
   // Released in the controller: known after the command.
   ASSERT_EQ(0, RunPlc({"unforce", "E0.0"}));
   EXPECT_EQ(0, doc->GetForceIndicator());
+  // The command asks without waiting: the answer comes with the passes of
+  // the document's status timer.
+  auto passesUntil = [&](int indicator) {
+    for (int i = 0; i < 500 && doc->GetForceIndicator() != indicator; ++i) {
+      doc->OnViewTimer(CTqDoc::kStatusTimer);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return doc->GetForceIndicator() == indicator;
+  };
   ASSERT_TRUE(doc->OnCmdMsg(kCmdCpuModeAction, CCmdTarget::Query::execute, nullptr));
-  EXPECT_EQ(1, doc->GetForceIndicator());
+  EXPECT_TRUE(passesUntil(1));
   ASSERT_EQ(0, RunPlc({"force", "E0.1=0"}));
   ASSERT_TRUE(doc->OnCmdMsg(kCmdCpuModeAction, CCmdTarget::Query::execute, nullptr));
-  EXPECT_EQ(0, doc->GetForceIndicator());
+  EXPECT_TRUE(passesUntil(0));
 
   // Forcing only for input bits.
   EXPECT_NE(0, RunPlc({"force", "A4.0=1"}));

@@ -907,6 +907,21 @@ class FramesTest : public app_main_fixture::EditorTest {
     return BoxGone(screen, title);
   }
   static constexpr const char* kBoxTitle = "Z9-Takro";
+  // The view menu's item before the last one: the sequencer's control
+  // dialog, opened or closed (a picture of the open menu as `picture`).
+  static void SequencerControlCommand(Screen& screen, Window main, const std::string& picture = {}) {
+    screen.Focus(main);
+    Settle();
+    screen.KeyWith(XK_Alt_L, XK_a);
+    Settle();
+    screen.Key(XK_End);
+    screen.Key(XK_Up);
+    Settle();
+    if (!picture.empty()) {
+      EXPECT_TRUE(screen.Save(Artifact(picture)));
+    }
+    screen.Key(XK_Return);
+  }
   // Waits until the box of that title has gone once answered; false when
   // it stays.
   static bool BoxGone(Screen& screen, const std::string& title) {

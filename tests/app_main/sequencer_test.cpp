@@ -36,15 +36,7 @@ TEST_F(SequencerTest, TheControlDialogDrivesTheSequencerOfTheRunningController) 
   ASSERT_EQ(1, Row(kRowAuto)) << "the controller starts in automatic mode";
 
   // The view menu's item before the last one opens the dialog.
-  screen.Focus(online.main);
-  Settle();
-  screen.KeyWith(XK_Alt_L, XK_a);
-  Settle();
-  screen.Key(XK_End);
-  screen.Key(XK_Up);
-  Settle();
-  EXPECT_TRUE(screen.Save(Artifact("sequencer_menu")));
-  screen.Key(XK_Return);
+  SequencerControlCommand(screen, online.main, "sequencer_menu");
   Window dialog = 0;
   Display* dpy = XOpenDisplay(display_.c_str());
   ASSERT_NE(nullptr, dpy);

@@ -60,6 +60,29 @@ class StoppedControllerTest : public FramesTest {
     return screen.CountColour(rgb, a.x, a.y + a.height - 22, a.width, 22);
   }
   static int GreenInStatusBar(Screen& screen, Window main) { return InStatusBar(screen, main, kGreen); }
+  // Raises the top-level window that holds `w` (its window manager's frame).
+  static void RaiseTopLevel(Display* dpy, Window w) {
+    Window top = w;
+    for (;;) {
+      Window root = 0, parent = 0, *children = nullptr;
+      unsigned count = 0;
+      if (!XQueryTree(dpy, top, &root, &parent, &children, &count)) break;
+      if (children) XFree(children);
+      if (parent == 0 || parent == root) break;
+      top = parent;
+    }
+    XRaiseWindow(dpy, top);
+    XFlush(dpy);
+  }
+  // The slowest answer of the window while it is asked again and again
+  // until a box of the editor's title shows (or ten seconds passed).
+  static std::chrono::milliseconds SlowestUntilBox(Screen& screen) {
+    std::chrono::milliseconds slowest{0};
+    const auto from = std::chrono::steady_clock::now();
+    while (screen.FindTopLevelNamed(kBoxTitle) == 0 && std::chrono::steady_clock::now() - from < std::chrono::seconds(10))
+      slowest = std::max(slowest, RoundTrip());
+    return slowest;
+  }
 };
 
 TEST_F(StoppedControllerTest, TheWindowAnswersAStoppedControllerAndTellsItsLossOnce) {
@@ -199,6 +222,81 @@ TEST_F(StoppedControllerTest, SwitchedOnAgainstAStoppedControllerTheWindowWaitsF
   EXPECT_EQ(0, CloseAnsweringBoxes(screen, main, online.editor, {kStatusTitle, kBoxTitle}));
   const std::string err = app_main_fixture::ReadFile(online.editor.err);
   EXPECT_EQ(2u, app_main_fixture::Occurrences(err, kLateText)) << err;
+}
+
+// The sequencer's control dialog against a stopped controller: opened, it
+// reads the instance data block beside the window (the command shows
+// pressed meanwhile) and tells once that the controller did not answer; open,
+// its monitoring and a command the user gives wait for no answer either,
+// each failure told once in a box (pictures editor_stopped_sequencer*.png).
+TEST_F(StoppedControllerTest, TheSequencerDialogAndItsJobsWaitForNoStoppedController) {
+  if (display_.empty()) GTEST_SKIP() << "no display";
+  Screen screen(display_);
+  ASSERT_TRUE(screen.ok());
+  std::unique_ptr<Display, int (*)(Display*)> dpy(XOpenDisplay(display_.c_str()), XCloseDisplay);
+  ASSERT_NE(nullptr, dpy);
+  OnlineEditor online;
+  pid_t plc = 0;
+  ASSERT_NO_FATAL_FAILURE(StartWithController(screen, online, plc));
+  const Window main = online.main;
+  if (!screen.Click(online.button->first + 8, online.button->second + 7)) {
+    CloseEditor(screen, main, online.editor);
+    GTEST_SKIP() << "the display server takes no input from a test";
+  }
+  ASSERT_TRUE(ChartShowsActiveStep(screen, main)) << "the status display shows no active step";
+  auto dialog = [&] { return FindNamed(dpy.get(), DefaultRootWindow(dpy.get()), ": FB1,DB1", 0); };
+
+  // Stopped: the window answers while the instance data block is asked
+  // for; the deadline passed, one box tells it and no dialog opens.
+  ASSERT_EQ(0, ::kill(plc, SIGSTOP));
+  SequencerControlCommand(screen, main);
+  EXPECT_LT(RoundTrip(), kAnswerBound) << "opening the dialog waited for the stopped controller";
+  EXPECT_TRUE(screen.Save(Artifact("stopped_sequencer_reading")));
+  EXPECT_LT(SlowestUntilBox(screen), kAnswerBound) << "the window waited for the stopped controller";
+  EXPECT_NE(0u, WaitForBox(screen)) << "the instance data block that did not come is not told";
+  EXPECT_TRUE(screen.Save(Artifact("stopped_sequencer_box")));
+  EXPECT_TRUE(AnswerBox(screen));
+  Settle();
+  EXPECT_EQ(0u, screen.FindTopLevelNamed(kBoxTitle)) << "told more than once";
+  EXPECT_EQ(0u, dialog()) << "the dialog opened without its instance data block";
+
+  // Running again: the dialog opens. Stopped once more: its monitoring
+  // waits for no answer, and the deadline passed it is told once.
+  ASSERT_EQ(0, ::kill(plc, SIGCONT));
+  SequencerControlCommand(screen, main);
+  Window shown = 0;
+  ASSERT_TRUE(ShowsSoon(screen, [&] { return (shown = dialog()) != 0; })) << "the control dialog did not open";
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("stopped_sequencer_open")));
+  ASSERT_EQ(0, ::kill(plc, SIGSTOP));
+  EXPECT_LT(SlowestUntilBox(screen), kAnswerBound) << "the dialog's monitoring waited for the stopped controller";
+  EXPECT_TRUE(AnswerBox(screen, kBoxTitle, XK_Return, "stopped_sequencer_monitor"))
+      << "the monitoring that got no answer is not told";
+  Settle();
+  ASSERT_NE(0u, dialog()) << "the dialog closed";
+  // The main window came to the front with the box: the dialog is raised.
+  RaiseTopLevel(dpy.get(), shown);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("stopped_sequencer_monitor_told")));
+  EXPECT_EQ(0u, screen.FindTopLevelNamed(kBoxTitle)) << "the monitoring's failure is told more than once";
+
+  // MAN clicked (dialog units 12, 25 of the standard size): the job waits
+  // for no answer, its failure is told once.
+  const XWindowAttributes at = screen.Attributes(shown);
+  const bool shrunk = at.width < at.height * 3 / 2;
+  ASSERT_TRUE(screen.Click(at.x + static_cast<int>(12 * at.width / (shrunk ? 155.0 : 286.0)),
+                           at.y + static_cast<int>(25 * at.height / (shrunk ? 133.0 : 150.0))));
+  EXPECT_LT(RoundTrip(), kAnswerBound) << "the command waited for the stopped controller";
+  EXPECT_TRUE(screen.Save(Artifact("stopped_sequencer_command")));
+  EXPECT_LT(SlowestUntilBox(screen), kAnswerBound) << "the command's job waited for the stopped controller";
+  EXPECT_TRUE(AnswerBox(screen)) << "the command that got no answer is not told";
+  Settle();
+  EXPECT_EQ(0u, screen.FindTopLevelNamed(kBoxTitle)) << "the command's failure is told more than once";
+
+  ASSERT_EQ(0, ::kill(plc, SIGCONT));
+  CloseAnsweringBoxes(screen, main, online.editor, {kStatusTitle, kBoxTitle});
+  const std::string err = app_main_fixture::ReadFile(online.editor.err);
+  EXPECT_EQ(3u, app_main_fixture::Occurrences(err, kLateText)) << err;
 }
 
 }  // namespace frames_test

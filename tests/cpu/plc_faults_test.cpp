@@ -155,6 +155,22 @@ class PlcFaultsTest : public ovrin_run_test::OvrinRunTest {
 TEST_F(PlcFaultsTest, AStoppedControllerIsToldAndHoldsNobody) {
   ASSERT_NO_FATAL_FAILURE(StartController());
   ASSERT_EQ(0, kill(controller_, SIGSTOP));
+  // Begun without waiting (as the editor's window does): the greeting and a
+  // request wait in the stopped controller; polled past the answer
+  // deadline, the request is told once that no answer came in time.
+  std::unique_ptr<tk::onl::Connection> begun;
+  ASSERT_EQ(0u, tk::onl::Connection::Begin(socket_, begun, {500, 200}));
+  std::vector<uint32_t> told;
+  ASSERT_EQ(0u, begun->PostReadDataBlock(1, [&](uint32_t r, const std::vector<uint8_t>&) { told.push_back(r); }));
+  EXPECT_EQ(0u, begun->PollDue());
+  EXPECT_TRUE(told.empty());
+  while (begun->PollDue() == 0) {
+    pollfd p{begun->WaitHandle(), POLLIN, 0};
+    ::poll(&p, 1, 20);
+  }
+  EXPECT_EQ(std::vector<uint32_t>{tk::onl::kOnlTimeout}, told);
+  EXPECT_TRUE(begun->lost());
+  EXPECT_EQ(tk::onl::kOnlLost, begun->PollDue());
   // Twelve asking for the state and one starting another controller, all
   // at once.
   std::vector<std::unique_ptr<Program>> clients;

@@ -132,6 +132,21 @@ TEST_F(CpuModeTest, TwoDocumentsOfOneControllerShareOneModeUntilTheLastLeaves) {
   EXPECT_TRUE(first->StartForce(1));
   EXPECT_TRUE(first->StopForce());
   EXPECT_FALSE(first->IsForceActive());
+  // An input forced from elsewhere: the refresh asks without waiting for
+  // the answer, which the next passes take.
+  auto forceInput = [&](int value) {
+    std::unique_ptr<tk::onl::Connection> c;
+    return tk::onl::Connection::Open(socket, c, nullptr) == 0 && c->Force(0, 1, value) == 0;
+  };
+  ASSERT_TRUE(forceInput(1));
+  EXPECT_TRUE(first->RefreshForceState());
+  EXPECT_FALSE(first->IsForceActive()) << "the refresh waited for the controller's answer";
+  for (int i = 0; i < 50 && !first->IsForceActive(); ++i) Pass();
+  EXPECT_TRUE(first->IsForceActive());
+  ASSERT_TRUE(forceInput(-1));
+  EXPECT_TRUE(first->RefreshForceState());
+  for (int i = 0; i < 50 && first->IsForceActive(); ++i) Pass();
+  EXPECT_FALSE(first->IsForceActive());
 
   EXPECT_EQ(kCpuStateRun, first->GetCPUState());
   ASSERT_TRUE(controller->SetRun(false));

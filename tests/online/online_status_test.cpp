@@ -5,6 +5,7 @@
 // following the sequencer: active steps, valid transitions, the transition
 // criteria and operand values; a controller that dies is noticed.
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <chrono>
@@ -264,14 +265,26 @@ TEST_F(OnlineStatusTest, OnlineJobsReadAndWriteTheRunningControllerAndReportALos
   });
   CJobManager& jobs = CJobManager::Instance();
   JobDoneCounter client;
+  // The jobs wait for no answer: the messages are delivered once the
+  // controller's answer came to the job's connection.
+  auto delivered = [&](CJob& job) -> size_t {
+    for (int i = 0; i < 500; ++i) {
+      if (const size_t n = jobs.DeliverMessages()) return n;
+      tk::onl::Connection* link = job.GetConnection();
+      if (link == nullptr || link->lost()) return 0;
+      pollfd p{link->WaitHandle(), POLLIN, 0};
+      ::poll(&p, 1, 20);
+    }
+    return 0;
+  };
 
   // A single modify job writes at its start; its completion comes with
-  // the next delivery of the messages.
+  // the delivery of the messages once the controller answered.
   CModifyJob write(CJob::kSingle, &client);
   write.AddOperand(std::make_unique<COnlineOperand>("MW10", 42));
   ASSERT_TRUE(write.OpenConnection(socket));
   ASSERT_TRUE(write.Start());
-  EXPECT_EQ(1u, jobs.DeliverMessages());
+  EXPECT_EQ(1u, delivered(write));
   EXPECT_EQ(1, client.done);
   EXPECT_EQ(CJob::kStateStopped, write.GetState());
 
@@ -286,7 +299,7 @@ TEST_F(OnlineStatusTest, OnlineJobsReadAndWriteTheRunningControllerAndReportALos
   EXPECT_EQ(0u, jobs.DeliverMessages()) << "nothing before the idle pass";
   jobs.RunPendingJobs();
   EXPECT_EQ(CJob::kStateTriggered, read.GetState());
-  EXPECT_EQ(1u, jobs.DeliverMessages());
+  EXPECT_EQ(1u, delivered(read));
   EXPECT_EQ(2, client.done);
   EXPECT_TRUE(read.GetOperand(0)->IsValid());
   EXPECT_EQ(42u, read.GetOperand(0)->GetValue());
@@ -295,7 +308,7 @@ TEST_F(OnlineStatusTest, OnlineJobsReadAndWriteTheRunningControllerAndReportALos
   EXPECT_EQ(1u, jobs.PendingCount()) << "queued again";
   Set("E0.0=1");
   jobs.RunPendingJobs();
-  jobs.DeliverMessages();
+  delivered(read);
   EXPECT_EQ(1u, read.GetOperand(1)->GetValue());
   // A new operand stops the triggered job; its next start makes a new host
   // job for all three.
@@ -306,7 +319,7 @@ TEST_F(OnlineStatusTest, OnlineJobsReadAndWriteTheRunningControllerAndReportALos
   ASSERT_TRUE(read.Start());
   EXPECT_NE(firstHostJob, read.GetHostJob());
   jobs.RunPendingJobs();
-  jobs.DeliverMessages();
+  delivered(read);
   EXPECT_TRUE(read.GetOperand(2)->IsValid());
 
   // The CPU jobs of a shared connection: the state job reads RUN; the

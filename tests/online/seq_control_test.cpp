@@ -5,6 +5,7 @@
 #include "online/seq_control.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -283,6 +284,60 @@ TEST_F(SeqControlTest, WithoutAccessRightsOrAControllerNothingIsWrittenOrLogged)
   EXPECT_FALSE(seq->IsJobRunning());
   EXPECT_GE(boxes.size(), 1u);
   EXPECT_TRUE(doc.logged.empty());
+}
+
+TEST_F(SeqControlTest, AStoppedControllerHoldsNoCallAndEachFailureIsToldOnce) {
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  // Read beside the caller from the running controller: the controller
+  // made of it knows the mode the block was in before any monitoring.
+  {
+    CInstDBReading running(socket, kDb);
+    ASSERT_TRUE(Until([&] { return running.Poll(); }));
+    ASSERT_EQ(0u, running.Result());
+    CTqController read(doc, running.Image());
+    ASSERT_TRUE(read.IsValid());
+    EXPECT_TRUE(read.IsModeRowSet(kRowAuto));
+    EXPECT_FALSE(read.IsModeRowSet(kRowMan));
+    EXPECT_EQ(0, read.GetMonitorAnswers());
+  }
+  ASSERT_TRUE(seq->SetMonitor(0));
+  ASSERT_TRUE(Until([&] { return seq->GetMonitorAnswers() > 0; }));
+  ASSERT_EQ(0, ::kill(controller, SIGSTOP));
+
+  // The instance data block asked for: nothing has come when the call
+  // returns; the deadline passed, the reading fails as not answered in time.
+  CInstDBReading reading(socket, kDb);
+  EXPECT_FALSE(reading.Poll());
+  EXPECT_TRUE(Until([&] { return reading.Poll(); }));
+  EXPECT_EQ(tk::onl::kOnlTimeout, reading.Result());
+  EXPECT_TRUE(reading.Image().empty());
+
+  // Two commands: the first is under way when the call returns, nothing is
+  // told yet; it fails once, the one behind it is not sent, nothing logged.
+  boxes.clear();
+  ASSERT_TRUE(seq->SetMode(1));
+  ASSERT_TRUE(seq->SetHalt(TRUE));
+  EXPECT_TRUE(seq->IsJobRunning());
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+  ASSERT_TRUE(Idle());
+  ASSERT_EQ(1u, boxes.size());
+  EXPECT_NE(std::string::npos, boxes[0].find("FFDE0065")) << "not told as not answered in time: " << boxes[0];
+  EXPECT_EQ(0u, seq->QueuedCount());
+  EXPECT_TRUE(doc.logged.empty());
+  // The monitoring does not come back by itself to fail again.
+  const int answers = seq->GetMonitorAnswers();
+  CJobManager::Instance().RunPendingJobs();
+  CJobManager::Instance().DeliverMessages();
+  EXPECT_EQ(1u, boxes.size());
+
+  // Running again: the next command goes through, the monitoring follows.
+  ASSERT_EQ(0, ::kill(controller, SIGCONT));
+  ASSERT_TRUE(seq->SetMode(1));
+  ASSERT_TRUE(Idle());
+  EXPECT_EQ(1, Row(kRowMan));
+  EXPECT_EQ(std::vector<std::string>{"MAN=1"}, doc.logged);
+  EXPECT_TRUE(Until([&] { return seq->GetMonitorAnswers() > answers; }));
+  EXPECT_EQ(1u, boxes.size());
 }
 
 }  // namespace seq_control_test
