@@ -81,11 +81,12 @@ function(tk_test_pch_target)
   target_precompile_headers(tk_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h> <string> <vector> <map> <memory>)
 endfunction()
 
-# tk_add_test_suite(name [GUI] SOURCES ... LIBS ...): one gtest executable per
-# folder, one ctest entry per test suite (`<name>.<Suite>`). GUI: the suite
-# runs on the shared virtual X server.
+# tk_add_test_suite(name [GUI] [CHUNK n] SOURCES ... LIBS ...): one gtest
+# executable per folder, one ctest entry per test suite (`<name>.<Suite>`).
+# GUI: the suite runs on the shared virtual X server. CHUNK: a suite of more
+# than n tests runs as several entries of at most n (`<name>.<Suite>.<k>`).
 function(tk_add_test_suite name)
-  cmake_parse_arguments(A "GUI" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "GUI" "CHUNK" "SOURCES;LIBS" ${ARGN})
   add_executable(test_${name} ${A_SOURCES})
   target_link_libraries(test_${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main tk_options)
   target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR})
@@ -116,13 +117,17 @@ function(tk_add_test_suite name)
   if(A_GUI)
     set(executor ${TK_XDISPLAY_RUN})
   endif()
+  set(chunk 0)
+  if(A_CHUNK)
+    set(chunk ${A_CHUNK})
+  endif()
   # The suites are listed when the program is linked; until then ctest shows
   # the program as not built.
   set(suites ${CMAKE_CURRENT_BINARY_DIR}/test_${name}_suites.cmake)
   set(include ${CMAKE_CURRENT_BINARY_DIR}/test_${name}_include.cmake)
   add_custom_command(TARGET test_${name} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -D EXE=$<TARGET_FILE:test_${name}> -D PREFIX=${name} -D OUT=${suites}
-            "-D EXECUTOR=${executor}" "-D PROPS=${props}" -P ${PROJECT_SOURCE_DIR}/cmake/gtest_suites.cmake
+            "-D EXECUTOR=${executor}" "-D PROPS=${props}" -D CHUNK=${chunk} -P ${PROJECT_SOURCE_DIR}/cmake/gtest_suites.cmake
     VERBATIM)
   file(WRITE ${include}
     "if(EXISTS [==[${suites}]==])\n"

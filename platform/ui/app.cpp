@@ -316,6 +316,7 @@ int CWinApp::Run(int argc, char** argv) {
     auto* wxapp = static_cast<TkWxApp*>(wxTheApp);
     if (wxapp->CallOnInit()) {
       wxapp->OnRun();
+      tk::ui::EndInputSync();
       code = ExitInstance();
     }
     if (m_pMainWnd) m_pMainWnd->DestroyWindow();

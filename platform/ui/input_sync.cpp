@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <string>
 
 #include "platform/ui/message_queue.h"
@@ -239,6 +240,13 @@ void InstallInputSync() {
   // A drawn frame shows the final state: no fading between states.
   if (void* settings = gtk.settingsGetDefault())
     gtk.objectSet(settings, "gtk-enable-animations", 0, static_cast<void*>(nullptr));
+}
+
+void EndInputSync() {
+  if (g_state == nullptr) return;
+  State* state = std::exchange(g_state, nullptr);
+  XDestroyWindow(state->dpy, state->window);
+  XFlush(state->dpy);
 }
 
 bool AnswerInputSyncWhenIdle() {

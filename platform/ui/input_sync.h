@@ -19,5 +19,9 @@ void InstallInputSync();
 // From the idle handler, after posted messages and idle work: answers a
 // pending request when nothing is left to do; true when it answered one.
 bool AnswerInputSyncWhenIdle();
+// When the program has left its event loop: its window goes, so that a
+// driver waiting for an answer sees the program answers nothing more
+// (the rest of its ending may take long, a leak check among it).
+void EndInputSync();
 
 }  // namespace tk::ui

@@ -10,7 +10,9 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -79,11 +81,47 @@ inline Child Spawn(const std::string& program, const std::vector<std::string>& a
   return c;
 }
 
+// The names of the windows shown on the test's display, one per line
+// (shown_windows.cpp).
+std::string ShownWindowNames();
+
+// A started program that does not end when it should: what it shows and
+// where its threads wait (when a debugger is there) go to the test's
+// output, then it is killed.
+inline void ReportAndKillHungChild(pid_t pid) {
+  std::fprintf(stderr, "--- program %d did not end; windows shown:\n%s", static_cast<int>(pid),
+               ShownWindowNames().c_str());
+  if (::access("/usr/bin/gdb", X_OK) == 0) {
+    const std::string target = std::to_string(pid);
+    const char* argv[] = {"/usr/bin/gdb", "-p", target.c_str(), "-batch", "-ex", "thread apply all bt 25", nullptr};
+    pid_t gdb = -1;
+    if (posix_spawn(&gdb, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ) == 0) {
+      int ignored = 0;
+      waitpid(gdb, &ignored, 0);
+    }
+  }
+  ::kill(pid, SIGKILL);
+}
+
+// Waits for a started program to end. One that has not ended after three
+// minutes hangs (the slowest ending, under the sanitizers on a loaded
+// machine, takes seconds): reported, killed, and the case fails.
 inline Result Collect(const Child& c) {
   Result r;
   int status = 0;
-  if (c.pid > 0 && waitpid(c.pid, &status, 0) == c.pid)
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  if (c.pid > 0) {
+    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, c.pid, 0));
+    if (fd >= 0) {
+      pollfd ended{fd, POLLIN, 0};
+      if (::poll(&ended, 1, 180000) == 0) {
+        ADD_FAILURE() << "the program " << c.pid << " did not end";
+        ReportAndKillHungChild(c.pid);
+      }
+      ::close(fd);
+    }
+    if (waitpid(c.pid, &status, 0) == c.pid)
+      r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
   r.out = ReadFile(c.out);
   r.err = ReadFile(c.err);
   return r;
