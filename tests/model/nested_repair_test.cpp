@@ -42,15 +42,20 @@ class NestedRepairTest : public ModelTest {
     Link(o0, s2);
     Link(s2, t9);
     Link(t9, Block()->Create<CPitTransition>(&doc, nullptr));
+    steps = {s1, s2};
+    transitions = {t9};
     CNode* tops[3] = {n0, n1, b1};
     for (int i = 0; i < 3; ++i) {
       auto* t = Block()->Create<CTransition>(&doc, nullptr, nullptr, i + 1);
+      transitions.push_back(t);
       Link(tops[i], t);
       std::string e = arrive[i];
       Link(t, e == "I0" ? i0 : e == "I1" ? i1 : o1);
     }
     return chain;
   }
+
+  std::vector<CNode*> steps, transitions;
 };
 
 TEST_F(NestedRepairTest, ColumnsBelowTwoBeginRowsAreSortedOrReported) {
@@ -91,6 +96,17 @@ TEST_F(NestedRepairTest, ColumnsBelowTwoBeginRowsAreSortedOrReported) {
       }
     }
   }
+}
+
+// The import check reaches the repair as well: the crossed columns are put
+// in place and no import message is recorded.
+TEST_F(NestedRepairTest, TheImportCheckRepairsCrossedRows) {
+  const char* const crossed[3] = {"I0", "O1", "I1"};
+  CTakroNet* chain = Build(crossed);
+  const size_t before = Block()->GetImportMessages().size();
+  EXPECT_EQ(0, chain->CheckImported(steps, transitions));
+  EXPECT_EQ(before, Block()->GetImportMessages().size());
+  EXPECT_EQ("S1 AB AB T1 AE AB T3 AE AE AB T2 AE S2 T9 END", Describe(Walk(chain)));
 }
 
 // Follows a column down; every row of begins must have its columns arrive,
