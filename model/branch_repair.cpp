@@ -85,7 +85,7 @@ bool CBranchRepair::SwapEnds() {
     if (!b.end) continue;
     for (CNode* left = b.end->m_left; left; left = left->m_left) {
       if (left->m_rail >= b.end->m_rail) continue;
-      if (!Swap(left, b.end)) return swapped;
+      if (!Swap(left, b.end, true)) return swapped;
       std::swap(left->m_rail, b.end->m_rail);
       swapped = true;
     }
@@ -93,17 +93,21 @@ bool CBranchRepair::SwapEnds() {
   return swapped;
 }
 
-bool CBranchRepair::Swap(CNode* a, CNode* b) {
-  if (a == m_swapB && b == m_swapA) {
-    m_msg = kMsgBranchMismatch;  // would undo the previous swap
+bool CBranchRepair::Swap(CNode* a, CNode* b, bool atEnds) {
+  // Either way round, swapping the pair again undoes the previous swap.
+  if ((a == m_swapB && b == m_swapA) || (a == m_swapA && b == m_swapB)) {
+    m_msg = kMsgBranchMismatch;
     return false;
   }
-  CNode* pa = a->m_pred;
-  CNode* pb = b->m_pred;
-  a->m_pred = pb;
-  b->m_pred = pa;
-  if (pa) pa->m_succ = b;
-  if (pb) pb->m_succ = a;
+  // At ends the nodes trade predecessors, at begins successors.
+  CNode* CNode::*link = atEnds ? &CNode::m_pred : &CNode::m_succ;
+  CNode* CNode::*back = atEnds ? &CNode::m_succ : &CNode::m_pred;
+  CNode* la = a->*link;
+  CNode* lb = b->*link;
+  a->*link = lb;
+  b->*link = la;
+  if (la) la->*back = b;
+  if (lb) lb->*back = a;
   m_swapA = a;
   m_swapB = b;
   m_changed = true;
@@ -141,7 +145,10 @@ CNode* CBranchRepair::CheckRow(CNode* begin, int depth) {
       // A later column that arrives at another end than its place in the
       // row: the columns are crossed higher up, at a begin row.
       if (leftmost && expected && end != expected && Matches(begin, end)) {
-        SwapBegins(leftmost, matched);
+        // The column that arrived at this row's end belongs to the other
+        // row: the two columns trade places at their begins. Without such
+        // a column, the row of begins above is swapped.
+        if (!SwapCrossedColumns(b, expected)) SwapBegins(leftmost, matched);
       } else if (!leftmost && end->m_left && Matches(begin, end)) {
         // The first column arrived inside a row: its place there counts.
         std::size_t place = 0;
@@ -159,6 +166,43 @@ CNode* CBranchRepair::CheckRow(CNode* begin, int depth) {
   if (m_msg || m_changed) return nullptr;
   if (expected) m_msg = kMsgBranchMismatch;  // ends that no column reached
   return leftmost && m_msg == 0 ? leftmost->m_succ : nullptr;
+}
+
+CNode* CBranchRepair::ColumnTop(CNode* end) {
+  // Up from the end: every end passed opens a row that a begin above closes
+  // again; the begin left over tops the column.
+  std::size_t count = 1;
+  std::unordered_set<CNode*> seen;
+  for (CNode* n = end->m_pred; n && seen.insert(n).second;) {
+    if (n->IsBranchEnd()) {
+      ++count;
+    } else if (n->IsBranchBegin()) {
+      if (--count == 0) return n;
+      // The row is passed: on above its leftmost begin.
+      n = n->GetFirstSibling();
+    }
+    n = n->m_pred;
+  }
+  return nullptr;
+}
+
+bool CBranchRepair::Above(const CNode* upper, CNode* node) {
+  std::unordered_set<CNode*> seen;
+  for (CNode* n = node; n && seen.insert(n).second;) {
+    if (n == upper) return true;
+    // A right begin hangs below the leftmost begin of its row.
+    n = n->m_pred ? n->m_pred : n->IsBranchBegin() ? n->GetFirstSibling() : nullptr;
+  }
+  return false;
+}
+
+bool CBranchRepair::SwapCrossedColumns(CNode* begin, CNode* expected) {
+  CNode* other = expected->m_pred ? ColumnTop(expected) : nullptr;
+  if (!other || other == begin || other->GetType() != begin->GetType()) return false;
+  // Neither column may hold the other.
+  if (Above(other, begin) || Above(begin, other)) return false;
+  Swap(begin, other, false);
+  return true;
 }
 
 void CBranchRepair::SwapBegins(CNode* leftmostEnd, size_t place) {
@@ -181,17 +225,5 @@ void CBranchRepair::SwapBegins(CNode* leftmostEnd, size_t place) {
     m_msg = kMsgBranchMismatch;
     return;
   }
-  if (begin == m_swapB && right == m_swapA) {
-    m_msg = kMsgBranchMismatch;  // would undo the previous swap
-    return;
-  }
-  CNode* sb = begin->m_succ;
-  CNode* sr = right->m_succ;
-  begin->m_succ = sr;
-  right->m_succ = sb;
-  if (sr) sr->m_pred = begin;
-  if (sb) sb->m_pred = right;
-  m_swapA = begin;
-  m_swapB = right;
-  m_changed = true;
+  Swap(begin, right, false);
 }

@@ -29,10 +29,21 @@ class CBranchRepair {
   int CollectPath(CNode* start, int depth);
   void Mark();
   bool SwapEnds();
-  bool Swap(CNode* a, CNode* b);
+  // Swaps the columns above two ends, or below two begins; false (and
+  // kMsgBranchMismatch) when that would undo the previous swap.
+  bool Swap(CNode* a, CNode* b, bool atEnds);
   // Swaps the columns of the begin found above the row of ends at which a
   // column arrived out of place; ends the nesting check.
   void SwapBegins(CNode* leftmostEnd, std::size_t place);
+  // A column of a row of begins that arrived at an end of another row,
+  // while the end it should reach is reached from elsewhere: the column
+  // reaching that end swaps places with it at the begins. False when no
+  // such column exists or one column holds the other.
+  bool SwapCrossedColumns(CNode* begin, CNode* expected);
+  // The begin at the top of the column that arrives at the end.
+  static CNode* ColumnTop(CNode* end);
+  // Whether `upper` lies on the way up from the node.
+  static bool Above(const CNode* upper, CNode* node);
   // Checks that every column of the row of begins arrives at its own end
   // row in order; answers the node below the branch.
   CNode* CheckRow(CNode* begin, int depth);

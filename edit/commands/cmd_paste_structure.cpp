@@ -345,10 +345,11 @@ bool CExtendStructure::RemovePair(CNode* n) {
   return true;
 }
 
-// A placeholder whose path between a begin piece and an end piece holds
-// nothing but placeholders, where the branch delete allows taking the path
-// out: the path goes with its begin and end pieces, and a piece left alone
-// in its row goes as well (the branch closes to a plain sequence).
+// A placeholder whose path below a begin piece holds nothing but
+// placeholders down to an end piece or to the open bottom of the fragment,
+// where the branch delete allows taking the path out: the path goes with
+// its begin piece and its end piece, and a piece left alone in its row goes
+// as well (the branch closes to a plain sequence).
 bool CExtendStructure::RemovePath(CNode* n) {
   CNode* begin = FindBranchBeginOf(n);
   if (!begin || !CanDeleteBranchAt(begin) || !Pasted(begin)) return false;
@@ -359,7 +360,7 @@ bool CExtendStructure::RemovePath(CNode* n) {
     if (!IsPlaceholder(end)) return false;
     path.push_back(end);
   }
-  if (!end || path.empty() || !Pasted(end)) return false;
+  if (path.empty() || (end && (end->GetType() != endKind || !Pasted(end)))) return false;
   std::vector<CNode*> gone = path;
   if (!begin->m_left && begin->m_succ && begin->m_right)
     begin->Remove(kRemoveHandAbove);
@@ -371,6 +372,13 @@ bool CExtendStructure::RemovePath(CNode* n) {
     other->Remove(kRemovePred | kRemoveSucc);
     gone.push_back(other);
   }
+  if (end) RemoveEndPiece(end, gone);
+  for (CNode* g : gone) g->m_pred = g->m_succ = g->m_left = g->m_right = nullptr;
+  for (CNode* g : gone) Drop(g);
+  return true;
+}
+
+void CExtendStructure::RemoveEndPiece(CNode* end, std::vector<CNode*>& gone) {
   if (!end->m_left && end->m_right && end->m_pred)
     end->Remove(kRemoveHandBelow);
   else
@@ -381,9 +389,6 @@ bool CExtendStructure::RemovePath(CNode* n) {
     piece->Remove(kRemovePred | kRemoveSucc);
     gone.push_back(piece);
   }
-  for (CNode* g : gone) g->m_pred = g->m_succ = g->m_left = g->m_right = nullptr;
-  for (CNode* g : gone) Drop(g);
-  return true;
 }
 
 BOOL CExtendStructure::Extend(BOOL completeEnds) {

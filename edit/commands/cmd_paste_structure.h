@@ -110,6 +110,9 @@ class CExtendStructure : public IExtendStructure {
   bool MergeBelowBegin(CNode* node);
   bool RemovePair(CNode* node);
   bool RemovePath(CNode* node);
+  // Takes the end piece of a removed path out of its row (with a piece
+  // left alone there) and adds what goes to `gone`.
+  void RemoveEndPiece(CNode* end, std::vector<CNode*>& gone);
   BOOL PrependKind(int nodeType, int beginType, bool (*needs)(const CNode*));
   BOOL AppendKind(int nodeType);
   void MoveToFront(CNode* node);

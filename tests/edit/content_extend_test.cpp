@@ -12,6 +12,7 @@
 #include "model/block.h"
 #include "model/model_factory.h"
 #include "model/step.h"
+#include "model/transition.h"
 #include "model/node.h"
 #include "tests/edit/paste_support.h"
 
@@ -108,18 +109,35 @@ std::vector<CLObject*> BranchWithPlaceholders(CPasteDoc& doc, const std::vector<
   return objects;
 }
 
-// A path of nothing but a placeholder goes with its begin and end pieces;
-// when one path is left the branch closes to a plain sequence.
+// The begin row of the simultaneous branch below transition 9 of the
+// branches chart with its three steps, without the end row: every path
+// ends open at the bottom of the fragment.
+std::vector<CLObject*> OpenBranchWithPlaceholders(CPasteDoc& doc, const std::vector<int>& placeholders) {
+  for (int number : placeholders) doc.GetBlock()->FindNode(0, number)->SetDeleted(TRUE);
+  std::vector<CLObject*> objects;
+  CNode* begin = Trans(doc, 9)->m_succ;
+  for (CNode* b = begin; b; b = b->m_right) objects.push_back(b);
+  for (CNode* b = begin; b; b = b->m_right) objects.push_back(b->m_succ);
+  return objects;
+}
+
+// A path of nothing but placeholders goes with its begin piece and its end
+// piece, or ends at the open bottom of the fragment; when one path is left
+// the branch closes to a plain sequence.
 TEST_F(ContentExtend, PlaceholderPathsLeaveTheBranch) {
   struct Case {
+    bool open;  // the fragment without the end row and the transition below
     std::vector<int> placeholders;
     const char* shape;  // of the linear chart after the paste before step 3
   };
   const Case cases[] = {
-      {{}, "S1 T1 S2 T2 P(S9 | S10 | S11) T10 S3 T3 S4 T4 J1"},
-      {{11}, "S1 T1 S2 T2 P(S9 | S10) T10 S3 T3 S4 T4 J1"},
-      {{9}, "S1 T1 S2 T2 P(S10 | S11) T10 S3 T3 S4 T4 J1"},
-      {{10, 11}, "S1 T1 S2 T2 S9 T10 S3 T3 S4 T4 J1"},
+      {false, {}, "S1 T1 S2 T2 P(S9 | S10 | S11) T10 S3 T3 S4 T4 J1"},
+      {false, {11}, "S1 T1 S2 T2 P(S9 | S10) T10 S3 T3 S4 T4 J1"},
+      {false, {9}, "S1 T1 S2 T2 P(S10 | S11) T10 S3 T3 S4 T4 J1"},
+      {false, {10, 11}, "S1 T1 S2 T2 S9 T10 S3 T3 S4 T4 J1"},
+      {true, {10, 11}, "S1 T1 S2 T2 S9 T5* S3 T3 S4 T4 J1"},
+      {true, {9, 10}, "S1 T1 S2 T2 S11 T5* S3 T3 S4 T4 J1"},
+      {true, {9, 11}, "S1 T1 S2 T2 S10 T5* S3 T3 S4 T4 J1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shape);
@@ -127,7 +145,9 @@ TEST_F(ContentExtend, PlaceholderPathsLeaveTheBranch) {
     Build("branches", from);
     Build("linear", to);
     SetActiveModelDoc(&from);
-    ASSERT_EQ(CopyChartObjects(to.store, &from, BranchWithPlaceholders(from, c.placeholders)), 1);
+    const std::vector<CLObject*> fragment = c.open ? OpenBranchWithPlaceholders(from, c.placeholders)
+                                                   : BranchWithPlaceholders(from, c.placeholders);
+    ASSERT_EQ(CopyChartObjects(to.store, &from, fragment), 1);
     SetActiveModelDoc(&to);
     const std::string before = Source(to);
     const size_t nodes = to.GetBlock()->GetNodeCount();
@@ -149,13 +169,17 @@ TEST_F(ContentExtend, PlaceholderPathsLeaveTheBranch) {
   }
 }
 
-// A simultaneous begin whose first path is only a placeholder step down to
-// a nested begin: with a nested begin of the same kind the nested row takes
-// the outer begin's place and the outer row's other pieces join it; with
-// one of the other kind everything stays as pasted.
+// A begin whose first path is only a placeholder down to a nested begin:
+// with a nested begin of the same kind the nested row takes the outer
+// begin's place and the outer row's other pieces join it; with one of the
+// other kind everything stays as pasted (a row never mixes the two kinds).
 TEST_F(ContentExtend, PlaceholderPathDownToABeginOfTheSameKindMergesTheRows) {
-  for (int nestedKind : {kTypeSimBegin, kTypeAltBegin}) {
-    SCOPED_TRACE(nestedKind);
+  const std::pair<int, int> kinds[] = {{kTypeSimBegin, kTypeSimBegin},
+                                       {kTypeSimBegin, kTypeAltBegin},
+                                       {kTypeAltBegin, kTypeAltBegin},
+                                       {kTypeAltBegin, kTypeSimBegin}};
+  for (auto [outerKind, nestedKind] : kinds) {
+    SCOPED_TRACE(std::to_string(outerKind) + " above " + std::to_string(nestedKind));
     CPasteDoc doc;
     Build("linear", doc);
     CBlock* block = doc.GetBlock();
@@ -173,10 +197,14 @@ TEST_F(ContentExtend, PlaceholderPathDownToABeginOfTheSameKindMergesTheRows) {
       left->m_right = right;
       right->m_left = left;
     };
-    CNode* outer = begin(kTypeSimBegin);
-    CNode* outerRight = begin(kTypeSimBegin);
+    CNode* outer = begin(outerKind);
+    CNode* outerRight = begin(outerKind);
     row(outer, outerRight);
-    CNode* placeholder = step(50, outer);
+    // Alternative paths start with a transition.
+    CNode* placeholder = outerKind == kTypeAltBegin
+                             ? static_cast<CNode*>(block->Create<CTransition>(&doc, nullptr, outer, 50, TRUE, FALSE))
+                             : step(50, outer);
+    outer->m_succ = placeholder;
     placeholder->SetDeleted(TRUE);
     CNode* nested = begin(nestedKind);
     CNode* nestedRight = begin(nestedKind);
@@ -195,7 +223,7 @@ TEST_F(ContentExtend, PlaceholderPathDownToABeginOfTheSameKindMergesTheRows) {
     CExtendStructure extend(objects, names, &doc);
     ASSERT_TRUE(extend.Scan());
     EXPECT_TRUE(extend.Extend(FALSE));
-    if (nestedKind == kTypeSimBegin) {
+    if (nestedKind == outerKind) {
       EXPECT_EQ(objects.size(), 6u);
       EXPECT_EQ(std::count(objects.begin(), objects.end(), outer), 0);
       EXPECT_EQ(std::count(objects.begin(), objects.end(), placeholder), 0);

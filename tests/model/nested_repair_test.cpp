@@ -42,15 +42,20 @@ class NestedRepairTest : public ModelTest {
     Link(o0, s2);
     Link(s2, t9);
     Link(t9, Block()->Create<CPitTransition>(&doc, nullptr));
+    steps = {s1, s2};
+    transitions = {t9};
     CNode* tops[3] = {n0, n1, b1};
     for (int i = 0; i < 3; ++i) {
       auto* t = Block()->Create<CTransition>(&doc, nullptr, nullptr, i + 1);
+      transitions.push_back(t);
       Link(tops[i], t);
       std::string e = arrive[i];
       Link(t, e == "I0" ? i0 : e == "I1" ? i1 : o1);
     }
     return chain;
   }
+
+  std::vector<CNode*> steps, transitions;
 };
 
 TEST_F(NestedRepairTest, ColumnsBelowTwoBeginRowsAreSortedOrReported) {
@@ -63,9 +68,13 @@ TEST_F(NestedRepairTest, ColumnsBelowTwoBeginRowsAreSortedOrReported) {
   const char* ordered = "S1 AB AB T1 AE AB T2 AE AE AB T3 AE S2 T9 END";
   const Case cases[] = {
       {"in order", {"I0", "I1", "O1"}, 0, ordered},
-      // Crossed between the inner and the outer row: the swap at the outer
-      // begins cannot sort them, and the repair gives up.
-      {"inner right column and outer right column crossed", {"I0", "O1", "I1"}, 7115, ""},
+      // Crossed between the inner and the outer row: the two columns trade
+      // places at their begins.
+      {"inner right column and outer right column crossed", {"I0", "O1", "I1"}, 0,
+       "S1 AB AB T1 AE AB T3 AE AE AB T2 AE S2 T9 END"},
+      // The end sort first moves the inner row's first column into the
+      // outer row; the rows cannot be told apart after that.
+      {"all three crossed", {"O1", "I0", "I1"}, 7115, ""},
       {"inner columns crossed", {"I1", "I0", "O1"}, 0, ordered},
       {"two columns at one end", {"I0", "I0", "O1"}, 7115, ""},
   };
@@ -87,6 +96,17 @@ TEST_F(NestedRepairTest, ColumnsBelowTwoBeginRowsAreSortedOrReported) {
       }
     }
   }
+}
+
+// The import check reaches the repair as well: the crossed columns are put
+// in place and no import message is recorded.
+TEST_F(NestedRepairTest, TheImportCheckRepairsCrossedRows) {
+  const char* const crossed[3] = {"I0", "O1", "I1"};
+  CTakroNet* chain = Build(crossed);
+  const size_t before = Block()->GetImportMessages().size();
+  EXPECT_EQ(0, chain->CheckImported(steps, transitions));
+  EXPECT_EQ(before, Block()->GetImportMessages().size());
+  EXPECT_EQ("S1 AB AB T1 AE AB T3 AE AE AB T2 AE S2 T9 END", Describe(Walk(chain)));
 }
 
 // Follows a column down; every row of begins must have its columns arrive,
@@ -137,13 +157,14 @@ bool SomeEndOrderValid(CNode* head, const std::vector<std::vector<CNode*>>& rows
 // Exhaustive over small charts: an outer row of two or three columns, a
 // nested row of two at the top of one of them, the nested ends leading into
 // any outer end, and the columns arriving at the free ends in every order.
-// The repair succeeds exactly when some order of the arrivals within the
-// rows of ends is valid, and leaves a valid chart. Each row of begins keeps
-// its columns: a column swap at a row of begins can be replaced by one at
-// the row of ends its columns lead to, and the ends are sorted first.
-TEST_F(ModelTest, RepairSucceedsExactlyWhenTheEndRowsCanBeOrdered) {
+// The repair sorts the ends within their rows, and a column that arrives at
+// the row of another branch trades places at the begins with the column
+// that arrives where it belongs. A repaired chart is valid and keeps every
+// column; a rejected one has no valid order within its rows of ends.
+TEST_F(ModelTest, RepairedChartsAreValidAndRejectedOnesCannotBeSortedByTheirEnds) {
   int repaired = 0;
   int rejected = 0;
+  int movedAtBegins = 0;  // repairs that moved columns at a row of begins
   for (bool sim : {false, true})
     for (int outer = 2; outer <= 3; ++outer)
       for (int nest = 0; nest < outer; ++nest)
@@ -213,9 +234,14 @@ TEST_F(ModelTest, RepairSucceedsExactlyWhenTheEndRowsCanBeOrdered) {
             if (msg == 0) {
               ++repaired;
               EXPECT_TRUE(NestingValid(s1));
-              size_t i = 0;
-              for (CNode* b : outerBegins) EXPECT_EQ(b->m_succ, heads[i++]);
-              for (CNode* b : innerBegins) EXPECT_EQ(b->m_succ, heads[i++]);
+              // Columns trade places, none is lost or split.
+              std::vector<CNode*> after;
+              for (CNode* b : outerBegins) after.push_back(b->m_succ);
+              for (CNode* b : innerBegins) after.push_back(b->m_succ);
+              if (after != heads) ++movedAtBegins;
+              std::sort(after.begin(), after.end());
+              std::sort(heads.begin(), heads.end());
+              EXPECT_EQ(after, heads);
             } else {
               ++rejected;
               EXPECT_EQ(msg, 7115);
@@ -226,6 +252,7 @@ TEST_F(ModelTest, RepairSucceedsExactlyWhenTheEndRowsCanBeOrdered) {
   // Both answers occur.
   EXPECT_GT(repaired, 0);
   EXPECT_GT(rejected, 0);
+  EXPECT_GT(movedAtBegins, 0);
 }
 
 }  // namespace nested_repair_test
