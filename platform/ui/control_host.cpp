@@ -1052,9 +1052,21 @@ HRESULT CControlContainer::CreateControl(REFCLSID clsid, const CRect& rect, UINT
                                     const std::vector<BYTE>* state) {
   if (host_->m_hWnd == 0) return E_UNEXPECTED;
   if (Find(id) != nullptr) return E_INVALIDARG;
+  // The class's factory is looked up once per container (the look-up
+  // reads the class registry) and kept while the container lives.
+  auto known = std::find_if(factories_.begin(), factories_.end(), [&](const auto& f) { return f.first == clsid; });
+  if (known == factories_.end()) {
+    tk::com::ComPtr<IClassFactory> factory;
+    const HRESULT found =
+        CoGetClassObject(clsid, CLSCTX_INPROC_SERVER, nullptr, IClassFactory::iid, factory.PutVoid());
+    if (FAILED(found)) return found;
+    if (!factory) return E_NOINTERFACE;
+    known = factories_.emplace(factories_.end(), clsid, std::move(factory));
+  }
   tk::com::ComPtr<IOleObject> object;
-  HRESULT hr = tk::com::CreateInstance(clsid, &object, CLSCTX_INPROC_SERVER);
+  HRESULT hr = known->second->CreateInstance(nullptr, IOleObject::iid, object.PutVoid());
   if (FAILED(hr)) return hr;
+  if (!object) return E_NOINTERFACE;
   tk::com::ComPtr<CControlSite> site = tk::com::MakeComObject<CControlSite>(this, id, rect);
   if (!site) return E_OUTOFMEMORY;
   site->object = object;

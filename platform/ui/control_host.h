@@ -207,6 +207,9 @@ class CControlContainer : private CWnd::IWindowHook {
   BOOL RouteToSite(UINT id, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
 
   CWnd* host_;
+  // The class factories of the controls made here, by class id (released
+  // after the controls).
+  std::vector<std::pair<CLSID, tk::com::ComPtr<IClassFactory>>> factories_;
   std::vector<tk::com::ComPtr<tk::ui::CControlSite>> sites_;
   UINT focusSite_ = 0;  // the windowless control with the focus (0: none)
   UINT captureSite_ = 0;  // the windowless control that asked for the capture (0: none)

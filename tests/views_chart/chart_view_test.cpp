@@ -634,3 +634,71 @@ TEST_F(ChartView, ThePaneCommandsPassTheKeysOnFromTheView) {
 }
 
 }  // namespace chart_view_test
+
+namespace chart_view_test {
+
+// Every condition site on the screen stands at its figure's rectangle, and
+// every figure on the screen has its site there (the sites take the mouse).
+void ExpectSitesAtTheirFigures(CTqView& chart, const char* when) {
+  CRect client;
+  chart.GetClientRect(&client);
+  int shown = 0;
+  for (COleControlSiteEx* site : chart.GetControlContainer()->GetSites()) {
+    auto* figure = dynamic_cast<CGrCondition*>(site->GetPositionProvider());
+    if (figure == nullptr) continue;
+    const CRect device(chart.LogicalToDevice(CPoint(figure->GetLeft(), figure->GetTop())),
+                       chart.LogicalToDevice(CPoint(figure->GetRight(), figure->GetBottom())));
+    const CRect at = site->GetRect();
+    CRect meet;
+    if (!meet.IntersectRect(&device, &client) && !meet.IntersectRect(&at, &client)) continue;
+    ++shown;
+    EXPECT_EQ(at, device) << when;
+  }
+  EXPECT_GT(shown, 0) << when;
+}
+
+// A paint moves only the sites on the screen before or after it; scrolled,
+// zoomed and resized, the view has every site on the screen at its figure.
+TEST_F(ChartView, TheConditionSitesFollowScrollsZoomsAndSizes) {
+  const tk::reference::CReferenceChart* chart = tk::reference::FindGrowthChart(25);
+  ASSERT_NE(chart, nullptr);
+  tk::reference::BuildReferenceChart(*chart, *doc);
+  SetActiveModelDoc(doc.get());
+  MakeView(ITqView::kSingleChain);
+  const auto paint = [&] {
+    view->Invalidate(FALSE);
+    view->UpdateWindow();
+    Pump();
+  };
+  paint();
+  ExpectSitesAtTheirFigures(*view, "opened");
+  const auto scroll = [&](UINT code, int times) {
+    for (int i = 0; i < times; ++i) {
+      view->SendMessage(WM_VSCROLL, code, 0);
+      view->UpdateWindow();
+    }
+    Pump();
+  };
+  scroll(SB_PAGEDOWN, 3);
+  ExpectSitesAtTheirFigures(*view, "three pages down");
+  scroll(SB_LINEDOWN, 5);
+  ExpectSitesAtTheirFigures(*view, "five lines down");
+  view->Core().ZoomTo(40);
+  paint();
+  ExpectSitesAtTheirFigures(*view, "zoomed out");
+  scroll(SB_PAGEDOWN, 2);
+  ExpectSitesAtTheirFigures(*view, "zoomed out, two pages down");
+  view->MoveWindow(0, 0, 600, 400);
+  paint();
+  ExpectSitesAtTheirFigures(*view, "smaller");
+  view->Core().ZoomTo(100);
+  view->MoveWindow(0, 0, 980, 760);
+  paint();
+  ExpectSitesAtTheirFigures(*view, "larger, zoomed in");
+  scroll(SB_TOP, 1);
+  ExpectSitesAtTheirFigures(*view, "back at the top");
+  scroll(SB_LINEUP, 1);
+  ExpectSitesAtTheirFigures(*view, "a line up at the top");
+}
+
+}  // namespace chart_view_test

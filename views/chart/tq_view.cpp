@@ -557,8 +557,10 @@ BOOL CTqView::OnScrollBy(CSize device, BOOL doScroll) {
 }
 
 void CTqView::OnDraw(CDC* dc) {
+  // A condition's figure draws its control; the controls of no figure
+  // (held across a relayout) are drawn over the chart.
   m_core.Draw(*dc);
-  DrawControls(dc);
+  DrawControls(dc, false);
 }
 
 void CTqView::OnSize(UINT type, int cx, int cy) {

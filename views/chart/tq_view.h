@@ -315,8 +315,13 @@ class CTqView : public CZemView,
   // The figure that shows a control of this view; null when none does.
   CGrCondition* FigureOfControl(const IConditionControl* control);
   // Moves the control sites to their figures' places in the client area
-  // (they take the mouse there), after a scroll or a zoom.
+  // (they take the mouse there), after a scroll or a zoom: after a layout
+  // or a change of the view's size all of them, else only those on the
+  // screen before or after.
   void PlaceControls();
+  // Sorts the sites by their figures' logical tops once per layout; TRUE
+  // when it did (the sites' places are then all to be looked at).
+  bool IndexControlSites(COleControlContainerEx& container, CSize client);
   // The property dialogs (tq_view_dialogs.cpp).
   bool RunStepProperties(CStep& step, CStepPropData& data, bool readOnly) override;
   bool RunCallCompare(int zoom, CLObject& oldCall, CLObject& newCall) override;
@@ -345,6 +350,22 @@ class CTqView : public CZemView,
   std::function<void(IUnknown*)> m_applyControl;
   std::function<void(IUnknown*)> m_detachControl;
   std::vector<IUnknown*> m_attachedControls;
+  // The condition sites by their figures' logical tops, as the layout
+  // m_siteIndexBuild left them, and the indices of those on the screen
+  // after the last placing: a paint or a scroll looks only at the sites
+  // that meet the screen before or after it.
+  struct CIndexedSite {
+    CGrCondition* figure;
+    COleControlSiteEx* site;
+    CRect logical;  // normalised
+  };
+  std::vector<CIndexedSite> m_siteIndex;
+  std::vector<size_t> m_sitesOnScreen;
+  int m_siteIndexTallest = 0;
+  int m_siteIndexBuild = -1;
+  const COleControlContainerEx* m_siteIndexContainer = nullptr;
+  size_t m_siteIndexSites = 0;
+  CSize m_siteIndexClient;
   // The chart as last drawn, which each paint shows: a paint draws into it
   // its damage and what was asked for since (m_redraw, client pixels); after
   // a scroll (m_scrolled) only what was asked for and what came into view;

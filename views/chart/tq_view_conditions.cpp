@@ -31,26 +31,82 @@ CGrCondition* CTqView::GetFocusConditionFigure() {
   return control != nullptr ? FigureOfControl(control) : nullptr;
 }
 
+bool CTqView::IndexControlSites(COleControlContainerEx& container, CSize client) {
+  const size_t count = container.GetSiteCount();
+  if (m_siteIndexBuild == m_core.GetBuildCount() && m_siteIndexContainer == &container &&
+      m_siteIndexSites == count && m_siteIndexClient == client)
+    return false;
+  m_siteIndexBuild = m_core.GetBuildCount();
+  m_siteIndexContainer = &container;
+  m_siteIndexSites = count;
+  m_siteIndexClient = client;
+  m_siteIndex.clear();
+  m_sitesOnScreen.clear();
+  m_siteIndexTallest = 0;
+  for (COleControlSiteEx* site : container.GetSites()) {
+    auto* figure = dynamic_cast<CGrCondition*>(site->GetPositionProvider());
+    if (figure == nullptr) continue;
+    CRect logical(figure->GetLeft(), figure->GetTop(), figure->GetRight(), figure->GetBottom());
+    logical.NormalizeRect();
+    m_siteIndexTallest = std::max(m_siteIndexTallest, logical.Height());
+    m_siteIndex.push_back({figure, site, logical});
+  }
+  std::sort(m_siteIndex.begin(), m_siteIndex.end(),
+            [](const CIndexedSite& a, const CIndexedSite& b) { return a.logical.top < b.logical.top; });
+  return true;
+}
+
 void CTqView::PlaceControls() {
   COleControlContainerEx* container = GetControlContainer();
   if (container == nullptr || GetSafeHwnd() == 0 || m_core.IsLayoutDirty()) return;
   CRect client;
   GetClientRect(&client);
+  const bool all = IndexControlSites(*container, client.Size());
   // The sites follow the view's mapping, whose change drew the view anew:
   // moving them draws nothing more. A site off the screen before and after
-  // stays where it is until it comes into view.
+  // stays where it is until it comes into view. Answers whether the site
+  // is on the screen now.
   constexpr UINT kNoRedraw = 0x0008;
-  for (COleControlSiteEx* site : container->GetSites()) {
-    auto* figure = dynamic_cast<CGrCondition*>(site->GetPositionProvider());
-    if (figure == nullptr) continue;
+  auto place = [&](const CIndexedSite& entry) {
+    CGrCondition* figure = entry.figure;
     const CRect device(LogicalToDevice(CPoint(figure->GetLeft(), figure->GetTop())),
                        LogicalToDevice(CPoint(figure->GetRight(), figure->GetBottom())));
-    const CRect old = site->GetRect();
-    if (device == old) continue;
+    const CRect old = entry.site->GetRect();
     CRect meet;
-    if (!meet.IntersectRect(&device, &client) && !meet.IntersectRect(&old, &client)) continue;
-    site->SetWindowPos(device.left, device.top, device.Width(), device.Height(), SWP_NOZORDER | kNoRedraw);
+    const bool shown = meet.IntersectRect(&device, &client) != FALSE;
+    if (device == old || (!shown && !meet.IntersectRect(&old, &client))) return shown;
+    entry.site->SetWindowPos(device.left, device.top, device.Width(), device.Height(), SWP_NOZORDER | kNoRedraw);
+    return shown;
+  };
+  std::vector<size_t> shown;
+  if (all) {
+    for (size_t i = 0; i < m_siteIndex.size(); ++i)
+      if (place(m_siteIndex[i])) shown.push_back(i);
+    m_sitesOnScreen = std::move(shown);
+    return;
   }
+  // The client area in logical units, a few pixels wider for the rounding
+  // between the two: the sites that may come into view.
+  CRect area = client;
+  area.InflateRect(4, 4);
+  CRect logical(m_core.Coordinates().DeviceToLogical(area.TopLeft()),
+                m_core.Coordinates().DeviceToLogical(area.BottomRight()));
+  logical.NormalizeRect();
+  const auto first = std::lower_bound(
+      m_siteIndex.begin(), m_siteIndex.end(), logical.top - m_siteIndexTallest,
+      [](const CIndexedSite& entry, int top) { return entry.logical.top < top; });
+  std::vector<size_t> look;
+  for (auto it = first; it != m_siteIndex.end() && it->logical.top <= logical.bottom; ++it)
+    if (it->logical.bottom >= logical.top && it->logical.right >= logical.left && it->logical.left <= logical.right)
+      look.push_back(static_cast<size_t>(it - m_siteIndex.begin()));
+  // Those on the screen before leave it.
+  const size_t coming = look.size();
+  look.insert(look.end(), m_sitesOnScreen.begin(), m_sitesOnScreen.end());
+  std::inplace_merge(look.begin(), look.begin() + static_cast<std::ptrdiff_t>(coming), look.end());
+  look.erase(std::unique(look.begin(), look.end()), look.end());
+  for (size_t i : look)
+    if (place(m_siteIndex[i])) shown.push_back(i);
+  m_sitesOnScreen = std::move(shown);
 }
 
 void CTqView::ActivateConditionControl(CGrObj* figure) {

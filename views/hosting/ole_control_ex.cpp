@@ -283,10 +283,11 @@ COleControlSiteEx* COleControlContainerEx::SiteFromPoint(int x, int y) const {
   return nullptr;
 }
 
-void COleControlContainerEx::DrawWindowlessControls(CDC* dc, const CRect& update) {
+void COleControlContainerEx::DrawWindowlessControls(CDC* dc, const CRect& update, bool placed) {
   // A copy: drawing a control may make it create or destroy others.
   const std::vector<COleControlSiteEx*> sites = GetSites();
   for (COleControlSiteEx* site : sites) {
+    if (!placed && site->provider_ != nullptr) continue;
     if (!site->IsWindowless() || !(site->style_ & WS_VISIBLE)) continue;
     if (site->provider_ != nullptr) {
       CRect where;

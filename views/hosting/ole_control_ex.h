@@ -132,11 +132,14 @@ class COleControlContainerEx : public CControlContainer {
   COleControlSiteEx* SiteFromPoint(int x, int y) const;
   // Draws every visible windowless control whose position meets `update`
   // (logical units of `dc`); one without a position provider always.
-  void DrawWindowlessControls(CDC* dc, const CRect& update);
+  // Without `placed`, only those without a position provider (a view whose
+  // figures draw their controls).
+  void DrawWindowlessControls(CDC* dc, const CRect& update, bool placed = true);
   // The windowless site with the keyboard focus; null for none.
   COleControlSiteEx* GetFocusSite() const;
   COleControlSiteEx* FindSite(UINT id) const;
   std::vector<COleControlSiteEx*> GetSites() const;
+  size_t GetSiteCount() const { return sites_.size(); }
 
   // The formats in which condition data travel between the controls and
   // the clipboard or a drag: condition XML first, then plain text.

@@ -203,11 +203,11 @@ std::unique_ptr<ITqCommand> CZemView::CreateDeletePermanent(CModelDoc*, CLObject
 
 std::unique_ptr<ITqCommand> CZemView::CreatePlaceholderDelete(CLObject*) { NotBuilt("CCmdFakeDelete"); }
 
-void CZemView::DrawControls(CDC* dc) {
+void CZemView::DrawControls(CDC* dc, bool placed) {
   if (!m_container || dc == nullptr) return;
   CRect update;
   dc->GetClipBox(&update);
-  m_container->DrawWindowlessControls(dc, update);
+  m_container->DrawWindowlessControls(dc, update, placed);
 }
 
 void CZemView::OnControlLayoutRequest(COleControlSiteEx*) {

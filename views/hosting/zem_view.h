@@ -136,8 +136,9 @@ class CZemView : public CScrollView,
   // Runs `call` with the insert mode that the control command needs.
   static HRESULT WithCommandInsertMode(CZemOcxEx& control, LONG command,
                                        const std::function<HRESULT()>& call);
-  // Draws the windowless controls that meet the clip box of `dc`.
-  void DrawControls(CDC* dc);
+  // Draws the windowless controls that meet the clip box of `dc`; without
+  // `placed` only those no figure places (and draws).
+  void DrawControls(CDC* dc, bool placed = true);
 
   // ---- IControlContainerView
   void OnControlFocus() override {}
