@@ -37,6 +37,8 @@
 #include "platform/ui/input.h"
 #include "views/chart/tq_view.h"
 #include "views/clipboard/chart_clipboard.h"
+#include "views/frames/main_frame.h"
+#include "views/frames/tq_mdi_child_wnd.h"
 #include "views/frames/view_kinds.h"
 #include "views/text/bse.h"
 #include "views/text/text_view.h"
@@ -470,6 +472,18 @@ CChartViewCore* DocumentChartView(CTqDoc& doc) {
   return nullptr;
 }
 
+// The block windows of the document, the active one first.
+std::vector<CTqMDIChildWnd*> DocumentBlockWindows(CTqDoc& doc) {
+  std::vector<CTqMDIChildWnd*> windows;
+  auto* main = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+  if (main == nullptr) return windows;
+  for (CTqMDIChildWnd* window : main->BlockWindows())
+    if (auto* shown = dynamic_cast<CFrameDocument*>(&window->Document());
+        shown != nullptr && &shown->Doc() == &doc)
+      windows.push_back(window);
+  return windows;
+}
+
 // The view kind a chart view prints as: the tree overview as the overview
 // it derives from; the chain overview lays out no print pages.
 int PrintKindOf(const CChartViewCore& core) {
@@ -488,6 +502,7 @@ struct CDocPrintCommands {
       CEditorPrintRun::CHooks hooks;
       CTqDoc* d = doc;
       hooks.chartView = [d] { return DocumentChartView(*d); };
+      hooks.blockWindows = [d] { return DocumentBlockWindows(*d); };
       hooks.text = MakeDocumentTextSource(*doc);
       hooks.blockName = doc->GetLink() != nullptr ? doc->GetLink()->GetDisplayName() : doc->GetTitle();
       run = std::make_shared<CEditorPrintRun>(*doc, app->Settings().m_printerSettings, std::move(hooks));

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 
 #include "app/doc/tq_doc.h"
 #include "app/tkeditor/editor_app.h"
@@ -57,6 +58,10 @@ void CEditorPrintRun::Report(const std::string& text) {
 
 bool CEditorPrintRun::BeginPrinting(int print, int viewKind) {
   m_error.clear();
+  // Only a job of the print options opens its views in the block window.
+  m_window = nullptr;
+  m_savedKind = 0;
+  m_savedNotation = 0;
   m_manager.ClearPageState();
   // The dialog reads the job's kind while it opens; the preview hides the
   // choice of a file.
@@ -71,6 +76,7 @@ bool CEditorPrintRun::BeginPrinting(int print, int viewKind) {
   if (m_dialog.IsByOptions()) {
     m_manager.BeginByOptions(print);
     m_letters = m_settings.GetLetters();
+    SaveViewState();
   } else if (viewKind == kNoPrintView) {
     Report(
         "Die Kettenübersicht hat keine eigenen Druckseiten: gedruckt werden aus ihr nur die Ansichten der "
@@ -93,6 +99,8 @@ bool CEditorPrintRun::BeginPrinting(int print, int viewKind) {
 }
 
 std::shared_ptr<CPrintJobPages> CEditorPrintRun::MakeJob(const std::string& letters) {
+  // A job before (a preview's, closing) lets go of the view it drew from.
+  if (const std::shared_ptr<CPrintJobPages> before = m_job.lock()) before->ReleaseView();
   CChartViewCore* core = m_hooks.chartView ? m_hooks.chartView() : nullptr;
   if (core == nullptr || core->GetDrawInfo() == nullptr) {
     m_error = "The block window has no chart view to print from.";
@@ -105,9 +113,67 @@ std::shared_ptr<CPrintJobPages> CEditorPrintRun::MakeJob(const std::string& lett
   source.blockName = m_hooks.blockName;
   source.text = m_hooks.text.get();
   CTqDoc* doc = &m_doc;
-  source.getNotation = [doc] { return DocumentNotation(*doc); };
+  // A job of the run keeps the notation the document had when the run
+  // began, not one that a job of the run before (a preview's) set.
+  source.getNotation = [weak = weak_from_this(), doc] {
+    const std::shared_ptr<CEditorPrintRun> run = weak.lock();
+    return run != nullptr && run->m_savedNotation != 0 ? run->m_savedNotation : DocumentNotation(*doc);
+  };
   source.setNotation = [doc](int notation) { SetDocumentNotation(*doc, notation); };
-  return std::make_shared<CPrintJobPages>(m_manager, std::move(source), letters);
+  if (m_window != nullptr)
+    source.openView = [weak = weak_from_this()](char letter, CGrDrawInfo*& info,
+                                                CChartLayoutFigures::Conditions& conditions) {
+      const std::shared_ptr<CEditorPrintRun> run = weak.lock();
+      return run != nullptr && run->OpenView(letter, info, conditions);
+    };
+  auto job = std::make_shared<CPrintJobPages>(m_manager, std::move(source), letters);
+  m_job = job;
+  return job;
+}
+
+CTqMDIChildWnd* CEditorPrintRun::JobWindow() const {
+  if (m_window == nullptr || !m_hooks.blockWindows) return nullptr;
+  for (CTqMDIChildWnd* window : m_hooks.blockWindows())
+    if (window == m_window) return window;
+  return nullptr;
+}
+
+void CEditorPrintRun::SaveViewState() {
+  m_window = nullptr;
+  m_savedKind = 0;
+  m_savedView.reset();
+  m_savedNotation = DocumentNotation(m_doc);
+  const std::vector<CTqMDIChildWnd*> windows =
+      m_hooks.blockWindows ? m_hooks.blockWindows() : std::vector<CTqMDIChildWnd*>();
+  if (windows.empty() || windows.front()->GetMainViewKind() == 0) return;
+  m_window = windows.front();
+  m_savedKind = m_window->GetMainViewKind();
+  m_savedSingleChain = m_window->IsSingleChainMode();
+  m_savedView = m_window->GetMainViewState();
+}
+
+bool CEditorPrintRun::OpenView(char letter, CGrDrawInfo*& info, CChartLayoutFigures::Conditions& conditions) {
+  CTqMDIChildWnd* window = JobWindow();
+  CFrameView* view = window != nullptr ? window->OpenView(CPrintManager::GetViewKind(letter)) : nullptr;
+  if (view == nullptr) return false;
+  info = nullptr;
+  if (CTqView* chart = view->GetChartView()) {
+    info = chart->Core().GetDrawInfo();
+    conditions = chart->Core().GetLayoutFigures().GetConditions();
+  }
+  return true;
+}
+
+void CEditorPrintRun::RestoreViewState() {
+  CTqMDIChildWnd* window = JobWindow();
+  const int kind = std::exchange(m_savedKind, 0);
+  m_window = nullptr;
+  if (window == nullptr || kind == 0) return;
+  if (window->GetMainViewKind() != kind) window->OpenView(kind);
+  window->SetSingleChainMode(m_savedSingleChain);
+  // As it was: a view the job printed from was laid out anew.
+  if (m_savedView && window->GetMainViewKind() == kind) window->ApplyMainViewState(*m_savedView);
+  m_savedView.reset();
 }
 
 PageSetup& PrinterPaper() {
@@ -171,12 +237,19 @@ bool CEditorPrintRun::PrintLetters(const std::string& letters) {
     const std::string path =
         m_dialog.m_fileName.empty() ? DefaultPdfPath(m_hooks.blockName) : m_dialog.m_fileName;
     printed = PrintToPdf(*job, path, setup, &printing);
+    // A view that could not be opened left the file without its pages.
+    if (printed && job->IsViewMissing()) {
+      std::error_code ec;
+      std::filesystem::remove(path, ec);
+      printed = false;
+    }
     if (!printed)
       m_error = !job->GetError().empty() ? job->GetError()
                                          : "Die Datei \"" + path + "\" konnte nicht geschrieben werden.";
   } else {
     std::string noPrinter;
-    printed = PrintToPrinter(*job, AfxGetMainWnd(), false, setup, &noPrinter, &printing);
+    printed =
+        PrintToPrinter(*job, AfxGetMainWnd(), false, setup, &noPrinter, &printing) && !job->IsViewMissing();
     if (!printed)
       m_error = !job->GetError().empty() ? job->GetError()
                 : !noPrinter.empty()     ? noPrinter
@@ -242,7 +315,15 @@ void CEditorPrintRun::Print() {
 void CEditorPrintRun::EndPrintRun() {
   m_manager.EndPrintRun();
   m_shown = 0;
+  // A preview's job goes later: it lets go of the view it drew from now.
+  if (const std::shared_ptr<CPrintJobPages> job = m_job.lock()) job->ReleaseView();
+  // The document's notation of before the run.
+  if (const int notation = std::exchange(m_savedNotation, 0);
+      notation != 0 && DocumentNotation(m_doc) != notation)
+    SetDocumentNotation(m_doc, notation);
   m_doc.UpdateAllViewsAndObservers(nullptr, kHintNewModel, nullptr);
+  // After the views' new layout, which would show their focus.
+  RestoreViewState();
   if (m_hostMode) {
     m_hostMode = false;
     // The host's preview ended: whoever started it may close the document.
@@ -266,6 +347,7 @@ bool CEditorPrintRun::PreviewForHost(const std::string& letters, std::function<v
   m_manager.ClearPageState();
   m_manager.BeginByOptions(0);
   m_letters = letters;
+  SaveViewState();
   m_hostMode = true;
   m_hostEnded = std::move(ended);
   for (const char c : m_letters)
@@ -277,6 +359,8 @@ bool CEditorPrintRun::PreviewForHost(const std::string& letters, std::function<v
   m_error = "Die Druckbeschreibung nennt keine Ansicht.";
   m_hostMode = false;
   m_manager.EndPrintRun();
+  m_savedNotation = 0;
+  RestoreViewState();
   if (std::function<void()> done = std::move(m_hostEnded)) done();
   return false;
 }

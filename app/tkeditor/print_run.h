@@ -7,12 +7,15 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/printer_settings.h"
 #include "app/tkeditor/editor_print.h"
 #include "platform/ui/print.h"
 #include "views/dialogs/x_prnt_dlg.h"
+#include "views/frames/tq_mdi_child_wnd.h"
 #include "views/print/print_job.h"
 
 class CChartViewCore;
@@ -38,6 +41,9 @@ class CEditorPrintRun : public IPrintDialogHost,
     // A chart view of the document (its drawing settings and condition
     // figures serve the printed views); null without one.
     std::function<CChartViewCore*()> chartView;
+    // The document's block windows, the one a job starts from first (the
+    // active one); a job of the print options opens its views there.
+    std::function<std::vector<CTqMDIChildWnd*>()> blockWindows;
     std::unique_ptr<ITextViewSource> text;
     std::string blockName;
   };
@@ -95,8 +101,19 @@ class CEditorPrintRun : public IPrintDialogHost,
   bool PrintLetters(const std::string& letters);
   bool PreviewLetter(char letter, bool atLastPage);
   // The views lay their figures out again (the printed figures borrowed
-  // their condition controls), the manager's flags are cleared.
+  // their condition controls), the manager's flags are cleared, and the
+  // block window shows the view it showed before the job.
   void EndPrintRun();
+  // A job of the print options opens each view in the block window it
+  // starts from: the view shown then is kept to be put back (its display
+  // state, position and scroll the window keeps while another is shown).
+  void SaveViewState();
+  void RestoreViewState();
+  // The block window the job opens its views in; null once it is gone.
+  CTqMDIChildWnd* JobWindow() const;
+  // Opens the view of `letter` in the job's window; its chart view's
+  // drawing settings and condition figures (none for a text view).
+  bool OpenView(char letter, CGrDrawInfo*& info, CChartLayoutFigures::Conditions& conditions);
   void Report(const std::string& text);
 
   CTqDoc& m_doc;
@@ -112,4 +129,11 @@ class CEditorPrintRun : public IPrintDialogHost,
   std::string m_error;
   bool m_hostMode = false;  // the documentation host's preview
   std::function<void()> m_hostEnded;
+  CTqMDIChildWnd* m_window = nullptr;  // of a job that opens its views
+  int m_savedKind = 0;                 // the view it showed before
+  bool m_savedSingleChain = false;
+  // The chart view's display state, position and scroll (none for a text view).
+  std::optional<CTqMDIChildWnd::CKeptView> m_savedView;
+  int m_savedNotation = 0;              // the document's (1 LAD, 2 FBD) when the run began
+  std::weak_ptr<CPrintJobPages> m_job;  // the last one made
 };

@@ -1022,14 +1022,17 @@ class FramesTest : public app_main_fixture::EditorTest {
     screen.Key(XK_Return);
     Settle();
   }
-  // File > Drucken of the active view into a file in the case's folder
-  // (opened by OpenBlockPrintingHere); the file, empty when none came.
-  std::filesystem::path PrintViewIntoFile(Screen& screen, const XWindowAttributes& at) {
+  // File > Drucken of the active view (`byOptions`: of the views of the
+  // print options) into a file in the case's folder (opened by
+  // OpenBlockPrintingHere); the file, empty when none came.
+  std::filesystem::path PrintViewIntoFile(Screen& screen, const XWindowAttributes& at,
+                                          bool byOptions = false) {
     constexpr int kPrintItem = 7;
     FileMenuItem(screen, at, kPrintItem);
     const Window print = WaitForWindow(screen, "Drucken");
     EXPECT_NE(0u, print) << "no print dialog";
     if (print == 0) return {};
+    if (byOptions) ClickPrintDialog(screen, print, 20, 75);
     ClickPrintDialog(screen, print, 12, 31);    // print into a file
     ClickPrintDialog(screen, print, 190, 117);  // OK
     Settle();

@@ -23,22 +23,24 @@ using frames_test::Screen;
 
 class PrintPreviewTest : public FramesTest {
  protected:
-  // The printer settings the editor reads at its start: the overview (at
-  // 200 %, several pages) and the permanent instructions.
-  void WritePrinterSettings() {
+  // The overview (at 200 %, several pages) and the permanent instructions.
+  static inline const std::vector<std::pair<const char*, int>> kOverviewAndPermanent = {
+      {"Übersicht", 1},
+      {"Einblatt", 0},
+      {"Detail", 0},
+      {"Permanente Operationen", 1},
+      {"AnsichtOperanden", 0},
+      {"Compiler", 0},
+      {"Bausteineigenschaften", 0},
+      {"Ifx", 0},
+      {"Zoomfaktor Übersicht", 200}};
+  // The printer settings the editor reads at its start.
+  void WritePrinterSettings(const std::vector<std::pair<const char*, int>>& values) {
     tk::registry::ResetDefaultStore();
     CTqApp profile;
     profile.SetRegistryBase(CTqApp::kRegistryKey, HKEY_CURRENT_USER, nullptr);
     const char* section = "Settings\\Printer";
-    for (const auto& [name, value] : std::vector<std::pair<const char*, int>>{{"Übersicht", 1},
-                                                                              {"Einblatt", 0},
-                                                                              {"Detail", 0},
-                                                                              {"Permanente Operationen", 1},
-                                                                              {"AnsichtOperanden", 0},
-                                                                              {"Compiler", 0},
-                                                                              {"Bausteineigenschaften", 0},
-                                                                              {"Ifx", 0},
-                                                                              {"Zoomfaktor Übersicht", 200}})
+    for (const auto& [name, value] : values)
       ASSERT_TRUE(profile.WriteProfileInt(section, name, value)) << name;
     tk::registry::ResetDefaultStore();
   }
@@ -49,22 +51,40 @@ class PrintPreviewTest : public FramesTest {
     return screen.FindTopLevel("FB1,DB1 - Perm") != 0 ? 0 : screen.FindTopLevel("FB1,DB1 - ");
   }
   static Window PermanentPreview(Screen& screen) { return screen.FindTopLevel("FB1,DB1 - Perm"); }
+  // The linear block's project with the printer settings `values`.
+  void MakeLinearPrinting(const std::vector<std::pair<const char*, int>>& values) {
+    ASSERT_TRUE(Ovrin({"register", PELLEGACY_SERVER}).code == 0);
+    ASSERT_NO_FATAL_FAILURE(MakeLinear());
+    ASSERT_NO_FATAL_FAILURE(WritePrinterSettings(values));
+  }
+  // The main window without its status bar (the idle text is written anew
+  // after a print).
+  static std::vector<unsigned long> WindowPicture(Screen& screen, const XWindowAttributes& at) {
+    return screen.Pixels(at.x, at.y, at.width, at.height - 40);
+  }
+  // The pixels that differ between two pictures of one size.
+  static std::size_t Differing(const std::vector<unsigned long>& a, const std::vector<unsigned long>& b) {
+    EXPECT_EQ(a.size(), b.size());
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) n += a[i] != b[i] ? 1 : 0;
+    return n;
+  }
 };
 
 TEST_F(PrintPreviewTest, PreviewPagesAcrossTheViewsAndPrintsIntoAFile) {
   if (display_.empty()) GTEST_SKIP() << "no display";
-  ASSERT_TRUE(Ovrin({"register", PELLEGACY_SERVER}).code == 0);
-  ASSERT_NO_FATAL_FAILURE(MakeLinear());
-  ASSERT_NO_FATAL_FAILURE(WritePrinterSettings());
+  ASSERT_NO_FATAL_FAILURE(MakeLinearPrinting(kOverviewAndPermanent));
   Screen screen(display_);
-  ASSERT_TRUE(screen.ok());
   Child editor;
-  const Window main = OpenBlockPrintingHere(screen, editor, "editor1");
-  ASSERT_NE(0u, main);
-  screen.Focus(main);
-  Settle();
+  Window main = 0;
+  ASSERT_NO_FATAL_FAILURE(OpenLinearPrintingHere(screen, editor, main));
   const XWindowAttributes at = screen.Attributes(main);
+  // The step S2 selected: the chart view has the keys, as it has again
+  // after the preview.
+  screen.Click(at.x + 615, at.y + 480);
+  Settle();
   EXPECT_TRUE(screen.Save(Artifact("preview_block_before")));
+  const std::vector<unsigned long> before = WindowPicture(screen, at);
 
   // File > print preview: the dialog, with the views of the print options.
   constexpr int kPrintItem = 7, kPreviewItem = 8;
@@ -140,6 +160,8 @@ TEST_F(PrintPreviewTest, PreviewPagesAcrossTheViewsAndPrintsIntoAFile) {
   screen.Focus(main);
   Settle();
   EXPECT_TRUE(screen.Save(Artifact("preview_block_after")));
+  // The preview opened its views in the block window: it shows its own again.
+  EXPECT_EQ(0u, Differing(before, WindowPicture(screen, at))) << "the block window changed by the preview";
 
   // File > print into a file: the dialog keeps "by print options".
   FileMenuItem(screen, at, kPrintItem, "preview_file_menu");
@@ -157,6 +179,67 @@ TEST_F(PrintPreviewTest, PreviewPagesAcrossTheViewsAndPrintsIntoAFile) {
   std::error_code ec;
   std::filesystem::copy_file(pdf, std::string(TK_ARTIFACTS_DIR) + "/editor_preview_printed.pdf",
                              std::filesystem::copy_options::overwrite_existing, ec);
+  CloseEditor(screen, main, editor);
+  EXPECT_EQ(std::string::npos, app_main_fixture::ReadFile(editor.err).find("not built"));
+}
+
+// A print of the options' views opens each of them in the block window in
+// turn; afterwards the window shows its view again as it was: the chain
+// view at its zoom and scroll position, the step selected (the window's
+// picture the same, pixel for pixel). The file holds every view's pages.
+TEST_F(PrintPreviewTest, PrintingTheOptionsViewsLeavesTheBlockWindowAsItWas) {
+  if (display_.empty()) GTEST_SKIP() << "no display";
+  ASSERT_NO_FATAL_FAILURE(MakeLinearPrinting({{"Übersicht", 1},
+                                              {"Einblatt", 1},
+                                              {"Detail", 1},
+                                              {"Permanente Operationen", 1},
+                                              {"AnsichtOperanden", 1},
+                                              {"Compiler", 0},
+                                              {"Bausteineigenschaften", 1},
+                                              {"Ifx", 0}}));
+  Screen screen(display_);
+  Child editor;
+  Window main = 0;
+  ASSERT_NO_FATAL_FAILURE(OpenLinearPrintingHere(screen, editor, main));
+  const XWindowAttributes at = screen.Attributes(main);
+  // The chain view at 150 %, a step selected, scrolled down.
+  ZoomBoxTo(screen, at, "150");
+  const int midX = at.x + at.width * 2 / 3, midY = at.y + at.height / 2;
+  screen.Click(midX, midY);
+  Settle();
+  for (int i = 0; i < 3; ++i) screen.Click(midX, midY, 5);
+  Settle();
+  const std::string title = screen.Title(main);
+  const std::vector<unsigned long> before = WindowPicture(screen, at);
+  EXPECT_TRUE(screen.Save(Artifact("print_views_before")));
+
+  // File > print, by the print options, into a file.
+  const std::filesystem::path pdf = PrintViewIntoFile(screen, at, true);
+  ASSERT_FALSE(pdf.empty()) << "nothing printed into " << dir_ << app_main_fixture::ReadFile(editor.err);
+  screen.Focus(main);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("print_views_after")));
+  EXPECT_EQ(title, screen.Title(main));
+  EXPECT_EQ(0u, Differing(before, WindowPicture(screen, at))) << "the block window changed by the print";
+
+  // Every view's pages, numbered on over the job.
+  std::error_code ec;
+  std::filesystem::copy_file(pdf, std::string(TK_ARTIFACTS_DIR) + "/editor_print_views.pdf",
+                             std::filesystem::copy_options::overwrite_existing, ec);
+  const int pages = PdfPages(pdf);
+  EXPECT_GE(pages, 5);
+  const app_main_fixture::Result text = app_main_fixture::Collect(
+      app_main_fixture::Spawn("/usr/bin/pdftotext", {pdf.string(), "-"}, dir_ + "/text"));
+  ASSERT_EQ(0, text.code) << text.err;
+  for (const char* view :
+       {"Kettenansicht", "Schrittdetails", "Permanente Operationen", "Operanden", "Bausteineigenschaften"})
+    EXPECT_NE(std::string::npos, text.out.find(view)) << view << "\n" << text.out;
+  EXPECT_NE(std::string::npos, text.out.find("von " + std::to_string(pages))) << text.out;
+  const std::string prefix = std::string(TK_ARTIFACTS_DIR) + "/editor_print_views";
+  EXPECT_EQ(0, app_main_fixture::Collect(app_main_fixture::Spawn("/usr/bin/pdftoppm",
+                                                                 {"-r", "40", "-png", pdf.string(), prefix},
+                                                                 dir_ + "/png"))
+                   .code);
   CloseEditor(screen, main, editor);
   EXPECT_EQ(std::string::npos, app_main_fixture::ReadFile(editor.err).find("not built"));
 }

@@ -289,4 +289,61 @@ TEST_F(PrintJob, TextViewsPrintTheirLinesOnPagesThatRunOn) {
   only.OnEndPrinting(&begin, &print);
 }
 
+// A job that opens each view in the block window before it lays out or
+// prints the view's pages draws with the settings of the view shown then;
+// the view shown before is gone by then (here its settings are freed).
+// A view that cannot be opened, at the start or between the pages, prints
+// nothing and says why.
+TEST_F(PrintJob, EachViewIsOpenedBeforeItsPagesAndTheOneBeforeIsLetGo) {
+  layrender::ChartDoc doc;
+  tk::reference::BuildReferenceChart(*tk::reference::FindReferenceChart("actions"), doc);
+  SetActiveModelDoc(&doc);
+  printtest::CSettingsDouble settings;
+  CPrintManager manager(settings);
+  const std::string path = (Dir() / "actions_SDP_opened.pdf").string();
+  std::vector<Record> plain;
+  ASSERT_TRUE(PrintDocumentToPdf(manager, Source(doc, "actions"), "SDP", path, &plain));
+  std::string printedOrder;
+  for (const Record& p : plain)
+    if (printedOrder.empty() || printedOrder.back() != p.letter) printedOrder += p.letter;
+
+  std::string opened;
+  int failAt = 0;
+  std::unique_ptr<figtest::CTestDrawInfo> shown;
+  auto letGo = [&] {
+    if (shown != nullptr) shown->PopDC();
+    shown.reset();
+  };
+  CPrintSource source = Source(doc, "actions");
+  source.openView = [&](char letter, CGrDrawInfo*& viewInfo, CChartLayoutFigures::Conditions& conditions) {
+    opened += letter;
+    letGo();
+    if (static_cast<int>(opened.size()) == failAt) return false;
+    shown = std::make_unique<figtest::CTestDrawInfo>();
+    shown->PushDC(measure.get());
+    viewInfo = shown.get();
+    conditions = layrender::StandInFigures().GetConditions();
+    return true;
+  };
+  std::vector<Record> pages;
+  ASSERT_TRUE(PrintDocumentToPdf(manager, source, "SDP", path, &pages));
+  EXPECT_EQ(opened, "SDP" + printedOrder) << "each view once to count its pages, once to print them";
+  EXPECT_EQ(pages.size(), plain.size());
+  CheckPages(pages);
+
+  // At the start (the second view) and between the pages (the second view
+  // printed).
+  for (const int fail : {2, 5}) {
+    SCOPED_TRACE(fail);
+    opened.clear();
+    failAt = fail;
+    std::string error;
+    EXPECT_FALSE(PrintDocumentToPdf(manager, source, "SDP", path, nullptr, &error));
+    EXPECT_NE(error.find("could not be opened"), std::string::npos) << error;
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(static_cast<int>(opened.size()), fail) << "no view opened after the one missing";
+  }
+  letGo();
+}
+
 }  // namespace

@@ -41,6 +41,13 @@ UINT IfxBarCommand(UINT side) {
     if (s == side) return c;
   return kIfxBarLeft;
 }
+
+// A chart view takes the display state, position and scroll kept of it.
+void PutBack(CChartViewCore& core, const CTqMDIChildWnd::CKeptView& kept) {
+  core.ApplyViewState(kept.state);
+  core.RestorePosition(kept.position);
+  core.RestoreScroll(kept.scroll);
+}
 }  // namespace
 
 CTqMDIChildWnd::CTqMDIChildWnd(CMainFrame& main, IFrameDocument& doc) : m_main(main), m_doc(doc) {
@@ -235,14 +242,23 @@ bool CTqMDIChildWnd::InterfaceBarButtonEnabled() const {
   return !m_main.GetSafeHwnd() || m_main.GetViewToolBar().IsButtonEnabled(ID_INTERFACE_BAR) != FALSE;
 }
 
-void CTqMDIChildWnd::KeepMainView() {
+std::optional<CTqMDIChildWnd::CKeptView> CTqMDIChildWnd::GetMainViewState() const {
   CTqView* chart = m_view ? m_view->GetChartView() : nullptr;
-  if (chart == nullptr) return;
+  if (chart == nullptr) return std::nullopt;
   CKeptView kept;
   kept.state = chart->Core().GetViewState();
   chart->Core().SavePosition(kept.position);
   kept.scroll = chart->GetDeviceScrollPosition();
-  m_kept[chart->GetViewKind()] = kept;
+  return kept;
+}
+
+void CTqMDIChildWnd::ApplyMainViewState(const CKeptView& kept) {
+  if (CTqView* chart = m_view ? m_view->GetChartView() : nullptr) PutBack(chart->Core(), kept);
+}
+
+void CTqMDIChildWnd::KeepMainView() {
+  CTqView* chart = m_view ? m_view->GetChartView() : nullptr;
+  if (std::optional<CKeptView> kept = GetMainViewState()) m_kept[chart->GetViewKind()] = *kept;
 }
 
 const CTqMDIChildWnd::CKeptView* CTqMDIChildWnd::GetKeptView(int kind) const {
@@ -253,9 +269,7 @@ const CTqMDIChildWnd::CKeptView* CTqMDIChildWnd::GetKeptView(int kind) const {
 void CTqMDIChildWnd::TakeKeptState(CTqView& chart, const std::optional<CViewState>& before) {
   CChartViewCore& core = chart.Core();
   if (const CKeptView* kept = GetKeptView(chart.GetViewKind())) {
-    core.ApplyViewState(kept->state);
-    core.RestorePosition(kept->position);
-    core.RestoreScroll(kept->scroll);
+    PutBack(core, *kept);
     return;
   }
   CViewState state = before ? *before : core.GetViewState();
@@ -379,6 +393,10 @@ CLObject* CTqMDIChildWnd::SelectedChartObject() const {
   CTqView* chart = GetActiveOverviewPane();
   if (chart == nullptr) chart = m_view ? m_view->GetChartView() : nullptr;
   return chart != nullptr ? chart->Core().Selection().GetCurrentObject() : nullptr;
+}
+
+CFrameView* CTqMDIChildWnd::OpenView(int kind) {
+  return IsTextViewKind(kind) ? CreateTextView(kind) : SetMainView(kind);
 }
 
 CFrameView* CTqMDIChildWnd::CreateTextView(int kind) {

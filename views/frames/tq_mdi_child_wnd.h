@@ -95,6 +95,17 @@ class CTqMDIChildWnd : public CMDIChildWnd {
     CPoint scroll;
   };
   const CKeptView* GetKeptView(int kind) const;
+  // What the main view shows now, when it is a chart view, and the main
+  // chart view put back to it (a print job that opened other views takes
+  // the window back to what it showed).
+  std::optional<CKeptView> GetMainViewState() const;
+  void ApplyMainViewState(const CKeptView& kept);
+  // The view of `kind` (a chart view kind or a text view kind) in the
+  // main pane, as a print of that view opens it; null when it cannot be
+  // made now. The window's single-chain mode is put back with the view a
+  // print found (SetSingleChainMode).
+  CFrameView* OpenView(int kind);
+  void SetSingleChainMode(bool on) { m_singleChain = on; }
   // A text view (6, 7, 8) in the main pane; null for other kinds.
   CFrameView* CreateTextView(int kind);
   // 6, 7 or 8 for a view that shows a text view of that kind, else 0.

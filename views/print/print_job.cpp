@@ -1,6 +1,7 @@
 #include "views/print/print_job.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "front/tq_error.h"
 #include "graphics/figures/gr_draw_info.h"
@@ -137,7 +138,8 @@ CPrintJobPages::CPrintJobPages(CPrintManager& manager, CPrintSource source, std:
 CPrintJobPages::~CPrintJobPages() = default;
 
 BOOL CPrintJobPages::OnPreparePrinting(CPrintInfo* info) {
-  if (m_source.doc == nullptr || m_source.doc->GetBlock() == nullptr || m_source.info == nullptr)
+  if (m_source.doc == nullptr || m_source.doc->GetBlock() == nullptr ||
+      (m_source.info == nullptr && !m_source.openView))
     return FALSE;
   for (const char letter : m_letters)
     if (CPrintManager::GetViewKind(letter) >= kFirstTextKind && m_source.text == nullptr) {
@@ -157,6 +159,38 @@ BOOL CPrintJobPages::OnPreparePrinting(CPrintInfo* info) {
     info->SetPageRange(static_cast<UINT>(from), static_cast<UINT>(to));
   }
   return TRUE;
+}
+
+void CPrintJobPages::ReleaseView() {
+  if (!m_source.openView) return;
+  m_laidOut = nullptr;
+  m_core.reset();
+  m_coreKind = 0;
+  m_controlsHeld.reset();
+  m_info.reset();
+  m_source.info = nullptr;
+  m_source.conditions = {};
+  m_shownLetter = 0;
+}
+
+bool CPrintJobPages::ShowView(char letter) {
+  if (!m_source.openView || letter == m_shownLetter) return true;
+  // The core's figures hold the controls and drawing settings of the view
+  // shown so far, which the switch takes away.
+  ReleaseView();
+  CGrDrawInfo* info = nullptr;
+  CChartLayoutFigures::Conditions conditions;
+  if (!m_source.openView(letter, info, conditions) ||
+      (CPrintManager::GetViewKind(letter) < kFirstTextKind && info == nullptr)) {
+    m_viewMissing = true;
+    m_error = "The view \"" + ViewName(letter) + "\" could not be opened in the block window.";
+    return false;
+  }
+  m_source.info = info;
+  m_source.conditions = std::move(conditions);
+  if (info != nullptr) m_info = std::make_unique<CPrintDrawInfo>(*info);
+  m_shownLetter = letter;
+  return true;
 }
 
 void CPrintJobPages::Measure(CDC* dc) {
@@ -187,6 +221,7 @@ void CPrintJobPages::OnBeginPrinting(CDC* dc, CPrintInfo* info) {
   m_printed.clear();
   m_laidOut = nullptr;
   m_beyondLayout = false;
+  m_viewMissing = false;
   m_manager.ResetPageSkip();
   CBlock* block = m_source.doc->GetBlock();
   IPrinterSettings& settings = m_manager.GetPrinterSettings();
@@ -205,6 +240,7 @@ void CPrintJobPages::OnBeginPrinting(CDC* dc, CPrintInfo* info) {
   for (const char letter : m_letters) {
     const int kind = CPrintManager::GetViewKind(letter);
     if (kind == 0 || m_manager.IsAborted()) continue;
+    if (!ShowView(letter)) break;
     // The layout turns the paper of the view's pages.
     const bool across = m_manager.ApplyOrientation(letter);
     const bool landscape = m_turns ? across : deviceAcross;
@@ -262,6 +298,7 @@ void CPrintJobPages::OnBeginPrinting(CDC* dc, CPrintInfo* info) {
   // A first page asked for beyond the layout's last one prints nothing: the
   // user is told, not handed an empty job.
   const int first = m_to > 0 ? std::min(std::max(m_from, 1), m_to) : std::max(m_from, 1);
+  if (m_viewMissing) return;
   if ((m_from > 0 || m_to > 0) && first > shown) {
     m_beyondLayout = true;
     CTqError(kErrFewerPages, 0, 3);
@@ -523,8 +560,10 @@ bool CPrintJobPages::StackOnPrevious(CSection& step) {
 
 void CPrintJobPages::OnPrepareDC(CDC*, CPrintInfo* info) {
   const int shown = m_only != 0 ? PagesOf(m_only) : m_total;
-  info->m_bContinuePrinting =
-      !m_beyondLayout && info->m_nCurPage >= 1 && static_cast<int>(info->m_nCurPage) <= shown ? TRUE : FALSE;
+  info->m_bContinuePrinting = !m_beyondLayout && !m_viewMissing && info->m_nCurPage >= 1 &&
+                                      static_cast<int>(info->m_nCurPage) <= shown
+                                  ? TRUE
+                                  : FALSE;
   if (const CSection* section = SectionOf(static_cast<int>(info->m_nCurPage) + m_shift))
     info->m_bLandscape = section->landscape ? TRUE : FALSE;
 }
@@ -560,6 +599,8 @@ void CPrintJobPages::OnPrint(CDC* dc, CPrintInfo* info) {
   const int number = static_cast<int>(info->m_nCurPage) + m_shift;
   CSection* section = SectionOf(number);
   if (section == nullptr) return;
+  // The block window shows the view whose pages print.
+  if (m_laidOut != section && !ShowView(section->letter)) return;
   UsePaper(section->landscape);
   if (section->text != nullptr) {
     CPageRecord record;
@@ -691,6 +732,9 @@ void CPrintJobPages::OnEndPrinting(CDC*, CPrintInfo*) {
   m_core.reset();
   m_controlsHeld.reset();
   m_coreKind = 0;
+  // A job begun again opens its views anew: the block window may show
+  // another one by then.
+  ReleaseView();
   // The document's notation again.
   if (m_savedNotation != 0 && m_source.getNotation && m_source.setNotation &&
       m_source.getNotation() != m_savedNotation)
@@ -713,8 +757,14 @@ bool PrintDocumentToPdf(CPrintManager& manager, const CPrintSource& source, cons
   CPrintJobPages job(manager, source, letters);
   PageSetup setup;
   setup.title = source.blockName;
-  const bool ok = PrintToPdf(job, path, setup);
+  bool ok = PrintToPdf(job, path, setup);
   manager.EndPrintRun();
+  // A view that could not be opened left the file without its pages.
+  if (ok && job.IsViewMissing()) {
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    ok = false;
+  }
   if (pages != nullptr) *pages = job.GetPrinted();
   if (!ok && error != nullptr)
     *error = !job.GetError().empty()   ? job.GetError()

@@ -44,6 +44,12 @@ struct CPrintSource {
   // the document's back when it ends. Without them the document's stays.
   std::function<int()> getNotation;
   std::function<void(int)> setNotation;
+  // Opens the view of a letter in the block window before the job lays out
+  // or prints its pages; the chart view shown then lends the letter's
+  // pages its drawing settings and condition figures (`info` null for a
+  // text view). False when the view cannot be opened: the job stops.
+  // Unset: the job prints from `info` and `conditions` throughout.
+  std::function<bool(char letter, CGrDrawInfo*& info, CChartLayoutFigures::Conditions& conditions)> openView;
 };
 
 // The paper's layout in tenths of a millimetre.
@@ -105,6 +111,13 @@ class CPrintJobPages : public CPrintable, private IGrPrintJob {
   // Error 7654: the first page asked for lies beyond the job's last page;
   // nothing prints.
   static constexpr LONG kErrFewerPages = 7654;
+  // A job that opens its views lets go of what it made with the view shown
+  // (its layout, the view's controls and drawing settings) before the
+  // block window shows another one; it opens the view again when it draws.
+  void ReleaseView();
+  // A view of the job could not be opened in the block window: what was
+  // printed is incomplete.
+  bool IsViewMissing() const { return m_viewMissing; }
   // The job's error went to the host's error service already.
   bool IsErrorReported() const { return m_beyondLayout; }
   // Why the job did not print (empty: it did, or the device failed).
@@ -148,6 +161,10 @@ class CPrintJobPages : public CPrintable, private IGrPrintJob {
   BOOL GetPrintFlag() const override { return TRUE; }
 
   void Measure(CDC* dc);
+  // The block window shows the view of `letter` (see CPrintSource::
+  // openView), and the job draws with its settings: what the job made
+  // with the view shown before goes first. False when it cannot.
+  bool ShowView(char letter);
   // The paper of a page, upright or across: the free area between margins,
   // header and footer follows it.
   void UsePaper(bool landscape);
@@ -199,6 +216,8 @@ class CPrintJobPages : public CPrintable, private IGrPrintJob {
   std::vector<CPageRecord> m_printed;
   std::string m_error;
   bool m_beyondLayout = false;
+  char m_shownLetter = 0;  // the view the block window shows for the job
+  bool m_viewMissing = false;
 };
 
 // Prints the views of the manager's job (the settings' letters, or those of
