@@ -57,7 +57,18 @@ CGrActItem::CGrActItem(CActItem* item, int x, int y, CGrActList* list, CGrDrawIn
   m_qualWidth = MeasureQualifierWidth(dc, info, QualifierText());
   // The two-line kind and the call line size themselves in their own
   // constructors (a call has a second operand too).
-  if (!m_item->HasOperand2()) m_operandText = CGrActItem::FormatOperandText(info, FALSE);
+  if (!m_item->HasOperand2()) FormatAlone(info);
+}
+
+void CGrActItem::FormatAlone(CGrDrawInfo* info) {
+  // A line of a table is formatted once, to its exact text area, when the
+  // table has sized all its lines (CGrActList::BuildRows); until then only
+  // its width counts. A line on its own takes the characters per line.
+  if (m_list != nullptr) {
+    m_width = m_list->GetInnerWidth() + 30;
+    return;
+  }
+  m_operandText = FormatOperandText(info, FALSE);
 }
 
 CGrActItem::~CGrActItem() = default;
@@ -430,7 +441,7 @@ void CGrActItem::GetToolTipText(std::string& text, CModelDoc* doc, int x, int y)
 
 CGr2LineActItem::CGr2LineActItem(CActItem* item, int x, int y, CGrActList* list, CGrDrawInfo* info)
     : CGrActItem(item, x, y, list, info) {
-  if (info && info->GetDC() && item) m_operandText = FormatOperandText(info, FALSE);
+  if (info && info->GetDC() && item) FormatAlone(info);
 }
 
 std::vector<std::string> CGr2LineActItem::GetTexts(const CGrDrawInfo* info) const {

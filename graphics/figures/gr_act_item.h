@@ -191,6 +191,9 @@ class CGrActItem : public CGrTextItem {
   int ZoneKindAt(int x, int y) const;
   // Height of a line of Font_Actitem.
   static int LineHeight(CDC* dc, CGrDrawInfo* info);
+  // The first sizing: a table's line takes the table's width and waits for
+  // RecomputeOperandText; a line on its own is formatted here.
+  void FormatAlone(CGrDrawInfo* info);
 
   CGrActList* m_list;
   CActItem* m_item;

@@ -140,7 +140,9 @@ CGrCondition::CGrCondition(CKop* condition, int x, int y, CGrDrawInfo* info, ICo
   if (m_control != nullptr && m_control->GetControlUnknown() != nullptr) {
     view->ApplyDrawSettings(m_control);
     m_control->SetPositionProvider(this);
-    Layout(info);
+    // Sized only: the chart places the figure after building it, and the
+    // view moves the sites that are on screen before it paints.
+    Measure();
     if (FAILED(m_control->AdviseEvents(static_cast<_IZemOcxEvents2*>(this), &m_cookie))) m_cookie = 0;
     SetEditing(TRUE);
   } else {
@@ -159,11 +161,9 @@ CGrCondition::~CGrCondition() {
   m_transition = nullptr;
 }
 
-void CGrCondition::Layout(CGrDrawInfo* info, CDC*) {
+void CGrCondition::Layout(CGrDrawInfo*, CDC*) {
   if (m_control == nullptr) return;
-  SIZE extent{0, 0};
-  if (FAILED(m_control->GetExtent(&extent))) extent = SIZE{0, 0};
-  SetSize(extent.cx / 10 + 2 * kFrame, extent.cy / 10 + 2 * kFrame);
+  const SIZE extent = SizeFromControl();
   // The site covers the whole figure, frame included (what the view
   // invalidates and routes the mouse by); the control draws inside the
   // frame at the position this figure provides.
@@ -172,6 +172,22 @@ void CGrCondition::Layout(CGrDrawInfo* info, CDC*) {
     const CPoint bottomRight = m_host->LogicalToDevice(CPoint(GetRight(), GetBottom()));
     m_control->SetWindowPos(CRect(topLeft, bottomRight));
   }
+  TakeExtent(extent);
+}
+
+void CGrCondition::Measure() {
+  if (m_control == nullptr) return;
+  TakeExtent(SizeFromControl());
+}
+
+SIZE CGrCondition::SizeFromControl() {
+  SIZE extent{0, 0};
+  if (FAILED(m_control->GetExtent(&extent))) extent = SIZE{0, 0};
+  SetSize(extent.cx / 10 + 2 * kFrame, extent.cy / 10 + 2 * kFrame);
+  return extent;
+}
+
+void CGrCondition::TakeExtent(SIZE extent) {
   m_control->SetExtent(extent);
   LONG distance = 0;
   m_connectionOffset = SUCCEEDED(m_control->ConnectionDistY(&distance)) ? distance / 10 : 0;

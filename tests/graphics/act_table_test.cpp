@@ -64,6 +64,47 @@ TEST_F(ActTableTest, LinesStackBelowTheHeaderWithOneWidthAndOneQualifierColumn) 
   EXPECT_EQ(table.CollectRows(collected), 3);
 }
 
+// A table's lines are wrapped once, to their own text areas after the
+// table gave them one width and one qualifier column (a wide qualifier in
+// one line narrows the operand column of every line), on the screen with
+// "Lines" off and on.
+TEST_F(ActTableTest, EachLineIsWrappedToItsTextAreaInTheTable) {
+  const std::string words = "alpha beta gamma delta epsilon zeta eta theta iota kappa";
+  Add("N", words);
+  AddTwoLine("SD", words, words + " lambda");
+  Add("QUALIFIER_WIDE", "M1.0");
+  const int h = LineHeight();
+  for (const int lines : {0, 1}) {
+    info.lines = lines;
+    CGrActList table(List(), nullptr, 100, 50, &info);
+    const std::vector<CGrActItem*>& rows = table.GetRows();
+    ASSERT_EQ(rows.size(), 3u);
+    CDCStateGuard keep(*dc);
+    dc->SelectObject(info.GetFont(kFontActitem));
+    const auto formatted = [&](CGrActItem* row, int part) {
+      std::string text = row->FormatLines(dc.get(), row->GetTexts(&info)[static_cast<size_t>(part)],
+                                          row->GetTextRects(dc.get(), &info, FALSE)[1]);
+      if (lines == 0) return text;
+      const size_t lf = text.find("\r\n");
+      return lf == std::string::npos ? text : text.substr(0, lf - 3) + "...";
+    };
+    const std::string first = formatted(rows[0], 1);
+    EXPECT_EQ(rows[0]->GetOperandText(), first) << lines;
+    if (lines == 0) {
+      EXPECT_GT(rows[0]->GetLineCount(), 1);
+    } else {
+      EXPECT_EQ(rows[0]->GetLineCount(), 1);
+    }
+    EXPECT_EQ(rows[0]->GetHeight(), rows[0]->GetLineCount() * h + 6);
+    auto* two = dynamic_cast<CGr2LineActItem*>(rows[1]);
+    ASSERT_NE(two, nullptr);
+    EXPECT_EQ(two->GetOperandText(), formatted(two, 1)) << lines;
+    EXPECT_EQ(two->GetSecondText(), formatted(two, 2)) << lines;
+    EXPECT_EQ(two->GetHeight(), (h + 6) * two->GetLineCount());
+    EXPECT_EQ(rows[2]->GetTop(), rows[1]->GetBottom());
+  }
+}
+
 TEST_F(ActTableTest, TheStepComesFirstAndIsJoinedByADottedLine) {
   Fill();
   figtest::CTestFigure stepFigure(0, 0, 300, 200);
