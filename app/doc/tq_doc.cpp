@@ -42,7 +42,6 @@
 #include "platform/base/not_built.h"
 #include "platform/com/safearray.h"
 #include "platform/resources/language_resources.h"
-#include "platform/ui/dialog.h"
 
 namespace {
 
@@ -181,13 +180,13 @@ bool CTqDoc::AskYesNo(int stringId, const std::vector<std::string>& args) {
     std::fprintf(stderr, "%s\n", text.c_str());
     return false;
   }
-  return DocApp().messageBox(text, MB_YESNO | MB_ICONQUESTION) == IDYES;
+  return DocApp().messageBox(text, true);
 }
 
 void CTqDoc::ShowMessage(int stringId, const std::vector<std::string>& args) {
   const std::string text = CallCheckText(stringId, args);
   if (DocApp().messageBox)
-    DocApp().messageBox(text, MB_OK | MB_ICONERROR);
+    DocApp().messageBox(text, false);
   else
     std::fprintf(stderr, "%s\n", text.c_str());
 }

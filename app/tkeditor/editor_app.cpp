@@ -33,7 +33,6 @@
 #include "platform/base/not_built.h"
 #include "platform/com/com.h"
 #include "platform/resources/language_resources.h"
-#include "platform/ui/dialog.h"
 #include "platform/ui/message_queue.h"
 
 namespace {
@@ -79,7 +78,7 @@ void AskMainWindowForHelp(uint32_t context) {
 int32_t AskEditorUser(void*, const char* text) {
   if (std::this_thread::get_id() != g_windowThread) return 0;
   if (DocApp().automationRequest || DocApp().makeRunning || !DocApp().messageBox) return 0;
-  return DocApp().messageBox(text ? text : "", MB_YESNO | MB_ICONQUESTION) == IDYES ? 1 : 0;
+  return DocApp().messageBox(text ? text : "", true) ? 1 : 0;
 }
 
 // The link sends to the editor's windows, asks the main window for help and

@@ -417,9 +417,9 @@ class CWindows : public IAppWindows {
     };
     // What the document asks or tells the user, shown over the main window
     // and written to the log as well.
-    DocApp().messageBox = [](const std::string& text, UINT type) {
+    DocApp().messageBox = [](const std::string& text, bool question) {
       std::fprintf(stderr, "%s\n", text.c_str());
-      return AfxMessageBox(text, type);
+      return AfxMessageBox(text, question ? MB_YESNO | MB_ICONQUESTION : MB_OK | MB_ICONERROR) == IDYES;
     };
     DocApp().mainFrame = frame_;
     // Host printing: a block window of its own for one item. The block

@@ -9,7 +9,6 @@
 #include "app/doc/doc_app.h"
 #include "app/doc/doc_versions.h"
 #include "front/compiler_front.h"
-#include "platform/ui/dialog.h"
 #include "tests/app_doc/doc_open_fixture.h"
 
 namespace doc_call_questions_test {
@@ -35,27 +34,27 @@ TEST_F(DocCallQuestionsTest, AMissingInstanceDataBlockIsOfferedOverTheMainWindow
     const char* name;
     bool window;
     bool hostDriven;
-    int answer;
+    bool yes;
     int db;
-    int32_t code;             // of the check
-    std::vector<UINT> boxes;  // the kinds of the boxes shown
+    int32_t code;              // of the check
+    std::vector<bool> boxes;   // the boxes shown: true for a question
   } cases[] = {
-      {"no window: nobody is asked", false, false, IDYES, 11, 114, {}},
-      {"the user says no", true, false, IDNO, 12, 114, {MB_YESNO | MB_ICONQUESTION}},
-      {"the user says yes", true, false, IDYES, 13, 0, {MB_YESNO | MB_ICONQUESTION}},
+      {"no window: nobody is asked", false, false, true, 11, 114, {}},
+      {"the user says no", true, false, false, 12, 114, {true}},
+      {"the user says yes", true, false, true, 13, 0, {true}},
       // The host's request takes the yes for a data block that is not there.
-      {"the host drives a request", true, true, IDNO, 14, 0, {}},
+      {"the host drives a request", true, true, false, 14, 0, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> texts;
-    std::vector<UINT> kinds;
+    std::vector<bool> kinds;
     DocApp().messageBox = nullptr;
     if (c.window) {
-      DocApp().messageBox = [&](const std::string& text, UINT type) {
+      DocApp().messageBox = [&](const std::string& text, bool question) {
         texts.push_back(text);
-        kinds.push_back(type);
-        return c.answer;
+        kinds.push_back(question);
+        return c.yes;
       };
     }
     DocApp().automationRequest = c.hostDriven;
