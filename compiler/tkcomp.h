@@ -261,6 +261,13 @@ TK_COMP_API void gc_ifx_set_help_fn(gc_help_fn fn);
  * where the editor's own are; 1 when a file was loaded, 0 when only the
  * built-in texts answer. Without a call the default language is used. */
 TK_COMP_API int32_t gc_set_language(char letter);
+/* A yes/no question to the user of the editor window given in the open
+ * record, with its text in the library's language; the function answers 1
+ * for yes. A compile asks when an action's block call needs its instance
+ * data block generated again. Without one (null uninstalls) nothing is asked
+ * and the answer is no. */
+typedef int32_t (*gc_question_fn)(void* window, const char* text);
+TK_COMP_API void gc_set_question_fn(gc_question_fn fn);
 
 /* ---- operand and action languages, operand descriptions, block calls.
  * Without an instance each answers 4. GC_E_NOT_BUILT (49) is what a part

@@ -279,8 +279,8 @@ class CCompiler {
   // a failed copy is shown (kStrCopyCalledBlockFailed: the block's name and
   // the library's code) and its code returned. A host-driven document, or
   // a check on another thread, copies nothing and keeps the code.
-  static constexpr int kStrCopyCalledBlock = 50272;
-  static constexpr int kStrCopyCalledBlockFailed = 50273;
+  static constexpr int kStrCopyCalledBlock = 50451;
+  static constexpr int kStrCopyCalledBlockFailed = 50452;
   int32_t CheckCall(const std::string& call, std::string& absolute, std::string& symbolic,
                     std::thread::id askingThread = std::this_thread::get_id());
   void SetCallParser(CCallParseService* parser) { m_parser = parser; }

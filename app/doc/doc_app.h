@@ -144,6 +144,10 @@ struct CDocAppState {
   // The block number dialog (CFBNrDialog) with `number` filled in; false
   // when the user cancelled, else `number` holds the answer.
   std::function<bool(WORD& number)> askBlockNumber;
+  // A message box over the main window: with `question` a yes/no question
+  // (true for yes), else a notice of a failure with OK. Unset: nobody is
+  // asked, and the answer is no.
+  std::function<bool(const std::string& text, bool question)> messageBox;
   // The instance data block's name before it is generated (CIDBGen):
   // the title string id (0 keeps the dialog's caption); false when the
   // user cancelled.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cstdio>
 #include <mutex>
 #include <utility>
 
@@ -129,6 +130,65 @@ void CTqDoc::UpdateTitle() {
 void CTqDoc::SetCompiler(std::unique_ptr<CCompiler> compiler) {
   std::lock_guard lock(ModelLock());
   m_compiler = std::move(compiler);
+  if (m_compiler) m_compiler->SetCallCheckHost(this);
+}
+
+namespace {
+
+// German texts of the front's questions for a program without its
+// resource files.
+std::string CallCheckFormat(int stringId) {
+  if (auto text = tk::resources::AppResources().LoadString(static_cast<UINT>(stringId))) return *text;
+  switch (stringId) {
+    case 50274: return "Der Instanz-Datenbaustein %s fehlt.\nSoll er erzeugt werden?";
+    case 50275: return "Der Datenbaustein %s ist keine Instanz des Aufrufs %s.\nSoll er neu erzeugt werden?";
+    case 50276:
+      return "Der Instanz-Datenbaustein %s passt nicht zur Schnittstelle des aufgerufenen Bausteins.\n"
+             "Soll er neu erzeugt werden?";
+    case 50277: return "Der Instanz-Datenbaustein %s konnte nicht erzeugt werden.";
+    case CCompiler::kStrCopyCalledBlock:
+      return "Der aufgerufene Baustein %s fehlt im Projekt.\nSoll er aus seiner Standardbibliothek kopiert werden?";
+    case CCompiler::kStrCopyCalledBlockFailed:
+      return "Der Baustein %s konnte nicht aus seiner Standardbibliothek kopiert werden (%s).";
+    default: return {};
+  }
+}
+
+// The text with each "%s" replaced by the next argument in turn.
+std::string CallCheckText(int stringId, const std::vector<std::string>& args) {
+  const std::string format = CallCheckFormat(stringId);
+  std::string text;
+  size_t next = 0;
+  for (size_t i = 0; i < format.size(); ++i) {
+    if (format.compare(i, 2, "%s") == 0) {
+      if (next < args.size()) text += args[next++];
+      ++i;
+    } else {
+      text += format[i];
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+bool CTqDoc::IsHostDriven() { return DocApp().automationRequest || DocApp().makeRunning; }
+
+bool CTqDoc::AskYesNo(int stringId, const std::vector<std::string>& args) {
+  const std::string text = CallCheckText(stringId, args);
+  if (!DocApp().messageBox) {
+    std::fprintf(stderr, "%s\n", text.c_str());
+    return false;
+  }
+  return DocApp().messageBox(text, true);
+}
+
+void CTqDoc::ShowMessage(int stringId, const std::vector<std::string>& args) {
+  const std::string text = CallCheckText(stringId, args);
+  if (DocApp().messageBox)
+    DocApp().messageBox(text, false);
+  else
+    std::fprintf(stderr, "%s\n", text.c_str());
 }
 
 tk::com::ComPtr<IIfxEditor> CTqDoc::GetInterface() const {

@@ -33,6 +33,7 @@
 #include "edit/commands/edit_cmd_helper.h"
 #include "front/background_check.h"
 #include "front/compile_session.h"
+#include "front/compiler_front.h"
 #include "front/tq_error.h"
 #include "host/ifxeditor/ifxeditor.h"
 #include "model/block.h"
@@ -109,6 +110,7 @@ class CTqDoc : public CModelDoc,
                private IDocSourceImport,
                private IDocCrossReferences,
                private IDocTextSearch,
+               private CCallCheckHost,
                public ICompileSessionEnv,
                public ICmdDocument,
                public IDragDocument,
@@ -211,6 +213,11 @@ class CTqDoc : public CModelDoc,
   // The source text written into the source the link makes (`browse`
   // false) or the user chooses (true).
   BOOL WriteSourceInto(bool browse);
+  // The compiler front's questions about a block call: asked over the main
+  // window; while the host drives a request nobody is asked.
+  bool IsHostDriven() override;
+  bool AskYesNo(int stringId, const std::vector<std::string>& args) override;
+  void ShowMessage(int stringId, const std::vector<std::string>& args) override;
 
  public:
   // Defines the names and numbers of the block's steps and transitions in

@@ -71,12 +71,23 @@ void AskMainWindowForHelp(uint32_t context) {
   if (g_app && std::this_thread::get_id() == g_windowThread) g_app->Windows().ShowHelp(context);
 }
 
+// The compiler's questions (a compile that would generate a call's instance
+// data block again) are asked over the main window on the user-interface
+// thread; while the host drives a request, or on another thread, nobody is
+// asked and the answer is no.
+int32_t AskEditorUser(void*, const char* text) {
+  if (std::this_thread::get_id() != g_windowThread) return 0;
+  if (DocApp().automationRequest || DocApp().makeRunning || !DocApp().messageBox) return 0;
+  return DocApp().messageBox(text ? text : "", true) ? 1 : 0;
+}
+
 // The link sends to the editor's windows, asks the main window for help and
-// takes its texts in the editor's language.
+// takes its texts in the editor's language; the compiler asks the user.
 void InstallInterfaceLink(char language) {
   g_windowThread = std::this_thread::get_id();
   gc_ifx_set_window_fn(&SendToEditorWindow);
   gc_ifx_set_help_fn(&AskMainWindowForHelp);
+  gc_set_question_fn(&AskEditorUser);
   gc_set_language(language);
 }
 

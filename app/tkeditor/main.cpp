@@ -216,6 +216,7 @@ class CAppMainFrame : public CMainFrame {
     DocApp().mainFrame = nullptr;
     DocApp().newNumberDlg = nullptr;
     DocApp().askBlockNumber = nullptr;
+    DocApp().messageBox = nullptr;
     DocApp().watchReadable = nullptr;
     RemoveErrorBox();
     DocApp().refreshCaptions = nullptr;
@@ -413,6 +414,12 @@ class CWindows : public IAppWindows {
       if (dialog.DoModal() != IDOK) return false;
       number = static_cast<WORD>(dialog.m_number);
       return true;
+    };
+    // What the document asks or tells the user, shown over the main window
+    // and written to the log as well.
+    DocApp().messageBox = [](const std::string& text, bool question) {
+      std::fprintf(stderr, "%s\n", text.c_str());
+      return AfxMessageBox(text, question ? MB_YESNO | MB_ICONQUESTION : MB_OK | MB_ICONERROR) == IDYES;
     };
     DocApp().mainFrame = frame_;
     // Host printing: a block window of its own for one item. The block

@@ -180,13 +180,13 @@ class CallList {
 }  // namespace
 
 bool AnalyseCall(GenContext& ctx, std::string_view call, const std::vector<std::string>& actuals,
-                 CallAnalysis* out) {
+                 CallAnalysis* out, InstanceRepair* repair) {
   *out = CallAnalysis();
   CallList list;
   if (!list.Add(call)) return false;
   for (const std::string& a : actuals)
     if (!list.Add(a)) return false;
-  out->result = ParseCall(ctx.instance, list.First());
+  out->result = ParseCall(ctx.instance, list.First(), repair);
   const gc_call_line* first = list.First();
   out->code = first->code;
   out->block = std::string(Field(first->normalised, sizeof first->normalised));
@@ -203,8 +203,12 @@ bool AnalyseCall(GenContext& ctx, std::string_view call, const std::vector<std::
 
 void AddCall(const CallAnalysis& call, size_t actuals, NetListing* net) {
   net->Call("CALL " + call.block);
-  for (size_t n = 1; n <= actuals && n <= call.params.size(); ++n)
-    if (!call.params[n - 1].name.empty()) net->Param(static_cast<uint32_t>(n), call.params[n - 1].actual);
+  // A parameter left empty (allowed only for a function block's) is not
+  // passed: the instance keeps its value.
+  for (size_t n = 1; n <= actuals && n <= call.params.size(); ++n) {
+    const CallAnalysis::Param& p = call.params[n - 1];
+    if (!p.name.empty() && !p.actual.empty()) net->Param(static_cast<uint32_t>(n), p.actual);
+  }
 }
 
 // ---- condition lines ---------------------------------------------------------------

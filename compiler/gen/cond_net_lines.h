@@ -17,6 +17,7 @@
 
 namespace tk::comp {
 class Instance;
+class InstanceRepair;
 }
 
 namespace tk::comp::gen {
@@ -120,12 +121,13 @@ struct CallAnalysis {
   std::string block;   // block and instance as code calls them
   std::vector<Param> params;  // per actual line, then the formal parameters without one
 };
-// Runs the call analysis on a call text and its actual parameters. false
-// when memory runs out.
+// Runs the call analysis on a call text and its actual parameters; with a
+// repair, an instance data block that does not fit may be generated again.
+// false when memory runs out.
 bool AnalyseCall(GenContext& ctx, std::string_view call, const std::vector<std::string>& actuals,
-                 CallAnalysis* out);
+                 CallAnalysis* out, InstanceRepair* repair = nullptr);
 // Appends "CALL <block>" with the actual parameters 1..actuals (those with
-// a formal name).
+// a formal name and an actual).
 void AddCall(const CallAnalysis& call, size_t actuals, NetListing* net);
 
 // The operand text of a statement: the written operand when the check gave

@@ -7,7 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "compiler/frame/library_texts.h"
 #include "compiler/frame/message_numbers.h"
+#include "compiler/gen/driver.h"
 #include "compiler/gen/cond_net_lines.h"
 #include "compiler/gen/emitter.h"
 #include "compiler/gen/gen_common.h"
@@ -52,9 +54,51 @@ struct StepNames {
   std::string record;  // how code addresses the step's record
 };
 
+// A call whose instance data block is missing or does not fit: the editor's
+// user is asked (the texts name the data block and, for another block's
+// instance, the call), and on yes the data block is generated again for the
+// called block.
+class AskingRepair final : public InstanceRepair {
+ public:
+  explicit AskingRepair(Instance& instance) : instance_(instance) {}
+  bool Ask(int32_t code, int32_t db_number, const std::string& call_text, bool) override {
+    const std::string db = "DB" + std::to_string(db_number);
+    std::string text;
+    switch (code) {
+      case kCallInstanceMissing:
+        text = FormatLibraryText(
+            50274, "Der Instanz-Datenbaustein %s fehlt.\nSoll er erzeugt werden?", {db});
+        break;
+      case kCallInstanceOtherBlock:
+        text = FormatLibraryText(
+            50275, "Der Datenbaustein %s ist keine Instanz des Aufrufs %s.\nSoll er neu erzeugt werden?",
+            {db, call_text});
+        break;
+      case kCallInstanceStale:
+        text = FormatLibraryText(
+            50276,
+            "Der Instanz-Datenbaustein %s passt nicht zur Schnittstelle des aufgerufenen Bausteins.\n"
+            "Soll er neu erzeugt werden?",
+            {db});
+        break;
+      default:
+        return false;
+    }
+    return AskUser(instance_.editor_window, text);
+  }
+  int32_t Regenerate(int32_t fb_number, int32_t db_number, bool sfb) override {
+    return CompileData(instance_, fb_number, db_number, sfb ? 1 : 0, 1, 8);
+  }
+
+ private:
+  Instance& instance_;
+};
+
 class ActionGenerator {
  public:
-  explicit ActionGenerator(GenContext& ctx) : ctx_(ctx), act_(ctx.instance) { LoadMnemonics(); }
+  explicit ActionGenerator(GenContext& ctx) : ctx_(ctx), act_(ctx.instance), repair_(ctx.instance) {
+    LoadMnemonics();
+  }
 
   void Run();
   void Check();
@@ -78,6 +122,7 @@ class ActionGenerator {
 
   GenContext& ctx_;
   ActionCompiler act_;
+  AskingRepair repair_;
   char and_letter_ = 'U';
   std::string tl_ = "SV", td_ = "SS", tf_ = "SA", cu_ = "ZV", cd_ = "ZR";
   uint32_t call_label_ = 0, arith_label_ = 0, step_switch_ = 2, all_off_ = 0;
@@ -393,7 +438,7 @@ size_t ActionGenerator::GenCall(const gc_action_entry* entries, size_t k, int32_
     actuals.emplace_back(Field(e.operand2, sizeof e.operand2));
   }
   CallAnalysis call;
-  if (!AnalyseCall(ctx_, Field(entries[k].operand, sizeof entries[k].operand), actuals, &call)) {
+  if (!AnalyseCall(ctx_, Field(entries[k].operand, sizeof entries[k].operand), actuals, &call, &repair_)) {
     NetError(ctx_, msg::kAtStep, step_.number, 0, 0, msg::kOutOfMemory);
     return 1 + params;
   }

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "compiler/frame/instance.h"
+#include "compiler/frame/library_texts.h"
 #include "compiler/interface/link.h"
 #include "host/blkcomp/blkcomp.h"
-#include "platform/resources/language_resources.h"
 
 namespace tk::comp::ifx {
 
@@ -15,26 +15,6 @@ namespace {
 
 EditorMessageFn g_message_fn = nullptr;
 HelpFn g_help_fn = nullptr;
-
-// The library's language resources: the resource file of the language the
-// editor names (gc_set_language), else of the default language. Made on
-// first use and never destroyed.
-struct Texts {
-  tk::resources::LanguageResources resources;
-  bool loaded = false;
-};
-Texts& LibraryTexts() {
-  static Texts& texts = *new Texts;
-  return texts;
-}
-const tk::resources::LanguageResources& LibraryResources() {
-  Texts& t = LibraryTexts();
-  if (!t.loaded) {
-    t.loaded = true;
-    t.resources.Load(tk::resources::kDefaultLanguage);
-  }
-  return t.resources;
-}
 
 class FrameLink final : public tk::comp::IfxLink, public IfxContext {
  public:
@@ -90,8 +70,7 @@ class FrameLink final : public tk::comp::IfxLink, public IfxContext {
     if (g_help_fn) g_help_fn(context);
   }
   std::string Resource(int32_t id) const override {
-    if (id < 0) return {};
-    return LibraryResources().LoadString(static_cast<UINT>(id)).value_or(std::string());
+    return LibraryText(id);
   }
 
   // IfxLink
@@ -164,12 +143,6 @@ std::unique_ptr<tk::comp::IfxLink> MakeLink(Instance& instance, const gc_open_re
 void SetEditorMessageFn(EditorMessageFn fn) { g_message_fn = fn; }
 void SetHelpFn(HelpFn fn) { g_help_fn = fn; }
 
-bool SetLanguage(char letter) {
-  Texts& t = LibraryTexts();
-  t.loaded = true;
-  return t.resources.Load(letter);
-}
-
 }  // namespace tk::comp::ifx
 
 // ---- the editor's installations, exported for the program that links tkcomp ----
@@ -179,13 +152,5 @@ extern "C" {
 TK_COMP_API void gc_ifx_set_window_fn(gc_window_fn fn) { tk::comp::ifx::SetEditorMessageFn(fn); }
 
 TK_COMP_API void gc_ifx_set_help_fn(gc_help_fn fn) { tk::comp::ifx::SetHelpFn(fn); }
-
-TK_COMP_API int32_t gc_set_language(char letter) {
-  try {
-    return tk::comp::ifx::SetLanguage(letter) ? 1 : 0;
-  } catch (const std::exception&) {
-    return 0;
-  }
-}
 
 }  // extern "C"

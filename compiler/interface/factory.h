@@ -20,10 +20,4 @@ void SetEditorMessageFn(EditorMessageFn fn);
 using HelpFn = gc_help_fn;
 void SetHelpFn(HelpFn fn);
 
-// Loads the library's texts from the resource file of the language letter;
-// false when no file of it (nor of the default language) was found: the
-// built-in texts answer then. Without a call the default language's file is
-// loaded on first use. The editor reaches all three through tkcomp.h.
-bool SetLanguage(char letter);
-
 }  // namespace tk::comp::ifx

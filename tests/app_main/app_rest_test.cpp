@@ -147,24 +147,10 @@ TEST_F(FramesTest, ADoubleClickOnACallOpensTheCalledBlock) {
   Screen screen(display_);
   ASSERT_NO_FATAL_FAILURE(MakeLinear());
   // The source "Caller" (FB2) calls FB1 in its step Fill.
-  std::ifstream first(dir_ + "/linear.awl", std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(first)), std::istreambuf_iterator<char>());
-  ASSERT_EQ(0u, text.rfind("FUNCTION_BLOCK FB1", 0));
-  text.replace(0, std::string("FUNCTION_BLOCK FB1").size(), "FUNCTION_BLOCK FB2");
-  const std::string fill = "A0.1   (N)\r\n";
-  ASSERT_NE(std::string::npos, text.find(fill));
-  text.insert(text.find(fill) + fill.size(), "(FB1,DB1) (SYM_CALL)\r\n");
-  std::ofstream(dir_ + "/caller.awl", std::ios::binary) << text;
-  ASSERT_EQ(0, Ovrin({"create", "source", "Caller"}).code);
-  ASSERT_EQ(0, Ovrin({"import", "Caller", dir_ + "/caller.awl"}).code);
-  // Calls are a version-3 block's.
-  ASSERT_EQ(0, Ovrin({"set", "Caller", "4104", "long", "3"}).code);
-  Child editor = StartEditor("editor1");
-  const Result edit = Ovrin({"editor", "edit", "Caller"}, "edit_caller");
-  ASSERT_EQ(0, edit.code) << edit.err;
-  const Window main = WaitForWindow(screen, "Z9-TAKRO");
+  ASSERT_NO_FATAL_FAILURE(MakeCaller("FB1,DB1"));
+  Child editor;
+  const Window main = OpenBlock(screen, editor, "editor1", "Caller");
   ASSERT_NE(0u, main);
-  Settle();
   screen.Focus(main);
   Settle();
   const XWindowAttributes at = screen.Attributes(main);

@@ -609,11 +609,11 @@ class FramesTest : public app_main_fixture::EditorTest {
     screen.Key(XK_Return);
     Settle();
   }
-  // The editor started on the project with FB1 opened in it by the host's
-  // "edit": its main window (0 when it does not show).
-  Window OpenBlock(Screen& screen, Child& editor, const std::string& stem) {
+  // The editor started on the project with FB1 (or `object`) opened in it
+  // by the host's "edit": its main window (0 when it does not show).
+  Window OpenBlock(Screen& screen, Child& editor, const std::string& stem, const std::string& object = "FB1") {
     editor = StartEditor(stem);
-    const Result edit = Ovrin({"editor", "edit", "FB1"}, stem + "_edit");
+    const Result edit = Ovrin({"editor", "edit", object}, stem + "_edit");
     EXPECT_EQ(0, edit.code) << edit.err;
     const Window main = WaitForWindow(screen, "Z9-TAKRO");
     Settle();
@@ -832,6 +832,22 @@ class FramesTest : public app_main_fixture::EditorTest {
     ASSERT_EQ(0, Ovrin({"create", "source", "Copy"}).code);
     ASSERT_EQ(0, Ovrin({"import", "Copy", dir_ + "/copy.awl"}).code);
     ASSERT_EQ(0, Ovrin({"editor", "make", "Copy", "--options", dir_ + "/make2.txt"}).code);
+  }
+  // After MakeLinear: the source "Caller" (FB2, a version-3 block, which
+  // calls take), a copy of the linear chart whose step Fill calls `call`
+  // ("FB1,DB1") as well.
+  void MakeCaller(const std::string& call) {
+    std::ifstream first(dir_ + "/linear.awl", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(first)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(0u, text.rfind("FUNCTION_BLOCK FB1", 0));
+    text.replace(0, std::string("FUNCTION_BLOCK FB1").size(), "FUNCTION_BLOCK FB2");
+    const std::string fill = "A0.1   (N)\r\n";
+    ASSERT_NE(std::string::npos, text.find(fill));
+    text.insert(text.find(fill) + fill.size(), "(" + call + ") (SYM_CALL)\r\n");
+    std::ofstream(dir_ + "/caller.awl", std::ios::binary) << text;
+    ASSERT_EQ(0, Ovrin({"create", "source", "Caller"}).code);
+    ASSERT_EQ(0, Ovrin({"import", "Caller", dir_ + "/caller.awl"}).code);
+    ASSERT_EQ(0, Ovrin({"set", "Caller", "4104", "long", "3"}).code);
   }
   // The linear chart (as `change` leaves it) made FB1 and opened in a new
   // editor, whose main window has the focus.

@@ -96,11 +96,11 @@ TEST_F(FrameMends, SymbolTablesAndCompileShareTheStepBoundary) {
 }
 
 // The editor links the shared library and installs its window and help
-// functions and the language there.
+// functions, the language and the question to the user there.
 TEST_F(FrameMends, EditorInstallationsAreExportedByTheLibrary) {
   void* lib = dlopen(TK_TEST_TKCOMP, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   ASSERT_NE(lib, nullptr) << dlerror();
-  for (const char* name : {"gc_ifx_set_window_fn", "gc_ifx_set_help_fn", "gc_set_language"})
+  for (const char* name : {"gc_ifx_set_window_fn", "gc_ifx_set_help_fn", "gc_set_language", "gc_set_question_fn"})
     EXPECT_NE(dlsym(lib, name), nullptr) << name;
 }
 

@@ -3,7 +3,9 @@
 // their parameters, and the warnings and errors of the action lines.
 #include <gtest/gtest.h>
 
+#include "compiler/gen/driver.h"
 #include "compiler/gen/step_act.h"
+#include "compiler/lang/call.h"
 #include "tests/compiler/gen_net_support.h"
 
 namespace gen_net_actions_test {
@@ -219,6 +221,87 @@ TEST_F(GenNetActionsTest, AFaultyCallReportsEachParameterAndStopsTheCode) {
   GenActions(ctx);
   EXPECT_EQ((std::vector<Message>{{400, 1, 0, 0, 427}, {400, 1, 0, 1, 428}, {400, 2, 0, 0, 112}}), Errors());
   EXPECT_EQ((std::map<int32_t, Listing>{{1, {"CLR"}}}), recorder_.nets);
+}
+
+// The editor's answerer as the library reaches it (gc_set_question_fn): what
+// it was asked, over which window, and its scripted answer.
+struct ScriptedUser {
+  static int32_t Ask(void* window, const char* text) {
+    asked.emplace_back(window, text);
+    return answer;
+  }
+  static inline std::vector<std::pair<void*, std::string>> asked;
+  static inline int32_t answer = 0;
+};
+
+bool FoundDataBlock(HAUTOBJ blocks, int number) {
+  bool failed = false;
+  return tk::comp::FindBlock(blocks, AUT_TYPE_DB, static_cast<uint32_t>(number), &failed) != nullptr && !failed;
+}
+
+TEST_F(GenNetActionsTest, AnInstanceDataBlockThatDoesNotFitIsGeneratedAgainOnlyOnTheUsersYes) {
+  tkcomp_test::MakeBlock(blocks_, AUT_TYPE_FB, "FB50", 50, "VAR_INPUT A : BOOL; B : BOOL; END_VAR");
+  tkcomp_test::MakeBlock(blocks_, AUT_TYPE_FB, "FB60", 60, "VAR_INPUT X : BOOL; END_VAR");
+  struct Case {
+    const char* name;
+    bool installed;
+    int32_t answer;
+    int db;
+    bool otherInstance;  // DB is an instance of FB60 before the compile
+    size_t questions;
+    const char* named;   // what the question names
+    bool repaired;
+  } cases[] = {
+      {"nobody to ask", false, 1, 11, false, 0, "", false},
+      {"no", true, 0, 12, false, 1, "DB12", false},
+      {"yes", true, 1, 13, false, 1, "DB13", true},
+      {"another block's instance, no", true, 0, 14, true, 1, "FB50,DB14", false},
+      {"another block's instance, yes", true, 1, 15, true, 1, "FB50,DB15", true},
+  };
+  int marker = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedUser::asked.clear();
+    ScriptedUser::answer = c.answer;
+    gc_set_question_fn(c.installed ? &ScriptedUser::Ask : nullptr);
+    const std::string call = "FB50,DB" + std::to_string(c.db);
+    tkcomp_test::Chart chart;
+    auto column = chart.Linear(1, 2);
+    // B left empty: a function block's parameter need not be given, and is
+    // not passed.
+    column[0]->actions = lists_.Actions({{"CALL", call.c_str(), ""}, {"PARAM", "A", "M1.0"}, {"PARAM", "B", ""}});
+    GenContext& ctx = Analyse(chart);
+    instance_->editor_window = &marker;
+    if (c.otherInstance) {
+      ASSERT_EQ(0, CompileData(*instance_, 60, c.db, 0, 1, 8));
+    }
+    GenActions(ctx);
+    gc_set_question_fn(nullptr);
+    ASSERT_EQ(c.questions, ScriptedUser::asked.size());
+    if (c.questions > 0) {
+      EXPECT_EQ(&marker, ScriptedUser::asked[0].first) << "asked over the editor window of the instance";
+      EXPECT_NE(std::string::npos, ScriptedUser::asked[0].second.find(c.named)) << ScriptedUser::asked[0].second;
+    }
+    if (c.repaired) {
+      EXPECT_TRUE(Errors().empty()) << ::testing::PrintToString(Errors());
+      EXPECT_EQ((Listing{"S1: U #S1x.X", "SPBN C0", "CALL FB50,DB" + std::to_string(c.db) + " | 1=M1.0", "C0: SET",
+                         "SPA SRET"}),
+                recorder_.nets[2]);
+      // The data block is now the called block's instance: a second check
+      // asks nothing.
+      ScriptedUser::asked.clear();
+      gc_set_question_fn(&ScriptedUser::Ask);
+      CallAnalysis again;
+      ASSERT_TRUE(AnalyseCall(ctx, call, {"M1.0", ""}, &again));
+      gc_set_question_fn(nullptr);
+      EXPECT_EQ(0, again.result);
+      EXPECT_TRUE(ScriptedUser::asked.empty());
+    } else {
+      EXPECT_EQ((std::vector<Message>{{400, 1, 0, 0, c.otherInstance ? 115 : 114}}), Errors());
+      EXPECT_EQ(c.otherInstance, FoundDataBlock(blocks_, c.db)) << "nothing is generated";
+    }
+    Reset();
+  }
 }
 
 }  // namespace gen_net_actions_test

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 #include <vector>
 
 #include "tests/compiler/chart_builder.h"
@@ -171,12 +172,15 @@ TEST_F(LinkMends, LinkTextsComeFromTheLanguageResources) {
   ASSERT_TRUE(first);
   EXPECT_EQ(Name(first.Get()), "Interface FB");
 
-  // The default language's file lacks these texts: the built-in ones answer.
+  // The files the program ships: German and English.
+  for (const auto& [letter, comment] : {std::pair<char, const char*>{'a', "Schrittkette in Grundstellung"},
+                                        std::pair<char, const char*>{'b', "init sequence"}}) {
+    ASSERT_EQ(gc_set_language(letter), 1);
+    editor = NewEditor();
+    ASSERT_GT(OpenWith(253), 0);
+    EXPECT_EQ(Comment(Kids(Section(editor.Get(), IFX_KIND_INPUT).Get())[0].Get()), comment) << letter;
+  }
   gc_set_language('a');
-  editor = NewEditor();
-  const int32_t h2 = OpenWith(253);
-  ASSERT_GT(h2, 0);
-  EXPECT_EQ(Comment(Kids(Section(editor.Get(), IFX_KIND_INPUT).Get())[0].Get()), "init sequence");
 
   if (before)
     setenv("TK_RESOURCE_DIR", saved.c_str(), 1);

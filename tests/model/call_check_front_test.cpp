@@ -61,7 +61,7 @@ TEST_F(CallCheckFrontTest, TheLibraryParsesTheCallWithoutTheModelsParser) {
   EXPECT_EQ(114, Check("FB5"));
   EXPECT_TRUE(host.asked.empty()) << "no instance name, no question";
   EXPECT_EQ(113, Check("FB12,DB3"));
-  EXPECT_EQ(std::vector<std::string>{"50272 FB12"}, host.asked) << "the missing block is offered, not copied";
+  EXPECT_EQ(std::vector<std::string>{"50451 FB12"}, host.asked) << "the missing block is offered, not copied";
   EXPECT_TRUE(front->compiles.empty());
 }
 
@@ -207,13 +207,13 @@ class LibraryCopyFrontTest : public CallCheckFrontTest {
 
 TEST_F(LibraryCopyFrontTest, AMissingBlockIsCopiedOnlyOnTheUsersYes) {
   EXPECT_EQ(106, Check("SFC20"));
-  EXPECT_EQ(std::vector<std::string>{"50272 SFC20"}, host.asked);
+  EXPECT_EQ(std::vector<std::string>{"50451 SFC20"}, host.asked);
   EXPECT_EQ(nullptr, FindBlock(kTypeSfc, 20)) << "no answer, no copy";
 
   host.asked.clear();
   host.yes = true;
   EXPECT_EQ(0, Check(" sfc 20 ")) << "copied, then the call checks clean";
-  EXPECT_EQ(std::vector<std::string>{"50272 SFC20"}, host.asked);
+  EXPECT_EQ(std::vector<std::string>{"50451 SFC20"}, host.asked);
   EXPECT_NE(nullptr, FindBlock(kTypeSfc, 20));
   EXPECT_EQ("SFC20", absolute);
   EXPECT_TRUE(host.shown.empty());
@@ -243,12 +243,12 @@ TEST_F(LibraryCopyFrontTest, AFailedCopyIsShownWithTheLibrarysCode) {
   host.yes = true;
   TestRegistry::SetText(kSystemLibraries, "Pfad_builtin_V3", "NoSuchLib/Builtin");
   EXPECT_EQ(GC_LIB_NO_LIBRARY, Check("SFC20"));
-  EXPECT_EQ(std::vector<std::string>{"50273 SFC20 " + std::to_string(GC_LIB_NO_LIBRARY)}, host.shown);
+  EXPECT_EQ(std::vector<std::string>{"50452 SFC20 " + std::to_string(GC_LIB_NO_LIBRARY)}, host.shown);
   EXPECT_EQ(nullptr, FindBlock(kTypeSfc, 20));
 
   host.shown.clear();
   EXPECT_EQ(GC_LIB_NO_PATH, Check("FC41")) << "the registry names no library for functions";
-  EXPECT_EQ(std::vector<std::string>{"50273 FC41 " + std::to_string(GC_LIB_NO_PATH)}, host.shown);
+  EXPECT_EQ(std::vector<std::string>{"50452 FC41 " + std::to_string(GC_LIB_NO_PATH)}, host.shown);
 }
 
 }  // namespace call_check_front_test

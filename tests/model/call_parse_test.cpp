@@ -256,7 +256,7 @@ TEST_F(CallParseTest, OnlyACallLooksUpItsCallee) {
   EXPECT_TRUE(host.asked.empty()) << "a simple action's operand is no block to copy";
   simple->SetText("CALL");
   EXPECT_EQ("FC12", simple->GetCallee().GetText());
-  EXPECT_EQ((std::vector<std::string>{"50272 FC12"}), host.asked) << "a call's missing block is offered";
+  EXPECT_EQ((std::vector<std::string>{"50451 FC12"}), host.asked) << "a call's missing block is offered";
   compiler->SetCallCheckHost(nullptr);
 }
 
