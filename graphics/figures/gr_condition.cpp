@@ -140,9 +140,7 @@ CGrCondition::CGrCondition(CKop* condition, int x, int y, CGrDrawInfo* info, ICo
   if (m_control != nullptr && m_control->GetControlUnknown() != nullptr) {
     view->ApplyDrawSettings(m_control);
     m_control->SetPositionProvider(this);
-    // Sized only: the chart places the figure after building it, and the
-    // view moves the sites that are on screen before it paints.
-    Measure();
+    Layout(info);
     if (FAILED(m_control->AdviseEvents(static_cast<_IZemOcxEvents2*>(this), &m_cookie))) m_cookie = 0;
     SetEditing(TRUE);
   } else {
@@ -173,11 +171,6 @@ void CGrCondition::Layout(CGrDrawInfo*, CDC*) {
     m_control->SetWindowPos(CRect(topLeft, bottomRight));
   }
   TakeExtent(extent);
-}
-
-void CGrCondition::Measure() {
-  if (m_control == nullptr) return;
-  TakeExtent(SizeFromControl());
 }
 
 SIZE CGrCondition::SizeFromControl() {

@@ -155,8 +155,6 @@ class CGrCondition : public CGrObj, public IProvidePosition, public _IZemOcxEven
   BOOL CanDoCommand(LONG command) const;
   BOOL SendToEditBox(UINT message) const;
   BOOL IsPermanent() const;
-  // Sizes the figure as Layout does and leaves the control's site where it is.
-  void Measure();
   // The figure sized to the control's extent (the extent answered).
   SIZE SizeFromControl();
   // Gives the control its extent back and reads its connection height.
