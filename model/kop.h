@@ -192,6 +192,7 @@ class CKop : public CLObject {
   void SetCriteriaIndex(LONG element, LONG index) { m_criteria[element] = index; }
   // -1 for an element without one.
   LONG GetCriteriaIndex(LONG element) const;
+  const std::map<LONG, LONG>& GetCriteriaIndexes() const { return m_criteria; }
   void SetStatusBit(LONG value, LONG element);
   void SetStatusOperand(LONG value, LONG operandElement, LONG comparisonElement, LONG extra);
   // The result of a comparison record, or FALSE when it cannot be evaluated.
