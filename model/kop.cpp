@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ostream>
+#include <utility>
+#include <vector>
 
 #include "condition/model/include/cond_server_interfaces.h"
 #include "model/block.h"
@@ -471,11 +473,27 @@ void CKop::ShowStatusValues(DWORD bits) {
   ICondition* c = ConditionObject();
   if (!c) return;
   c->ClearStatusInfo();
+  if (!m_criteria.empty()) {
+    std::vector<std::pair<LONG, LONG>> shown;  // element, bit
+    for (const auto& [element, index] : m_criteria)
+      if (index >= 0 && index < kMaxStatusRows) shown.emplace_back(element, index);
+    SAFEARRAY* array = NewStatusArray(static_cast<LONG>(shown.size()));
+    if (!array) return;
+    for (LONG row = 0; row < static_cast<LONG>(shown.size()); ++row)
+      PutStatusRow(array, row, shown[row].first, (bits >> shown[row].second) & 1u);
+    SetStatusRows(c, array);
+    return;
+  }
   const LONG rows = std::clamp<LONG>(m_highestElement, 0, kMaxStatusRows);
   SAFEARRAY* array = NewStatusArray(rows);
   if (!array) return;
   for (LONG n = 1; n <= rows; ++n) PutStatusRow(array, n - 1, n, (bits >> (n - 1)) & 1u);
   SetStatusRows(c, array);
+}
+
+LONG CKop::GetCriteriaIndex(LONG element) const {
+  const auto it = m_criteria.find(element);
+  return it == m_criteria.end() ? -1 : it->second;
 }
 
 void CKop::SetStatusBit(LONG value, LONG element) {

@@ -179,8 +179,20 @@ class CKop : public CLObject {
   // ---- online ----
   // With the online test's flags of the document.
   void RefreshOnline();
-  // Rows 1 .. min(highest element, 32), set where the element's bit is set.
+  // The criteria bits of the compiled condition (bit k is the element whose
+  // criteria index is k) shown on its elements. A condition no compile has
+  // numbered yet (one the recompiler rebuilt) shows rows 1 .. min(highest
+  // element, 32), bit n - 1 on element n.
   void ShowStatusValues(DWORD bits);
+  // The criteria index of each contact and comparator, by element number,
+  // as the last conversion of the condition for a compile gave them (the
+  // position of the element's bit in the condition's criteria word); the
+  // conversion clears them first, so that a failed one leaves none.
+  void ClearCriteriaIndexes() { m_criteria.clear(); }
+  void SetCriteriaIndex(LONG element, LONG index) { m_criteria[element] = index; }
+  // -1 for an element without one.
+  LONG GetCriteriaIndex(LONG element) const;
+  const std::map<LONG, LONG>& GetCriteriaIndexes() const { return m_criteria; }
   void SetStatusBit(LONG value, LONG element);
   void SetStatusOperand(LONG value, LONG operandElement, LONG comparisonElement, LONG extra);
   // The result of a comparison record, or FALSE when it cannot be evaluated.
@@ -269,6 +281,7 @@ class CKop : public CLObject {
   CNode* m_owner = nullptr;
   condserver::ICheckStrings* m_comparer = nullptr;  // one reference, released by the destructor
   std::map<LONG, CKopStatus> m_status;
+  std::map<LONG, LONG> m_criteria;  // element number -> criteria index
   CKopCompif m_compif;
 
   void BuildNode(const CKopTreeNode* node);

@@ -44,6 +44,16 @@ gc_statement* Keep(CCompileRecords& records, const CCondStatementsResult& result
   return kept;
 }
 
+// The conversion numbers the condition's contacts and comparators: their
+// criteria indexes go to the condition, which the online test's criteria
+// word is read against. Cleared first, so that a failure leaves none.
+const CCondStatementsResult& Numbered(CKop& condition, const CCondStatementsResult& result) {
+  condition.ClearCriteriaIndexes();
+  if (result.error == 0)
+    for (const auto& [element, index] : result.criteria) condition.SetCriteriaIndex(element, index);
+  return result;
+}
+
 std::string Body(CKop& condition) {
   std::string body;
   if (!condition.GetText(body, TRUE, 0, TRUE)) body.clear();
@@ -53,7 +63,8 @@ std::string Body(CKop& condition) {
 }  // namespace
 
 gc_statement* CKopStatements::ConditionStatements(CCompileRecords& records, CKop& condition) {
-  return Keep(records, StepOrTransitionStatements(Body(condition), records.andLetter, LowMemory(records)));
+  return Keep(records,
+              Numbered(condition, StepOrTransitionStatements(Body(condition), records.andLetter, LowMemory(records))));
 }
 
 gc_statement* CKopStatements::PermConditionStatements(CCompileRecords& records, CPermanentKop& condition) {
@@ -68,6 +79,7 @@ gc_statement* CKopStatements::PermConditionStatements(CCompileRecords& records, 
   const std::string coilKind = kind.empty() || kind == "=" ? "=" : kind == "S" || kind == "R" ? kind : "?";
   const std::string coilOperand = target.empty() ? "NO_OP" : target;
   const bool hasLogic = CondNetworkSize(body) > 2;
+  condition.ClearCriteriaIndexes();
   if (!hasLogic && target.empty()) return nullptr;
   const std::string andText(1, records.andLetter);
   if (!hasLogic) {
@@ -92,5 +104,5 @@ gc_statement* CKopStatements::PermConditionStatements(CCompileRecords& records, 
   input.lowMemory = LowMemory(records);
   input.coilKind = coilKind;
   input.coilOperand = coilOperand;
-  return Keep(records, ::ConditionStatements(input));
+  return Keep(records, Numbered(condition, ::ConditionStatements(input)));
 }

@@ -196,4 +196,44 @@ TEST_F(ConditionKeysTest, DeleteRemovesTheSelectedElement) {
   EXPECT_TRUE(shownUndone) << "the undo does not bring the contact back";
 }
 
+// The keys of the condition language's accelerator table insert condition
+// elements as the LAD toolbar's buttons do: Ctrl+1 a normally open contact
+// behind the selected contact, Ctrl+2 a normally closed one behind that;
+// the block's source shows both in T1's condition.
+TEST_F(ConditionKeysTest, CtrlAndADigitInsertsTheLanguagesConditionElement) {
+  if (display_.empty()) GTEST_SKIP() << "no display";
+  Screen screen(display_);
+  ASSERT_NO_FATAL_FAILURE(Open(screen));
+  // T1's condition line of the block's source.
+  auto t1 = [&](const std::string& stem) {
+    const std::string chart = Source("FB1", stem);
+    const size_t at = chart.find("TRANSITION StartPressed");
+    const size_t line = at == std::string::npos ? at : chart.find("CONDITION :=", at);
+    return line == std::string::npos ? std::string() : chart.substr(line, chart.find('\n', line) - line);
+  };
+  const std::string before = t1("keys_before");
+  const bool clicked = screen.Click(cx_, y_);
+  Settle();
+  screen.KeyWith(XK_Control_L, XK_1);
+  Settle();
+  Shot(screen, "ctrl_1");
+  const std::string afterOpen = t1("keys_ctrl_1");
+  screen.KeyWith(XK_Control_L, XK_2);
+  Settle();
+  Shot(screen, "ctrl_2");
+  const std::string afterClosed = t1("keys_ctrl_2");
+  ASSERT_TRUE(Close(screen)) << "the editor ended on a condition key";
+  if (!clicked) GTEST_SKIP() << "the display server takes no input from a test";
+  EXPECT_EQ(before, "CONDITION :=  E0.0");
+  auto count = [](const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count(afterOpen, "??.?"), 1) << afterOpen;
+  EXPECT_EQ(count(afterOpen, "NOT"), 0) << afterOpen;
+  EXPECT_EQ(count(afterClosed, "??.?"), 2) << afterClosed;
+  EXPECT_EQ(count(afterClosed, "NOT"), 1) << afterClosed;
+}
+
 }  // namespace condition_keys_test

@@ -14,6 +14,7 @@
 #include "model/kop.h"
 #include "model/permanent_kop.h"
 #include "online/kop_statements.h"
+#include "platform/com/com_ptr.h"
 #include "tests/model/kop_support.h"
 
 namespace cond_statements_test {
@@ -403,6 +404,48 @@ TEST_F(CondStatementsOfConditionsTest, AFailedConversionMarksTheBuildAndGivesNoL
   CKopStatements conversion;
   EXPECT_EQ(conversion.ConditionStatements(records, kop), nullptr);
   EXPECT_EQ(records.status, 2);
+}
+
+// The conversion for a compile numbers the condition's contacts and
+// comparators: each keeps its criteria index, and the online criteria word
+// is shown on them by those indexes, bit k on the element of index k. A
+// failed conversion leaves no index behind.
+TEST_F(CondStatementsOfConditionsTest, TheConversionNumbersTheElementsTheCriteriaWordIsShownOn) {
+  for (LONG language : {condserver::condKop, condserver::condFup}) {
+    CKop kop(&doc);
+    ASSERT_EQ(kop.ConditionObject()->put_Language(language), S_OK);
+    ASSERT_TRUE(kop.SetConditionText("CONDITION := E1.0 @7 AND (E1.1 @3 OR MW2 >I @12 MW4) AND NOT E1.2 @5"));
+    std::string body;
+    ASSERT_TRUE(kop.GetText(body, TRUE, 0, TRUE));
+    const CCondStatementsResult expected = StepOrTransitionStatements(body, 'U', false);
+    // Element numbers out of the order of the criteria bits.
+    ASSERT_EQ(expected.criteria, (std::vector<std::pair<int32_t, int32_t>>{{7, 0}, {3, 1}, {12, 2}, {5, 3}}))
+        << body;
+    for (const auto& [element, index] : expected.criteria) EXPECT_EQ(kop.GetCriteriaIndex(element), -1);
+    CCompilerSettings settings;
+    CCompileRecords records;
+    records.settings = &settings;
+    ASSERT_NE(CKopStatements().ConditionStatements(records, kop), nullptr);
+    for (const auto& [element, index] : expected.criteria)
+      EXPECT_EQ(kop.GetCriteriaIndex(element), index) << language << ": element " << element;
+    // Online: bits 0 and 2 set, 1 and 3 clear.
+    kop.SetOnlineState(1);
+    kop.ShowStatusValues(0x5);
+    for (const auto& [element, index] : expected.criteria) {
+      tk::com::ComPtr<pel2::ICondElement> e;
+      ASSERT_EQ(kop.ConditionObject()->GetElementByID(element, &e), S_OK) << element;
+      LONG state = 0;
+      e->get_OnlineStateSelf(&state);
+      EXPECT_EQ(state, (index % 2) == 0 ? pel2::zemStateActive : pel2::zemStateInactive)
+          << language << ": element " << element << " of criteria index " << index;
+    }
+    // A text the conversion refuses (a negated group) takes the indexes.
+    ASSERT_TRUE(kop.SetConditionText("CONDITION := NOT(E1.0 OR E1.1) AND E1.2"));
+    CCompileRecords failing;
+    failing.settings = &settings;
+    EXPECT_EQ(CKopStatements().ConditionStatements(failing, kop), nullptr);
+    for (const auto& [element, index] : expected.criteria) EXPECT_EQ(kop.GetCriteriaIndex(element), -1);
+  }
 }
 
 }  // namespace cond_statements_test

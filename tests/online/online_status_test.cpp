@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "condition/model/include/cond_server_interfaces.h"
 #include "host/objbase/aut_ids.h"
 #include "host/objbase/objbase.h"
 #include "host/onlblock/onlblock.h"
@@ -30,6 +31,7 @@
 #include "online/kop_statements.h"
 #include "online/status_items.h"
 #include "online/tq_cpu.h"
+#include "platform/com/com_ptr.h"
 #include "tests/online/online_chart_fixture.h"
 #include "tests/support/child_process.h"
 
@@ -199,6 +201,22 @@ TEST_F(OnlineStatusTest, TheStatusCycleFollowsTheRunningController) {
   ASSERT_TRUE(Until([&] { return mw10->GetValue() == "W#16#0007" && link->TransitionCriteria(2) == 2u; }))
       << mw10->GetValue() << " " << link->TransitionCriteria(2);
   EXPECT_EQ("0", e01->GetValue());
+  // The criteria word is shown on the condition's elements by the criteria
+  // indexes the compile gave them: the contact (0) false, the comparator (1)
+  // true.
+  auto criterionState = [&](LONG index) {
+    CKop* condition = empty->GetCondition();
+    for (const auto& [element, criterion] : condition->GetCriteriaIndexes()) {
+      if (criterion != index) continue;
+      tk::com::ComPtr<pel2::ICondElement> e;
+      LONG state = -1;
+      if (condition->ConditionObject()->GetElementByID(element, &e) == S_OK) e->get_OnlineStateSelf(&state);
+      return state;
+    }
+    return LONG{-1};
+  };
+  EXPECT_EQ(pel2::zemStateInactive, criterionState(0));
+  EXPECT_EQ(pel2::zemStateActive, criterionState(1));
   Set("MW10=-3");
   Set("E0.1=1");
   // The criteria word and the operand values come with different items of
@@ -206,6 +224,8 @@ TEST_F(OnlineStatusTest, TheStatusCycleFollowsTheRunningController) {
   ASSERT_TRUE(Until([&] {
     return e01->GetValue() == "1" && mw10->GetValue() == "W#16#FFFD" && link->TransitionCriteria(2) == 1u;
   })) << e01->GetValue() << " " << mw10->GetValue() << " " << link->TransitionCriteria(2);
+  EXPECT_EQ(pel2::zemStateActive, criterionState(0));
+  EXPECT_EQ(pel2::zemStateInactive, criterionState(1));
   EXPECT_NE(doc_.refreshed.end(), std::find(doc_.refreshed.begin(), doc_.refreshed.end(), empty));
   EXPECT_EQ(0, RunProgram({OVRIN_PROGRAM, "plc", "status", "--socket", socket}));
 
