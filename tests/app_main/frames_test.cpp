@@ -234,7 +234,9 @@ TEST_F(FramesTest, FollowingScrollsTheBlockWindowToTheActiveStep) {
   EXPECT_LT(0, activeRowWhen(shown));
   screen.Key(XK_F7);
   Settle();
-  EXPECT_EQ(-1, ActiveStepRow(screen, online.main, kBoxRow));
+  // The step detail view shows the step followed, active (its status comes
+  // with the view's first answer).
+  EXPECT_LT(0, activeRowWhen(shown)) << "the step detail view shows the followed step without its status";
   const Result back = Ovrin({"plc", "set", "E0.0=0", "E0.3=1"}, "plc_back");
   EXPECT_EQ(0, back.code) << back.err;
   const int detail = activeRowWhen(shown);
