@@ -206,6 +206,11 @@ class CBlockLink : public IBlockLink {
   // when both were looked up (FC-differs then tells).
   BOOL CompareSequencerFC(CTqDoc& doc, BOOL& cancel);
   BOOL CopyBlocksToCpu(BOOL withDB, BOOL withFC);
+  // Sets the sequencer's initialise input through the document's
+  // controller, else one made for the online instance data block (no
+  // reset when that is no sequencer's), and gives it its time to act.
+  // 1 when the pulse went out.
+  BOOL ResetSequencer(CTqDoc& doc);
   BOOL IsFCDiffering() const { return m_fcDiffers; }
   int GetFCNumber() const { return m_fcNumber; }
 

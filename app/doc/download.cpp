@@ -21,8 +21,11 @@
 #include "front/tq_error.h"
 #include "host/objbase/objbase.h"
 #include "model/model_doc.h"
+#include "app/doc/doc_sequencer.h"
 #include "online/idb_download.h"
 #include "online/inst_db.h"
+#include "online/job_manager.h"
+#include "online/seq_control.h"
 
 namespace {
 
@@ -331,20 +334,7 @@ BOOL CBlockLink::Download(CTqDoc& doc, BOOL withDBGeneration) {
   }
   if (ok && !ControllerWriteAllowed()) return FALSE;
 
-  if (ok && choice.downloadDB && choice.resetSequencer && choice.resetAvailable) {
-    if (HAUTOBJ db = GetOnlineInstanceDB(TRUE)) {
-      const COnlinePath* path = UpdateOnlinePath();
-      if (path && tk::online::SetSequencerInit(path->path, db) == 0) {
-        // The sequencer takes the input in its next cycles; the windows
-        // stay served meanwhile.
-        const auto until = std::chrono::steady_clock::now() + kInitWait;
-        while (std::chrono::steady_clock::now() < until) {
-          if (auto& pump = DocApp().pumpMessages) pump();
-          std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-      }
-    }
-  }
+  if (ok && choice.downloadDB && choice.resetSequencer && choice.resetAvailable) ResetSequencer(doc);
 
   if (ok && CopyBlocksToCpu(choice.downloadDB, choice.downloadFC)) {
     doc.UpdateAllViews();
@@ -353,6 +343,57 @@ BOOL CBlockLink::Download(CTqDoc& doc, BOOL withDBGeneration) {
   Report(kMsgDownloadFailed);
   doc.UpdateAllViews();
   return FALSE;
+}
+
+namespace {
+
+// The document's side of a controller made for the download's reset: its
+// instance data block is the link's online one, read from the project.
+class CResetControllerDocument : public ITqControllerDocument {
+ public:
+  CResetControllerDocument(CDocSequencer& doc, HAUTOBJ db) : m_doc(doc), m_db(db) {}
+  std::string GetOnlinePath() override { return m_doc.GetOnlinePath(); }
+  HAUTOBJ GetOnlineInstanceDB() override { return m_db; }
+  WORD GetInstanceDBNumber() override { return m_doc.GetInstanceDBNumber(); }
+  CCompiler* GetCompiler() override { return m_doc.GetCompiler(); }
+  bool MayWriteToController() override { return m_doc.MayWriteToController(); }
+  void SetHostErrorTitle(UINT commandId) override { m_doc.SetHostErrorTitle(commandId); }
+  void LogOnlineAction(int action, const std::string& text, DWORD value) override {
+    m_doc.LogOnlineAction(action, text, value);
+  }
+
+ private:
+  CDocSequencer& m_doc;
+  HAUTOBJ m_db;
+};
+
+}  // namespace
+
+BOOL CBlockLink::ResetSequencer(CTqDoc& doc) {
+  HAUTOBJ db = GetOnlineInstanceDB(TRUE);
+  if (!db) return FALSE;
+  CResetControllerDocument owner(doc.Sequencer(), db);
+  std::unique_ptr<CTqController> made;
+  CTqController* controller = doc.GetController();
+  if (!controller) {
+    made = std::make_unique<CTqController>(owner, TRUE);
+    if (!made->IsValid()) return FALSE;
+    controller = made.get();
+  }
+  if (!controller->PulseInit()) return FALSE;
+  // The pulse goes out without waiting; the sequencer takes the input in
+  // its next cycles. Meanwhile the job's answer is taken (a controller
+  // that does not answer is told once by the job, when its deadline
+  // passed) and the windows stay served.
+  CJobManager& jobs = CJobManager::Instance();
+  const auto until = std::chrono::steady_clock::now() + kInitWait;
+  while (std::chrono::steady_clock::now() < until || controller->IsJobRunning()) {
+    jobs.DeliverMessages();
+    jobs.RunPendingJobs();
+    if (auto& pump = DocApp().pumpMessages) pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return TRUE;
 }
 
 BOOL CBlockLink::CopyBlocksToCpu(BOOL withDB, BOOL withFC) {
