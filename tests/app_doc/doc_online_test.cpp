@@ -954,7 +954,11 @@ TEST_F(DocOnlineTest, EveryWayIntoTheStatusDisplayConnectsWithoutHoldingTheWindo
        [&] { return doc->IsFollowingActiveStep() != FALSE; }},
       {"the synchronisation",
        [&] { doc->OnCmdMsg(CDocSync::kCmdSync, CCmdTarget::Query::execute, nullptr); },
-       [&] { return doc->Sync().GetManager() != nullptr && dialogs == 1; }},
+       // Its instance data block's answer is taken at the status ticks.
+       [&] {
+         Tick(*doc);
+         return doc->Sync().GetManager() != nullptr && dialogs == 1;
+       }},
       // Asked twice while it connects, the dialog opens once.
       {"the sequencer's control dialog",
        [&] {
