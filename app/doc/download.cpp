@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "host/objbase/objbase.h"
 #include "model/model_doc.h"
 #include "app/doc/doc_sequencer.h"
+#include "host/onlblock/onlblock.h"
 #include "online/idb_download.h"
 #include "online/inst_db.h"
 #include "online/job_manager.h"
@@ -56,6 +58,22 @@ void BeepOnce() {
 
 void StatusText(UINT id) {
   if (auto& text = DocApp().progressText) text(id);
+}
+
+// Waits until `done` answers true, the windows served meanwhile.
+void WaitServed(const std::function<bool()>& done) {
+  if (auto& run = DocApp().runLoopUntil) {
+    run(done);
+    return;
+  }
+  while (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+// The job manager's answers taken, as the program's loop takes them.
+void ServeJobs() {
+  CJobManager& jobs = CJobManager::Instance();
+  jobs.DeliverMessages();
+  jobs.RunPendingJobs();
 }
 
 // Writes to the controller: the host's access rights are asked first.
@@ -334,13 +352,15 @@ BOOL CBlockLink::Download(CTqDoc& doc, BOOL withDBGeneration) {
   }
   if (ok && !ControllerWriteAllowed()) return FALSE;
 
+  m_controllerFailureTold = FALSE;
   if (ok && choice.downloadDB && choice.resetSequencer && choice.resetAvailable) ResetSequencer(doc);
-
-  if (ok && CopyBlocksToCpu(choice.downloadDB, choice.downloadFC)) {
+  // A controller that did not take the reset the user chose gets no blocks
+  // either: it was told so once.
+  if (ok && !m_controllerFailureTold && CopyBlocksToCpu(choice.downloadDB, choice.downloadFC)) {
     doc.UpdateAllViews();
     return TRUE;
   }
-  Report(kMsgDownloadFailed);
+  if (!m_controllerFailureTold) Report(kMsgDownloadFailed);
   doc.UpdateAllViews();
   return FALSE;
 }
@@ -370,6 +390,7 @@ class CResetControllerDocument : public ITqControllerDocument {
 }  // namespace
 
 BOOL CBlockLink::ResetSequencer(CTqDoc& doc) {
+  m_controllerFailureTold = FALSE;
   HAUTOBJ db = GetOnlineInstanceDB(TRUE);
   if (!db) return FALSE;
   CResetControllerDocument owner(doc.Sequencer(), db);
@@ -385,15 +406,13 @@ BOOL CBlockLink::ResetSequencer(CTqDoc& doc) {
   // its next cycles. Meanwhile the job's answer is taken (a controller
   // that does not answer is told once by the job, when its deadline
   // passed) and the windows stay served.
-  CJobManager& jobs = CJobManager::Instance();
   const auto until = std::chrono::steady_clock::now() + kInitWait;
-  while (std::chrono::steady_clock::now() < until || controller->IsJobRunning()) {
-    jobs.DeliverMessages();
-    jobs.RunPendingJobs();
-    if (auto& pump = DocApp().pumpMessages) pump();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return TRUE;
+  WaitServed([&] {
+    ServeJobs();
+    return std::chrono::steady_clock::now() >= until && !controller->IsJobRunning();
+  });
+  if (controller->HasLinkFailed()) m_controllerFailureTold = TRUE;
+  return m_controllerFailureTold ? FALSE : TRUE;
 }
 
 BOOL CBlockLink::CopyBlocksToCpu(BOOL withDB, BOOL withFC) {
@@ -434,11 +453,22 @@ BOOL CBlockLink::CopyBlocksToCpu(BOOL withDB, BOOL withFC) {
     copied = true;
   if (copied) StatusText(kTextCopying);
 
-  // The controller loads what its online folder now holds.
+  // The controller loads what its online folder now holds, the windows
+  // served while it answers; one that is gone or does not answer in time
+  // is told once.
   if (!failed) {
     const COnlinePath* path = UpdateOnlinePath();
-    std::string problem;
-    if (!path || tk::online::ReloadControllerBlocks(path->path, &problem) != 0) failed = true;
+    failed = path == nullptr;
+    if (path) {
+      tk::online::CControllerReload reload(path->path);
+      WaitServed([&] { return reload.Poll(); });
+      const uint32_t r = reload.Result();
+      failed = r != 0;
+      if (failed && r != tk::onl::kOnlRefused) {
+        ReportOnlineFailure(r);
+        m_controllerFailureTold = TRUE;
+      }
+    }
   }
   CommitTarget(TRUE);
   m_offlineFC = nullptr;

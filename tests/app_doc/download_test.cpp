@@ -182,8 +182,9 @@ TEST_F(DownloadTest, AChangedBlockIsDownloadedIntoTheRunningControllerOnlyWithTh
 // for the link's online instance data block (the document has none while
 // its status is off) and pulses INIT, logged as the controller's action, so
 // a sequencer switched off runs again from its initial step. Against a
-// stopped controller the pulse is sent without waiting and its overdue
-// answer is told once.
+// stopped controller the pulse's overdue answer is told once, and the
+// download goes no further; without the reset the reload's overdue answer
+// is told once. Running again, the download goes through.
 TEST_F(DownloadTest, TheResetInitialisesTheSequencerThroughItsController) {
   auto doc = SavedChart("A4.0");
   DocApp().askDownload = [](CBlockLink&, CDownloadChoice&) { return true; };
@@ -215,12 +216,25 @@ TEST_F(DownloadTest, TheResetInitialisesTheSequencerThroughItsController) {
   EXPECT_EQ(nullptr, doc->GetController()) << "the controller made for the reset stays";
   EXPECT_TRUE(boxes.empty()) << boxes.front();
 
-  // Stopped: the pulse goes out, its answer does not come; told once.
+  // Stopped: the download with and without the reset.
   ASSERT_EQ(0, ::kill(controller_, SIGSTOP));
-  EXPECT_TRUE(doc->GetLink()->ResetSequencer(*doc));
-  ::kill(controller_, SIGCONT);
-  ASSERT_EQ(1u, boxes.size());
-  EXPECT_NE(std::string::npos, boxes[0].find("FFDE0065")) << "not told as not answered in time: " << boxes[0];
+  for (const bool reset : {true, false}) {
+    SCOPED_TRACE(reset ? "with the reset" : "without the reset");
+    DocApp().askDownload = [reset](CBlockLink&, CDownloadChoice& choice) {
+      choice.downloadDB = TRUE;
+      choice.resetSequencer = reset && choice.resetAvailable;
+      return true;
+    };
+    boxes.clear();
+    EXPECT_FALSE(doc->OnDownload());
+    ASSERT_EQ(1u, boxes.size()) << ::testing::PrintToString(boxes);
+    EXPECT_NE(std::string::npos, boxes[0].find("FFDE0065")) << "not told as not answered in time: " << boxes[0];
+  }
+  ASSERT_EQ(0, ::kill(controller_, SIGCONT));
+  boxes.clear();
+  EXPECT_TRUE(doc->OnDownload());
+  EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
+  EXPECT_TRUE(Shows("A4.0", 1));
 }
 
 TEST_F(DownloadTest, AChangedBlockIsNotDownloaded) {
