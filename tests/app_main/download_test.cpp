@@ -5,7 +5,11 @@
 // reads what the controller does before and after. Pictures:
 // <build>/artifacts/editor_download_*.png.
 #include <X11/keysym.h>
+#include <signal.h>
 
+#include <chrono>
+
+#include "host/onlblock/onlblock.h"
 #include "tests/app_main/editor_screen.h"
 
 namespace download_test {
@@ -114,7 +118,34 @@ TEST_F(DownloadTest, TheChangedBlockIsDownloadedThroughTheDownloadDialog) {
   Settle();
   EXPECT_TRUE(screen.Save(Artifact("download_done")));
   EXPECT_EQ(1, Show("A0.0"));
+
+  // Downloaded again with the controller stopped: the window answers while
+  // the download waits for it, and one box tells that it did not answer
+  // in time (pictures editor_download_stopped*.png).
+  const std::size_t pid = started.out.find("controller ");
+  ASSERT_NE(std::string::npos, pid) << started.out;
+  const pid_t plc = static_cast<pid_t>(std::stol(started.out.substr(pid + 11)));
+  ASSERT_LT(0, plc);
+  ASSERT_EQ(0, ::kill(plc, SIGSTOP));
+  MenuItem(screen, main, 0);
+  const Window again = WaitForWindow(screen, "In die Steuerung laden");
+  ASSERT_NE(0u, again) << app_main_fixture::ReadFile(editor.err);
+  Settle();
+  const XWindowAttributes second = screen.Attributes(again);
+  screen.Click(second.x + 257, second.y + 252);
+  const auto from = std::chrono::steady_clock::now();
+  EXPECT_TRUE(screen.Sync()) << "the editor does not answer";
+  EXPECT_LT(std::chrono::steady_clock::now() - from, std::chrono::milliseconds(tk::onl::kWindowDeadlines.answer_ms))
+      << "the download held the window while it waited for the stopped controller";
+  EXPECT_TRUE(screen.Save(Artifact("download_stopped_waiting")));
+  EXPECT_TRUE(AnswerBox(screen, kBoxTitle, XK_Return, "download_stopped_box"))
+      << "the controller that did not answer is not told";
+  Settle();
+  EXPECT_EQ(0u, screen.FindTopLevelNamed(kBoxTitle)) << "told more than once";
+  ASSERT_EQ(0, ::kill(plc, SIGCONT));
   CloseEditor(screen, main, editor);
+  EXPECT_EQ(1u, app_main_fixture::Occurrences(app_main_fixture::ReadFile(editor.err),
+                                             "Die Steuerung hat nicht rechtzeitig geantwortet"));
 }
 
 }  // namespace download_test
