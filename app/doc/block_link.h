@@ -208,9 +208,9 @@ class CBlockLink : public IBlockLink {
   BOOL CopyBlocksToCpu(BOOL withDB, BOOL withFC);
   // Sets the sequencer's initialise input through the document's
   // controller, else one made for the online instance data block (no
-  // reset when that is no sequencer's), and gives it its time to act,
-  // the windows served meanwhile. 1 when the controller took the pulse; a
-  // controller gone or not answering is told once.
+  // reset when that is no sequencer's), and gives it its time to act. 1
+  // when the controller took the pulse; a controller gone or not
+  // answering is told once.
   BOOL ResetSequencer(CTqDoc& doc);
   BOOL IsFCDiffering() const { return m_fcDiffers; }
   int GetFCNumber() const { return m_fcNumber; }

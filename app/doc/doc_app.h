@@ -116,10 +116,6 @@ struct CDocAppState {
   // The message bar is shown with its third tab (the operand list) in front.
   std::function<bool()> messageBarOnThirdTab;
   std::function<void()> pumpMessages;
-  // Runs the program's loop, no window taking input, until `done` answers
-  // true (asked every few milliseconds): a command waits for the
-  // controller while the windows go on.
-  std::function<void(const std::function<bool()>& done)> runLoopUntil;
   // A progress text of the status bar (0 ends the progress) and the idle
   // text of a document.
   std::function<void(UINT)> progressText;

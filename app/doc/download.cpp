@@ -60,12 +60,9 @@ void StatusText(UINT id) {
   if (auto& text = DocApp().progressText) text(id);
 }
 
-// Waits until `done` answers true, the windows served meanwhile.
-void WaitServed(const std::function<bool()>& done) {
-  if (auto& run = DocApp().runLoopUntil) {
-    run(done);
-    return;
-  }
+// Waits until `done` answers true. The download is one command: the
+// window's thread waits with it, at most for the controller's deadlines.
+void WaitUntil(const std::function<bool()>& done) {
   while (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
@@ -403,13 +400,16 @@ BOOL CBlockLink::ResetSequencer(CTqDoc& doc) {
   }
   if (!controller->PulseInit()) return FALSE;
   // The pulse goes out without waiting; the sequencer takes the input in
-  // its next cycles. Meanwhile the job's answer is taken (a controller
-  // that does not answer is told once by the job, when its deadline
-  // passed) and the windows stay served.
+  // its next cycles. Meanwhile the job's answer is taken: a controller
+  // that does not answer is told once by the job, when its deadline passed.
+  // The job's end may come as a message of the program's loop, which
+  // waits meanwhile: the answer's deadline bounds the wait.
   const auto until = std::chrono::steady_clock::now() + kInitWait;
-  WaitServed([&] {
+  const auto latest = until + std::chrono::milliseconds(tk::onl::kWindowDeadlines.answer_ms);
+  WaitUntil([&] {
     ServeJobs();
-    return std::chrono::steady_clock::now() >= until && !controller->IsJobRunning();
+    const auto now = std::chrono::steady_clock::now();
+    return now >= latest || (now >= until && !controller->IsJobRunning());
   });
   if (controller->HasLinkFailed()) m_controllerFailureTold = TRUE;
   return m_controllerFailureTold ? FALSE : TRUE;
@@ -453,15 +453,14 @@ BOOL CBlockLink::CopyBlocksToCpu(BOOL withDB, BOOL withFC) {
     copied = true;
   if (copied) StatusText(kTextCopying);
 
-  // The controller loads what its online folder now holds, the windows
-  // served while it answers; one that is gone or does not answer in time
-  // is told once.
+  // The controller loads what its online folder now holds; one that is
+  // gone or does not answer in time is told once.
   if (!failed) {
     const COnlinePath* path = UpdateOnlinePath();
     failed = path == nullptr;
     if (path) {
       tk::online::CControllerReload reload(path->path);
-      WaitServed([&] { return reload.Poll(); });
+      WaitUntil([&] { return reload.Poll(); });
       const uint32_t r = reload.Result();
       failed = r != 0;
       if (failed && r != tk::onl::kOnlRefused) {

@@ -53,7 +53,6 @@
 #include "platform/ui/app.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/fd_watch.h"
-#include "platform/ui/wait_loop.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/message_queue.h"
 #include "views/chart/tq_view.h"
@@ -218,7 +217,6 @@ class CAppMainFrame : public CMainFrame {
     DocApp().newNumberDlg = nullptr;
     DocApp().askBlockNumber = nullptr;
     DocApp().watchReadable = nullptr;
-    DocApp().runLoopUntil = nullptr;
     RemoveErrorBox();
     DocApp().refreshCaptions = nullptr;
     DocApp().updateLanguageToolbar = nullptr;
@@ -435,7 +433,6 @@ class CWindows : public IAppWindows {
     DocApp().watchReadable = [](int fd, std::function<bool()> ready) -> std::shared_ptr<void> {
       return std::make_shared<tk::ui::CFdWatch>(fd, std::move(ready));
     };
-    DocApp().runLoopUntil = [](const std::function<bool()>& done) { tk::ui::RunLoopUntil(done); };
     DocApp().notifyWindow = [this](CTqDoc& doc, bool make) {
       if (make)
         MakeNotifyWindow(doc);
