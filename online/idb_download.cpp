@@ -1,53 +1,44 @@
 #include "online/idb_download.h"
 
-#include <memory>
-
 #include "host/onlblock/onlblock.h"
-#include "online/inst_db.h"
 
 namespace tk::online {
 
 namespace {
-
-// The block library's numbers of the data area and of a bit access.
-constexpr uint8_t kAreaData = 5;
-constexpr uint8_t kSizeBit = 1;
-// The INIT member of MOP.
-constexpr int kModeInit = 13;
-
-}  // namespace
-
-uint32_t SetSequencerInit(const std::string& onlinePath, HAUTOBJ onlineDB) {
-  CInstDB layout(onlineDB);
-  if (!onlineDB || layout.Read() != 0) return 1;
-  layout.ComputeOffsets();
-  const DWORD mask = layout.ModeMask(kModeInit);
-  if (mask == 0 || layout.Mop() <= 0) return 1;
-  int index = 0;
-  while (!(mask & (DWORD{1} << index))) ++index;
-  std::unique_ptr<tk::onl::Connection> link;
-  if (uint32_t rc = tk::onl::Connection::Open(onlinePath, link, nullptr, tk::onl::kWindowDeadlines)) return rc;
-  tk::onl::Address address;
-  address.area = kAreaData;
-  address.size = kSizeBit;
-  address.db = layout.DbNumber();
-  address.byte = static_cast<uint32_t>(layout.Mop() + index / 8);
-  address.bit = static_cast<uint8_t>(index % 8);
-  return link->Write(address, 1);
-}
-
-namespace {
+// Loading the blocks takes longer than an answer does.
 constexpr uint32_t kDownloadAnswerMs = 30000;
 }  // namespace
 
-uint32_t ReloadControllerBlocks(const std::string& onlinePath, std::string* problem) {
-  std::unique_ptr<tk::onl::Connection> link;
-  const uint32_t rc = tk::onl::Connection::Open(onlinePath, link, nullptr, tk::onl::kWindowDeadlines);
-  if (rc == tk::onl::kOnlUnreachable) return 0;
-  if (rc) return rc;
-  // Loading the blocks takes longer than an answer does.
-  link->SetAnswerTimeout(kDownloadAnswerMs);
-  return link->Download(problem);
+CControllerReload::CControllerReload(const std::string& onlinePath) {
+  m_result = tk::onl::Connection::Begin(onlinePath, m_link, tk::onl::kWindowDeadlines);
+  if (m_result == 0)
+    m_result = m_link->PostDownload([this](uint32_t result, const std::string& problem) {
+      m_result = result;
+      if (result != 0) m_problem = problem;
+      m_done = true;
+    });
+  if (m_result == tk::onl::kOnlUnreachable) m_result = 0;
+  if (m_result != 0 || !m_link) m_done = true;
+}
+
+CControllerReload::~CControllerReload() = default;
+
+bool CControllerReload::Poll() {
+  if (!m_done && m_link) {
+    uint32_t r = m_link->Poll();
+    // Greeted: the loading has its own time.
+    if (r == 0 && !m_greeted && m_link->Outstanding() == 1) {
+      m_greeted = true;
+      m_link->SetAnswerTimeout(kDownloadAnswerMs);
+    }
+    if (r == 0) r = m_link->PollDue();
+    if (r != 0 && !m_done) {
+      m_result = r;
+      m_done = true;
+    }
+  }
+  if (m_done) m_link.reset();
+  return m_done;
 }
 
 }  // namespace tk::online

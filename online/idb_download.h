@@ -1,25 +1,41 @@
-// The controller's side of a download: the sequencer's initialise input
-// set in the controller's instance data block, and the controller told to
-// load the blocks of its online folder again.
+// The controller's side of a download: the controller told to load the
+// blocks of its online folder again.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
-#include "host/objbase/aut.h"
+namespace tk::onl {
+class Connection;
+}
 
 namespace tk::online {
 
-// Sets the INIT input (the MOP member) of the sequencer whose instance
-// data block `onlineDB` is in the controller on `onlinePath`: the data
-// block's layout is read from the project. 0, the online access's result,
-// or 1 when the data block is no sequencer's.
-uint32_t SetSequencerInit(const std::string& onlinePath, HAUTOBJ onlineDB);
+// Tells a running controller to load its online folder again, without
+// waiting: the request goes out at once and Poll takes the answer. The
+// controller must greet within a window's answer deadline (a stopped one
+// fails with kOnlTimeout); the loading has a deadline of its own.
+class CControllerReload {
+ public:
+  explicit CControllerReload(const std::string& onlinePath);
+  ~CControllerReload();
+  CControllerReload(const CControllerReload&) = delete;
+  CControllerReload& operator=(const CControllerReload&) = delete;
+  // True once it ended: Result tells how.
+  bool Poll();
+  // 0 when the controller loaded them, or when no controller answers on
+  // the path (it loads them when it starts); else the online access's
+  // result with the controller's reason in Problem.
+  uint32_t Result() const { return m_result; }
+  const std::string& Problem() const { return m_problem; }
 
-// Tells a running controller to load its online folder again. 0 when it
-// loaded them, or when no controller answers on the path (it loads them
-// when it starts); else the online access's result with the controller's
-// reason in `problem`.
-uint32_t ReloadControllerBlocks(const std::string& onlinePath, std::string* problem);
+ private:
+  std::unique_ptr<tk::onl::Connection> m_link;
+  uint32_t m_result = 0;
+  std::string m_problem;
+  bool m_done = false;
+  bool m_greeted = false;
+};
 
 }  // namespace tk::online

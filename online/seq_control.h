@@ -188,6 +188,8 @@ class CTqController {
   // Modify jobs queued behind the running one, and whether one runs.
   size_t QueuedCount() const { return m_queued.size(); }
   bool IsJobRunning() const { return m_running != nullptr; }
+  // The last job found the controller gone or not answering (told).
+  bool HasLinkFailed() const { return m_linkFailed; }
 
  private:
   class CControlStatusClient : public CJobClient {

@@ -6,12 +6,6 @@
 #include "model/step.h"
 #include "model/transition.h"
 
-bool ReadControllerDataBlock(const std::string& path, WORD number, std::vector<BYTE>& data) {
-  std::unique_ptr<tk::onl::Connection> connection;
-  return number != 0 && !path.empty() && tk::onl::Connection::Open(path, connection, nullptr, tk::onl::kWindowDeadlines) == 0 &&
-         connection->ReadDataBlock(number, data) == 0;
-}
-
 // ---- the list of synchronisation points ----------------------------------------------------
 
 void CSyncPointsList::AddTail(CStep* step) {
@@ -30,33 +24,98 @@ CSyncManager::CSyncManager(ISyncDocument& doc, int mode) : m_doc(doc), m_mode(mo
 
 CSyncManager::~CSyncManager() = default;
 
-bool CSyncManager::Reload() {
-  std::vector<BYTE> data;
-  if (!m_instDB || !m_doc.ReadInstanceDB(data)) return false;
-  m_content = std::make_unique<CIDBContent>(*m_instDB, nullptr);
-  m_content->Assign(std::move(data));
+namespace {
+
+// Failures of the online access that mean the controller is gone or does
+// not answer (a refused read or a missing data block number say neither).
+bool IsLinkFailure(DWORD r) { return r != 0 && r != tk::onl::kOnlNoJob && r != tk::onl::kOnlRefused; }
+
+}  // namespace
+
+void CSyncManager::ReadFailed(DWORD r) {
+  // Told once, now (the ticks while the box shows ask nothing); the
+  // synchronisation ends without asking the controller to put its
+  // switches back.
+  m_waiting = false;
+  m_linkFailed = IsLinkFailure(r);
+  if (r != tk::onl::kOnlNoJob) ReportOnlineFailure(r);
+}
+
+bool CSyncManager::Read(Next next) {
+  if (m_reading) {
+    if (next == Next::kStart) m_next = next;
+    return true;
+  }
+  m_reading = m_doc.ReadInstanceDB();
+  if (!m_reading) return false;
+  m_next = next;
+  // A controller that takes no connection fails the question at once.
+  if (m_reading->Poll() && m_reading->Result() != 0) {
+    const DWORD r = m_reading->Result();
+    m_reading.reset();
+    ReadFailed(r);
+    return false;
+  }
   return true;
+}
+
+void CSyncManager::OnRead() {
+  std::unique_ptr<CInstDBReading> reading = std::move(m_reading);
+  std::vector<BYTE>& image = reading->Image();
+  bool ok = reading->Result() == 0;
+  if (const DWORD r = reading->Result()) {
+    ReadFailed(r);
+  } else if (!m_instDB) {
+    auto idb = std::make_unique<CInstDB>(nullptr);
+    ok = idb->Decode(image.data(), image.size()) == 0;
+    if (ok) {
+      idb->ComputeOffsets();
+      m_instDB = std::move(idb);
+    }
+  }
+  if (!ok) {
+    m_waiting = false;
+    m_doc.EndSync();
+    return;
+  }
+  m_content = std::make_unique<CIDBContent>(*m_instDB, nullptr);
+  m_content->Assign(std::move(image));
+  switch (m_next) {
+    case Next::kStart:
+      Started();
+      break;
+    case Next::kPrepare:
+      Ready();
+      break;
+    case Next::kWait:
+      if (!m_waiting) break;
+      if (IsSyncReady()) {
+        m_waiting = false;
+        m_doc.LogOnlineAction("SYNC", 1);
+        m_doc.ShowDialog(false);
+      } else if (std::chrono::steady_clock::now() >= m_deadline) {
+        m_waiting = false;
+        ReportControlError(kMsgSyncNotReady);
+        Close(false);
+      }
+      break;
+  }
 }
 
 BOOL CSyncManager::Start() {
   if (!m_doc.GetBlock() || !m_doc.GetCompiler()) return FALSE;
-  if (!m_instDB) {
-    std::vector<BYTE> data;
-    auto idb = std::make_unique<CInstDB>(nullptr);
-    if (!m_doc.ReadInstanceDB(data) || idb->Decode(data.data(), data.size()) != 0) return FALSE;
-    idb->ComputeOffsets();
-    m_instDB = std::move(idb);
-  }
-  if (!Reload()) return FALSE;
+  return Read(Next::kStart);
+}
+
+void CSyncManager::Started() {
   if (m_doc.HasDialog())
     Refresh();
   else
     m_doc.ShowDialog(!IsSyncReady());
-  return TRUE;
 }
 
 bool CSyncManager::IsSyncReady() {
-  if (!Reload()) return false;
+  if (!m_instDB || !m_content) return false;
   const DWORD bits = m_content->ReadBitWord(static_cast<size_t>(m_instDB->Mop()));
   if (m_firstCheck) {
     m_firstCheck = false;
@@ -68,13 +127,17 @@ bool CSyncManager::IsSyncReady() {
 }
 
 void CSyncManager::Prepare() {
+  if (!Read(Next::kPrepare)) Close(false);
+}
+
+void CSyncManager::Ready() {
   if (IsSyncReady()) {
     m_prepared = true;
     m_doc.LogOnlineAction("SYNC", 1);
     m_doc.ShowDialog(false);
     return;
   }
-  CTqController* controller = m_doc.GetController(TRUE);
+  CTqController* controller = m_doc.GetController(&m_content->Data());
   BOOL sent = FALSE;
   if (controller) {
     controller->BeginBatch();
@@ -94,22 +157,20 @@ void CSyncManager::Prepare() {
 }
 
 void CSyncManager::Tick() {
-  if (!m_waiting) return;
-  if (IsSyncReady()) {
-    m_waiting = false;
-    m_doc.LogOnlineAction("SYNC", 1);
-    m_doc.ShowDialog(false);
+  if (m_reading) {
+    // The manager may end with the answer.
+    if (m_reading->Poll()) OnRead();
     return;
   }
-  if (std::chrono::steady_clock::now() < m_deadline) return;
-  m_waiting = false;
-  ReportControlError(kMsgSyncNotReady);
-  Close(false);
+  if (m_waiting && !Read(Next::kWait)) {
+    m_waiting = false;
+    Close(false);
+  }
 }
 
 void CSyncManager::Refresh() {
   m_points.RemoveAll();
-  if (Reload()) ComputeSyncPoints();
+  ComputeSyncPoints();
   m_doc.ShowSyncPoints();
 }
 
@@ -152,8 +213,8 @@ void CSyncManager::ComputeSyncPoints() {
 }
 
 void CSyncManager::RestoreSwitches() {
-  CTqController* controller = m_doc.GetController(FALSE);
-  if (!m_prepared || !controller || m_firstCheck) return;
+  CTqController* controller = m_doc.GetController(nullptr);
+  if (!m_prepared || !controller || m_firstCheck || m_linkFailed) return;
   auto was = [&](int row) { return (m_firstMop & m_instDB->ModeMask(row)) != 0; };
   // What the preparation changed goes back, in one request.
   controller->BeginBatch();
@@ -170,6 +231,8 @@ void CSyncManager::RestoreSwitches() {
 
 void CSyncManager::Close(bool apply) {
   m_waiting = false;
+  // The steps are activated by the controller made from what was read.
+  if (apply && m_content) m_doc.GetController(&m_content->Data());
   if (apply && m_doc.ActivateMarkedSteps()) return;
   m_doc.EndSync();
 }

@@ -6,9 +6,12 @@
 // sequencer is initialised with exactly these. Ending the synchronisation
 // puts the mode and both permanent-processing switches back as they were.
 //
-// Nothing waits on the user's thread: after the preparation the manager
-// looks at the sequencer at every tick of the document's status timer until
-// it is ready or ten seconds have passed.
+// Nothing waits on the user's thread: the instance data block is asked for
+// without waiting and its answer taken at a tick of the document's status
+// timer; after the preparation the manager looks at the sequencer at every
+// tick until it is ready or ten seconds have passed. A controller that does
+// not answer in time (or is gone) is told once, and the synchronisation
+// ends.
 #pragma once
 
 #include <chrono>
@@ -47,10 +50,12 @@ class ISyncDocument {
   virtual ~ISyncDocument() = default;
   virtual CBlock* GetBlock() = 0;
   virtual CCompiler* GetCompiler() = 0;
-  virtual CTqController* GetController(BOOL create) = 0;
-  // The instance data block's bytes as the controller holds them; false
-  // when they cannot be read.
-  virtual bool ReadInstanceDB(std::vector<BYTE>& data) = 0;
+  // The document's controller; missing, it is made from `image` (the
+  // instance data block as just read) when one is given.
+  virtual CTqController* GetController(const std::vector<BYTE>* image) = 0;
+  // The reading of the instance data block as the controller holds it, on
+  // its way; null when it cannot be asked for.
+  virtual std::unique_ptr<CInstDBReading> ReadInstanceDB() = 0;
   // The dialogs: the first (prepare) or the second (mark and apply).
   virtual void ShowDialog(bool first) = 0;
   // One of the dialogs is shown.
@@ -66,10 +71,6 @@ class ISyncDocument {
   virtual void LogOnlineAction(const std::string& text, DWORD value) {}
 };
 
-// The bytes of a data block as the controller on `path` holds them; false
-// when it cannot be read.
-bool ReadControllerDataBlock(const std::string& path, WORD number, std::vector<BYTE>& data);
-
 class CSyncManager {
  public:
   static constexpr int kWaitSeconds = 10;
@@ -80,24 +81,28 @@ class CSyncManager {
   CSyncManager(const CSyncManager&) = delete;
   CSyncManager& operator=(const CSyncManager&) = delete;
 
-  // Reads the instance data block and shows the first dialog, or the
-  // second at once when the sequencer is ready (with a dialog shown: the
-  // synchronisation points anew); false when it cannot.
+  // Asks for the instance data block; once it came, shows the first
+  // dialog, or the second when the sequencer is ready (with a dialog shown:
+  // the synchronisation points anew). False when it cannot be asked for.
   BOOL Start();
-  // The first dialog's OK: ready at once, or the preparation goes out and
-  // the manager waits for the sequencer (Tick).
+  // The first dialog's OK: once the instance data block came, ready, or
+  // the preparation goes out and the manager waits for the sequencer.
   void Prepare();
-  // A tick of the status timer while the preparation waits: the second
-  // dialog once the sequencer is ready, error 7603 and the end after ten
-  // seconds.
+  // A tick of the status timer: the answer of the instance data block is
+  // taken. While the preparation waits: the second dialog once the
+  // sequencer is ready, error 7603 and the end after ten seconds.
+  // The manager may have ended when it returns.
   void Tick();
   bool IsWaiting() const { return m_waiting; }
-  // The second dialog's refresh (button 1254) and its opening: the
-  // synchronisation points anew.
+  // The instance data block is asked for, its answer not yet taken.
+  bool IsReading() const { return m_reading != nullptr; }
+  // The second dialog's opening: the synchronisation points anew from the
+  // instance data block as last read (its refresh button starts again).
   void Refresh();
   // OK of the second dialog (apply) or Cancel of either.
   void Close(bool apply);
-  // The sequencer is in manual mode with T_PERM (and IL_PERM in mode 1).
+  // The sequencer, as last read, is in manual mode with T_PERM (and
+  // IL_PERM in mode 1).
   bool IsSyncReady();
   void ComputeSyncPoints();
   // The mode and switches the preparation changed go back.
@@ -106,7 +111,17 @@ class CSyncManager {
   int GetMode() const { return m_mode; }
 
  private:
-  bool Reload();
+  // What follows when the instance data block came.
+  enum class Next { kStart, kPrepare, kWait };
+  // Asks for the instance data block (one question at a time: a start
+  // asked for meanwhile takes the place of what was to follow); false when
+  // that failed at once (a controller gone or not answering is told).
+  bool Read(Next next);
+  // The answer came: the synchronisation goes on, or ends when it failed.
+  void OnRead();
+  void ReadFailed(DWORD r);
+  void Started();
+  void Ready();
   bool TransitionTT(int number) const;
   const BYTE* StepRecord(int number) const;
 
@@ -121,4 +136,8 @@ class CSyncManager {
   bool m_prepared = false;
   bool m_waiting = false;
   std::chrono::steady_clock::time_point m_deadline;
+  std::unique_ptr<CInstDBReading> m_reading;
+  Next m_next = Next::kStart;
+  // The controller was found gone or not answering.
+  bool m_linkFailed = false;
 };

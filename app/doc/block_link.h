@@ -206,6 +206,12 @@ class CBlockLink : public IBlockLink {
   // when both were looked up (FC-differs then tells).
   BOOL CompareSequencerFC(CTqDoc& doc, BOOL& cancel);
   BOOL CopyBlocksToCpu(BOOL withDB, BOOL withFC);
+  // Sets the sequencer's initialise input through the document's
+  // controller, else one made for the online instance data block (no
+  // reset when that is no sequencer's), and gives it its time to act. 1
+  // when the controller took the pulse; a controller gone or not
+  // answering is told once.
+  BOOL ResetSequencer(CTqDoc& doc);
   BOOL IsFCDiffering() const { return m_fcDiffers; }
   int GetFCNumber() const { return m_fcNumber; }
 
@@ -337,4 +343,6 @@ class CBlockLink : public IBlockLink {
   BOOL m_fcDiffers = FALSE;
   int m_fcNumber = 0;
   int m_lastLookupCode = 0;
+  // The download found the controller gone or not answering, and told it.
+  BOOL m_controllerFailureTold = FALSE;
 };

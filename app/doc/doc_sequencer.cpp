@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <utility>
 
 #include "app/doc/doc_app.h"
 #include "app/doc/tq_doc.h"
@@ -20,15 +21,14 @@
 #include "platform/resources/language_resources.h"
 
 CDocSequencer::~CDocSequencer() {
-  m_readingWatch.reset();
-  m_reading.reset();
+  DropReading();
   m_dialog.reset();
   m_controller.reset();
 }
 
-CTqController* CDocSequencer::GetController(BOOL create) {
-  if (!m_controller && create) {
-    auto controller = std::make_unique<CTqController>(*this);
+CTqController* CDocSequencer::GetController(const std::vector<uint8_t>* image) {
+  if (!m_controller && image) {
+    auto controller = std::make_unique<CTqController>(*this, *image);
     if (controller->IsValid()) m_controller = std::move(controller);
   }
   return m_controller.get();
@@ -39,10 +39,10 @@ void CDocSequencer::OnSequencerControl() {
     CloseControlDialog();
     return;
   }
-  if (m_reading) {
+  if (m_reading && m_dialogAfterRead) {
     // Asked again while it reads: the dialog is not wanted any more.
-    m_readingWatch.reset();
-    m_reading.reset();
+    m_dialogAfterRead = false;
+    if (!m_stepsAfterRead) DropReading();
     m_doc.UpdateAllViewsAndObservers(nullptr, kHintAll, nullptr);
     return;
   }
@@ -65,14 +65,20 @@ void CDocSequencer::OnSequencerControl() {
     OpenDialog(*m_controller);
     return;
   }
-  // The controller's instance data block is read while the window goes on:
-  // the loop's watch takes the answer, the status tick serves its deadline;
+  // The controller's instance data block is read while the window goes on;
   // the command shows pressed meanwhile.
+  m_dialogAfterRead = true;
+  if (BeginReading()) m_doc.UpdateAllViewsAndObservers(nullptr, kHintAll, nullptr);
+}
+
+bool CDocSequencer::BeginReading() {
+  if (m_reading) return true;
+  // The loop's watch takes the answer, the status tick serves its deadline.
   m_readingWatch.reset();
   m_reading = std::make_unique<CInstDBReading>(GetOnlinePath(), GetInstanceDBNumber());
   if (m_reading->Poll()) {
     OnInstanceDBRead();
-    return;
+    return false;
   }
   if (auto& watch = DocApp().watchReadable)
     m_readingWatch = watch(m_reading->WaitHandle(), [this] {
@@ -80,7 +86,14 @@ void CDocSequencer::OnSequencerControl() {
       OnInstanceDBRead();
       return false;
     });
-  m_doc.UpdateAllViewsAndObservers(nullptr, kHintAll, nullptr);
+  return true;
+}
+
+void CDocSequencer::DropReading() {
+  m_readingWatch.reset();
+  m_reading.reset();
+  m_dialogAfterRead = false;
+  m_stepsAfterRead.reset();
 }
 
 void CDocSequencer::OpenDialog(CTqController& controller) {
@@ -98,6 +111,9 @@ void CDocSequencer::OpenDialog(CTqController& controller) {
 
 void CDocSequencer::OnInstanceDBRead() {
   std::unique_ptr<CInstDBReading> reading = std::move(m_reading);
+  const bool dialog = std::exchange(m_dialogAfterRead, false);
+  std::optional<std::vector<int>> steps = std::move(m_stepsAfterRead);
+  m_stepsAfterRead.reset();
   m_doc.UpdateAllViewsAndObservers(nullptr, kHintAll, nullptr);
   if (const DWORD r = reading->Result()) {
     // A controller that is gone or did not answer in time is told once,
@@ -105,10 +121,10 @@ void CDocSequencer::OnInstanceDBRead() {
     if (r != tk::onl::kOnlNoJob) ReportOnlineFailure(r);
     return;
   }
-  auto controller = std::make_unique<CTqController>(*this, reading->Image());
-  if (!controller->IsValid()) return;
-  m_controller = std::move(controller);
-  OpenDialog(*m_controller);
+  CTqController* controller = GetController(&reading->Image());
+  if (!controller) return;
+  if (steps) controller->ActivateSteps(*steps, TRUE);
+  if (dialog && !m_dialog) OpenDialog(*controller);
 }
 
 void CDocSequencer::OnStatusTick() {
@@ -129,13 +145,14 @@ void CDocSequencer::CloseControlDialog() {
 
 BOOL CDocSequencer::ActivateSteps(const std::vector<int>& numbers) {
   if (!m_doc.IsStatusDisplayOn()) return FALSE;
-  CTqController* controller = GetController(TRUE);
-  return controller && controller->ActivateSteps(numbers, TRUE);
+  if (m_controller) return m_controller->ActivateSteps(numbers, TRUE);
+  // Read first, beside the window: the controller activates them then.
+  m_stepsAfterRead = numbers;
+  return BeginReading() || m_controller ? TRUE : FALSE;
 }
 
 void CDocSequencer::OnStatusDisplayOff() {
-  m_readingWatch.reset();
-  m_reading.reset();
+  DropReading();
   if (m_dialog) CloseControlDialog();
   m_controller.reset();
 }

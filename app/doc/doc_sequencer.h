@@ -47,16 +47,17 @@ class CDocSequencer : public ITqControllerDocument {
   CDocSequencer(const CDocSequencer&) = delete;
   CDocSequencer& operator=(const CDocSequencer&) = delete;
 
-  // The controller, made when asked and missing; null when it cannot read
-  // the instance data block.
-  CTqController* GetController(BOOL create);
+  // The controller; missing, it is made from `image` (the instance data
+  // block as just read from the controller) when one is given. Null when
+  // there is none or the image is no sequencer's.
+  CTqController* GetController(const std::vector<uint8_t>* image = nullptr);
   // Command 32869: opens the control dialog (the status display switched
   // on first, without holding the window) or closes it.
   void OnSequencerControl();
   bool IsControlDialogOpen() const { return m_dialog != nullptr; }
   // The dialog is open, or on its way: the display connects or the
   // instance data block is being read (the command shows it pressed).
-  bool IsControlDialogWanted() const { return m_dialog || m_reading || !m_openWhenOn.expired(); }
+  bool IsControlDialogWanted() const { return m_dialog || (m_reading && m_dialogAfterRead) || !m_openWhenOn.expired(); }
   void CloseControlDialog();
   // The dialog asks to be closed from inside its own handlers: it goes at
   // the next status tick.
@@ -65,8 +66,12 @@ class CDocSequencer : public ITqControllerDocument {
   // close the dialog asked for.
   void OnStatusTick();
   // The marked steps of a chart view (their numbers) become the active
-  // ones: the controller initialises the sequencer with them.
+  // ones: the controller initialises the sequencer with them. Without a
+  // controller the instance data block is read first, beside the window
+  // (the steps of the last call go once it came). 1 when on its way.
   BOOL ActivateSteps(const std::vector<int>& numbers);
+  // The instance data block is being read for the dialog or the steps.
+  bool IsReading() const { return m_reading != nullptr; }
   // The status display went off: the dialog closes, the controller goes.
   void OnStatusDisplayOff();
 
@@ -92,8 +97,15 @@ class CDocSequencer : public ITqControllerDocument {
   // deadline); the watch rests once the reading ended and goes with the next.
   std::unique_ptr<CInstDBReading> m_reading;
   std::shared_ptr<void> m_readingWatch;
+  // What follows the reading: the dialog opens, the steps are activated.
+  bool m_dialogAfterRead = false;
+  std::optional<std::vector<int>> m_stepsAfterRead;
 
-  // The reading ended: the dialog opens, or the failure is told once.
+  // Asks for the instance data block; false when that failed at once (told).
+  bool BeginReading();
+  void DropReading();
+  // The reading ended: the controller is made and the dialog opens or the
+  // steps are activated, or the failure is told once.
   void OnInstanceDBRead();
   void OpenDialog(CTqController& controller);
 };

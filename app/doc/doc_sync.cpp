@@ -71,12 +71,15 @@ CBlock* CDocSync::GetBlock() { return m_doc.GetBlock(); }
 
 CCompiler* CDocSync::GetCompiler() { return m_doc.GetCompiler(); }
 
-CTqController* CDocSync::GetController(BOOL create) { return m_doc.Sequencer().GetController(create); }
+CTqController* CDocSync::GetController(const std::vector<BYTE>* image) {
+  return m_doc.Sequencer().GetController(image);
+}
 
-bool CDocSync::ReadInstanceDB(std::vector<BYTE>& data) {
+std::unique_ptr<CInstDBReading> CDocSync::ReadInstanceDB() {
   CBlockLink* link = m_doc.GetLink();
   const CBlockLink::COnlinePath* path = link ? link->UpdateOnlinePath() : nullptr;
-  return path && ReadControllerDataBlock(path->path, link->GetDBNumber(), data);
+  if (!path) return nullptr;
+  return std::make_unique<CInstDBReading>(path->path, link->GetDBNumber());
 }
 
 void CDocSync::RetireDialog() {

@@ -44,16 +44,16 @@ class CDocSync : public ISyncDocument {
   // Command 32874: the instance data block read again; the manager goes
   // when that fails.
   void OnSyncReload();
-  // A tick of the status timer: the manager's wait, and dialogs that were
-  // closed from their own handlers go.
+  // A tick of the status timer: the manager's reading and wait, and
+  // dialogs that were closed from their own handlers go.
   void OnStatusTick();
   bool HasShownDialog() const { return m_dialog != nullptr; }
 
   // ISyncDocument
   CBlock* GetBlock() override;
   CCompiler* GetCompiler() override;
-  CTqController* GetController(BOOL create) override;
-  bool ReadInstanceDB(std::vector<BYTE>& data) override;
+  CTqController* GetController(const std::vector<BYTE>* image) override;
+  std::unique_ptr<CInstDBReading> ReadInstanceDB() override;
   void ShowDialog(bool first) override;
   bool HasDialog() override { return m_dialog != nullptr; }
   void ShowSyncPoints() override;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -21,8 +22,12 @@
 #include "front/tq_error.h"
 #include "host/objbase/objbase.h"
 #include "model/model_doc.h"
+#include "app/doc/doc_sequencer.h"
+#include "host/onlblock/onlblock.h"
 #include "online/idb_download.h"
 #include "online/inst_db.h"
+#include "online/job_manager.h"
+#include "online/seq_control.h"
 
 namespace {
 
@@ -53,6 +58,19 @@ void BeepOnce() {
 
 void StatusText(UINT id) {
   if (auto& text = DocApp().progressText) text(id);
+}
+
+// Waits until `done` answers true. The download is one command: the
+// window's thread waits with it, at most for the controller's deadlines.
+void WaitUntil(const std::function<bool()>& done) {
+  while (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+// The job manager's answers taken, as the program's loop takes them.
+void ServeJobs() {
+  CJobManager& jobs = CJobManager::Instance();
+  jobs.DeliverMessages();
+  jobs.RunPendingJobs();
 }
 
 // Writes to the controller: the host's access rights are asked first.
@@ -331,28 +349,70 @@ BOOL CBlockLink::Download(CTqDoc& doc, BOOL withDBGeneration) {
   }
   if (ok && !ControllerWriteAllowed()) return FALSE;
 
-  if (ok && choice.downloadDB && choice.resetSequencer && choice.resetAvailable) {
-    if (HAUTOBJ db = GetOnlineInstanceDB(TRUE)) {
-      const COnlinePath* path = UpdateOnlinePath();
-      if (path && tk::online::SetSequencerInit(path->path, db) == 0) {
-        // The sequencer takes the input in its next cycles; the windows
-        // stay served meanwhile.
-        const auto until = std::chrono::steady_clock::now() + kInitWait;
-        while (std::chrono::steady_clock::now() < until) {
-          if (auto& pump = DocApp().pumpMessages) pump();
-          std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-      }
-    }
-  }
-
-  if (ok && CopyBlocksToCpu(choice.downloadDB, choice.downloadFC)) {
+  m_controllerFailureTold = FALSE;
+  if (ok && choice.downloadDB && choice.resetSequencer && choice.resetAvailable) ResetSequencer(doc);
+  // A controller that did not take the reset the user chose gets no blocks
+  // either: it was told so once.
+  if (ok && !m_controllerFailureTold && CopyBlocksToCpu(choice.downloadDB, choice.downloadFC)) {
     doc.UpdateAllViews();
     return TRUE;
   }
-  Report(kMsgDownloadFailed);
+  if (!m_controllerFailureTold) Report(kMsgDownloadFailed);
   doc.UpdateAllViews();
   return FALSE;
+}
+
+namespace {
+
+// The document's side of a controller made for the download's reset: its
+// instance data block is the link's online one, read from the project.
+class CResetControllerDocument : public ITqControllerDocument {
+ public:
+  CResetControllerDocument(CDocSequencer& doc, HAUTOBJ db) : m_doc(doc), m_db(db) {}
+  std::string GetOnlinePath() override { return m_doc.GetOnlinePath(); }
+  HAUTOBJ GetOnlineInstanceDB() override { return m_db; }
+  WORD GetInstanceDBNumber() override { return m_doc.GetInstanceDBNumber(); }
+  CCompiler* GetCompiler() override { return m_doc.GetCompiler(); }
+  bool MayWriteToController() override { return m_doc.MayWriteToController(); }
+  void SetHostErrorTitle(UINT commandId) override { m_doc.SetHostErrorTitle(commandId); }
+  void LogOnlineAction(int action, const std::string& text, DWORD value) override {
+    m_doc.LogOnlineAction(action, text, value);
+  }
+
+ private:
+  CDocSequencer& m_doc;
+  HAUTOBJ m_db;
+};
+
+}  // namespace
+
+BOOL CBlockLink::ResetSequencer(CTqDoc& doc) {
+  m_controllerFailureTold = FALSE;
+  HAUTOBJ db = GetOnlineInstanceDB(TRUE);
+  if (!db) return FALSE;
+  CResetControllerDocument owner(doc.Sequencer(), db);
+  std::unique_ptr<CTqController> made;
+  CTqController* controller = doc.GetController();
+  if (!controller) {
+    made = std::make_unique<CTqController>(owner, TRUE);
+    if (!made->IsValid()) return FALSE;
+    controller = made.get();
+  }
+  if (!controller->PulseInit()) return FALSE;
+  // The pulse goes out without waiting; the sequencer takes the input in
+  // its next cycles. Meanwhile the job's answer is taken: a controller
+  // that does not answer is told once by the job, when its deadline passed.
+  // The job's end may come as a message of the program's loop, which
+  // waits meanwhile: the answer's deadline bounds the wait.
+  const auto until = std::chrono::steady_clock::now() + kInitWait;
+  const auto latest = until + std::chrono::milliseconds(tk::onl::kWindowDeadlines.answer_ms);
+  WaitUntil([&] {
+    ServeJobs();
+    const auto now = std::chrono::steady_clock::now();
+    return now >= latest || (now >= until && !controller->IsJobRunning());
+  });
+  if (controller->HasLinkFailed()) m_controllerFailureTold = TRUE;
+  return m_controllerFailureTold ? FALSE : TRUE;
 }
 
 BOOL CBlockLink::CopyBlocksToCpu(BOOL withDB, BOOL withFC) {
@@ -393,11 +453,21 @@ BOOL CBlockLink::CopyBlocksToCpu(BOOL withDB, BOOL withFC) {
     copied = true;
   if (copied) StatusText(kTextCopying);
 
-  // The controller loads what its online folder now holds.
+  // The controller loads what its online folder now holds; one that is
+  // gone or does not answer in time is told once.
   if (!failed) {
     const COnlinePath* path = UpdateOnlinePath();
-    std::string problem;
-    if (!path || tk::online::ReloadControllerBlocks(path->path, &problem) != 0) failed = true;
+    failed = path == nullptr;
+    if (path) {
+      tk::online::CControllerReload reload(path->path);
+      WaitUntil([&] { return reload.Poll(); });
+      const uint32_t r = reload.Result();
+      failed = r != 0;
+      if (failed && r != tk::onl::kOnlRefused) {
+        ReportOnlineFailure(r);
+        m_controllerFailureTold = TRUE;
+      }
+    }
   }
   CommitTarget(TRUE);
   m_offlineFC = nullptr;

@@ -964,7 +964,7 @@ bool CTqDoc::OnCmdMsg(UINT id, CCmdTarget::Query query, CCmdUI* ui) {
   return true;
 }
 
-CTqController* CTqDoc::GetController(BOOL create) { return m_sequencer->GetController(create); }
+CTqController* CTqDoc::GetController() { return m_sequencer->GetController(); }
 
 BOOL CTqDoc::EnableSync(BOOL on) { return m_sync->EnableSync(on); }
 

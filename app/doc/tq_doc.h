@@ -620,10 +620,12 @@ class CTqDoc : public CModelDoc,
   // The host tools on the block's related objects (host_verbs.h).
   CTqDocHostTools& HostTools() { return *m_hostTools; }
   // The sequencer control (doc_sequencer.h): command 32869 opens and closes
-  // its dialog; the controller is made when asked.
+  // its dialog; the controller is made from the instance data block as
+  // read from the controller.
   static constexpr UINT kCmdSequencerControl = 32869;
   CDocSequencer& Sequencer() { return *m_sequencer; }
-  CTqController* GetController(BOOL create);
+  // The sequencer's controller, when one was made.
+  CTqController* GetController();
   // The synchronisation with the process (doc_sync.h): commands 32872 and
   // 32874.
   CDocSync& Sync() { return *m_sync; }

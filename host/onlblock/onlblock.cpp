@@ -469,6 +469,12 @@ uint32_t Connection::Download(std::string* problem) {
   return r;
 }
 
+uint32_t Connection::PostDownload(std::function<void(uint32_t result, const std::string& problem)> done) {
+  return Post({proto::kOpDownload}, [done = std::move(done)](uint32_t result, const std::vector<uint8_t>& data) {
+    if (done) done(result, std::string(data.begin(), data.end()));
+  });
+}
+
 uint32_t Connection::Shutdown() {
   std::vector<uint8_t> answer;
   uint32_t r = Call({proto::kOpShutdown}, answer);

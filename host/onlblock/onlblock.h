@@ -119,6 +119,9 @@ class Connection {
   uint32_t PostReadList(const std::vector<Address>& operands,
                         std::function<void(uint32_t result, const std::vector<ReadResult>& results)> done);
   uint32_t AskForceState(std::function<void(uint32_t result, uint32_t forced)> done);
+  // Download without waiting: `done` gets the result and the controller's
+  // reason for a refusal.
+  uint32_t PostDownload(std::function<void(uint32_t result, const std::string& problem)> done);
   uint32_t Diagnostics(std::vector<std::string>& lines);
   // Loads the project's online blocks into the controller again.
   uint32_t Download(std::string* problem);

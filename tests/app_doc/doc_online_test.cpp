@@ -824,7 +824,9 @@ TEST_F(DocOnlineTest, TheDocumentSynchronisesTheSequencerWithTheProcess) {
   auto row = [&](int mopRow) {
     std::vector<BYTE> data;
     CInstDB idb(nullptr);
-    if (!ReadControllerDataBlock(socket, kInstanceDb, data) || idb.Decode(data.data(), data.size()) != 0)
+    std::unique_ptr<tk::onl::Connection> link;
+    if (tk::onl::Connection::Open(socket, link, nullptr) != 0 || link->ReadDataBlock(kInstanceDb, data) != 0 ||
+        idb.Decode(data.data(), data.size()) != 0)
       return -1;
     idb.ComputeOffsets();
     const BYTE* b = data.data() + idb.Mop();
@@ -845,6 +847,8 @@ TEST_F(DocOnlineTest, TheDocumentSynchronisesTheSequencerWithTheProcess) {
   ASSERT_TRUE(doc->IsStatusDisplayOn());
   CSyncManager* sync = doc->Sync().GetManager();
   ASSERT_NE(nullptr, sync);
+  EXPECT_TRUE(dialogs.empty()) << "shown before the instance data block came";
+  ASSERT_TRUE(until([&] { return !dialogs.empty(); }));
   EXPECT_EQ(std::vector<bool>{true}, dialogs) << "in AUTO the sequencer is not ready";
   EXPECT_FALSE(doc->EnableSync(TRUE)) << "one synchronisation at a time";
   sync->Prepare();
@@ -886,12 +890,13 @@ TEST_F(DocOnlineTest, TheDocumentSynchronisesTheSequencerWithTheProcess) {
   ASSERT_TRUE(run(CDocSync::kCmdSync));
   sync = doc->Sync().GetManager();
   ASSERT_NE(nullptr, sync);
+  ASSERT_TRUE(until([&] { return !sync->IsReading(); }));
   sync->Prepare();
   ASSERT_TRUE(until([&] { return !dialogs.back() && row(kRowMan) == 1; }));
   view.marked = {2};
   sync->Close(true);
   EXPECT_EQ(nullptr, doc->Sync().GetManager());
-  CTqController* controller = doc->GetController(FALSE);
+  CTqController* controller = doc->GetController();
   ASSERT_NE(nullptr, controller);
   EXPECT_TRUE(until([&] {
     return !controller->IsJobRunning() && !controller->IsActivationPending() &&
@@ -949,7 +954,11 @@ TEST_F(DocOnlineTest, EveryWayIntoTheStatusDisplayConnectsWithoutHoldingTheWindo
        [&] { return doc->IsFollowingActiveStep() != FALSE; }},
       {"the synchronisation",
        [&] { doc->OnCmdMsg(CDocSync::kCmdSync, CCmdTarget::Query::execute, nullptr); },
-       [&] { return doc->Sync().GetManager() != nullptr && dialogs == 1; }},
+       // Its instance data block's answer is taken at the status ticks.
+       [&] {
+         Tick(*doc);
+         return doc->Sync().GetManager() != nullptr && dialogs == 1;
+       }},
       // Asked twice while it connects, the dialog opens once.
       {"the sequencer's control dialog",
        [&] {

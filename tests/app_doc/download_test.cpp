@@ -9,6 +9,7 @@
 #include "app/doc/download.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <cstdio>
@@ -25,6 +26,8 @@
 #include "model/kop.h"
 #include "model/step.h"
 #include "model/transition.h"
+#include "online/inst_db.h"
+#include "online/seq_control.h"
 #include "online/tq_cpu.h"
 #include "tests/app_doc/controller_fixture.h"
 #include "tests/app_doc/doc_open_fixture.h"
@@ -80,6 +83,12 @@ class DownloadTest : public doc_open_fixture::ControllerDocumentTest {
       if (pclose(pipe) != 0) out.clear();
     }
     return out;
+  }
+  // `ovrin plc <args>` ends well.
+  bool PlcOk(const std::string& args) const {
+    const std::string command =
+        std::string(OVRIN_PROGRAM) + " plc " + args + " --socket '" + socket_ + "' >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
   }
   // Waits until `plc show operand` reads `value`.
   bool Shows(const std::string& operand, int value) const {
@@ -167,6 +176,65 @@ TEST_F(DownloadTest, AChangedBlockIsDownloadedIntoTheRunningControllerOnlyWithTh
   DocApp().askDownload = [](CBlockLink&, CDownloadChoice&) { return false; };
   EXPECT_TRUE(changed->OnDownload());
   EXPECT_TRUE(boxes.empty());
+}
+
+// The download's reset goes through the sequencer's controller: one is made
+// for the link's online instance data block (the document has none while
+// its status is off) and pulses INIT, logged as the controller's action, so
+// a sequencer switched off runs again from its initial step. Against a
+// stopped controller the pulse's overdue answer is told once, and the
+// download goes no further; without the reset the reload's overdue answer
+// is told once. Running again, the download goes through.
+TEST_F(DownloadTest, TheResetInitialisesTheSequencerThroughItsController) {
+  auto doc = SavedChart("A4.0");
+  DocApp().askDownload = [](CBlockLink&, CDownloadChoice&) { return true; };
+  ASSERT_TRUE(doc->OnDownload());
+  ASSERT_NO_FATAL_FAILURE(StartController());
+  ASSERT_TRUE(Shows("A4.0", 1));
+  std::vector<std::string> logged;
+  DocApp().logOnlineAction = [&](int action, CBlockLink&, const std::string& text, DWORD value) {
+    logged.push_back(std::to_string(action) + " " + text + " " + std::to_string(value));
+  };
+  struct Unhook {
+    ~Unhook() { DocApp().logOnlineAction = nullptr; }
+  } unhook;
+
+  // Switched off (OFF of the mode switches): the step's output goes.
+  CInstDB idb(doc->GetLink()->GetOnlineInstanceDB(TRUE));
+  ASSERT_EQ(0, idb.Read());
+  idb.ComputeOffsets();
+  int bit = 0;
+  while (bit < 32 && !(idb.ModeMask(kRowOff) & (DWORD{1} << bit))) ++bit;
+  ASSERT_LT(bit, 32);
+  ASSERT_TRUE(PlcOk("set DB20.DBX" + std::to_string(idb.Mop() + bit / 8) + "." + std::to_string(bit % 8) + "=1"));
+  ASSERT_TRUE(Shows("A4.0", 0));
+
+  boxes.clear();
+  EXPECT_TRUE(doc->GetLink()->ResetSequencer(*doc));
+  EXPECT_TRUE(Shows("A4.0", 1)) << "the sequencer did not start again";
+  EXPECT_EQ(std::vector<std::string>{"145 INIT 1"}, logged);
+  EXPECT_EQ(nullptr, doc->GetController()) << "the controller made for the reset stays";
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+
+  // Stopped: the download with and without the reset.
+  ASSERT_EQ(0, ::kill(controller_, SIGSTOP));
+  for (const bool reset : {true, false}) {
+    SCOPED_TRACE(reset ? "with the reset" : "without the reset");
+    DocApp().askDownload = [reset](CBlockLink&, CDownloadChoice& choice) {
+      choice.downloadDB = TRUE;
+      choice.resetSequencer = reset && choice.resetAvailable;
+      return true;
+    };
+    boxes.clear();
+    EXPECT_FALSE(doc->OnDownload());
+    ASSERT_EQ(1u, boxes.size()) << ::testing::PrintToString(boxes);
+    EXPECT_NE(std::string::npos, boxes[0].find("FFDE0065")) << "not told as not answered in time: " << boxes[0];
+  }
+  ASSERT_EQ(0, ::kill(controller_, SIGCONT));
+  boxes.clear();
+  EXPECT_TRUE(doc->OnDownload());
+  EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
+  EXPECT_TRUE(Shows("A4.0", 1));
 }
 
 TEST_F(DownloadTest, AChangedBlockIsNotDownloaded) {

@@ -5,6 +5,7 @@
 // reads what the controller does before and after. Pictures:
 // <build>/artifacts/editor_download_*.png.
 #include <X11/keysym.h>
+#include <signal.h>
 
 #include "tests/app_main/editor_screen.h"
 
@@ -114,7 +115,28 @@ TEST_F(DownloadTest, TheChangedBlockIsDownloadedThroughTheDownloadDialog) {
   Settle();
   EXPECT_TRUE(screen.Save(Artifact("download_done")));
   EXPECT_EQ(1, Show("A0.0"));
+
+  // Downloaded again with the controller stopped: one box tells that it
+  // did not answer in time (picture editor_download_stopped_box.png).
+  const std::size_t pid = started.out.find("controller ");
+  ASSERT_NE(std::string::npos, pid) << started.out;
+  const pid_t plc = static_cast<pid_t>(std::stol(started.out.substr(pid + 11)));
+  ASSERT_LT(0, plc);
+  ASSERT_EQ(0, ::kill(plc, SIGSTOP));
+  MenuItem(screen, main, 0);
+  const Window again = WaitForWindow(screen, "In die Steuerung laden");
+  ASSERT_NE(0u, again) << app_main_fixture::ReadFile(editor.err);
+  Settle();
+  const XWindowAttributes second = screen.Attributes(again);
+  screen.Click(second.x + 257, second.y + 252);
+  EXPECT_TRUE(AnswerBox(screen, kBoxTitle, XK_Return, "download_stopped_box"))
+      << "the controller that did not answer is not told";
+  Settle();
+  EXPECT_EQ(0u, screen.FindTopLevelNamed(kBoxTitle)) << "told more than once";
+  ASSERT_EQ(0, ::kill(plc, SIGCONT));
   CloseEditor(screen, main, editor);
+  EXPECT_EQ(1u, app_main_fixture::Occurrences(app_main_fixture::ReadFile(editor.err),
+                                             "Die Steuerung hat nicht rechtzeitig geantwortet"));
 }
 
 }  // namespace download_test

@@ -7,8 +7,11 @@
 #include <signal.h>
 
 #include <chrono>
+#include <functional>
+#include <string>
 
 #include "host/onlblock/onlblock.h"
+#include "online/seq_control.h"
 #include "tests/app_main/editor_screen.h"
 
 namespace frames_test {
@@ -29,7 +32,7 @@ constexpr auto kAnswerBound = std::chrono::milliseconds(tk::onl::kWindowDeadline
 
 }  // namespace
 
-class StoppedControllerTest : public FramesTest {
+class StoppedControllerTest : public ControllerMemoryTest {
  protected:
   // The time the editor takes to handle what was sent so far and draw it
   // (the failure guard of the wait is far above the bound).
@@ -46,9 +49,10 @@ class StoppedControllerTest : public FramesTest {
     });
   }
   // The editor on FB1 with its status button, run by the project's
-  // controller, whose process is `plc`.
-  void StartWithController(Screen& screen, OnlineEditor& online, pid_t& plc) {
-    ASSERT_NO_FATAL_FAILURE(StartOnlineEditor(screen, online));
+  // controller, whose process is `plc` (`change` edits the chart's source).
+  void StartWithController(Screen& screen, OnlineEditor& online, pid_t& plc,
+                           const std::function<void(std::string&)>& change = {}) {
+    ASSERT_NO_FATAL_FAILURE(StartOnlineEditor(screen, online, change));
     const std::size_t at = online.started.out.find("controller ");
     ASSERT_NE(std::string::npos, at) << online.started.out;
     plc = static_cast<pid_t>(std::stol(online.started.out.substr(at + 11)));
@@ -73,6 +77,26 @@ class StoppedControllerTest : public FramesTest {
     }
     XRaiseWindow(dpy, top);
     XFlush(dpy);
+  }
+  // What the user just did against the stopped controller: the window
+  // answers at once (picture `waiting`) and while the answer is overdue;
+  // one box tells it (picture `told`), no second follows.
+  void ToldOnceWithoutWaiting(Screen& screen, const std::string& what, const std::string& waiting,
+                              const std::string& told = {}) {
+    EXPECT_LT(RoundTrip(), kAnswerBound) << what << " waited for the stopped controller";
+    EXPECT_TRUE(screen.Save(Artifact(waiting)));
+    EXPECT_LT(SlowestUntilBox(screen), kAnswerBound) << what << ": the window waited for the stopped controller";
+    EXPECT_TRUE(AnswerBox(screen, kBoxTitle, XK_Return, told)) << what << ": the missing answer is not told";
+    Settle();
+    EXPECT_EQ(0u, screen.FindTopLevelNamed(kBoxTitle)) << what << ": told more than once";
+  }
+  // The controller running again, the editor closed: it told `late` times
+  // that the controller did not answer in time.
+  void CloseAfterStop(Screen& screen, OnlineEditor& online, pid_t plc, size_t late) {
+    ASSERT_EQ(0, ::kill(plc, SIGCONT));
+    CloseAnsweringBoxes(screen, online.main, online.editor, {kStatusTitle, kBoxTitle});
+    const std::string err = app_main_fixture::ReadFile(online.editor.err);
+    EXPECT_EQ(late, app_main_fixture::Occurrences(err, kLateText)) << err;
   }
   // The slowest answer of the window while it is asked again and again
   // until a box of the editor's title shows (or ten seconds passed).
@@ -286,17 +310,86 @@ TEST_F(StoppedControllerTest, TheSequencerDialogAndItsJobsWaitForNoStoppedContro
   const bool shrunk = at.width < at.height * 3 / 2;
   ASSERT_TRUE(screen.Click(at.x + static_cast<int>(12 * at.width / (shrunk ? 155.0 : 286.0)),
                            at.y + static_cast<int>(25 * at.height / (shrunk ? 133.0 : 150.0))));
-  EXPECT_LT(RoundTrip(), kAnswerBound) << "the command waited for the stopped controller";
-  EXPECT_TRUE(screen.Save(Artifact("stopped_sequencer_command")));
-  EXPECT_LT(SlowestUntilBox(screen), kAnswerBound) << "the command's job waited for the stopped controller";
-  EXPECT_TRUE(AnswerBox(screen)) << "the command that got no answer is not told";
-  Settle();
-  EXPECT_EQ(0u, screen.FindTopLevelNamed(kBoxTitle)) << "the command's failure is told more than once";
+  ToldOnceWithoutWaiting(screen, "the command's job", "stopped_sequencer_command");
+  CloseAfterStop(screen, online, plc, 3);
+}
 
+// The synchronisation and the activation of marked steps from the chart view
+// against a stopped controller: each asks for the instance data block
+// beside the window, which answers all along, and the controller that did
+// not answer is told once in a box; no synchronisation dialog shows
+// (pictures editor_stopped_sync*.png, editor_stopped_activate*.png).
+TEST_F(StoppedControllerTest, TheSynchronisationAndTheChartsActivationWaitForNoStoppedController) {
+  if (display_.empty()) GTEST_SKIP() << "no display";
+  Screen screen(display_);
+  ASSERT_TRUE(screen.ok());
+  OnlineEditor online;
+  pid_t plc = 0;
+  // The chart compiled with synchronisation available.
+  ASSERT_NO_FATAL_FAILURE(StartWithController(screen, online, plc, [](std::string& text) {
+    const std::string version = "Z9Takro-Version: 3000";
+    const size_t at = text.find(version);
+    ASSERT_NE(std::string::npos, at);
+    text.replace(at, version.size(), "Z9Takro-Version: 4000");
+    text.insert(text.find("END_CMPSET"), "         SyncAvail: T\n");
+  }));
+  const Window main = online.main;
+  if (!screen.Click(online.button->first + 8, online.button->second + 7)) {
+    CloseEditor(screen, main, online.editor);
+    GTEST_SKIP() << "the display server takes no input from a test";
+  }
+  ASSERT_TRUE(ChartShowsActiveStep(screen, main)) << "the status display shows no active step";
+  // A menu's item counted from its end.
+  auto menuItem = [&](KeySym menu, int up) {
+    screen.Focus(main);
+    Settle();
+    screen.KeyWith(XK_Alt_L, menu);
+    Settle();
+    screen.Key(XK_End);
+    for (int i = 0; i < up; ++i) screen.Key(XK_Up);
+    Settle();
+    screen.Key(XK_Return);
+  };
+
+  // Stopped: "Synchronisieren..." (the target menu's last item) asks for
+  // the instance data block; the window answers, one box tells it.
+  ASSERT_EQ(0, ::kill(plc, SIGSTOP));
+  menuItem(XK_z, 0);
+  ToldOnceWithoutWaiting(screen, "the synchronisation", "stopped_sync_reading", "stopped_sync_box");
+  EXPECT_EQ(0u, screen.FindTopLevelNamed("Ablaufkette vorbereiten")) << "a dialog without its instance data block";
+
+  // Running again and in manual mode (no controller made for it), S2
+  // marked with the insert menu's mark tool; stopped, "Markierte Schritte
+  // aktivieren": the controller's instance data block is asked for beside
+  // the window, one box tells it did not come.
   ASSERT_EQ(0, ::kill(plc, SIGCONT));
-  CloseAnsweringBoxes(screen, main, online.editor, {kStatusTitle, kBoxTitle});
-  const std::string err = app_main_fixture::ReadFile(online.editor.err);
-  EXPECT_EQ(3u, app_main_fixture::Occurrences(err, kLateText)) << err;
+  ASSERT_TRUE(ChartShowsActiveStep(screen, main));
+  ASSERT_NO_FATAL_FAILURE(ReadLayout());
+  auto rowOperand = [&](int row, int value) {
+    int b = 0;
+    while ((idb->ModeMask(row) >> b) != 1) ++b;
+    return "DB1.DBX" + std::to_string(idb->Mop() + b / 8) + "." + std::to_string(b % 8) + "=" + std::to_string(value);
+  };
+  const std::string autoPane = Artifact("stopped_activate_auto");
+  ASSERT_TRUE(screen.SaveBottom(autoPane, main, 22));
+  const Result manual = Ovrin({"plc", "set", rowOperand(kRowAuto, 0), rowOperand(kRowMan, 1)}, "plc_set");
+  ASSERT_EQ(0, manual.code) << manual.err;
+  // The CPU pane shows the manual mode: the steps can be marked.
+  const std::string manualPane = Artifact("stopped_activate_manual");
+  EXPECT_TRUE(ShowsSoon(screen, [&] {
+    return screen.SaveBottom(manualPane, main, 22) && Differing(autoPane, manualPane, 540, 0, 260, 22) > 20;
+  })) << "the CPU pane does not show the manual mode";
+  // The insert menu's last items: the mark tool, the activation (disabled
+  // until a step is marked, skipped by the keys), the condition's submenu.
+  menuItem(XK_e, 1);
+  const XWindowAttributes at = screen.Attributes(main);
+  screen.Click(at.x + 400, at.y + 455);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("stopped_activate_marked")));
+  ASSERT_EQ(0, ::kill(plc, SIGSTOP));
+  menuItem(XK_e, 1);
+  ToldOnceWithoutWaiting(screen, "the activation", "stopped_activate_reading", "stopped_activate_box");
+  CloseAfterStop(screen, online, plc, 2);
 }
 
 }  // namespace frames_test

@@ -1,11 +1,14 @@
-// Synchronisation against a running controller: the sequencer in automatic
-// mode is prepared (manual mode, permanent transitions) without waiting on
-// the caller, the step after the true transition is the synchronisation
-// point, activating it initialises the sequencer there, and the end puts
-// the mode and the switch back as they were.
+// Synchronisation against a running controller: the instance data block is
+// read and the sequencer in automatic mode prepared (manual mode, permanent
+// transitions) without waiting on the caller, the step after the true
+// transition is the synchronisation point, activating it initialises the
+// sequencer there, and the end puts the mode and the switch back as they
+// were. A controller that stops answering or goes away holds no call and is
+// told once.
 #include "online/seq_sync.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <functional>
 #include <string>
@@ -23,18 +26,23 @@ class SyncDoc : public ISyncDocument, public ITqControllerDocument {
   // ISyncDocument
   CBlock* GetBlock() override { return block; }
   CCompiler* GetCompiler() override { return compiler; }
-  CTqController* GetController(BOOL create) override {
-    if (!controller && create) controller = std::make_unique<CTqController>(*this);
+  CTqController* GetController(const std::vector<BYTE>* image) override {
+    if (!controller && image) controller = std::make_unique<CTqController>(*this, *image);
     return controller.get();
   }
-  bool ReadInstanceDB(std::vector<BYTE>& data) override {
+  std::unique_ptr<CInstDBReading> ReadInstanceDB() override {
+    ++reads;
+    return std::make_unique<CInstDBReading>(path, kDb);
+  }
+  bool ReadInstanceDB(std::vector<BYTE>& data) {
     std::unique_ptr<tk::onl::Connection> link;
     return tk::onl::Connection::Open(path, link, nullptr) == 0 && link->ReadDataBlock(kDb, data) == 0;
   }
   void ShowDialog(bool first) override { dialogs.push_back(first ? 1 : 2); }
+  bool HasDialog() override { return !dialogs.empty(); }
   void ShowSyncPoints() override { ++shown; }
   bool ActivateMarkedSteps() override {
-    if (marked.empty() || !GetController(TRUE)->ActivateSteps(marked, TRUE)) return false;
+    if (marked.empty() || !controller || !controller->ActivateSteps(marked, TRUE)) return false;
     EndSync();
     return true;
   }
@@ -54,7 +62,7 @@ class SyncDoc : public ISyncDocument, public ITqControllerDocument {
   std::unique_ptr<CTqController> controller;
   CSyncManager* manager = nullptr;
   std::vector<int> dialogs, marked;
-  int shown = 0, ended = 0;
+  int shown = 0, ended = 0, reads = 0;
 };
 
 class SeqSyncTest : public online_fixture::OnlineChartTest {
@@ -118,20 +126,26 @@ TEST_F(SeqSyncTest, TheSequencerIsPreparedSynchronisedAtThePointAndPutBack) {
   ASSERT_TRUE(RowSet(kRowAuto));
   ASSERT_FALSE(RowSet(kRowTPerm));
   ASSERT_TRUE(sync->Start());
+  EXPECT_TRUE(doc.dialogs.empty()) << "shown before the instance data block came";
+  EXPECT_TRUE(sync->IsReading());
+  ASSERT_TRUE(Until([&] { return !doc.dialogs.empty(); }));
   EXPECT_EQ(std::vector<int>{1}, doc.dialogs) << "not ready: the first dialog";
 
-  // The preparation goes out; the caller is not kept waiting.
+  // The preparation goes out once the sequencer was read again; the caller
+  // is not kept waiting.
   sync->Prepare();
-  EXPECT_TRUE(sync->IsWaiting());
+  EXPECT_TRUE(sync->IsReading());
+  ASSERT_TRUE(Until([&] { return sync->IsWaiting(); }));
   ASSERT_TRUE(Until([&] { return doc.dialogs.size() == 2; }));
   EXPECT_EQ(2, doc.dialogs.back());
   EXPECT_TRUE(RowSet(kRowMan));
   EXPECT_TRUE(RowSet(kRowTPerm));
 
-  // Full's condition true: Drain, after it, is the synchronisation point.
+  // Full's condition true: Drain, after it, is the synchronisation point
+  // (the second dialog's refresh reads the block again).
   Set("E0.0=1");
   ASSERT_TRUE(Until([&] {
-    sync->Refresh();
+    sync->Start();
     return sync->SyncPoints().Steps().size() == 1;
   }));
   EXPECT_EQ(drain, sync->SyncPoints().Steps()[0]);
@@ -155,7 +169,7 @@ TEST_F(SeqSyncTest, TheSequencerIsPreparedSynchronisedAtThePointAndPutBack) {
   EXPECT_FALSE(drain->GetSyncPoint()) << "the marks go with the manager";
 }
 
-TEST_F(SeqSyncTest, ASequencerThatDoesNotBecomeReadyEndsTheSynchronisation) {
+TEST_F(SeqSyncTest, AControllerThatGoesAwayEndsTheSynchronisationToldOnce) {
   ASSERT_NO_FATAL_FAILURE(Connect(1));
   std::vector<std::string> boxes;
   for (int i = 0; i < 3; ++i)
@@ -165,23 +179,44 @@ TEST_F(SeqSyncTest, ASequencerThatDoesNotBecomeReadyEndsTheSynchronisation) {
     return AUT_ANSWER_OK;
   });
   ASSERT_TRUE(sync->Start());
-  // The controller goes away after the preparation: each tick looks once
-  // and returns; after the waiting time the user is told and the
-  // synchronisation ends.
-  sync->Prepare();
-  ASSERT_TRUE(sync->IsWaiting());
+  ASSERT_TRUE(Until([&] { return !doc.dialogs.empty(); }));
+  // The controller goes away before the preparation: the question fails
+  // at once, the user is told once and the synchronisation ends.
   StopController();
-  const auto begun = std::chrono::steady_clock::now();
-  while (sync->IsWaiting() && std::chrono::steady_clock::now() - begun < std::chrono::seconds(15)) {
-    const auto tick = std::chrono::steady_clock::now();
-    sync->Tick();
-    EXPECT_LT(std::chrono::steady_clock::now() - tick, std::chrono::seconds(1)) << "a tick waited";
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  }
+  sync->Prepare();
+  EXPECT_FALSE(sync->IsReading());
   tk::objbase::SetErrorBox({});
   EXPECT_FALSE(sync->IsWaiting());
   EXPECT_EQ(1, doc.ended);
   EXPECT_EQ(1u, boxes.size());
+}
+
+// Started against a stopped controller: the call returns with the instance
+// data block asked for; the answer overdue, the user is told once that the
+// controller did not answer, no dialog shows and the synchronisation ends
+// without writing to the controller.
+TEST_F(SeqSyncTest, AStoppedControllerHoldsNoCallAndIsToldOnce) {
+  ASSERT_NO_FATAL_FAILURE(Connect(0));
+  std::vector<std::string> boxes;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) AUTSetErrMode(i, j, AUT_ERRMODE_SHOW);
+  tk::objbase::SetErrorBox([&](const tk::objbase::ErrorBox& b) {
+    boxes.push_back(b.text);
+    return AUT_ANSWER_OK;
+  });
+  ASSERT_EQ(0, ::kill(controller, SIGSTOP));
+  ASSERT_TRUE(sync->Start());
+  EXPECT_TRUE(sync->IsReading()) << "the start waited for the answer";
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_TRUE(Until([&] { return doc.ended == 1; }));
+  ::kill(controller, SIGCONT);
+  tk::objbase::SetErrorBox({});
+  EXPECT_FALSE(sync->IsReading());
+  EXPECT_TRUE(doc.dialogs.empty());
+  EXPECT_EQ(nullptr, doc.controller) << "nothing was to be put back";
+  ASSERT_EQ(1u, boxes.size());
+  EXPECT_NE(std::string::npos, boxes[0].find("FFDE0065")) << "not told as not answered in time: " << boxes[0];
+  EXPECT_TRUE(RowSet(kRowAuto));
 }
 
 }  // namespace seq_sync_test

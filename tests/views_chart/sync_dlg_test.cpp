@@ -20,8 +20,8 @@ class SyncDocDouble : public ISyncDocument {
  public:
   CBlock* GetBlock() override { return nullptr; }
   CCompiler* GetCompiler() override { return nullptr; }
-  CTqController* GetController(BOOL) override { return nullptr; }
-  bool ReadInstanceDB(std::vector<BYTE>&) override { return false; }
+  CTqController* GetController(const std::vector<BYTE>*) override { return nullptr; }
+  std::unique_ptr<CInstDBReading> ReadInstanceDB() override { return nullptr; }
   void ShowDialog(bool first) override { calls.push_back(first ? "first" : "second"); }
   void ShowSyncPoints() override { calls.push_back("points"); }
   bool ActivateMarkedSteps() override {
