@@ -639,7 +639,9 @@ namespace chart_view_test {
 
 // Every condition site on the screen stands at its figure's rectangle, and
 // every figure on the screen has its site there (the sites take the mouse).
-void ExpectSitesAtTheirFigures(CTqView& chart, const char* when) {
+// The sites follow at the view's next paint, which the display server may
+// ask for some time after the scroll or zoom: waited for first.
+int SitesOnScreen(CTqView& chart, const std::function<void(const CRect&, const CRect&)>& each) {
   CRect client;
   chart.GetClientRect(&client);
   int shown = 0;
@@ -652,8 +654,22 @@ void ExpectSitesAtTheirFigures(CTqView& chart, const char* when) {
     CRect meet;
     if (!meet.IntersectRect(&device, &client) && !meet.IntersectRect(&at, &client)) continue;
     ++shown;
-    EXPECT_EQ(at, device) << when;
+    each(at, device);
   }
+  return shown;
+}
+
+void ExpectSitesAtTheirFigures(CTqView& chart, const char* when) {
+  tk::ui::testing::PumpUntil([&] {
+    bool placed = true;
+    SitesOnScreen(chart, [&](const CRect& at, const CRect& device) { placed = placed && at == device; });
+    return placed;
+  });
+  const int shown = SitesOnScreen(chart, [&](const CRect& at, const CRect& device) {
+    EXPECT_EQ(at, device) << when << ": site " << at.left << "," << at.top << " " << at.right << "," << at.bottom
+                          << ", figure " << device.left << "," << device.top << " " << device.right << ","
+                          << device.bottom;
+  });
   EXPECT_GT(shown, 0) << when;
 }
 
