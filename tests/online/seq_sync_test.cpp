@@ -67,6 +67,15 @@ class SyncDoc : public ISyncDocument, public ITqControllerDocument {
 
 class SeqSyncTest : public online_fixture::OnlineChartTest {
  protected:
+  // Every host error is shown as a box; the boxes' texts go to `boxes`.
+  static void ShowBoxesInto(std::vector<std::string>& boxes) {
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) AUTSetErrMode(i, j, AUT_ERRMODE_SHOW);
+    tk::objbase::SetErrorBox([&boxes](const tk::objbase::ErrorBox& b) {
+      boxes.push_back(b.text);
+      return AUT_ANSWER_OK;
+    });
+  }
   void TearDown() override {
     sync.reset();
     doc.controller.reset();
@@ -172,12 +181,7 @@ TEST_F(SeqSyncTest, TheSequencerIsPreparedSynchronisedAtThePointAndPutBack) {
 TEST_F(SeqSyncTest, AControllerThatGoesAwayEndsTheSynchronisationToldOnce) {
   ASSERT_NO_FATAL_FAILURE(Connect(1));
   std::vector<std::string> boxes;
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) AUTSetErrMode(i, j, AUT_ERRMODE_SHOW);
-  tk::objbase::SetErrorBox([&](const tk::objbase::ErrorBox& b) {
-    boxes.push_back(b.text);
-    return AUT_ANSWER_OK;
-  });
+  ShowBoxesInto(boxes);
   ASSERT_TRUE(sync->Start());
   ASSERT_TRUE(Until([&] { return !doc.dialogs.empty(); }));
   // The controller goes away before the preparation: the question fails
@@ -198,12 +202,7 @@ TEST_F(SeqSyncTest, AControllerThatGoesAwayEndsTheSynchronisationToldOnce) {
 TEST_F(SeqSyncTest, AStoppedControllerHoldsNoCallAndIsToldOnce) {
   ASSERT_NO_FATAL_FAILURE(Connect(0));
   std::vector<std::string> boxes;
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) AUTSetErrMode(i, j, AUT_ERRMODE_SHOW);
-  tk::objbase::SetErrorBox([&](const tk::objbase::ErrorBox& b) {
-    boxes.push_back(b.text);
-    return AUT_ANSWER_OK;
-  });
+  ShowBoxesInto(boxes);
   ASSERT_EQ(0, ::kill(controller, SIGSTOP));
   ASSERT_TRUE(sync->Start());
   EXPECT_TRUE(sync->IsReading()) << "the start waited for the answer";
