@@ -129,6 +129,11 @@ TEST_F(DayZoomTest, ToolbarButtonsZoomBoxAndWheelChangeTheZoomShown) {
   // zoom chosen from it. The box shows the chosen entry until Escape
   // returns to the view, which writes its zoom into it.
   auto choose = [&](int entry, const std::string& picture) {
+    // Into the box's field first, then its arrow: a press on the arrow
+    // while the view has the keys is not always taken by the toolkit's
+    // box (seen in the optimised program only).
+    screen.Click(fieldX, first.second);
+    Settle();
     screen.Click(arrowX, first.second);
     Settle();
     Shot(screen, picture + "_list");
