@@ -116,6 +116,11 @@ function(tk_add_test_suite name)
   set(executor "")
   if(A_GUI)
     set(executor ${TK_XDISPLAY_RUN})
+    # A windowed entry may take long on a loaded machine (the editor under
+    # the sanitizer, its display server and window manager share the cores);
+    # a program that hangs is found by the fixture's bounded waits, which
+    # report its windows and stack and kill it, long before this limit.
+    string(APPEND props " TIMEOUT 1500")
   endif()
   set(chunk 0)
   if(A_CHUNK)

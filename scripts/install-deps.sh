@@ -12,6 +12,7 @@ packages=(
   libsqlite3-dev libpugixml-dev
   libmsi-dev msitools wixl
   xvfb xauth fonts-dejavu-core libxfixes3 openbox
+  poppler-utils gdb
 )
 if [[ "${1:-}" == "--clang" || "${1:-}" == "--fuzz" ]]; then
   packages+=(clang libclang-rt-14-dev)
