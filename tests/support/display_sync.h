@@ -98,8 +98,9 @@ inline bool ManagerRoundTrip(Display* dpy, int limitMs = 5000) {
 
 // Sends every answering program of the display a request after the input
 // sent so far and waits until each has answered it (or has gone). False
-// when one did not answer within `limitMs` (a program that hangs).
-inline bool Sync(Display* dpy, int limitMs = 20000) {
+// when one did not answer within `limitMs` (a program that hangs; a print
+// under the sanitizer on a loaded machine has taken over 20 s).
+inline bool Sync(Display* dpy, int limitMs = 60000) {
   static long serial = 0;
   // The display server has taken every input event of this connection,
   // and a window manager has passed on the presses it held.
