@@ -7,6 +7,10 @@
 #include <X11/keysym.h>
 #include <signal.h>
 
+#include <algorithm>
+#include <chrono>
+
+#include "host/onlblock/onlblock.h"
 #include "tests/app_main/editor_screen.h"
 
 namespace download_test {
@@ -116,8 +120,9 @@ TEST_F(DownloadTest, TheChangedBlockIsDownloadedThroughTheDownloadDialog) {
   EXPECT_TRUE(screen.Save(Artifact("download_done")));
   EXPECT_EQ(1, Show("A0.0"));
 
-  // Downloaded again with the controller stopped: one box tells that it
-  // did not answer in time (picture editor_download_stopped_box.png).
+  // Downloaded again with the controller stopped: the window answers while
+  // the download waits for it, and one box tells that it did not answer in
+  // time (pictures editor_download_stopped*.png).
   const std::size_t pid = started.out.find("controller ");
   ASSERT_NE(std::string::npos, pid) << started.out;
   const pid_t plc = static_cast<pid_t>(std::stol(started.out.substr(pid + 11)));
@@ -129,6 +134,18 @@ TEST_F(DownloadTest, TheChangedBlockIsDownloadedThroughTheDownloadDialog) {
   Settle();
   const XWindowAttributes second = screen.Attributes(again);
   screen.Click(second.x + 257, second.y + 252);
+  const auto okClicked = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::duration slowest{};
+  int rounds = 0;
+  while (screen.FindTopLevelNamed(kBoxTitle) == 0 && std::chrono::steady_clock::now() - okClicked < std::chrono::seconds(10)) {
+    const auto from = std::chrono::steady_clock::now();
+    EXPECT_TRUE(screen.Sync()) << "the editor does not answer";
+    slowest = std::max(slowest, std::chrono::steady_clock::now() - from);
+    if (++rounds == 2) EXPECT_TRUE(screen.Save(Artifact("download_stopped_waiting")));
+  }
+  EXPECT_LT(slowest, std::chrono::milliseconds(tk::onl::kWindowDeadlines.answer_ms))
+      << "the download held the window while it waited for the stopped controller (" << rounds << " rounds)";
+  EXPECT_LT(1, rounds) << "the box came while the window waited";
   EXPECT_TRUE(AnswerBox(screen, kBoxTitle, XK_Return, "download_stopped_box"))
       << "the controller that did not answer is not told";
   Settle();
