@@ -134,18 +134,25 @@ TEST_F(DownloadTest, TheChangedBlockIsDownloadedThroughTheDownloadDialog) {
   Settle();
   const XWindowAttributes second = screen.Attributes(again);
   screen.Click(second.x + 257, second.y + 252);
-  const auto okClicked = std::chrono::steady_clock::now();
-  std::chrono::steady_clock::duration slowest{};
+  // The first answer comes once the command has started the download. A
+  // window held by the wait answers only when the wait is over, as the
+  // box comes; one that waits beside it answers on, far below the answer
+  // deadline, until the box comes about that deadline later.
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = std::chrono::milliseconds(tk::onl::kWindowDeadlines.answer_ms);
+  EXPECT_TRUE(screen.Sync()) << "the editor does not answer";
+  const auto firstAnswer = Clock::now();
+  Clock::duration slowest{};
   int rounds = 0;
-  while (screen.FindTopLevelNamed(kBoxTitle) == 0 && std::chrono::steady_clock::now() - okClicked < std::chrono::seconds(10)) {
-    const auto from = std::chrono::steady_clock::now();
+  while (screen.FindTopLevelNamed(kBoxTitle) == 0 && Clock::now() - firstAnswer < std::chrono::seconds(10)) {
+    const auto from = Clock::now();
     EXPECT_TRUE(screen.Sync()) << "the editor does not answer";
-    slowest = std::max(slowest, std::chrono::steady_clock::now() - from);
+    slowest = std::max(slowest, Clock::now() - from);
     if (++rounds == 2) EXPECT_TRUE(screen.Save(Artifact("download_stopped_waiting")));
   }
-  EXPECT_LT(slowest, std::chrono::milliseconds(tk::onl::kWindowDeadlines.answer_ms))
-      << "the download held the window while it waited for the stopped controller (" << rounds << " rounds)";
-  EXPECT_LT(1, rounds) << "the box came while the window waited";
+  const auto answering = Clock::now() - firstAnswer;
+  EXPECT_LT(slowest, deadline / 2) << "the download held the window while it waited (" << rounds << " rounds)";
+  EXPECT_GT(answering, deadline / 4) << "the box came with the window's first answer: the download held it";
   EXPECT_TRUE(AnswerBox(screen, kBoxTitle, XK_Return, "download_stopped_box"))
       << "the controller that did not answer is not told";
   Settle();
