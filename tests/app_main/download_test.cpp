@@ -148,7 +148,9 @@ TEST_F(DownloadTest, TheChangedBlockIsDownloadedThroughTheDownloadDialog) {
     const auto from = Clock::now();
     EXPECT_TRUE(screen.Sync()) << "the editor does not answer";
     slowest = std::max(slowest, Clock::now() - from);
-    if (++rounds == 2) EXPECT_TRUE(screen.Save(Artifact("download_stopped_waiting")));
+    if (++rounds == 2) {
+      EXPECT_TRUE(screen.Save(Artifact("download_stopped_waiting")));
+    }
   }
   const auto answering = Clock::now() - firstAnswer;
   EXPECT_LT(slowest, deadline / 2) << "the download held the window while it waited (" << rounds << " rounds)";
