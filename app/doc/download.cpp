@@ -432,7 +432,8 @@ bool CBlockLink::CSequencerReset::Poll() {
   ServeJobs();
   CTqController* controller = Controller();
   if (!controller) return true;
-  if (controller->HasLinkFailed()) m_failed = true;
+  // A failure being told ends the wait at once: the box may stay up long.
+  if (controller->HasLinkFailed() || controller->IsLinkFailing()) m_failed = true;
   const auto now = std::chrono::steady_clock::now();
   return m_failed || now >= m_latest || (now >= m_until && !controller->IsJobRunning());
 }
@@ -546,8 +547,9 @@ bool CBlockLink::CDownloadRun::Advance() {
     switch (m_phase) {
       case Phase::kReset:
         if (!m_reset->Poll()) return false;
+        // The controller stays with the run: its job may still be telling
+        // its failure in a box whose loop runs this.
         m_link.EndReset(*m_reset);
-        m_reset.reset();
         m_phase = m_link.m_controllerFailureTold ? Phase::kEnded : Phase::kCopy;
         if (m_phase == Phase::kEnded) m_result = m_link.EndDownload(m_doc, FALSE);
         break;

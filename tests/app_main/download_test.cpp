@@ -155,6 +155,10 @@ TEST_F(DownloadTest, TheChangedBlockIsDownloadedThroughTheDownloadDialog) {
   const auto answering = Clock::now() - firstAnswer;
   EXPECT_LT(slowest, deadline / 2) << "the download held the window while it waited (" << rounds << " rounds)";
   EXPECT_GT(answering, deadline / 4) << "the box came with the window's first answer: the download held it";
+  // The box left up past the deadlines: the download ended with it, and
+  // nothing else is told (the reset's job tells in it).
+  const auto boxUp = Clock::now();
+  while (Clock::now() - boxUp < 2 * deadline) EXPECT_TRUE(screen.Sync()) << "the editor does not answer";
   EXPECT_TRUE(AnswerBox(screen, kBoxTitle, XK_Return, "download_stopped_box"))
       << "the controller that did not answer is not told";
   Settle();
