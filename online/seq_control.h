@@ -190,6 +190,11 @@ class CTqController {
   bool IsJobRunning() const { return m_running != nullptr; }
   // The last job found the controller gone or not answering (told).
   bool HasLinkFailed() const { return m_linkFailed; }
+  // The running job found the controller gone or not answering and is
+  // telling it (its box may be up): HasLinkFailed follows once it ended.
+  bool IsLinkFailing() const {
+    return m_running && m_running->GetFailure() != 0 && m_running->GetFailure() != tk::onl::kOnlRefused;
+  }
 
  private:
   class CControlStatusClient : public CJobClient {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/doc/doc_app.h"
+#include "app/doc/download_run.h"
 #include "app/doc/doc_common.h"
 #include "app/doc/host_db.h"
 #include "front/compiler_front.h"
@@ -150,6 +151,7 @@ BOOL CBlockLink::OpenSets() {
 }
 
 CBlockLink::~CBlockLink() {
+  m_download.reset();
   Close();
   for (HAUTSET* set : {&m_workingSet, &m_projectSet, &m_targetSet}) {
     if (!*set) continue;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "app/doc/host_browser.h"
@@ -201,11 +202,19 @@ class CBlockLink : public IBlockLink {
   // Downloads the FB, with the user's choice its instance data block and
   // the sequencer's FC, into the controller. 1 also when the user
   // cancelled the dialog; 0 on failure (reported).
+  // In the running program the reset and the controller's reload wait
+  // beside the window: the download then answers 1 when it is on its way,
+  // and tells how it ended as it ends.
   BOOL Download(CTqDoc& doc, BOOL withDBGeneration);
+  // A download waits for the controller.
+  bool IsDownloading() const;
   // Looks up the sequencer's FC offline and online and compares them: 1
   // when both were looked up (FC-differs then tells).
   BOOL CompareSequencerFC(CTqDoc& doc, BOOL& cancel);
-  BOOL CopyBlocksToCpu(BOOL withDB, BOOL withFC);
+  // Copies the FB, the instance data block (withDB) and the sequencer's FC
+  // (withFC) into the online folder: 1 when that worked. `controllerPath`
+  // then names the controller to load them (empty: none).
+  BOOL CopyBlocksToOnline(BOOL withDB, BOOL withFC, std::string& controllerPath);
   // Sets the sequencer's initialise input through the document's
   // controller, else one made for the online instance data block (no
   // reset when that is no sequencer's), and gives it its time to act. 1
@@ -345,4 +354,19 @@ class CBlockLink : public IBlockLink {
   int m_lastLookupCode = 0;
   // The download found the controller gone or not answering, and told it.
   BOOL m_controllerFailureTold = FALSE;
+
+  // The reset's pulse and its wait; a download's waits (download.cpp).
+  class CSequencerReset;
+  class CDownloadRun;
+  std::unique_ptr<CSequencerReset> BeginReset(CTqDoc& doc);
+  void EndReset(const CSequencerReset& reset);
+  // How the controller's reload ended: 1 when it loaded the blocks; a
+  // controller gone or not answering is told once.
+  BOOL EndReload(uint32_t result);
+  // The end of a download: a failure not told yet is reported, the views
+  // show the new state. `copied` is returned.
+  BOOL EndDownload(CTqDoc& doc, BOOL copied);
+  // The download that waits beside the window (kept once it ended until
+  // the next one: it ends inside its own watch).
+  std::unique_ptr<CDownloadRun> m_download;
 };

@@ -4,6 +4,9 @@
 // block commands (CTqDoc).
 #include "app/doc/download.h"
 
+#include <sys/timerfd.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +16,7 @@
 #include <vector>
 
 #include "app/doc/block_link.h"
+#include "app/doc/download_run.h"
 #include "app/doc/doc_app.h"
 #include "app/doc/doc_common.h"
 #include "app/doc/host_db.h"
@@ -60,8 +64,8 @@ void StatusText(UINT id) {
   if (auto& text = DocApp().progressText) text(id);
 }
 
-// Waits until `done` answers true. The download is one command: the
-// window's thread waits with it, at most for the controller's deadlines.
+// Waits until `done` answers true, where no loop of a program moves the
+// download on: at most for the controller's deadlines.
 void WaitUntil(const std::function<bool()>& done) {
   while (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
@@ -350,25 +354,37 @@ BOOL CBlockLink::Download(CTqDoc& doc, BOOL withDBGeneration) {
   if (ok && !ControllerWriteAllowed()) return FALSE;
 
   m_controllerFailureTold = FALSE;
-  if (ok && choice.downloadDB && choice.resetSequencer && choice.resetAvailable) ResetSequencer(doc);
-  // A controller that did not take the reset the user chose gets no blocks
-  // either: it was told so once.
-  if (ok && !m_controllerFailureTold && CopyBlocksToCpu(choice.downloadDB, choice.downloadFC)) {
-    doc.UpdateAllViews();
+  if (!ok) return EndDownload(doc, FALSE);
+  // A download that waited before and ended goes now.
+  m_download.reset();
+  const bool reset = choice.downloadDB && choice.resetSequencer && choice.resetAvailable;
+  auto run = std::make_unique<CDownloadRun>(*this, doc, choice.downloadDB, choice.downloadFC, reset);
+  if (run->Advance()) return run->Result();
+  if (run->WaitBeside()) {
+    m_download = std::move(run);
     return TRUE;
   }
-  if (!m_controllerFailureTold) Report(kMsgDownloadFailed);
-  doc.UpdateAllViews();
-  return FALSE;
+  WaitUntil([&] { return run->Advance(); });
+  return run->Result();
 }
 
-namespace {
+bool CBlockLink::IsDownloading() const { return m_download && !m_download->Ended(); }
+
+BOOL CBlockLink::EndDownload(CTqDoc& doc, BOOL copied) {
+  // A controller that did not take the reset the user chose gets no blocks
+  // either: it was told so once.
+  if (!copied && !m_controllerFailureTold) Report(kMsgDownloadFailed);
+  doc.UpdateAllViews();
+  return copied;
+}
+
+// ---- the reset -------------------------------------------------------------------------------
 
 // The document's side of a controller made for the download's reset: its
 // instance data block is the link's online one, read from the project.
-class CResetControllerDocument : public ITqControllerDocument {
+class CBlockLink::CSequencerReset::COwner : public ITqControllerDocument {
  public:
-  CResetControllerDocument(CDocSequencer& doc, HAUTOBJ db) : m_doc(doc), m_db(db) {}
+  COwner(CDocSequencer& doc, HAUTOBJ db) : m_doc(doc), m_db(db) {}
   std::string GetOnlinePath() override { return m_doc.GetOnlinePath(); }
   HAUTOBJ GetOnlineInstanceDB() override { return m_db; }
   WORD GetInstanceDBNumber() override { return m_doc.GetInstanceDBNumber(); }
@@ -384,38 +400,69 @@ class CResetControllerDocument : public ITqControllerDocument {
   HAUTOBJ m_db;
 };
 
-}  // namespace
-
-BOOL CBlockLink::ResetSequencer(CTqDoc& doc) {
-  m_controllerFailureTold = FALSE;
-  HAUTOBJ db = GetOnlineInstanceDB(TRUE);
-  if (!db) return FALSE;
-  CResetControllerDocument owner(doc.Sequencer(), db);
-  std::unique_ptr<CTqController> made;
-  CTqController* controller = doc.GetController();
-  if (!controller) {
-    made = std::make_unique<CTqController>(owner, TRUE);
-    if (!made->IsValid()) return FALSE;
-    controller = made.get();
+CBlockLink::CSequencerReset::CSequencerReset(CTqDoc& doc, HAUTOBJ onlineDB)
+    : m_doc(doc), m_owner(std::make_unique<COwner>(doc.Sequencer(), onlineDB)) {
+  m_docController = doc.GetController();
+  if (!m_docController) {
+    m_made = std::make_unique<CTqController>(*m_owner, TRUE);
+    if (!m_made->IsValid()) return;
   }
-  if (!controller->PulseInit()) return FALSE;
+  if (!Controller()->PulseInit()) return;
+  m_started = true;
   // The pulse goes out without waiting; the sequencer takes the input in
   // its next cycles. Meanwhile the job's answer is taken: a controller
   // that does not answer is told once by the job, when its deadline passed.
-  // The job's end may come as a message of the program's loop, which
-  // waits meanwhile: the answer's deadline bounds the wait.
-  const auto until = std::chrono::steady_clock::now() + kInitWait;
-  const auto latest = until + std::chrono::milliseconds(tk::onl::kWindowDeadlines.answer_ms);
-  WaitUntil([&] {
-    ServeJobs();
-    const auto now = std::chrono::steady_clock::now();
-    return now >= latest || (now >= until && !controller->IsJobRunning());
-  });
-  if (controller->HasLinkFailed()) m_controllerFailureTold = TRUE;
+  // The job's end may come as a message of the program's loop: the
+  // answer's deadline bounds the wait.
+  m_until = std::chrono::steady_clock::now() + kInitWait;
+  m_latest = m_until + std::chrono::milliseconds(tk::onl::kWindowDeadlines.answer_ms);
+}
+
+CBlockLink::CSequencerReset::~CSequencerReset() = default;
+
+CTqController* CBlockLink::CSequencerReset::Controller() const {
+  if (m_made) return m_made.get();
+  // The document's controller may have gone meanwhile (its display went
+  // off): its job went with it.
+  return m_doc.GetController() == m_docController ? m_docController : nullptr;
+}
+
+bool CBlockLink::CSequencerReset::Poll() {
+  if (!m_started) return true;
+  ServeJobs();
+  CTqController* controller = Controller();
+  if (!controller) return true;
+  // A failure being told ends the wait at once: the box may stay up long.
+  if (controller->HasLinkFailed() || controller->IsLinkFailing()) m_failed = true;
+  const auto now = std::chrono::steady_clock::now();
+  return m_failed || now >= m_latest || (now >= m_until && !controller->IsJobRunning());
+}
+
+std::unique_ptr<CBlockLink::CSequencerReset> CBlockLink::BeginReset(CTqDoc& doc) {
+  HAUTOBJ db = GetOnlineInstanceDB(TRUE);
+  if (!db) return nullptr;
+  auto reset = std::make_unique<CSequencerReset>(doc, db);
+  if (!reset->Started()) return nullptr;
+  return reset;
+}
+
+void CBlockLink::EndReset(const CSequencerReset& reset) {
+  if (reset.LinkFailed()) m_controllerFailureTold = TRUE;
+}
+
+BOOL CBlockLink::ResetSequencer(CTqDoc& doc) {
+  m_controllerFailureTold = FALSE;
+  std::unique_ptr<CSequencerReset> reset = BeginReset(doc);
+  if (!reset) return FALSE;
+  WaitUntil([&] { return reset->Poll(); });
+  EndReset(*reset);
   return m_controllerFailureTold ? FALSE : TRUE;
 }
 
-BOOL CBlockLink::CopyBlocksToCpu(BOOL withDB, BOOL withFC) {
+// ---- the copy and the controller's reload ---------------------------------------------------
+
+BOOL CBlockLink::CopyBlocksToOnline(BOOL withDB, BOOL withFC, std::string& controllerPath) {
+  controllerPath.clear();
   std::lock_guard lock(ModelLock());
   HAUTOBJ fb = GetOfflineFB();
   if (!fb || !m_onlineContainer) return FALSE;
@@ -453,33 +500,119 @@ BOOL CBlockLink::CopyBlocksToCpu(BOOL withDB, BOOL withFC) {
     copied = true;
   if (copied) StatusText(kTextCopying);
 
-  // The controller loads what its online folder now holds; one that is
-  // gone or does not answer in time is told once.
+  // The controller then loads what its online folder holds.
   if (!failed) {
     const COnlinePath* path = UpdateOnlinePath();
     failed = path == nullptr;
-    if (path) {
-      tk::online::CControllerReload reload(path->path);
-      WaitUntil([&] { return reload.Poll(); });
-      const uint32_t r = reload.Result();
-      failed = r != 0;
-      if (failed && r != tk::onl::kOnlRefused) {
-        ReportOnlineFailure(r);
-        m_controllerFailureTold = TRUE;
-      }
-    }
+    if (path) controllerPath = path->path;
   }
   CommitTarget(TRUE);
   m_offlineFC = nullptr;
   m_onlineFC = nullptr;
-  StatusText(0);
+  if (!built || failed) StatusText(0);
   return built && !failed;
+}
+
+BOOL CBlockLink::EndReload(uint32_t result) {
+  StatusText(0);
+  // One that is gone or does not answer in time is told once.
+  if (result != 0 && result != tk::onl::kOnlRefused) {
+    ReportOnlineFailure(result);
+    m_controllerFailureTold = TRUE;
+  }
+  return result == 0;
+}
+
+// ---- the download's run ---------------------------------------------------------------------
+
+namespace {
+// How often a download that waits beside the window looks at its controller.
+constexpr long kTickMs = 25;
+}  // namespace
+
+CBlockLink::CDownloadRun::CDownloadRun(CBlockLink& link, CTqDoc& doc, BOOL withDB, BOOL withFC, bool reset)
+    : m_link(link), m_doc(doc), m_withDB(withDB), m_withFC(withFC), m_phase(Phase::kCopy) {
+  if (!reset) return;
+  m_reset = link.BeginReset(doc);
+  if (m_reset) m_phase = Phase::kReset;
+}
+
+CBlockLink::CDownloadRun::~CDownloadRun() {
+  m_watch.reset();
+  if (m_timer >= 0) ::close(m_timer);
+}
+
+bool CBlockLink::CDownloadRun::Advance() {
+  for (;;) {
+    switch (m_phase) {
+      case Phase::kReset:
+        if (!m_reset->Poll()) return false;
+        // The controller stays with the run: its job may still be telling
+        // its failure in a box whose loop runs this.
+        m_link.EndReset(*m_reset);
+        m_phase = m_link.m_controllerFailureTold ? Phase::kEnded : Phase::kCopy;
+        if (m_phase == Phase::kEnded) m_result = m_link.EndDownload(m_doc, FALSE);
+        break;
+      case Phase::kCopy: {
+        std::string path;
+        const BOOL copied = m_link.CopyBlocksToOnline(m_withDB, m_withFC, path);
+        if (copied && !path.empty()) {
+          m_reload = std::make_unique<tk::online::CControllerReload>(path);
+          m_phase = Phase::kReload;
+        } else {
+          m_phase = Phase::kEnded;
+          m_result = m_link.EndDownload(m_doc, copied);
+        }
+        break;
+      }
+      case Phase::kReload: {
+        if (!m_reload->Poll()) return false;
+        const uint32_t result = m_reload->Result();
+        m_reload.reset();
+        m_phase = Phase::kEnded;
+        m_result = m_link.EndDownload(m_doc, m_link.EndReload(result));
+        break;
+      }
+      case Phase::kEnded:
+        return true;
+    }
+  }
+}
+
+bool CBlockLink::CDownloadRun::WaitBeside() {
+  auto& watch = DocApp().watchReadable;
+  if (!watch) return false;
+  m_timer = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+  if (m_timer < 0) return false;
+  itimerspec every{};
+  every.it_interval.tv_nsec = every.it_value.tv_nsec = kTickMs * 1000000L;
+  if (::timerfd_settime(m_timer, 0, &every, nullptr) != 0) return false;
+  m_watch = watch(m_timer, [this] {
+    uint64_t ticks = 0;
+    if (::read(m_timer, &ticks, sizeof ticks) != sizeof ticks) return true;
+    return !Tick();
+  });
+  return m_watch != nullptr;
+}
+
+bool CBlockLink::CDownloadRun::Tick() {
+  {
+    tk::online::CScopedErrorModes modes(AUT_ERRMODE_ASK, AUT_ERRMODE_DELAY, AUT_ERRMODE_ASK);
+    std::lock_guard lock(ModelLock());
+    if (!Advance()) return false;
+  }
+  // The timer rests; the run goes with the next download or the link.
+  itimerspec off{};
+  ::timerfd_settime(m_timer, 0, &off, nullptr);
+  m_doc.AfterDownload();
+  return true;
 }
 
 // ---- the document's commands ---------------------------------------------------------------
 
 BOOL CTqDoc::OnDownload() {
-  if (!m_link) return FALSE;
+  // One download at a time: the one that waits for its controller ends first.
+  if (!m_link || m_link->IsDownloading()) return FALSE;
   if (!IsUnchanged()) {
     Report(IsSource() && GetChangeMask() == 0 ? 1063 : 1056);
     return FALSE;
@@ -492,9 +625,13 @@ BOOL CTqDoc::OnDownload() {
     std::lock_guard lock(ModelLock());
     result = m_link->Download(*this, NeedsInstanceDB() ? TRUE : FALSE);
   }
+  AfterDownload();
+  return result;
+}
+
+void CTqDoc::AfterDownload() {
   if (!IsSource() && m_compiler) m_compiler->UpdateCompileInfo();
   UpdateTitle();
-  return result;
 }
 
 BOOL CTqDoc::OnCreateInstanceDB() {
@@ -511,5 +648,5 @@ BOOL CTqDoc::OnCreateInstanceDB() {
 
 BOOL CTqDoc::CanDownload() const {
   return m_link && m_link->GetOfflineContainer() && m_link->GetOnlineContainerObject() && IsUsable() &&
-         !IsStatusDisplayOn() && OnlineMatchesOffline() && !DocApp().writeProtected;
+         !IsStatusDisplayOn() && OnlineMatchesOffline() && !DocApp().writeProtected && !m_link->IsDownloading();
 }

@@ -8,7 +8,20 @@
 #include <utility>
 
 CLinkOpening::CLinkOpening(const Watch& watch, std::string path, WORD db, bool withMode,
-                           std::function<void()> done) {
+                           std::function<void()> done)
+    : CLinkOpening(watch, std::move(done)) {
+  Run([this, path = std::move(path), db, withMode] {
+    m_result = CTqcpu::OpenLink(path, db);
+    if (withMode && m_result.opened == 0 && m_result.read == 0) m_mode = CCPUModeManager::Open(path);
+  });
+}
+
+CLinkOpening::CLinkOpening(const Watch& watch, std::string path, std::function<void()> done)
+    : CLinkOpening(watch, std::move(done)) {
+  Run([this, path = std::move(path)] { m_mode = CCPUModeManager::Open(path); });
+}
+
+CLinkOpening::CLinkOpening(const Watch& watch, std::function<void()> done) {
   if (!watch) return;
   m_wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (m_wake < 0) return;
@@ -21,11 +34,13 @@ CLinkOpening::CLinkOpening(const Watch& watch, std::string path, WORD db, bool w
     done();
     return false;
   });
+}
+
+void CLinkOpening::Run(std::function<void()> work) {
   if (!m_watch) return;
   try {
-    m_thread = std::thread([this, path = std::move(path), db, withMode] {
-      m_result = CTqcpu::OpenLink(path, db);
-      if (withMode && m_result.opened == 0 && m_result.read == 0) m_mode = CCPUModeManager::Open(path);
+    m_thread = std::thread([this, work = std::move(work)] {
+      work();
       const uint64_t one = 1;
       while (::write(m_wake, &one, sizeof one) < 0 && errno == EINTR) {
       }

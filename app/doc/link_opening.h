@@ -3,7 +3,7 @@
 // bounded by the connection's deadlines; once that opened, the controller's
 // state connection when `withMode`, CCPUModeManager::Open), so that a stopped controller
 // never holds the window; the program's loop wakes the window's thread
-// when it is done.
+// when it is done. The state connection alone opens the same way.
 #pragma once
 
 #include <functional>
@@ -22,6 +22,8 @@ class CLinkOpening {
   // `watch` is the loop's watch of a descriptor (DocApp().watchReadable).
   using Watch = std::function<std::shared_ptr<void>(int fd, std::function<bool()> ready)>;
   CLinkOpening(const Watch& watch, std::string path, WORD db, bool withMode, std::function<void()> done);
+  // Opens the controller's state connection only (TakeMode).
+  CLinkOpening(const Watch& watch, std::string path, std::function<void()> done);
   // Waits for the thread: at most the rest of the connection's deadlines.
   ~CLinkOpening();
   CLinkOpening(const CLinkOpening&) = delete;
@@ -36,6 +38,10 @@ class CLinkOpening {
   std::optional<CCPUModeOpening> TakeMode() { return std::exchange(m_mode, std::nullopt); }
 
  private:
+  // The watch of the wake-up; Run then starts the thread with `work`.
+  CLinkOpening(const Watch& watch, std::function<void()> done);
+  void Run(std::function<void()> work);
+
   int m_wake = -1;  // written by the thread when it ends
   std::shared_ptr<void> m_watch;
   std::thread m_thread;

@@ -17,6 +17,7 @@
 #include "app/doc/host_verbs.h"
 #include "app/doc/ifc_object_updater.h"
 #include "app/doc/ifx_items.h"
+#include "app/doc/link_opening.h"
 #include "app/doc/xref.h"
 #include "edit/clipboard/clip_paste.h"
 #include "edit/commands/cmd_change.h"
@@ -664,10 +665,34 @@ void CTqDoc::AttachCpuMode() {
     if (path && opened && opened->path == path->path)
       m_cpuMode.Attach(std::move(*opened));
     else if (path)
-      m_cpuMode.Attach(path->path);
+      OpenCpuMode(path->path);
   } else if (m_cpuMode.IsConnected()) {
     m_cpuMode.RefreshForceState();
   }
+}
+
+void CTqDoc::OpenCpuMode(const std::string& path) {
+  // An opening still on its way serves.
+  if (m_modeOpening) return;
+  if (const auto& watch = DocApp().watchReadable) {
+    m_modeOpened.reset();
+    m_modeOpening = std::make_unique<CLinkOpening>(watch, path, [this] { OnModeOpened(); });
+    if (m_modeOpening->Started()) return;
+    m_modeOpening.reset();
+  }
+  m_cpuMode.Attach(path);
+}
+
+void CTqDoc::OnModeOpened() {
+  // The opening goes later: this runs inside its own watch.
+  m_modeOpened = std::move(m_modeOpening);
+  std::optional<CCPUModeOpening> opened = m_modeOpened->TakeMode();
+  // A display switched off meanwhile, or one that has its mode by now,
+  // takes nothing: the connection goes.
+  const CBlockLink::COnlinePath* path = m_link ? m_link->UpdateOnlinePath() : nullptr;
+  if (!opened || !m_status.displayOn || m_cpuMode.HasMode() || !path || opened->path != path->path) return;
+  if (!m_cpuMode.Attach(std::move(*opened))) return;
+  UpdateAllViewsAndObservers(nullptr, kHintAll, nullptr);
 }
 
 bool CTqDoc::IsForceStateReadable() {

@@ -54,6 +54,7 @@ class CTqDocHostTools;
 class CDocSequencer;
 class CDocSync;
 class CTqController;
+class CLinkOpening;
 
 // The CPU link of the online test as the document drives it.
 class ITqCpuLink {
@@ -480,6 +481,9 @@ class CTqDoc : public CModelDoc,
   static constexpr UINT kCmdDownload = 32800;
   static constexpr UINT kCmdCreateInstanceDB = 32773;
   BOOL OnDownload();
+  // What follows a download, also one that ended beside the window: the
+  // compile information and the title.
+  void AfterDownload();
   BOOL OnCreateInstanceDB();
   BOOL CanDownload() const;
   // The block's settings demand an instance data block (its alarm level,
@@ -804,6 +808,9 @@ class CTqDoc : public CModelDoc,
   // The status display came on (off): the CPU mode proxy attaches to the
   // controller (finds it lost).
   void AttachCpuMode();
+  // Attaches the controller's state connection, opened beside the window
+  // in the running program.
+  void OpenCpuMode(const std::string& path);
   void CheckCpuModeAfterDisplay();
 
   std::unique_ptr<CBlock> m_block;
@@ -817,6 +824,11 @@ class CTqDoc : public CModelDoc,
   std::unique_ptr<CTqDocRecompileEnv> m_recompileEnv;
   std::unique_ptr<ITqCpuLink> m_cpuLink;
   CCPUModeProxy m_cpuMode;
+  // The controller's state connection opened beside the window while the
+  // display is on; the one that ended goes at the next (it ends inside its
+  // own watch).
+  std::unique_ptr<CLinkOpening> m_modeOpening, m_modeOpened;
+  void OnModeOpened();
   // What waits for the display that connects (BeginStatusDisplay).
   std::vector<std::function<void()>> m_whenDisplayOn;
   std::unique_ptr<CBlockLink> m_link;

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "app/doc/doc_app.h"
+#include "app/doc/download.h"
 #include "app/doc/doc_cpu_link.h"
 #include "app/doc/doc_sequencer.h"
 #include "app/doc/doc_sync.h"
@@ -646,6 +647,77 @@ TEST_F(DocOnlineTest, TheStateConnectionOpensWithTheDisplaysConnection) {
   ASSERT_EQ(0, kill(controller_, SIGCONT));
   ASSERT_TRUE(doc->OnToggleMonitorCommand());
   EXPECT_FALSE(doc->IsStatusDisplayOn());
+  doc.reset();
+  CJobManager::Instance().Shutdown();
+}
+
+// A display that comes on without the controller's state connection opens
+// that beside the window: the controller stopped meanwhile holds nothing
+// up, and the document has its CPU mode once the controller answers.
+TEST_F(DocOnlineTest, TheStateConnectionOpensBesideTheWindowWhenTheDisplayCameWithoutIt) {
+  std::unique_ptr<CTqDocV3> doc;
+  ASSERT_NO_FATAL_FAILURE(OpenRunningChart(doc, kInstanceDb));
+  LoopWatches loop;
+  boxes.clear();
+  // On and off: the document keeps the mode of a controller that answers,
+  // so the next display opens none with its connection.
+  ASSERT_TRUE(doc->OnToggleMonitorCommand());
+  ASSERT_TRUE(loop.Until([&] { return doc->IsStatusDisplayOn() != FALSE; }));
+  ASSERT_TRUE(doc->OnToggleMonitorCommand());
+  ASSERT_TRUE(doc->GetCpuModeProxy().HasMode());
+  ASSERT_TRUE(doc->OnToggleMonitorCommand());
+  ASSERT_TRUE(doc->IsConnectingToController());
+  // The mode goes while the display connects; the controller stops once
+  // the display's connection was opened.
+  doc->GetCpuModeProxy().Detach();
+  ASSERT_TRUE(loop.Readable()) << "the opening does not end";
+  ASSERT_EQ(0, kill(controller_, SIGSTOP));
+  ASSERT_TRUE(loop.Until([&] { return !doc->IsConnectingToController(); }));
+  EXPECT_TRUE(doc->IsStatusDisplayOn());
+  EXPECT_FALSE(doc->GetCpuModeProxy().HasMode()) << "the state connection was opened while the window waited";
+  ASSERT_EQ(0, kill(controller_, SIGCONT));
+  EXPECT_TRUE(loop.Until([&] { return doc->GetCpuModeProxy().HasMode() != FALSE; }));
+  EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
+  ASSERT_TRUE(doc->OnToggleMonitorCommand());
+  doc.reset();
+  CJobManager::Instance().Shutdown();
+}
+
+// The download waits for the controller beside the window: against a
+// stopped controller the command returns at once, with the reset and
+// without it, the loop moves the download on, and one box tells that the
+// controller did not answer in time. Running again, it goes through.
+TEST_F(DocOnlineTest, TheDownloadWaitsForTheControllerBesideTheWindow) {
+  std::unique_ptr<CTqDocV3> doc;
+  ASSERT_NO_FATAL_FAILURE(OpenRunningChart(doc, kInstanceDb));
+  LoopWatches loop;
+  bool reset = true;
+  DocApp().askDownload = [&](CBlockLink&, CDownloadChoice& choice) {
+    choice.downloadDB = TRUE;
+    choice.resetSequencer = reset && choice.resetAvailable;
+    return true;
+  };
+  struct Unhook {
+    ~Unhook() { DocApp().askDownload = nullptr; }
+  } unhook;
+  ASSERT_EQ(0, kill(controller_, SIGSTOP));
+  for (const bool withReset : {true, false}) {
+    SCOPED_TRACE(withReset ? "with the reset" : "without the reset");
+    reset = withReset;
+    boxes.clear();
+    EXPECT_TRUE(doc->OnDownload());
+    EXPECT_TRUE(doc->GetLink()->IsDownloading()) << "the download did not wait beside the window";
+    EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
+    ASSERT_TRUE(loop.Until([&] { return !doc->GetLink()->IsDownloading(); }));
+    ASSERT_EQ(1u, boxes.size()) << ::testing::PrintToString(boxes);
+    EXPECT_NE(std::string::npos, boxes[0].find("FFDE0065")) << "not told as not answered in time: " << boxes[0];
+  }
+  ASSERT_EQ(0, kill(controller_, SIGCONT));
+  boxes.clear();
+  EXPECT_TRUE(doc->OnDownload());
+  ASSERT_TRUE(loop.Until([&] { return !doc->GetLink()->IsDownloading(); }));
+  EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
+  EXPECT_TRUE(doc->GetLink()->CheckOnlineMatchesOffline(FALSE));
   doc.reset();
   CJobManager::Instance().Shutdown();
 }

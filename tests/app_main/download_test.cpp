@@ -7,6 +7,10 @@
 #include <X11/keysym.h>
 #include <signal.h>
 
+#include <algorithm>
+#include <chrono>
+
+#include "host/onlblock/onlblock.h"
 #include "tests/app_main/editor_screen.h"
 
 namespace download_test {
@@ -116,8 +120,9 @@ TEST_F(DownloadTest, TheChangedBlockIsDownloadedThroughTheDownloadDialog) {
   EXPECT_TRUE(screen.Save(Artifact("download_done")));
   EXPECT_EQ(1, Show("A0.0"));
 
-  // Downloaded again with the controller stopped: one box tells that it
-  // did not answer in time (picture editor_download_stopped_box.png).
+  // Downloaded again with the controller stopped: the window answers while
+  // the download waits for it, and one box tells that it did not answer in
+  // time (pictures editor_download_stopped*.png).
   const std::size_t pid = started.out.find("controller ");
   ASSERT_NE(std::string::npos, pid) << started.out;
   const pid_t plc = static_cast<pid_t>(std::stol(started.out.substr(pid + 11)));
@@ -129,6 +134,31 @@ TEST_F(DownloadTest, TheChangedBlockIsDownloadedThroughTheDownloadDialog) {
   Settle();
   const XWindowAttributes second = screen.Attributes(again);
   screen.Click(second.x + 257, second.y + 252);
+  // The first answer comes once the command has started the download. A
+  // window held by the wait answers only when the wait is over, as the
+  // box comes; one that waits beside it answers on, far below the answer
+  // deadline, until the box comes about that deadline later.
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = std::chrono::milliseconds(tk::onl::kWindowDeadlines.answer_ms);
+  EXPECT_TRUE(screen.Sync()) << "the editor does not answer";
+  const auto firstAnswer = Clock::now();
+  Clock::duration slowest{};
+  int rounds = 0;
+  while (screen.FindTopLevelNamed(kBoxTitle) == 0 && Clock::now() - firstAnswer < std::chrono::seconds(10)) {
+    const auto from = Clock::now();
+    EXPECT_TRUE(screen.Sync()) << "the editor does not answer";
+    slowest = std::max(slowest, Clock::now() - from);
+    if (++rounds == 2) {
+      EXPECT_TRUE(screen.Save(Artifact("download_stopped_waiting")));
+    }
+  }
+  const auto answering = Clock::now() - firstAnswer;
+  EXPECT_LT(slowest, deadline / 2) << "the download held the window while it waited (" << rounds << " rounds)";
+  EXPECT_GT(answering, deadline / 4) << "the box came with the window's first answer: the download held it";
+  // The box left up past the deadlines: the download ended with it, and
+  // nothing else is told (the reset's job tells in it).
+  const auto boxUp = Clock::now();
+  while (Clock::now() - boxUp < 2 * deadline) EXPECT_TRUE(screen.Sync()) << "the editor does not answer";
   EXPECT_TRUE(AnswerBox(screen, kBoxTitle, XK_Return, "download_stopped_box"))
       << "the controller that did not answer is not told";
   Settle();
