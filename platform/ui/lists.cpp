@@ -655,16 +655,13 @@ BOOL CListCtrl::SortItems(PFNLVCOMPARE compare, DWORD_PTR data) {
   });
   std::vector<Row> sorted;
   sorted.reserve(rows_.size());
-  std::vector<int> moved(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i) {
-    const int from = order[static_cast<size_t>(i)];
-    moved[static_cast<size_t>(from)] = i;
-    sorted.push_back(std::move(rows_[static_cast<size_t>(from)]));
-  }
-  const std::vector<int> selected = SelectedRows();
-  const int focused = GetNextItem(-1, LVNI_FOCUSED);
+  for (const int from : order) sorted.push_back(std::move(rows_[static_cast<size_t>(from)]));
+  // A sorted list has no row selected or focused: the parent is told of
+  // each row that loses its selection.
+  for (const int row : SelectedRows()) List()->SetItemState(row, 0, wxLIST_STATE_SELECTED);
+  if (const int focused = GetNextItem(-1, LVNI_FOCUSED); focused >= 0)
+    List()->SetItemState(focused, 0, wxLIST_STATE_FOCUSED);
   rows_ = std::move(sorted);
-  MoveStates(selected, focused, moved);
   List()->Refresh();
   return TRUE;
 }

@@ -164,8 +164,8 @@ using PFNLVCOMPARE = int (*)(LPARAM item1, LPARAM item2, LPARAM sortData);
 // The list keeps its rows' texts and item data itself; the toolkit's list
 // knows only how many rows there are and which are selected, and asks for
 // the text of a row when it needs it (a row is never measured when it is
-// set). Selection and focus move with their rows when rows are inserted,
-// deleted or sorted.
+// set). Selection and focus move with their rows when rows are inserted or
+// deleted; a sort leaves no row selected or focused.
 class CListCtrl : public CWnd {
  public:
   BOOL Create(DWORD style, const CRect& rect, CWnd* parent, UINT id);

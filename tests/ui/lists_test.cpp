@@ -178,24 +178,24 @@ TEST_F(Lists, ReportListHoldsColumnsSortsByDataAndNotifiesSelection) {
 
 // Rows live in the list; the toolkit's list only counts them and keeps
 // which are selected. Selection and focus stay with their rows when rows
-// are inserted above them, sorted or deleted, and these moves tell the
-// parent nothing; a column inserted before others keeps the texts in their
-// columns.
+// are inserted above them or deleted, and these moves tell the parent
+// nothing; a sort leaves no row selected. A column inserted before others
+// keeps the texts in their columns.
 TEST_F(Lists, SelectionAndFocusStayWithTheirRowsAsRowsMove) {
   CListCtrl list;
   ASSERT_TRUE(list.Create(WS_VISIBLE | LVS_REPORT | LVS_SHOWSELALWAYS, CRect(0, 0, 300, 200), &parent, 1001));
   list.InsertColumn(0, "Operand", LVCFMT_LEFT, 100);
   list.InsertColumn(1, "Symbol", LVCFMT_LEFT, 100);
-  for (const LPARAM data : {40, 10, 30, 20}) {
+  const auto insert = [&list](int at, LPARAM data) {
     LVITEM item;
     item.mask = LVIF_TEXT | LVIF_PARAM;
-    item.iItem = list.GetItemCount();
+    item.iItem = at;
     item.text = "M " + std::to_string(data);
     item.lParam = data;
-    const int at = list.InsertItem(item);
-    ASSERT_GE(at, 0);
-    list.SetItemText(at, 1, "S" + std::to_string(data));
-  }
+    const int row = list.InsertItem(item);
+    EXPECT_TRUE(list.SetItemText(row, 1, "S" + std::to_string(data)));
+  };
+  for (const LPARAM data : {40, 10, 30, 20}) insert(list.GetItemCount(), data);
   const auto selectedData = [&list] {
     std::vector<DWORD_PTR> data;
     for (int row = list.GetNextItem(-1, LVNI_SELECTED); row >= 0; row = list.GetNextItem(row, LVNI_SELECTED))
@@ -206,56 +206,57 @@ TEST_F(Lists, SelectionAndFocusStayWithTheirRowsAsRowsMove) {
     const int row = list.GetNextItem(-1, LVNI_FOCUSED);
     return row >= 0 ? list.GetItemData(row) : DWORD_PTR(0);
   };
-  list.SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);                 // 10
+  const auto expectRows = [&list](const std::vector<DWORD_PTR>& order, const char* what) {
+    ASSERT_EQ(list.GetItemCount(), static_cast<int>(order.size())) << what;
+    for (int row = 0; row < list.GetItemCount(); ++row) {
+      const DWORD_PTR data = order[static_cast<size_t>(row)];
+      EXPECT_EQ(list.GetItemData(row), data) << what;
+      EXPECT_EQ(list.GetItemText(row, 0), "M " + std::to_string(data)) << what;
+      EXPECT_EQ(list.GetItemText(row, 1), "S" + std::to_string(data)) << what;
+    }
+  };
+  list.SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);                                // 10
   list.SetItemState(2, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);  // 30
   Pump();
   parent.notes.clear();
 
-  struct Step {
+  const struct {
     const char* what;
     std::function<void()> act;
     std::vector<DWORD_PTR> order;  // item data from the top
-  } steps[] = {
-      {"insert at the top",
-       [&] {
-         LVITEM item;
-         item.mask = LVIF_TEXT | LVIF_PARAM;
-         item.iItem = 0;
-         item.text = "M 50";
-         item.lParam = 50;
-         list.SetItemText(list.InsertItem(item), 1, "S50");
-       },
-       {50, 40, 10, 30, 20}},
-      {"sort", [&] { list.SortItems(&CompareByData, 0); }, {10, 20, 30, 40, 50}},
-      {"delete a row above", [&] { list.DeleteItem(1); }, {10, 30, 40, 50}},
-      {"sort the other way", [&] { list.SortItems(&CompareByData, 1); }, {50, 40, 30, 10}},
+  } moves[] = {
+      {"insert at the top", [&] { insert(0, 50); }, {50, 40, 10, 30, 20}},
+      {"insert between the selected rows", [&] { insert(3, 60); }, {50, 40, 10, 60, 30, 20}},
+      {"delete a row above", [&] { list.DeleteItem(1); }, {50, 10, 60, 30, 20}},
+      {"delete a row below", [&] { list.DeleteItem(4); }, {50, 10, 60, 30}},
   };
-  for (const Step& step : steps) {
-    step.act();
+  for (const auto& move : moves) {
+    move.act();
     Pump();
-    ASSERT_EQ(list.GetItemCount(), static_cast<int>(step.order.size())) << step.what;
-    for (int row = 0; row < list.GetItemCount(); ++row) {
-      const DWORD_PTR data = step.order[static_cast<size_t>(row)];
-      EXPECT_EQ(list.GetItemData(row), data) << step.what;
-      EXPECT_EQ(list.GetItemText(row, 0), "M " + std::to_string(data)) << step.what;
-      EXPECT_EQ(list.GetItemText(row, 1), "S" + std::to_string(data)) << step.what;
-    }
-    std::vector<DWORD_PTR> selected = selectedData();
-    std::sort(selected.begin(), selected.end());
-    EXPECT_EQ(selected, (std::vector<DWORD_PTR>{10, 30})) << step.what;
-    EXPECT_EQ(list.GetSelectedCount(), 2u) << step.what;
-    EXPECT_EQ(focusedData(), 30u) << step.what;
+    expectRows(move.order, move.what);
+    EXPECT_EQ(selectedData(), (std::vector<DWORD_PTR>{10, 30})) << move.what;
+    EXPECT_EQ(list.GetSelectedCount(), 2u) << move.what;
+    EXPECT_EQ(focusedData(), 30u) << move.what;
   }
   EXPECT_TRUE(std::none_of(parent.notes.begin(), parent.notes.end(),
                            [](const auto& n) { return n.code == LVN_ITEMCHANGED; }));
 
+  ASSERT_TRUE(list.SortItems(&CompareByData, 0));
+  Pump();
+  expectRows({10, 30, 50, 60}, "sorted");
+  EXPECT_EQ(list.GetSelectedCount(), 0u);
+  EXPECT_EQ(list.GetNextItem(-1, LVNI_FOCUSED), -1);
+  EXPECT_EQ(std::count_if(parent.notes.begin(), parent.notes.end(),
+                          [](const auto& n) { return n.code == LVN_ITEMCHANGED && n.action == 0; }),
+            2);
+
   // A column before the others: the texts stay under their headings.
   ASSERT_EQ(list.InsertColumn(0, "Wert", LVCFMT_LEFT, 60), 0);
   EXPECT_EQ(list.GetItemText(0, 0), "");
-  EXPECT_EQ(list.GetItemText(0, 1), "M 50");
-  EXPECT_EQ(list.GetItemText(0, 2), "S50");
+  EXPECT_EQ(list.GetItemText(0, 1), "M 10");
+  EXPECT_EQ(list.GetItemText(0, 2), "S10");
   ASSERT_TRUE(list.DeleteColumn(1));
-  EXPECT_EQ(list.GetItemText(0, 1), "S50");
+  EXPECT_EQ(list.GetItemText(0, 1), "S10");
   EXPECT_TRUE(list.SetItemText(0, 0, "7"));
   EXPECT_EQ(list.GetItemText(0, 0), "7");
 }
