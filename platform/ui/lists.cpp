@@ -36,6 +36,25 @@ LRESULT notifyParent(CWnd* control, NMHDR& hdr, UINT code) {
   return parent != nullptr ? parent->SendMessage(WM_NOTIFY, hdr.idFrom, reinterpret_cast<LPARAM>(&hdr)) : 0;
 }
 
+// The toolkit's report list in its virtual form: the rows are the list
+// control's, looked up by its handle when the toolkit shows or searches one.
+class RowList final : public wxListCtrl {
+ public:
+  RowList(wxWindow* parent, const wxPoint& at, const wxSize& size, long style)
+      : wxListCtrl(parent, wxID_ANY, at, size, style | wxLC_VIRTUAL) {}
+  void SetOwner(HWND owner) { owner_ = owner; }
+  wxString OnGetItemText(long item, long column) const override {
+    const auto* list = dynamic_cast<const CListCtrl*>(CWnd::FromHandle(owner_));
+    return list != nullptr ? wx(list->GetItemText(static_cast<int>(item), static_cast<int>(column))) : wxString();
+  }
+  // Rows show no images (the header may have some).
+  int OnGetItemImage(long) const override { return -1; }
+  int OnGetItemColumnImage(long, long) const override { return -1; }
+
+ private:
+  HWND owner_ = 0;
+};
+
 }  // namespace
 
 // ---- CListBox ------------------------------------------------------------------------------
@@ -197,9 +216,10 @@ BOOL CListCtrl::Create(DWORD style, const CRect& rect, CWnd* parent, UINT id) {
   if (style & LVS_SINGLESEL) wxStyle |= wxLC_SINGLE_SEL;
   if (style & LVS_NOCOLUMNHEADER) wxStyle |= wxLC_NO_HEADER;
   if (style & WS_BORDER) wxStyle |= wxBORDER_SIMPLE;
-  auto* list = new wxListCtrl(tk::ui::WxOf(parent), wxID_ANY, TopLeftOf(rect), SizeOf(rect),
-                              wxStyle);  // owned by its parent
+  auto* list = new RowList(tk::ui::WxOf(parent), TopLeftOf(rect), SizeOf(rect), wxStyle);  // owned by its parent
   tk::ui::WxAccess::Attach(*this, list, id, style | WS_CHILD);
+  list->SetOwner(m_hWnd);
+  rows_.clear();
   if (!(style & WS_VISIBLE)) list->Hide();
   if (style & LVS_OWNERDRAWFIXED) {
     // The rows' window is painted by DrawItem instead of the toolkit.
@@ -209,6 +229,8 @@ BOOL CListCtrl::Create(DWORD style, const CRect& rect, CWnd* parent, UINT id) {
 
   auto state = [this](UINT code, UINT mask, bool on) {
     return [this, code, mask, on](wxListEvent& e) {
+      e.Skip();
+      if (quiet_) return;
       NMLISTVIEW nm;
       nm.hdr.code = code;
       nm.iItem = static_cast<int>(e.GetIndex());
@@ -217,7 +239,6 @@ BOOL CListCtrl::Create(DWORD style, const CRect& rect, CWnd* parent, UINT id) {
       nm.uOldState = on ? 0 : mask;
       nm.lParam = static_cast<LPARAM>(GetItemData(nm.iItem));
       Notify(nm.hdr);
-      e.Skip();
     };
   };
   tk::ui::EventsOf(this)->Bind(wxEVT_LIST_ITEM_SELECTED, state(LVN_ITEMCHANGED, LVIS_SELECTED, true));
@@ -474,11 +495,20 @@ int CListCtrl::InsertColumn(int col, const std::string& heading, int format, int
   const wxListColumnFormat f = format == LVCFMT_RIGHT    ? wxLIST_FORMAT_RIGHT
                                : format == LVCFMT_CENTER ? wxLIST_FORMAT_CENTRE
                                                          : wxLIST_FORMAT_LEFT;
-  return static_cast<int>(List()->InsertColumn(std::min(col, GetColumnCount()), wx(heading), f,
-                                               width < 0 ? wxLIST_AUTOSIZE_USEHEADER : width));
+  const int at = static_cast<int>(List()->InsertColumn(std::min(col, GetColumnCount()), wx(heading), f,
+                                                      width < 0 ? wxLIST_AUTOSIZE_USEHEADER : width));
+  if (at >= 0)
+    for (Row& row : rows_)
+      if (static_cast<size_t>(at) < row.texts.size()) row.texts.insert(row.texts.begin() + at, std::string());
+  return at;
 }
 
-BOOL CListCtrl::DeleteColumn(int col) { return List() != nullptr && List()->DeleteColumn(col) ? TRUE : FALSE; }
+BOOL CListCtrl::DeleteColumn(int col) {
+  if (List() == nullptr || !List()->DeleteColumn(col)) return FALSE;
+  for (Row& row : rows_)
+    if (static_cast<size_t>(col) < row.texts.size()) row.texts.erase(row.texts.begin() + col);
+  return TRUE;
+}
 int CListCtrl::GetColumnCount() const { return List() != nullptr ? List()->GetColumnCount() : 0; }
 int CListCtrl::GetColumnWidth(int col) const { return List() != nullptr ? List()->GetColumnWidth(col) : 0; }
 BOOL CListCtrl::SetColumnWidth(int col, int width) {
@@ -486,21 +516,31 @@ BOOL CListCtrl::SetColumnWidth(int col, int width) {
 }
 
 int CListCtrl::InsertItem(int index, const std::string& text) {
-  if (List() == nullptr) return -1;
-  const int at = std::clamp(index, 0, GetItemCount());
-  return static_cast<int>(List()->InsertItem(at, wx(text)));
+  LVITEM item;
+  item.mask = LVIF_TEXT;
+  item.iItem = index;
+  item.text = text;
+  return InsertItem(item);
 }
 
 int CListCtrl::InsertItem(const LVITEM& item) {
   if (List() == nullptr) return -1;
-  // Text and item data in one call: the toolkit measures the row's text
-  // with a device context of its own for every call that changes a row.
-  wxListItem row;
-  row.SetId(std::clamp(item.iItem, 0, GetItemCount()));
-  row.SetText((item.mask & LVIF_TEXT) ? wx(item.text) : wxString());
-  if (item.mask & LVIF_PARAM) row.SetData(static_cast<wxUIntPtr>(item.lParam));
-  const int at = static_cast<int>(List()->InsertItem(row));
-  if (at < 0) return at;
+  const int count = GetItemCount();
+  const int at = std::clamp(item.iItem, 0, count);
+  Row row;
+  if (item.mask & LVIF_TEXT) row.texts.push_back(item.text);
+  if (item.mask & LVIF_PARAM) row.data = static_cast<DWORD_PTR>(item.lParam);
+  // A row added at the end moves no other row's state.
+  std::vector<int> selected, moved;
+  int focused = -1;
+  if (at < count) {
+    selected = SelectedRows();
+    focused = GetNextItem(-1, LVNI_FOCUSED);
+    moved.resize(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) moved[static_cast<size_t>(i)] = i < at ? i : i + 1;
+  }
+  rows_.insert(rows_.begin() + at, std::move(row));
+  MoveStates(selected, focused, moved);
   if (item.mask & LVIF_STATE) SetItemState(at, item.state, item.stateMask);
   return at;
 }
@@ -508,26 +548,32 @@ int CListCtrl::InsertItem(const LVITEM& item) {
 BOOL CListCtrl::SetItemText(int item, int subItem, const std::string& text) {
   if (List() == nullptr || item < 0 || item >= GetItemCount() || subItem < 0 || subItem >= std::max(1, GetColumnCount()))
     return FALSE;
-  // An unchanged text is not set again (each setting measures it anew).
-  const wxString value = wx(text);
-  if (List()->GetItemText(item, subItem) != value) List()->SetItem(item, subItem, value);
+  std::vector<std::string>& texts = rows_[static_cast<size_t>(item)].texts;
+  if (static_cast<size_t>(subItem) >= texts.size()) {
+    if (text.empty()) return TRUE;
+    texts.resize(static_cast<size_t>(subItem) + 1);
+  }
+  if (texts[static_cast<size_t>(subItem)] == text) return TRUE;
+  texts[static_cast<size_t>(subItem)] = text;
+  List()->RefreshItem(item);
   return TRUE;
 }
 
 std::string CListCtrl::GetItemText(int item, int subItem) const {
   if (List() == nullptr || item < 0 || item >= GetItemCount() || subItem < 0) return {};
-  return Utf8Of(List()->GetItemText(item, subItem));
+  const std::vector<std::string>& texts = rows_[static_cast<size_t>(item)].texts;
+  return static_cast<size_t>(subItem) < texts.size() ? texts[static_cast<size_t>(subItem)] : std::string();
 }
 
 BOOL CListCtrl::SetItemData(int item, DWORD_PTR data) {
   if (List() == nullptr || item < 0 || item >= GetItemCount()) return FALSE;
-  if (List()->GetItemData(item) == static_cast<wxUIntPtr>(data)) return TRUE;
-  return List()->SetItemPtrData(item, static_cast<wxUIntPtr>(data)) ? TRUE : FALSE;
+  rows_[static_cast<size_t>(item)].data = data;
+  return TRUE;
 }
 
 DWORD_PTR CListCtrl::GetItemData(int item) const {
   if (List() == nullptr || item < 0 || item >= GetItemCount()) return 0;
-  return static_cast<DWORD_PTR>(List()->GetItemData(item));
+  return rows_[static_cast<size_t>(item)].data;
 }
 
 BOOL CListCtrl::SetItemState(int item, UINT state, UINT mask) {
@@ -557,7 +603,7 @@ UINT CListCtrl::GetItemState(int item, UINT mask) const {
   return out & mask;
 }
 
-int CListCtrl::GetItemCount() const { return List() != nullptr ? List()->GetItemCount() : 0; }
+int CListCtrl::GetItemCount() const { return List() != nullptr ? static_cast<int>(rows_.size()) : 0; }
 UINT CListCtrl::GetSelectedCount() const { return List() != nullptr ? static_cast<UINT>(List()->GetSelectedItemCount()) : 0; }
 
 int CListCtrl::GetNextItem(int start, int flags) const {
@@ -578,10 +624,20 @@ int CListCtrl::FindItem(const LVFINDINFO& find, int start) const {
 
 BOOL CListCtrl::DeleteItem(int item) {
   if (List() == nullptr || item < 0 || item >= GetItemCount()) return FALSE;
-  return List()->DeleteItem(item) ? TRUE : FALSE;
+  // The toolkit moves the states of the rows below and tells the parent
+  // while the row is still there.
+  if (!List()->DeleteItem(item)) return FALSE;
+  rows_.erase(rows_.begin() + item);
+  return TRUE;
 }
 
-BOOL CListCtrl::DeleteAllItems() { return List() != nullptr && List()->DeleteAllItems() ? TRUE : FALSE; }
+BOOL CListCtrl::DeleteAllItems() {
+  if (List() == nullptr) return FALSE;
+  List()->DeleteAllItems();
+  rows_.clear();
+  List()->SetItemCount(0);
+  return TRUE;
+}
 
 BOOL CListCtrl::EnsureVisible(int item, BOOL) {
   if (List() == nullptr || item < 0 || item >= GetItemCount()) return FALSE;
@@ -590,7 +646,44 @@ BOOL CListCtrl::EnsureVisible(int item, BOOL) {
 
 BOOL CListCtrl::SortItems(PFNLVCOMPARE compare, DWORD_PTR data) {
   if (List() == nullptr || compare == nullptr) return FALSE;
-  return List()->SortItems(compare, static_cast<wxIntPtr>(data)) ? TRUE : FALSE;
+  const int count = GetItemCount();
+  std::vector<int> order(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) order[static_cast<size_t>(i)] = i;
+  std::stable_sort(order.begin(), order.end(), [this, compare, data](int a, int b) {
+    return compare(static_cast<LPARAM>(rows_[static_cast<size_t>(a)].data),
+                   static_cast<LPARAM>(rows_[static_cast<size_t>(b)].data), static_cast<LPARAM>(data)) < 0;
+  });
+  std::vector<Row> sorted;
+  sorted.reserve(rows_.size());
+  for (const int from : order) sorted.push_back(std::move(rows_[static_cast<size_t>(from)]));
+  // A sorted list has no row selected or focused: the parent is told of
+  // each row that loses its selection.
+  for (const int row : SelectedRows()) List()->SetItemState(row, 0, wxLIST_STATE_SELECTED);
+  if (const int focused = GetNextItem(-1, LVNI_FOCUSED); focused >= 0)
+    List()->SetItemState(focused, 0, wxLIST_STATE_FOCUSED);
+  rows_ = std::move(sorted);
+  List()->Refresh();
+  return TRUE;
+}
+
+std::vector<int> CListCtrl::SelectedRows() const {
+  std::vector<int> selected;
+  for (int row = GetNextItem(-1, LVNI_SELECTED); row >= 0; row = GetNextItem(row, LVNI_SELECTED))
+    selected.push_back(row);
+  return selected;
+}
+
+void CListCtrl::MoveStates(const std::vector<int>& selected, int focused, const std::vector<int>& moved) {
+  const bool wasQuiet = std::exchange(quiet_, true);
+  const auto to = [&moved](int row) {
+    return row >= 0 && static_cast<size_t>(row) < moved.size() ? moved[static_cast<size_t>(row)] : -1;
+  };
+  for (const int row : selected) List()->SetItemState(row, 0, wxLIST_STATE_SELECTED);
+  List()->SetItemCount(static_cast<long>(rows_.size()));
+  if (to(focused) >= 0) List()->SetItemState(to(focused), wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
+  for (const int row : selected)
+    if (to(row) >= 0) List()->SetItemState(to(row), wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+  quiet_ = wasQuiet;
 }
 
 DWORD CListCtrl::SetExtendedStyle(DWORD exStyle) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/ui/wnd.h"
 
@@ -160,6 +161,11 @@ constexpr UINT LVIR_LABEL = 2;
 // Sorting: compares the item data of two rows; negative, zero or positive.
 using PFNLVCOMPARE = int (*)(LPARAM item1, LPARAM item2, LPARAM sortData);
 
+// The list keeps its rows' texts and item data itself; the toolkit's list
+// knows only how many rows there are and which are selected, and asks for
+// the text of a row when it needs it (a row is never measured when it is
+// set). Selection and focus move with their rows when rows are inserted or
+// deleted; a sort leaves no row selected or focused.
 class CListCtrl : public CWnd {
  public:
   BOOL Create(DWORD style, const CRect& rect, CWnd* parent, UINT id);
@@ -215,11 +221,24 @@ class CListCtrl : public CWnd {
   unsigned EventsWanted() const override { return kFocus | kKeys | kMouse; }
 
  private:
+  struct Row {
+    std::vector<std::string> texts;  // by column; missing ones are empty
+    DWORD_PTR data = 0;
+  };
   wxListCtrl* List() const;
   LRESULT Notify(NMHDR& hdr);
   void PaintRows(wxWindow* rows);
   wxWindow* RowsWindow() const;
   wxWindow* HeaderWindow() const;
+  // The rows selected and the focused row (-1: none), by index.
+  std::vector<int> SelectedRows() const;
+  // Gives the toolkit's list the row count and puts selection and focus on
+  // the rows' new indices (`moved[old]`; -1: the row is gone), without
+  // telling the parent: the same rows stay selected.
+  void MoveStates(const std::vector<int>& selected, int focused, const std::vector<int>& moved);
+  std::vector<Row> rows_;
+  // Selection changes made by the list itself are not notified.
+  bool quiet_ = false;
   DWORD exStyle_ = 0;
   // The divider of a double click, told once the button is up again.
   int pendingDivider_ = -1;

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/draw/gdi_objects.h"
@@ -172,6 +174,91 @@ TEST_F(Lists, ReportListHoldsColumnsSortsByDataAndNotifiesSelection) {
   EXPECT_TRUE(list.DeleteAllItems());
   EXPECT_EQ(list.GetItemCount(), 0);
   EXPECT_EQ(list.GetItemData(0), 0u);
+}
+
+// Rows live in the list; the toolkit's list only counts them and keeps
+// which are selected. Selection and focus stay with their rows when rows
+// are inserted above them or deleted, and these moves tell the parent
+// nothing; a sort leaves no row selected. A column inserted before others
+// keeps the texts in their columns.
+TEST_F(Lists, SelectionAndFocusStayWithTheirRowsAsRowsMove) {
+  CListCtrl list;
+  ASSERT_TRUE(list.Create(WS_VISIBLE | LVS_REPORT | LVS_SHOWSELALWAYS, CRect(0, 0, 300, 200), &parent, 1001));
+  list.InsertColumn(0, "Operand", LVCFMT_LEFT, 100);
+  list.InsertColumn(1, "Symbol", LVCFMT_LEFT, 100);
+  const auto insert = [&list](int at, LPARAM data) {
+    LVITEM item;
+    item.mask = LVIF_TEXT | LVIF_PARAM;
+    item.iItem = at;
+    item.text = "M " + std::to_string(data);
+    item.lParam = data;
+    const int row = list.InsertItem(item);
+    EXPECT_TRUE(list.SetItemText(row, 1, "S" + std::to_string(data)));
+  };
+  for (const LPARAM data : {40, 10, 30, 20}) insert(list.GetItemCount(), data);
+  const auto selectedData = [&list] {
+    std::vector<DWORD_PTR> data;
+    for (int row = list.GetNextItem(-1, LVNI_SELECTED); row >= 0; row = list.GetNextItem(row, LVNI_SELECTED))
+      data.push_back(list.GetItemData(row));
+    return data;
+  };
+  const auto focusedData = [&list] {
+    const int row = list.GetNextItem(-1, LVNI_FOCUSED);
+    return row >= 0 ? list.GetItemData(row) : DWORD_PTR(0);
+  };
+  const auto expectRows = [&list](const std::vector<DWORD_PTR>& order, const char* what) {
+    ASSERT_EQ(list.GetItemCount(), static_cast<int>(order.size())) << what;
+    for (int row = 0; row < list.GetItemCount(); ++row) {
+      const DWORD_PTR data = order[static_cast<size_t>(row)];
+      EXPECT_EQ(list.GetItemData(row), data) << what;
+      EXPECT_EQ(list.GetItemText(row, 0), "M " + std::to_string(data)) << what;
+      EXPECT_EQ(list.GetItemText(row, 1), "S" + std::to_string(data)) << what;
+    }
+  };
+  list.SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);                                // 10
+  list.SetItemState(2, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);  // 30
+  Pump();
+  parent.notes.clear();
+
+  const struct {
+    const char* what;
+    std::function<void()> act;
+    std::vector<DWORD_PTR> order;  // item data from the top
+  } moves[] = {
+      {"insert at the top", [&] { insert(0, 50); }, {50, 40, 10, 30, 20}},
+      {"insert between the selected rows", [&] { insert(3, 60); }, {50, 40, 10, 60, 30, 20}},
+      {"delete a row above", [&] { list.DeleteItem(1); }, {50, 10, 60, 30, 20}},
+      {"delete a row below", [&] { list.DeleteItem(4); }, {50, 10, 60, 30}},
+  };
+  for (const auto& move : moves) {
+    move.act();
+    Pump();
+    expectRows(move.order, move.what);
+    EXPECT_EQ(selectedData(), (std::vector<DWORD_PTR>{10, 30})) << move.what;
+    EXPECT_EQ(list.GetSelectedCount(), 2u) << move.what;
+    EXPECT_EQ(focusedData(), 30u) << move.what;
+  }
+  EXPECT_TRUE(std::none_of(parent.notes.begin(), parent.notes.end(),
+                           [](const auto& n) { return n.code == LVN_ITEMCHANGED; }));
+
+  ASSERT_TRUE(list.SortItems(&CompareByData, 0));
+  Pump();
+  expectRows({10, 30, 50, 60}, "sorted");
+  EXPECT_EQ(list.GetSelectedCount(), 0u);
+  EXPECT_EQ(list.GetNextItem(-1, LVNI_FOCUSED), -1);
+  EXPECT_EQ(std::count_if(parent.notes.begin(), parent.notes.end(),
+                          [](const auto& n) { return n.code == LVN_ITEMCHANGED && n.action == 0; }),
+            2);
+
+  // A column before the others: the texts stay under their headings.
+  ASSERT_EQ(list.InsertColumn(0, "Wert", LVCFMT_LEFT, 60), 0);
+  EXPECT_EQ(list.GetItemText(0, 0), "");
+  EXPECT_EQ(list.GetItemText(0, 1), "M 10");
+  EXPECT_EQ(list.GetItemText(0, 2), "S10");
+  ASSERT_TRUE(list.DeleteColumn(1));
+  EXPECT_EQ(list.GetItemText(0, 1), "S10");
+  EXPECT_TRUE(list.SetItemText(0, 0, "7"));
+  EXPECT_EQ(list.GetItemText(0, 0), "7");
 }
 
 TEST_F(Lists, TreeWalksItsItemsAndLetsTheParentVetoExpansion) {
