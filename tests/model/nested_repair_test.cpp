@@ -68,14 +68,15 @@ TEST_F(NestedRepairTest, ColumnsBelowTwoBeginRowsAreSortedOrReported) {
   const char* ordered = "S1 AB AB T1 AE AB T2 AE AE AB T3 AE S2 T9 END";
   const Case cases[] = {
       {"in order", {"I0", "I1", "O1"}, 0, ordered},
-      // Crossed between the inner and the outer row: the two columns trade
-      // places at their begins.
+      {"inner columns crossed", {"I1", "I0", "O1"}, 0, ordered},
       {"inner right column and outer right column crossed", {"I0", "O1", "I1"}, 0,
        "S1 AB AB T1 AE AB T3 AE AE AB T2 AE S2 T9 END"},
-      // The end sort first moves the inner row's first column into the
-      // outer row; the rows cannot be told apart after that.
-      {"all three crossed", {"O1", "I0", "I1"}, 7115, ""},
-      {"inner columns crossed", {"I1", "I0", "O1"}, 0, ordered},
+      {"inner left column and outer right column crossed", {"O1", "I1", "I0"}, 0,
+       "S1 AB AB T3 AE AB T2 AE AE AB T1 AE S2 T9 END"},
+      {"all three crossed, outer column at the inner row's first end", {"I1", "O1", "I0"}, 0,
+       "S1 AB AB T1 AE AB T3 AE AE AB T2 AE S2 T9 END"},
+      {"all three crossed, first inner column at the outer row", {"O1", "I0", "I1"}, 0,
+       "S1 AB AB T3 AE AB T2 AE AE AB T1 AE S2 T9 END"},
       {"two columns at one end", {"I0", "I0", "O1"}, 7115, ""},
   };
   for (const Case& c : cases) {
@@ -158,9 +159,9 @@ bool SomeEndOrderValid(CNode* head, const std::vector<std::vector<CNode*>>& rows
 // nested row of two at the top of one of them, the nested ends leading into
 // any outer end, and the columns arriving at the free ends in every order.
 // The repair sorts the ends within their rows, and a column that arrives at
-// the row of another branch trades places at the begins with the column
-// that arrives where it belongs. A repaired chart is valid and keeps every
-// column; a rejected one has no valid order within its rows of ends.
+// the row of another branch trades places at the begins with a column of
+// that branch that arrives in its row. A repaired chart is valid and keeps
+// every column; a rejected one has no valid order within its rows of ends.
 TEST_F(ModelTest, RepairedChartsAreValidAndRejectedOnesCannotBeSortedByTheirEnds) {
   int repaired = 0;
   int rejected = 0;
@@ -244,6 +245,9 @@ TEST_F(ModelTest, RepairedChartsAreValidAndRejectedOnesCannotBeSortedByTheirEnds
               EXPECT_EQ(after, heads);
             } else {
               ++rejected;
+              // With two outer columns the columns swap into place however
+              // they arrive.
+              EXPECT_GT(outer, 2);
               EXPECT_EQ(msg, 7115);
               EXPECT_FALSE(SomeEndOrderValid(s1, {innerEnds, outerEnds}));
             }
