@@ -156,8 +156,10 @@ CNode* CBranchRepair::CheckRow(CNode* begin, int depth) {
     expected = end->m_right;
     ++matched;
   }
-  if (expected) m_msg = kMsgBranchMismatch;  // ends that no column reached
-  return leftmost && m_msg == 0 ? leftmost->m_succ : nullptr;
+  // Ends that no column of the row reached: the row of ends may be that of
+  // a branch around this one.
+  if (expected && !SwapIntoInnerRow(columns, leftmost)) m_msg = kMsgBranchMismatch;
+  return leftmost && m_msg == 0 && !m_changed ? leftmost->m_succ : nullptr;
 }
 
 bool CBranchRepair::SwapMisplaced(const std::vector<std::pair<CNode*, CNode*>>& columns, CNode* b, CNode* end,
@@ -188,7 +190,22 @@ bool CBranchRepair::SwapMisplaced(const std::vector<std::pair<CNode*, CNode*>>& 
     if (otherEnd && otherEnd->GetFirstSibling() != first && SwapIntoRow(other, begin, first)) return true;
   for (auto [other, otherEnd] : columns)
     if (otherEnd && otherEnd->GetFirstSibling() != first && SwapIntoRow(begin, begin, otherEnd)) return true;
-  return SwapCrossedColumns(b, first);
+  return SwapIntoInnerRow(columns, first) || SwapCrossedColumns(b, first);
+}
+
+bool CBranchRepair::SwapIntoInnerRow(const std::vector<std::pair<CNode*, CNode*>>& columns, CNode* first) {
+  // A row of ends right above an end of that row closes a branch inside a
+  // column that arrives there: the columns of the row of begins may belong
+  // to it.
+  CNode* begin = columns.front().first;
+  std::unordered_set<CNode*> seen;
+  for (CNode* e = first; e && seen.insert(e).second; e = e->m_right) {
+    CNode* inner = e->m_pred;
+    if (!inner || !inner->IsBranchEnd() || inner->GetFirstSibling() == first) continue;
+    for (auto [other, otherEnd] : columns)
+      if (SwapIntoRow(other, begin, inner)) return true;
+  }
+  return false;
 }
 
 CNode* CBranchRepair::ColumnTop(CNode* end) {

@@ -52,6 +52,11 @@ class CBranchRepair {
   // False when no swap explains it.
   bool SwapMisplaced(const std::vector<std::pair<CNode*, CNode*>>& columns, CNode* b, CNode* end,
                      CNode* leftmost, CNode* expected, std::size_t matched);
+  // The columns of a row of begins arrived at the row of ends at `first`,
+  // which closes a branch around theirs: one of them trades places with a
+  // column of another branch that arrives at the row of ends right above
+  // an end of that row. False when there is none.
+  bool SwapIntoInnerRow(const std::vector<std::pair<CNode*, CNode*>>& columns, CNode* first);
   // The begin at the top of the column that arrives at the end.
   static CNode* ColumnTop(CNode* end);
   // Whether the node lies in the begin's column or in a column of a row

@@ -108,36 +108,16 @@ class CMemoryStorage final : public ComObject<IStorage> {
   ~CMemoryStorage() override { data_->open = false; }
 
   HRESULT CreateStream(const char* name, DWORD mode, IStream** stream) override {
-    std::shared_ptr<StreamData> data;
-    const HRESULT hr = Create(name, mode, stream, [&](Element& e) { e.stream = data = std::make_shared<StreamData>(); });
-    if (FAILED(hr)) return hr;
-    return Hand<CMemoryStream>(data, mode, stream);
+    return CreateAs<CMemoryStream>(name, mode, stream, &Element::stream);
   }
-
   HRESULT OpenStream(const char* name, DWORD mode, IStream** stream) override {
-    Element* element = nullptr;
-    const HRESULT hr = Open(name, mode, stream, element);
-    if (FAILED(hr)) return hr;
-    if (!element->stream) return STG_E_FILENOTFOUND;
-    if (element->stream->open) return STG_E_ACCESSDENIED;
-    return Hand<CMemoryStream>(element->stream, mode, stream);
+    return OpenAs<CMemoryStream>(name, mode, stream, &Element::stream);
   }
-
   HRESULT CreateStorage(const char* name, DWORD mode, IStorage** storage) override {
-    std::shared_ptr<StorageData> data;
-    const HRESULT hr =
-        Create(name, mode, storage, [&](Element& e) { e.storage = data = std::make_shared<StorageData>(); });
-    if (FAILED(hr)) return hr;
-    return Hand<CMemoryStorage>(data, mode, storage);
+    return CreateAs<CMemoryStorage>(name, mode, storage, &Element::storage);
   }
-
   HRESULT OpenStorage(const char* name, DWORD mode, IStorage** storage) override {
-    Element* element = nullptr;
-    const HRESULT hr = Open(name, mode, storage, element);
-    if (FAILED(hr)) return hr;
-    if (!element->storage) return STG_E_FILENOTFOUND;
-    if (element->storage->open) return STG_E_ACCESSDENIED;
-    return Hand<CMemoryStorage>(element->storage, mode, storage);
+    return OpenAs<CMemoryStorage>(name, mode, storage, &Element::storage);
   }
 
   HRESULT DestroyElement(const char* name) override {
@@ -168,39 +148,48 @@ class CMemoryStorage final : public ComObject<IStorage> {
     return (e.stream && e.stream->open) || (e.storage && e.storage->open);
   }
 
-  template <class Out, class Make>
-  HRESULT Create(const char* name, DWORD mode, Out** out, Make make) {
+  // Checks the arguments of a create or an open; `key` is the name's.
+  template <class Out>
+  HRESULT Prepare(const char* name, DWORD mode, bool creating, Out** out, std::string& key) const {
     if (out == nullptr) return E_POINTER;
     *out = nullptr;
     if (name == nullptr) return E_POINTER;
-    if (const HRESULT hr = CheckMode(mode, true); FAILED(hr)) return hr;
-    const std::string key = NameKey(name);
+    if (const HRESULT hr = CheckMode(mode, creating); FAILED(hr)) return hr;
+    key = NameKey(name);
     if (key.empty()) return STG_E_INVALIDNAME;
-    if (!CanWrite(mode_)) return STG_E_ACCESSDENIED;
+    if ((creating || CanWrite(mode)) && !CanWrite(mode_)) return STG_E_ACCESSDENIED;
+    return S_OK;
+  }
+
+  // A new element of the kind `member` names, replacing one of the same
+  // name with STGM_CREATE.
+  template <class Object, class Data, class Out>
+  HRESULT CreateAs(const char* name, DWORD mode, Out** out, std::shared_ptr<Data> Element::*member) {
+    std::string key;
+    if (const HRESULT hr = Prepare(name, mode, true, out, key); FAILED(hr)) return hr;
     const auto it = data_->elements.find(key);
     if (it != data_->elements.end()) {
       if ((mode & STGM_CREATE) == 0) return STG_E_FILEALREADYEXISTS;
       if (IsOpen(it->second)) return STG_E_ACCESSDENIED;
     }
     Element element{name, nullptr, nullptr};
-    make(element);
+    auto data = std::make_shared<Data>();
+    element.*member = data;
     data_->elements.insert_or_assign(key, std::move(element));
-    return S_OK;
+    return Hand<Object>(std::move(data), mode, out);
   }
 
-  template <class Out>
-  HRESULT Open(const char* name, DWORD mode, Out** out, Element*& element) {
-    if (out == nullptr) return E_POINTER;
-    *out = nullptr;
-    if (name == nullptr) return E_POINTER;
-    if (const HRESULT hr = CheckMode(mode, false); FAILED(hr)) return hr;
-    const std::string key = NameKey(name);
-    if (key.empty()) return STG_E_INVALIDNAME;
-    if (CanWrite(mode) && !CanWrite(mode_)) return STG_E_ACCESSDENIED;
+  // An existing element of the kind `member` names, not open yet.
+  template <class Object, class Data, class Out>
+  HRESULT OpenAs(const char* name, DWORD mode, Out** out, std::shared_ptr<Data> Element::*member) {
+    std::string key;
+    if (const HRESULT hr = Prepare(name, mode, false, out, key); FAILED(hr)) return hr;
     const auto it = data_->elements.find(key);
     if (it == data_->elements.end()) return STG_E_FILENOTFOUND;
-    element = &it->second;
-    return S_OK;
+    const std::shared_ptr<Data>& data = it->second.*member;
+    if (!data) return STG_E_FILENOTFOUND;
+    if (data->open) return STG_E_ACCESSDENIED;
+    return Hand<Object>(data, mode, out);
   }
 
   template <class Object, class Data, class Out>
