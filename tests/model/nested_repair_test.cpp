@@ -102,12 +102,22 @@ TEST_F(NestedRepairTest, ColumnsBelowTwoBeginRowsAreSortedOrReported) {
 // The import check reaches the repair as well: the crossed columns are put
 // in place and no import message is recorded.
 TEST_F(NestedRepairTest, TheImportCheckRepairsCrossedRows) {
-  const char* const crossed[3] = {"I0", "O1", "I1"};
-  CTakroNet* chain = Build(crossed);
-  const size_t before = Block()->GetImportMessages().size();
-  EXPECT_EQ(0, chain->CheckImported(steps, transitions));
-  EXPECT_EQ(before, Block()->GetImportMessages().size());
-  EXPECT_EQ("S1 AB AB T1 AE AB T3 AE AE AB T2 AE S2 T9 END", Describe(Walk(chain)));
+  struct Case {
+    const char* arrive[3];
+    const char* walk;
+  };
+  const Case cases[] = {
+      {{"I0", "O1", "I1"}, "S1 AB AB T1 AE AB T3 AE AE AB T2 AE S2 T9 END"},
+      {{"O1", "I0", "I1"}, "S1 AB AB T3 AE AB T2 AE AE AB T1 AE S2 T9 END"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.walk);
+    CTakroNet* chain = Build(c.arrive);
+    const size_t before = Block()->GetImportMessages().size();
+    EXPECT_EQ(0, chain->CheckImported(steps, transitions));
+    EXPECT_EQ(before, Block()->GetImportMessages().size());
+    EXPECT_EQ(c.walk, Describe(Walk(chain)));
+  }
 }
 
 // Follows a column down; every row of begins must have its columns arrive,
