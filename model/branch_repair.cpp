@@ -1,6 +1,7 @@
 #include "model/branch_repair.h"
 
 #include <unordered_set>
+#include <vector>
 
 #include "front/message_numbers.h"
 #include "model/node.h"
@@ -128,44 +129,83 @@ CNode* CBranchRepair::CheckRow(CNode* begin, int depth) {
     m_msg = kMsgBranchMismatch;
     return nullptr;
   }
-  CNode* expected = nullptr;  // the end the next arriving column must reach
-  CNode* leftmost = nullptr;
-  size_t matched = 0;  // ends of the row reached so far
+  // Every column first (nested rows are put in order on the way), then the
+  // ends they reached.
+  std::vector<std::pair<CNode*, CNode*>> columns;  // begin, end reached
   for (CNode* b = begin; b && m_msg == 0 && !m_changed; b = b->m_right) {
     if (b->GetType() != begin->GetType()) {
       m_msg = kMsgBranchMismatch;
       break;
     }
-    CNode* end = CheckColumn(b->m_succ, depth);
-    if (m_msg || m_changed || !end) continue;  // a column may end in a jump
+    columns.emplace_back(b, CheckColumn(b->m_succ, depth));
+  }
+  if (m_msg || m_changed) return nullptr;
+  CNode* expected = nullptr;  // the end the next arriving column must reach
+  CNode* leftmost = nullptr;
+  size_t matched = 0;  // ends of the row reached so far
+  for (auto [b, end] : columns) {
+    if (!end) continue;  // a column may end in a jump
     bool fits = Matches(begin, end) && (leftmost ? end == expected : end->m_left == nullptr);
     // An end left without successor closes a column only inside its row.
     if (m_option == 1 && !leftmost && !end->m_succ && !end->m_right) fits = false;
     if (!fits) {
-      // A later column that arrives at another end than its place in the
-      // row: the columns are crossed higher up, at a begin row.
-      if (leftmost && expected && end != expected && Matches(begin, end)) {
-        // The column that arrived at this row's end belongs to the other
-        // row: the two columns trade places at their begins. Without such
-        // a column, the row of begins above is swapped.
-        if (!SwapCrossedColumns(b, expected)) SwapBegins(leftmost, matched);
-      } else if (!leftmost && end->m_left && Matches(begin, end)) {
-        // The first column arrived inside a row: its place there counts.
-        std::size_t place = 0;
-        for (CNode* l = end->m_left; l; l = l->m_left) ++place;
-        SwapBegins(end->GetFirstSibling(), place);
-      } else {
-        m_msg = kMsgBranchMismatch;
-      }
-      break;
+      if (!SwapMisplaced(columns, b, end, leftmost, expected, matched)) m_msg = kMsgBranchMismatch;
+      return nullptr;
     }
     if (!leftmost) leftmost = end;
     expected = end->m_right;
     ++matched;
   }
-  if (m_msg || m_changed) return nullptr;
-  if (expected) m_msg = kMsgBranchMismatch;  // ends that no column reached
-  return leftmost && m_msg == 0 ? leftmost->m_succ : nullptr;
+  // Ends that no column of the row reached: the row of ends may be that of
+  // a branch around this one.
+  if (expected && !SwapIntoInnerRow(columns, leftmost)) m_msg = kMsgBranchMismatch;
+  return leftmost && m_msg == 0 && !m_changed ? leftmost->m_succ : nullptr;
+}
+
+bool CBranchRepair::SwapMisplaced(const std::vector<std::pair<CNode*, CNode*>>& columns, CNode* b, CNode* end,
+                                  CNode* leftmost, CNode* expected, std::size_t matched) {
+  CNode* begin = columns.front().first;
+  if (!Matches(begin, end)) return false;
+  if (leftmost && expected && end != expected) {
+    // A later column that arrives at another end than its place in the
+    // row. The column that arrived at this row's end belongs to the other
+    // row: the two columns trade places at their begins. When that column
+    // holds this row, the first column is the one out of place: it trades
+    // places with a column of another branch that arrives at the row this
+    // column reached. Without either, the row of begins above is swapped.
+    return SwapCrossedColumns(b, expected) || SwapIntoRow(begin, begin, end) || SwapBegins(leftmost, matched);
+  }
+  if (leftmost || !end->m_left) return false;
+  // The first column arrived inside a row: its place there counts, for the
+  // row of begins above. Without such a begin, a later column that arrives
+  // in another row trades places with a column of another branch that
+  // arrives inside the first one's row, or the first column with a column
+  // of another branch in the later one's row; else the first column trades
+  // with the one at its row's first end.
+  std::size_t place = 0;
+  for (CNode* l = end->m_left; l; l = l->m_left) ++place;
+  CNode* first = end->GetFirstSibling();
+  if (SwapBegins(first, place)) return true;
+  for (auto [other, otherEnd] : columns)
+    if (otherEnd && otherEnd->GetFirstSibling() != first && SwapIntoRow(other, begin, first)) return true;
+  for (auto [other, otherEnd] : columns)
+    if (otherEnd && otherEnd->GetFirstSibling() != first && SwapIntoRow(begin, begin, otherEnd)) return true;
+  return SwapIntoInnerRow(columns, first) || SwapCrossedColumns(b, first);
+}
+
+bool CBranchRepair::SwapIntoInnerRow(const std::vector<std::pair<CNode*, CNode*>>& columns, CNode* first) {
+  // A row of ends right above an end of that row closes a branch inside a
+  // column that arrives there: the columns of the row of begins may belong
+  // to it.
+  CNode* begin = columns.front().first;
+  std::unordered_set<CNode*> seen;
+  for (CNode* e = first; e && seen.insert(e).second; e = e->m_right) {
+    CNode* inner = e->m_pred;
+    if (!inner || !inner->IsBranchEnd() || inner->GetFirstSibling() == first) continue;
+    for (auto [other, otherEnd] : columns)
+      if (SwapIntoRow(other, begin, inner)) return true;
+  }
+  return false;
 }
 
 CNode* CBranchRepair::ColumnTop(CNode* end) {
@@ -186,12 +226,17 @@ CNode* CBranchRepair::ColumnTop(CNode* end) {
   return nullptr;
 }
 
-bool CBranchRepair::Above(const CNode* upper, CNode* node) {
-  std::unordered_set<CNode*> seen;
-  for (CNode* n = node; n && seen.insert(n).second;) {
-    if (n == upper) return true;
-    // A right begin hangs below the leftmost begin of its row.
-    n = n->m_pred ? n->m_pred : n->IsBranchBegin() ? n->GetFirstSibling() : nullptr;
+bool CBranchRepair::Holds(const CNode* begin, const CNode* node) {
+  // Down the begin's column, into every column of the rows it passes.
+  std::vector<const CNode*> open{begin->m_succ};
+  std::unordered_set<const CNode*> seen;
+  while (!open.empty()) {
+    const CNode* n = open.back();
+    open.pop_back();
+    for (; n && seen.insert(n).second; n = n->m_succ) {
+      if (n == node) return true;
+      if (n->IsBranchBegin() && n->m_right) open.push_back(n->m_right);
+    }
   }
   return false;
 }
@@ -200,12 +245,24 @@ bool CBranchRepair::SwapCrossedColumns(CNode* begin, CNode* expected) {
   CNode* other = expected->m_pred ? ColumnTop(expected) : nullptr;
   if (!other || other == begin || other->GetType() != begin->GetType()) return false;
   // Neither column may hold the other.
-  if (Above(other, begin) || Above(begin, other)) return false;
+  if (Holds(other, begin) || Holds(begin, other)) return false;
   Swap(begin, other, false);
   return true;
 }
 
-void CBranchRepair::SwapBegins(CNode* leftmostEnd, size_t place) {
+bool CBranchRepair::SwapIntoRow(CNode* mover, CNode* rowBegin, CNode* end) {
+  std::unordered_set<CNode*> seen;
+  for (CNode* e = end->GetFirstSibling(); e && seen.insert(e).second; e = e->m_right) {
+    CNode* other = e->m_pred ? ColumnTop(e) : nullptr;
+    if (!other || other->GetFirstSibling() == rowBegin || other->GetType() != mover->GetType()) continue;
+    if (Holds(other, mover) || Holds(mover, other)) continue;
+    Swap(mover, other, false);
+    return true;
+  }
+  return false;
+}
+
+bool CBranchRepair::SwapBegins(CNode* leftmostEnd, size_t place) {
   // Up from the row: every end passed opens a row that a begin above
   // closes again; the begin that is left over once the place of the
   // misplaced end in the row is used up is the one whose columns are crossed.
@@ -221,9 +278,7 @@ void CBranchRepair::SwapBegins(CNode* leftmostEnd, size_t place) {
     }
   }
   CNode* right = begin ? begin->m_right : nullptr;
-  if (!right) {
-    m_msg = kMsgBranchMismatch;
-    return;
-  }
+  if (!right) return false;
   Swap(begin, right, false);
+  return true;
 }

@@ -183,6 +183,17 @@ HRESULT CControlCore::DoViewDraw(DWORD aspect, CDC* draw, const RECTL* bounds) {
 
 // ---- the state as bytes -------------------------------------------------------------------
 
+namespace {
+
+HRESULT WriteAll(IStream* stream, const std::vector<BYTE>& bytes) {
+  ULONG written = 0;
+  const HRESULT hr = stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &written);
+  if (FAILED(hr)) return hr;
+  return written == bytes.size() ? S_OK : E_FAIL;
+}
+
+}  // namespace
+
 HRESULT CControlCore::DoLoad(IStream* stream) {
   if (stream == nullptr) return E_POINTER;
   std::vector<BYTE> bytes;
@@ -225,12 +236,33 @@ HRESULT CControlCore::DoSave(IStream* stream, BOOL clearDirty) {
   std::vector<BYTE> bytes;
   HRESULT hr = SavedState(bytes);
   if (FAILED(hr)) return hr;
-  ULONG written = 0;
-  hr = stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &written);
+  hr = WriteAll(stream, bytes);
+  if (SUCCEEDED(hr) && clearDirty) dirty_ = false;
+  return hr;
+}
+
+// The state in a storage: the stream "Contents" holds what IPersistStreamInit
+// would write. The state is made before the stream is replaced, so that a
+// failed save leaves the stored state as it was.
+HRESULT CControlCore::DoLoad(IStorage* storage) {
+  if (storage == nullptr) return E_POINTER;
+  tk::com::ComPtr<IStream> stream;
+  const HRESULT hr = storage->OpenStream(kContentsStream, STGM_READ | STGM_SHARE_EXCLUSIVE, &stream);
   if (FAILED(hr)) return hr;
-  if (written != bytes.size()) return E_FAIL;
-  if (clearDirty) dirty_ = false;
-  return S_OK;
+  return DoLoad(stream.Get());
+}
+
+HRESULT CControlCore::DoSave(IStorage* storage) {
+  if (storage == nullptr) return E_POINTER;
+  std::vector<BYTE> bytes;
+  HRESULT hr = SavedState(bytes);
+  if (FAILED(hr)) return hr;
+  tk::com::ComPtr<IStream> stream;
+  hr = storage->CreateStream(kContentsStream, STGM_CREATE | STGM_WRITE | STGM_SHARE_EXCLUSIVE, &stream);
+  if (FAILED(hr)) return hr;
+  hr = WriteAll(stream.Get(), bytes);
+  if (SUCCEEDED(hr)) dirty_ = false;
+  return hr;
 }
 
 HRESULT CControlCore::DoGetSizeMax(ULONGLONG* size) {

@@ -4,7 +4,8 @@
 // the control's window made through the site, keys offered before the
 // container sees them, frozen events, the state as bytes, and drawing into
 // any DC the container hands over. A control class writes only its drawing,
-// its messages and its saved state:
+// its messages and its saved state (which the container reaches through
+// IPersistStreamInit and IPersistStorage):
 //
 //   class CCounter : public tk::control::CControl<ICounter> {
 //    public:
@@ -32,6 +33,8 @@ namespace tk::control {
 
 // A control keeps at most this much state; a longer stream is refused.
 constexpr std::size_t kMaxStateBytes = 16u << 20;
+// The stream of a container's storage that holds a control's state.
+inline constexpr char kContentsStream[] = "Contents";
 
 // Whether the control makes a window of its own (through its site) when it
 // is activated, or is drawn and fed messages by its container; `either`
@@ -120,6 +123,8 @@ class CControlCore {
   HRESULT DoSave(IStream* stream, BOOL clearDirty);
   HRESULT DoGetSizeMax(ULONGLONG* size);
   HRESULT DoInitNew();
+  HRESULT DoLoad(IStorage* storage);
+  HRESULT DoSave(IStorage* storage);
 
  private:
   // The identity the site gets for the control's window, and its events.
@@ -147,7 +152,7 @@ class CControlCore {
 template <class... Extra>
 class CControl : public tk::com::ComObject<IOleObject, IOleInPlaceObjectWindowless, IOleInPlaceActiveObject,
                                            IOleControl, IControlWindow, IConnectionPointContainer, IViewObject,
-                                           IPersistStreamInit, Extra...>,
+                                           IPersistStreamInit, IPersistStorage, Extra...>,
                  public CControlCore {
  public:
   // ---- IOleObject
@@ -201,6 +206,15 @@ class CControl : public tk::com::ComObject<IOleObject, IOleInPlaceObjectWindowle
   HRESULT Save(IStream* stream, BOOL clearDirty) override { return DoSave(stream, clearDirty); }
   HRESULT GetSizeMax(ULONGLONG* size) override { return DoGetSizeMax(size); }
   HRESULT InitNew() override { return DoInitNew(); }
+
+  // ---- IPersistStorage: the same state in the storage's stream "Contents".
+  // The control keeps no storage between calls, so it has none to let go
+  // of or take back.
+  HRESULT InitNew(IStorage* storage) override { return storage == nullptr ? E_POINTER : DoInitNew(); }
+  HRESULT Load(IStorage* storage) override { return DoLoad(storage); }
+  HRESULT Save(IStorage* storage, BOOL) override { return DoSave(storage); }
+  HRESULT SaveCompleted(IStorage*) override { return S_OK; }
+  HRESULT HandsOffStorage() override { return S_OK; }
 
   // ---- IConnectionPointContainer
   HRESULT EnumConnectionPoints(IEnumConnectionPoints** out) override {

@@ -26,6 +26,7 @@
 #include "platform/base/geometry.h"
 #include "platform/com/com.h"
 #include "platform/com/data_formats.h"
+#include "platform/com/storage.h"
 #include "platform/ui/messages.h"
 
 class CDC;
@@ -130,15 +131,9 @@ struct IViewObjectFreeze : IUnknown {
 };
 
 // ---- persistence into bytes -----------------------------------------------------------
-// A byte stream the container gives a control to load its state from or
-// save it into.
-struct IStream : IUnknown {
-  TK_COM_INTERFACE(IStream, IUnknown, "{0000000C-0000-0000-C000-000000000046}")
-  // Reads up to `size` bytes; `*read` tells how many (fewer at the end: S_FALSE).
-  virtual HRESULT Read(void* buffer, ULONG size, ULONG* read) = 0;
-  virtual HRESULT Write(const void* buffer, ULONG size, ULONG* written) = 0;
-};
-
+// The container gives a control a byte stream (IStream) to load its state
+// from or save it into, or a storage (IStorage) in which the control keeps
+// its state as it likes.
 struct IPersistStreamInit : IUnknown {
   TK_COM_INTERFACE(IPersistStreamInit, IUnknown, "{7FD52380-4E07-101B-AE2D-08002B2EC713}")
   virtual HRESULT GetClassID(CLSID* clsid) = 0;
@@ -147,6 +142,25 @@ struct IPersistStreamInit : IUnknown {
   virtual HRESULT Save(IStream* stream, BOOL clearDirty) = 0;
   virtual HRESULT GetSizeMax(ULONGLONG* size) = 0;
   virtual HRESULT InitNew() = 0;
+};
+
+// The state in a storage of the container. A control reads it in Load or
+// starts without one in InitNew, and writes it in Save; after a Save the
+// container calls SaveCompleted, and HandsOffStorage before it moves or
+// closes the storage, which the control must not touch from then on until
+// SaveCompleted hands it a storage again.
+struct IPersistStorage : IUnknown {
+  TK_COM_INTERFACE(IPersistStorage, IUnknown, "{0000010A-0000-0000-C000-000000000046}")
+  virtual HRESULT GetClassID(CLSID* clsid) = 0;
+  virtual HRESULT IsDirty() = 0;  // S_OK: changed since the last save
+  virtual HRESULT InitNew(IStorage* storage) = 0;
+  virtual HRESULT Load(IStorage* storage) = 0;
+  // `sameAsLoad`: `storage` is the one the control was loaded from or
+  // initialised with.
+  virtual HRESULT Save(IStorage* storage, BOOL sameAsLoad) = 0;
+  // `storage` (may be null: the one the control had) is the control's storage again.
+  virtual HRESULT SaveCompleted(IStorage* storage) = 0;
+  virtual HRESULT HandsOffStorage() = 0;
 };
 
 // ---- drops on windowless controls ------------------------------------------------------

@@ -68,14 +68,15 @@ TEST_F(NestedRepairTest, ColumnsBelowTwoBeginRowsAreSortedOrReported) {
   const char* ordered = "S1 AB AB T1 AE AB T2 AE AE AB T3 AE S2 T9 END";
   const Case cases[] = {
       {"in order", {"I0", "I1", "O1"}, 0, ordered},
-      // Crossed between the inner and the outer row: the two columns trade
-      // places at their begins.
+      {"inner columns crossed", {"I1", "I0", "O1"}, 0, ordered},
       {"inner right column and outer right column crossed", {"I0", "O1", "I1"}, 0,
        "S1 AB AB T1 AE AB T3 AE AE AB T2 AE S2 T9 END"},
-      // The end sort first moves the inner row's first column into the
-      // outer row; the rows cannot be told apart after that.
-      {"all three crossed", {"O1", "I0", "I1"}, 7115, ""},
-      {"inner columns crossed", {"I1", "I0", "O1"}, 0, ordered},
+      {"inner left column and outer right column crossed", {"O1", "I1", "I0"}, 0,
+       "S1 AB AB T3 AE AB T2 AE AE AB T1 AE S2 T9 END"},
+      {"all three crossed, outer column at the inner row's first end", {"I1", "O1", "I0"}, 0,
+       "S1 AB AB T1 AE AB T3 AE AE AB T2 AE S2 T9 END"},
+      {"all three crossed, first inner column at the outer row", {"O1", "I0", "I1"}, 0,
+       "S1 AB AB T3 AE AB T2 AE AE AB T1 AE S2 T9 END"},
       {"two columns at one end", {"I0", "I0", "O1"}, 7115, ""},
   };
   for (const Case& c : cases) {
@@ -101,12 +102,22 @@ TEST_F(NestedRepairTest, ColumnsBelowTwoBeginRowsAreSortedOrReported) {
 // The import check reaches the repair as well: the crossed columns are put
 // in place and no import message is recorded.
 TEST_F(NestedRepairTest, TheImportCheckRepairsCrossedRows) {
-  const char* const crossed[3] = {"I0", "O1", "I1"};
-  CTakroNet* chain = Build(crossed);
-  const size_t before = Block()->GetImportMessages().size();
-  EXPECT_EQ(0, chain->CheckImported(steps, transitions));
-  EXPECT_EQ(before, Block()->GetImportMessages().size());
-  EXPECT_EQ("S1 AB AB T1 AE AB T3 AE AE AB T2 AE S2 T9 END", Describe(Walk(chain)));
+  struct Case {
+    const char* arrive[3];
+    const char* walk;
+  };
+  const Case cases[] = {
+      {{"I0", "O1", "I1"}, "S1 AB AB T1 AE AB T3 AE AE AB T2 AE S2 T9 END"},
+      {{"O1", "I0", "I1"}, "S1 AB AB T3 AE AB T2 AE AE AB T1 AE S2 T9 END"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.walk);
+    CTakroNet* chain = Build(c.arrive);
+    const size_t before = Block()->GetImportMessages().size();
+    EXPECT_EQ(0, chain->CheckImported(steps, transitions));
+    EXPECT_EQ(before, Block()->GetImportMessages().size());
+    EXPECT_EQ(c.walk, Describe(Walk(chain)));
+  }
 }
 
 // Follows a column down; every row of begins must have its columns arrive,
@@ -138,32 +149,14 @@ bool NestingValid(CNode* head) {
   return !CheckNesting(head, valid) && valid;
 }
 
-// Every order of the arrivals within each row of ends; true when one of
-// them is valid. The links are left in the last order tried.
-bool SomeEndOrderValid(CNode* head, const std::vector<std::vector<CNode*>>& rows, size_t row = 0) {
-  if (row == rows.size()) return NestingValid(head);
-  std::vector<CNode*> preds;
-  for (CNode* e : rows[row]) preds.push_back(e->m_pred);
-  std::vector<size_t> order(preds.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  bool found = false;
-  do {
-    for (size_t i = 0; i < order.size(); ++i) Link(preds[order[i]], rows[row][i]);
-    found = SomeEndOrderValid(head, rows, row + 1) || found;
-  } while (std::next_permutation(order.begin(), order.end()));
-  return found;
-}
-
 // Exhaustive over small charts: an outer row of two or three columns, a
 // nested row of two at the top of one of them, the nested ends leading into
 // any outer end, and the columns arriving at the free ends in every order.
-// The repair sorts the ends within their rows, and a column that arrives at
-// the row of another branch trades places at the begins with the column
-// that arrives where it belongs. A repaired chart is valid and keeps every
-// column; a rejected one has no valid order within its rows of ends.
-TEST_F(ModelTest, RepairedChartsAreValidAndRejectedOnesCannotBeSortedByTheirEnds) {
-  int repaired = 0;
-  int rejected = 0;
+// Each of them can be put in order: the repair sorts the ends within their
+// rows, and a column that arrives at the row of another branch trades
+// places at the begins with a column of that branch that arrives in its
+// row. The repaired chart is valid and keeps every column.
+TEST_F(ModelTest, EveryCrossingOfTwoNestedRowsIsRepaired) {
   int movedAtBegins = 0;  // repairs that moved columns at a row of begins
   for (bool sim : {false, true})
     for (int outer = 2; outer <= 3; ++outer)
@@ -230,28 +223,18 @@ TEST_F(ModelTest, RepairedChartsAreValidAndRejectedOnesCannotBeSortedByTheirEnds
             for (int a : arrive) trace += " " + std::to_string(a);
             SCOPED_TRACE(trace);
             CBranchRepair repair(chain->GetHead(), 0);
-            int msg = repair.Run();
-            if (msg == 0) {
-              ++repaired;
-              EXPECT_TRUE(NestingValid(s1));
-              // Columns trade places, none is lost or split.
-              std::vector<CNode*> after;
-              for (CNode* b : outerBegins) after.push_back(b->m_succ);
-              for (CNode* b : innerBegins) after.push_back(b->m_succ);
-              if (after != heads) ++movedAtBegins;
-              std::sort(after.begin(), after.end());
-              std::sort(heads.begin(), heads.end());
-              EXPECT_EQ(after, heads);
-            } else {
-              ++rejected;
-              EXPECT_EQ(msg, 7115);
-              EXPECT_FALSE(SomeEndOrderValid(s1, {innerEnds, outerEnds}));
-            }
+            ASSERT_EQ(0, repair.Run());
+            EXPECT_TRUE(NestingValid(s1));
+            // Columns trade places, none is lost or split.
+            std::vector<CNode*> after;
+            for (CNode* b : outerBegins) after.push_back(b->m_succ);
+            for (CNode* b : innerBegins) after.push_back(b->m_succ);
+            if (after != heads) ++movedAtBegins;
+            std::sort(after.begin(), after.end());
+            std::sort(heads.begin(), heads.end());
+            EXPECT_EQ(after, heads);
           } while (std::next_permutation(arrive.begin(), arrive.end()));
         }
-  // Both answers occur.
-  EXPECT_GT(repaired, 0);
-  EXPECT_GT(rejected, 0);
   EXPECT_GT(movedAtBegins, 0);
 }
 
