@@ -177,7 +177,7 @@ CCPUModeOpening CCPUModeManager::Open(const std::string& onlinePath) {
   opened.path = onlinePath;
   if (onlinePath.empty()) return opened;
   std::unique_ptr<tk::onl::Connection> link;
-  if (tk::onl::Connection::Open(onlinePath, link, nullptr, tk::onl::kWindowDeadlines) != 0) return opened;
+  if (tk::onl::Connection::Open(onlinePath, link, nullptr, tk::onl::WindowDeadlines()) != 0) return opened;
   bool run = false;
   uint32_t forced = 0;
   if (CJob::ReadCpuInfo(*link, opened.info, &run, &forced) != 0) return opened;

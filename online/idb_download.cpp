@@ -10,7 +10,7 @@ constexpr uint32_t kDownloadAnswerMs = 30000;
 }  // namespace
 
 CControllerReload::CControllerReload(const std::string& onlinePath) {
-  m_result = tk::onl::Connection::Begin(onlinePath, m_link, tk::onl::kWindowDeadlines);
+  m_result = tk::onl::Connection::Begin(onlinePath, m_link, tk::onl::WindowDeadlines());
   if (m_result == 0)
     m_result = m_link->PostDownload([this](uint32_t result, const std::string& problem) {
       m_result = result;

@@ -159,7 +159,7 @@ BOOL CJob::OpenConnection(const std::string& onlinePath) {
   std::unique_ptr<tk::onl::Connection> connection;
   // The window goes on while the controller greets: a stopped one fails the
   // first request when its answer is overdue.
-  if (tk::onl::Connection::Begin(onlinePath, connection, tk::onl::kWindowDeadlines) != 0) return FALSE;
+  if (tk::onl::Connection::Begin(onlinePath, connection, tk::onl::WindowDeadlines()) != 0) return FALSE;
   m_connection = std::move(connection);
   return TRUE;
 }
@@ -194,7 +194,7 @@ BOOL CJob::CloseConnection() {
 BOOL CJob::IsCPUReachable(const std::string& onlinePath) {
   std::unique_ptr<tk::onl::Connection> connection;
   if (onlinePath.empty() ||
-      tk::onl::Connection::Open(onlinePath, connection, nullptr, tk::onl::kWindowDeadlines) != 0)
+      tk::onl::Connection::Open(onlinePath, connection, nullptr, tk::onl::WindowDeadlines()) != 0)
     return FALSE;
   bool run = false;
   return connection->GetState(&run, nullptr, nullptr) == 0;

@@ -49,7 +49,7 @@ CInstDBReading::CInstDBReading(const std::string& onlinePath, WORD db) {
     m_done = true;
     return;
   }
-  m_result = tk::onl::Connection::Begin(onlinePath, m_link, tk::onl::kWindowDeadlines);
+  m_result = tk::onl::Connection::Begin(onlinePath, m_link, tk::onl::WindowDeadlines());
   if (m_result == 0)
     m_result = m_link->PostReadDataBlock(db, [this](uint32_t result, const std::vector<uint8_t>& bytes) {
       m_result = result;
@@ -127,7 +127,7 @@ BOOL CTqController::ReadInstanceDB() {
   std::unique_ptr<tk::onl::Connection> connection;
   std::vector<uint8_t> image;
   if (m_dbNumber == 0 || tk::onl::Connection::Open(m_doc.GetOnlinePath(), connection, nullptr,
-                                                                tk::onl::kWindowDeadlines) != 0 ||
+                                                                tk::onl::WindowDeadlines()) != 0 ||
       connection->ReadDataBlock(m_dbNumber, image) != 0)
     return FALSE;
   return m_instDB->Decode(image.data(), image.size()) == 0;

@@ -166,7 +166,7 @@ DWORD CTqcpu::BeginConnect(std::string& path, WORD& db) {
 
 CTqcpu::COpenedLink CTqcpu::OpenLink(const std::string& path, WORD db) {
   COpenedLink opened;
-  opened.opened = tk::onl::Connection::Open(path, opened.link, &opened.pduSize, tk::onl::kWindowDeadlines);
+  opened.opened = tk::onl::Connection::Open(path, opened.link, &opened.pduSize, tk::onl::WindowDeadlines());
   if (opened.opened == 0) opened.read = opened.link->ReadDataBlock(db, opened.image);
   return opened;
 }

@@ -415,7 +415,7 @@ CBlockLink::CSequencerReset::CSequencerReset(CTqDoc& doc, HAUTOBJ onlineDB)
   // The job's end may come as a message of the program's loop: the
   // answer's deadline bounds the wait.
   m_until = std::chrono::steady_clock::now() + kInitWait;
-  m_latest = m_until + std::chrono::milliseconds(tk::onl::kWindowDeadlines.answer_ms);
+  m_latest = m_until + std::chrono::milliseconds(tk::onl::WindowDeadlines().answer_ms);
 }
 
 CBlockLink::CSequencerReset::~CSequencerReset() = default;

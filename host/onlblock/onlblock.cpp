@@ -8,11 +8,23 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "host/cpu/online_protocol.h"
 
 namespace tk::onl {
+
+Deadlines WindowDeadlines() {
+  Deadlines window{500, 1000};
+  if (const char* text = std::getenv("TK_WINDOW_ANSWER_MS"); text != nullptr && *text != '\0') {
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long ms = std::strtoul(text, &end, 10);
+    if (errno == 0 && *end == '\0' && ms >= window.answer_ms && ms <= 60000) window.answer_ms = static_cast<uint32_t>(ms);
+  }
+  return window;
+}
 
 namespace {
 

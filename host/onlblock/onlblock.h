@@ -48,8 +48,11 @@ struct Deadlines {
   uint32_t answer_ms = 5000;
 };
 // For connections used on a window's thread: a stopped controller holds
-// the window only briefly.
-inline constexpr Deadlines kWindowDeadlines{500, 1000};
+// the window only briefly (0.5 s to connect, 1 s for an answer). The
+// answer's deadline may be set longer, up to a minute, by the environment's
+// TK_WINDOW_ANSWER_MS: on a loaded machine a test tells a window that waits
+// for a stopped controller from one that is merely slow by a longer one.
+Deadlines WindowDeadlines();
 
 // Services of Test.
 inline constexpr int kServiceInstall = 2, kServiceActivate = 14, kServiceDelete = 15;

@@ -96,7 +96,7 @@ COnlineOperand* CJob::FindOperand(const blkcomp_Operand* h) const {
 
 bool CJob::Connect(const std::string& at) {
   path = at;
-  return tk::onl::Connection::Open(at, connection, nullptr, tk::onl::kWindowDeadlines) == 0;
+  return tk::onl::Connection::Open(at, connection, nullptr, tk::onl::WindowDeadlines()) == 0;
 }
 
 void CJob::ReleaseResolved() {

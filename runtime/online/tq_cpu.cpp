@@ -54,7 +54,7 @@ uint32_t CTqcpu::ReadBlockOnline(CTqBlockResources& resources, CAsyncSRV& window
   const std::string& path = resources.GetOnlinePath();
   uint32_t r = path.empty() ? kCpuNoPath : 0;
   uint16_t pdu = 0;
-  if (r == 0) r = tk::onl::Connection::Open(path, m_connection, &pdu, tk::onl::kWindowDeadlines);
+  if (r == 0) r = tk::onl::Connection::Open(path, m_connection, &pdu, tk::onl::WindowDeadlines());
   if (r == 0) WatchConnection();
   if (r == 0) {
     std::vector<uint8_t> data;

@@ -504,7 +504,7 @@ TEST_F(DocOnlineTest, AStoppedControllerHoldsNoTickAndAKilledOneIsToldOnce) {
     longest = std::max(longest, std::chrono::steady_clock::now() - start);
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  EXPECT_LT(longest, std::chrono::milliseconds(tk::onl::kWindowDeadlines.answer_ms));
+  EXPECT_LT(longest, std::chrono::milliseconds(tk::onl::WindowDeadlines().answer_ms));
   EXPECT_TRUE(doc->IsStatusDisplayOn());
   EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
   tk::testing::KillChild(controller_);

@@ -22,6 +22,16 @@ using frames_test::Screen;
 
 class DownloadTest : public FramesTest {
  protected:
+  // The answer deadline of a window's online call, for the editor and the
+  // test: long enough that a loaded machine's slow answers stay far below it.
+  void SetUp() override {
+    ::setenv("TK_WINDOW_ANSWER_MS", "4000", 1);
+    FramesTest::SetUp();
+  }
+  void TearDown() override {
+    FramesTest::TearDown();
+    ::unsetenv("TK_WINDOW_ANSWER_MS");
+  }
   // The value `plc show` reads for an operand, -1 when it reads none.
   int Show(const std::string& operand) {
     const app_main_fixture::Result r = Ovrin({"plc", "show", operand}, "plc_show");
@@ -139,12 +149,12 @@ TEST_F(DownloadTest, TheChangedBlockIsDownloadedThroughTheDownloadDialog) {
   // box comes; one that waits beside it answers on, far below the answer
   // deadline, until the box comes about that deadline later.
   using Clock = std::chrono::steady_clock;
-  const auto deadline = std::chrono::milliseconds(tk::onl::kWindowDeadlines.answer_ms);
+  const auto deadline = std::chrono::milliseconds(tk::onl::WindowDeadlines().answer_ms);
   EXPECT_TRUE(screen.Sync()) << "the editor does not answer";
   const auto firstAnswer = Clock::now();
   Clock::duration slowest{};
   int rounds = 0;
-  while (screen.FindTopLevelNamed(kBoxTitle) == 0 && Clock::now() - firstAnswer < std::chrono::seconds(10)) {
+  while (screen.FindTopLevelNamed(kBoxTitle) == 0 && Clock::now() - firstAnswer < 5 * deadline) {
     const auto from = Clock::now();
     EXPECT_TRUE(screen.Sync()) << "the editor does not answer";
     slowest = std::max(slowest, Clock::now() - from);

@@ -25,15 +25,27 @@ constexpr const char* kLateText = "Die Steuerung hat nicht rechtzeitig geantwort
 // The CPU pane's look while the display connects: WARTEN on cyan.
 constexpr unsigned long kCyan = 0x00FFFF;
 
+// The answer deadline of a window's online call, for the editor and the
+// test: long enough that a loaded machine's slow answers stay far below it.
+constexpr const char* kAnswerDeadlineMs = "4000";
+
 // A window that waits for a stopped controller's answer takes at least the
 // answer deadline of a window's online call to answer anything; one that
 // never waits answers far below it.
-constexpr auto kAnswerBound = std::chrono::milliseconds(tk::onl::kWindowDeadlines.answer_ms);
+std::chrono::milliseconds AnswerBound() { return std::chrono::milliseconds(tk::onl::WindowDeadlines().answer_ms); }
 
 }  // namespace
 
 class StoppedControllerTest : public ControllerMemoryTest {
  protected:
+  void SetUp() override {
+    ::setenv("TK_WINDOW_ANSWER_MS", kAnswerDeadlineMs, 1);
+    ControllerMemoryTest::SetUp();
+  }
+  void TearDown() override {
+    ControllerMemoryTest::TearDown();
+    ::unsetenv("TK_WINDOW_ANSWER_MS");
+  }
   // The time the editor takes to handle what was sent so far and draw it
   // (the failure guard of the wait is far above the bound).
   static std::chrono::milliseconds RoundTrip() {
@@ -83,9 +95,9 @@ class StoppedControllerTest : public ControllerMemoryTest {
   // one box tells it (picture `told`), no second follows.
   void ToldOnceWithoutWaiting(Screen& screen, const std::string& what, const std::string& waiting,
                               const std::string& told = {}) {
-    EXPECT_LT(RoundTrip(), kAnswerBound) << what << " waited for the stopped controller";
+    EXPECT_LT(RoundTrip(), AnswerBound()) << what << " waited for the stopped controller";
     EXPECT_TRUE(screen.Save(Artifact(waiting)));
-    EXPECT_LT(SlowestUntilBox(screen), kAnswerBound) << what << ": the window waited for the stopped controller";
+    EXPECT_LT(SlowestUntilBox(screen), AnswerBound()) << what << ": the window waited for the stopped controller";
     EXPECT_TRUE(AnswerBox(screen, kBoxTitle, XK_Return, told)) << what << ": the missing answer is not told";
     Settle();
     EXPECT_EQ(0u, screen.FindTopLevelNamed(kBoxTitle)) << what << ": told more than once";
@@ -128,7 +140,7 @@ TEST_F(StoppedControllerTest, TheWindowAnswersAStoppedControllerAndTellsItsLossO
   // host's requests are answered while the connection's deadline for an
   // answer runs out, and after.
   ASSERT_EQ(0, ::kill(plc, SIGSTOP));
-  const auto deadline = std::chrono::milliseconds(tk::onl::kWindowDeadlines.answer_ms);
+  const auto deadline = std::chrono::milliseconds(tk::onl::WindowDeadlines().answer_ms);
   const auto stopped = std::chrono::steady_clock::now();
   std::chrono::milliseconds slowest{0};
   int requests = 0;
@@ -139,13 +151,13 @@ TEST_F(StoppedControllerTest, TheWindowAnswersAStoppedControllerAndTellsItsLossO
     slowest = std::max(slowest, RoundTrip());
   }
   EXPECT_TRUE(screen.Save(Artifact("stopped_running")));
-  EXPECT_LT(slowest, kAnswerBound) << "the window waited for the stopped controller (" << requests << " requests)";
+  EXPECT_LT(slowest, AnswerBound()) << "the window waited for the stopped controller (" << requests << " requests)";
 
   // The display switched off while the controller is stopped: the window
   // does not ask the stopped controller whether it is there.
   clickStatus();
   const std::chrono::milliseconds off = RoundTrip();
-  EXPECT_LT(off, kAnswerBound) << "switching the display off waited for the stopped controller";
+  EXPECT_LT(off, AnswerBound()) << "switching the display off waited for the stopped controller";
   Settle();
   EXPECT_TRUE(screen.SaveBottom(Artifact("stopped_off"), main, 28));
   EXPECT_EQ(0u, screen.FindTopLevelNamed(kStatusTitle)) << "a box for a display the user switched off";
@@ -274,9 +286,9 @@ TEST_F(StoppedControllerTest, TheSequencerDialogAndItsJobsWaitForNoStoppedContro
   // for; the deadline passed, one box tells it and no dialog opens.
   ASSERT_EQ(0, ::kill(plc, SIGSTOP));
   SequencerControlCommand(screen, main);
-  EXPECT_LT(RoundTrip(), kAnswerBound) << "opening the dialog waited for the stopped controller";
+  EXPECT_LT(RoundTrip(), AnswerBound()) << "opening the dialog waited for the stopped controller";
   EXPECT_TRUE(screen.Save(Artifact("stopped_sequencer_reading")));
-  EXPECT_LT(SlowestUntilBox(screen), kAnswerBound) << "the window waited for the stopped controller";
+  EXPECT_LT(SlowestUntilBox(screen), AnswerBound()) << "the window waited for the stopped controller";
   EXPECT_NE(0u, WaitForBox(screen)) << "the instance data block that did not come is not told";
   EXPECT_TRUE(screen.Save(Artifact("stopped_sequencer_box")));
   EXPECT_TRUE(AnswerBox(screen));
@@ -293,7 +305,7 @@ TEST_F(StoppedControllerTest, TheSequencerDialogAndItsJobsWaitForNoStoppedContro
   Settle();
   EXPECT_TRUE(screen.Save(Artifact("stopped_sequencer_open")));
   ASSERT_EQ(0, ::kill(plc, SIGSTOP));
-  EXPECT_LT(SlowestUntilBox(screen), kAnswerBound) << "the dialog's monitoring waited for the stopped controller";
+  EXPECT_LT(SlowestUntilBox(screen), AnswerBound()) << "the dialog's monitoring waited for the stopped controller";
   EXPECT_TRUE(AnswerBox(screen, kBoxTitle, XK_Return, "stopped_sequencer_monitor"))
       << "the monitoring that got no answer is not told";
   Settle();
