@@ -172,9 +172,9 @@ LRESULT CTqEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   return CRichEditCtrl::WindowProc(message, wParam, lParam);
 }
 
-void CTqEdit::SetOperandDetection(bool automatic, OperandChoices choices, ChoicePicker picker) {
+void CTqEdit::SetOperandDetection(bool automatic, OperandChooser chooser, ChoicePicker picker) {
   m_autoDetect = automatic;
-  m_choices = std::move(choices);
+  m_chooser = std::move(chooser);
   m_picker = std::move(picker);
 }
 
@@ -195,13 +195,13 @@ bool CTqEdit::DetectOperand(bool manual) {
   const int from = CharactersBefore(text, start);
   const int to = CharactersBefore(text, end);
   MarkOperand(from, to, true);
-  // The choices open at the editor's left edge, 2 pixels below it.
   CRect screen;
   GetWindowRect(&screen);
-  const CPoint at(screen.left, screen.bottom + 2);
-  std::vector<std::string> choices = m_choices ? m_choices(operand) : std::vector<std::string>();
+  const ChoicePicker pick = m_picker ? m_picker : [this](const std::vector<std::string>& choices, CPoint at) {
+    return PickFromMenu(this, choices, at);
+  };
   std::string picked;
-  if (!choices.empty()) picked = m_picker ? m_picker(choices, at) : PickFromMenu(this, choices, at);
+  if (!m_chooser || !m_chooser(from, to, screen, operand, pick, picked)) picked.clear();
   if (!picked.empty()) {
     ReplaceText(picked, from, to);
   } else {
