@@ -256,4 +256,3 @@ void CIfcObjectUpdater::ApplyPendingRemovals(std::vector<std::string>& names) {
     }
   }
 }
-

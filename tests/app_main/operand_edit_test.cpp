@@ -106,10 +106,16 @@ TEST_F(FramesTest, TheOperandCompletionOffersTheDeclaredNames) {
   Screen screen(display_);
   Child editor;
   Window main = 0;
+  // The linear chart behind the declarations of a block with its own
+  // interface: two inputs.
   ASSERT_NO_FATAL_FAILURE(OpenLinear(screen, editor, main, [](std::string& text) {
+    std::string header = ReferenceChart("interface_user.txt");
+    const std::size_t declarations = header.find("VAR_INPUT");
+    ASSERT_NE(std::string::npos, declarations);
+    header.erase(declarations);
     const std::size_t chart = text.find("INITIAL_STEP");
     ASSERT_NE(std::string::npos, chart);
-    text.insert(chart, "VAR_INPUT\r\n  Motor1 : BOOL;\r\n  Pumpe : BOOL;\r\nEND_VAR\r\n\r\n");
+    text = header + "VAR_INPUT\r\n  Motor1 : BOOL;\r\n  Pumpe : BOOL;\r\nEND_VAR\r\n\r\n" + text.substr(chart);
   }));
   const XWindowAttributes at = screen.Attributes(main);
   const int operandX = at.x + 590, lineY = at.y + 312;
@@ -134,7 +140,7 @@ TEST_F(FramesTest, TheOperandCompletionOffersTheDeclaredNames) {
   Settle();
   screen.Key(XK_Return);
   Settle();
-  const std::string chart = Source("Linear", "choice");
+  const std::string chart = Source("FB1", "choice");
   CloseEditor(screen, main, editor);
   if (!clicked) GTEST_SKIP() << "the display server takes no input from a test";
   EXPECT_NE(std::string::npos, chart.find("Motor1")) << chart;

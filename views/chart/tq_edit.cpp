@@ -54,8 +54,9 @@ std::string PickFromMenu(CWnd* owner, const std::vector<std::string>& choices, C
   CMenu menu;
   if (!menu.CreatePopupMenu()) return {};
   for (size_t i = 0; i < choices.size(); ++i) menu.AppendMenu(MF_STRING, kFirstChoiceId + i, choices[i]);
-  const UINT picked =
-      static_cast<UINT>(menu.TrackPopupMenu(TPM_LEFTALIGN | TPM_RETURNCMD, screen.x, screen.y, owner));
+  // The names are no commands: no command update may disable them.
+  const UINT flags = TPM_LEFTALIGN | TPM_RETURNCMD | TPM_NONOTIFY;
+  const UINT picked = static_cast<UINT>(menu.TrackPopupMenu(flags, screen.x, screen.y, owner));
   if (picked < kFirstChoiceId || picked >= kFirstChoiceId + choices.size()) return {};
   return choices[picked - kFirstChoiceId];
 }
