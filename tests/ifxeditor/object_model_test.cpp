@@ -229,7 +229,9 @@ TEST_F(ObjectModel, TheDocumentOffersTheDeclaredNamesForAnOperand) {
     EXPECT_EQ(chooser.SetName(c.text), S_OK);
     EXPECT_EQ(chooser.SetTextRange(3, 3 + static_cast<LONG>(std::string(c.text).size())), S_OK);
     EXPECT_EQ(chooser.SetSectionFilter(c.sections), S_OK);
-    if (!c.types.empty()) EXPECT_EQ(chooser.SetFilterList(1, c.types), S_OK);
+    if (!c.types.empty()) {
+      EXPECT_EQ(chooser.SetFilterList(1, c.types), S_OK);
+    }
     EXPECT_EQ(chooser.GetChoices(), c.offered) << c.text;
   }
   // A new section filter drops the type list of the choice before.
