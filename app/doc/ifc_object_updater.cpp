@@ -256,22 +256,3 @@ void CIfcObjectUpdater::ApplyPendingRemovals(std::vector<std::string>& names) {
     }
   }
 }
-
-std::vector<std::string> DeclaredNamesStartingWith(IIfxEditor* editor, const std::string& prefix,
-                                                   bool temporaries) {
-  std::vector<std::string> names;
-  if (!editor) return names;
-  ComPtr<IIfxItem> root;
-  if (FAILED(editor->get_RootItem(&root)) || !root) return names;
-  const auto starts = [&prefix](const std::string& name) {
-    return name.size() >= prefix.size() && SameName(name.substr(0, prefix.size()), prefix);
-  };
-  for (LONG key : kDeclarationSections) {
-    if (key == IFX_KIND_TEMP && !temporaries) continue;
-    for (const ComPtr<IIfxItem>& item : ChildrenOf(FirstOfKind(root.Get(), key).Get())) {
-      std::string name = NameOf(item.Get());
-      if (!name.empty() && starts(name)) names.push_back(std::move(name));
-    }
-  }
-  return names;
-}

@@ -98,9 +98,3 @@ class CIfcObjectUpdater final : public CIfcObjectUpdate {
   bool m_updating = false;
   std::recursive_mutex m_lock;
 };
-
-// The names declared in the interface's sections (inputs, outputs, in-outs,
-// statics; with `temporaries` the temporaries too) that begin with `prefix`
-// (case ignored), in section and declaration order.
-std::vector<std::string> DeclaredNamesStartingWith(IIfxEditor* editor, const std::string& prefix,
-                                                   bool temporaries);

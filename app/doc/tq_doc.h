@@ -42,6 +42,7 @@
 #include "model/view_hints.h"
 #include "online/compile_messages.h"
 #include "online/cpu_mode.h"
+#include "platform/base/geometry.h"
 #include "platform/com/com.h"
 #include "platform/ui/accelerators.h"
 #include "platform/ui/cmd_target.h"
@@ -252,9 +253,17 @@ class CTqDoc : public CModelDoc,
   // An item of the block interface by its identity, as a message at the
   // interface shows it; nullopt when the interface has no such item.
   std::optional<tk::online::ErrorHooks::InterfaceItem> DescribeInterfaceItem(LONG identity) const;
-  // The operand chooser's entries for an operand text: the block's declared
-  // names that begin with it (an empty text: every one).
-  std::vector<std::string> GetOperandChoices(const std::string& operand) const;
+  // Shows the names to choose from at a screen point; "" when none was
+  // picked. The window that offers the choice gives it.
+  using OperandPicker = std::function<std::string(const std::vector<std::string>& choices, CPoint screen)>;
+  // The operand chooser: the interface editor's document gets the operand
+  // text, its range [start, end) and the sections offered (with
+  // `variables` the variable sections only), and the names it offers are
+  // shown 2 pixels below the edit control's screen rectangle. TRUE with the
+  // picked name; FALSE when none was picked, there was nothing to offer, or
+  // a choice is already running.
+  BOOL ChooseOperand(int start, int end, BOOL variables, const CRect& screen, const std::string& operand,
+                     std::string& chosen, const OperandPicker& pick);
   BOOL IsExtendedInterfaceMode() const { return m_extendedInterfaceMode; }
   // The updater of the block interface's step and transition structures,
   // made on first use; null while there is no interface editor.
@@ -874,6 +883,7 @@ class CTqDoc : public CModelDoc,
   BOOL m_closed = FALSE;
   BOOL m_onlineMatchesOffline = TRUE;
   BOOL m_extendedInterfaceMode = FALSE;
+  bool m_choosingOperand = false;  // an operand choice is showing
   std::string m_idleText;
   std::string m_pathName;
   HAUTSET m_pageLayoutSet = nullptr;

@@ -774,7 +774,10 @@ bool CFrameDocument::AttachChartView(CTqView& view) {
   view.Core().SetCommandHooks(MakeCommandHooks(doc, [set = std::move(made.setOperandsLocked)](bool locked) {
     if (set) set(locked ? TRUE : FALSE);
   }));
-  view.operandChoices = [&doc](const std::string& operand) { return doc.GetOperandChoices(operand); };
+  view.operandChooser = [&doc](int start, int end, const CRect& screen, const std::string& operand,
+                                const CTqEdit::ChoicePicker& pick, std::string& chosen) {
+    return doc.ChooseOperand(start, end, TRUE, screen, operand, chosen, pick) != FALSE;
+  };
   view.clipboard = &CChartClipboard::Instance();
   view.AttachDocument(&m_doc, std::move(made.info), std::move(drawing));
   // Comments shown as the editor settings say.

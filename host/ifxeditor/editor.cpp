@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 
 namespace tk::ifx {
 
@@ -116,8 +117,30 @@ bool Attached(const Editor* editor, const Item* item) {
 
 // ---- document object ----------------------------------------------------------
 
+// The 32-bit codes of a one-dimensional array (also passed by reference);
+// nullopt for anything else.
+std::optional<std::vector<LONG>> CodesOf(const VARIANT& value) {
+  const VARIANT* v = &value;
+  while (v->vt == (VT_BYREF | VT_VARIANT) && v->pvarVal) v = v->pvarVal;
+  SAFEARRAY* array = nullptr;
+  if (v->vt == (VT_ARRAY | VT_I4)) array = v->parray;
+  if (v->vt == (VT_BYREF | VT_ARRAY | VT_I4) && v->pparray) array = *v->pparray;
+  if (!array || SafeArrayGetDim(array) != 1) return std::nullopt;
+  LONG low = 0, high = -1;
+  if (FAILED(SafeArrayGetLBound(array, 1, &low)) || FAILED(SafeArrayGetUBound(array, 1, &high))) return std::nullopt;
+  std::vector<LONG> codes;
+  for (LONG i = low; i <= high; ++i) {
+    LONG code = 0;
+    if (FAILED(SafeArrayGetElement(array, &i, &code))) return std::nullopt;
+    codes.push_back(code);
+  }
+  return codes;
+}
+
 class Document final : public com::DispatchImpl<Document, com::ComObject<IDispatch>> {
  public:
+  explicit Document(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
+
   static const std::vector<DispMember<Document>>& DispatchMembers() {
     auto logged = [](DISPID id) {
       return [id](Document& d, DispCall& call) {
@@ -129,6 +152,37 @@ class Document final : public com::DispatchImpl<Document, com::ComObject<IDispat
       };
     };
     static const std::vector<DispMember<Document>>& members = *new std::vector<DispMember<Document>>{
+        {"Name", IFX_DOC_NAME, DISPATCH_PROPERTYPUT, {VT_BSTR},
+         [](Document& d, DispCall& call) {
+           d.name_ = Upper(ArgText(call.args[0]));
+           return S_OK;
+         }},
+        {"SectionFilter", IFX_DOC_SECTIONS, DISPATCH_METHOD, {VT_VARIANT},
+         [](Document& d, DispCall& call) {
+           std::optional<std::vector<LONG>> codes = CodesOf(call.args[0]);
+           if (!codes) return DISP_E_TYPEMISMATCH;
+           d.sections_ = std::move(*codes);
+           d.types_.reset();
+           call.result = Variant(static_cast<int>(d.sections_.size()));
+           return S_OK;
+         }},
+        {"FilterList", IFX_DOC_FILTER, DISPATCH_METHOD, {VT_I4, VT_VARIANT},
+         [](Document& d, DispCall& call) {
+           if (call.args[0].lVal != 1) return E_INVALIDARG;
+           std::optional<std::vector<LONG>> codes = CodesOf(call.args[1]);
+           if (!codes) return DISP_E_TYPEMISMATCH;
+           call.result = Variant(static_cast<int>(codes->size()));
+           d.types_ = std::move(*codes);
+           return S_OK;
+         }},
+        {"TextRange", IFX_DOC_RANGE, DISPATCH_METHOD, {VT_I4, VT_I4},
+         [](Document& d, DispCall& call) {
+           if (call.args[0].lVal < 0 || call.args[1].lVal < call.args[0].lVal) return E_INVALIDARG;
+           d.range_ = {call.args[0].lVal, call.args[1].lVal};
+           return S_OK;
+         }},
+        {"Choices", IFX_DOC_CHOICES, DISPATCH_PROPERTYGET, {},
+         [](Document& d, DispCall& call) { return d.Choices(call.result); }},
         {"Hold", IFX_DOC_HOLD, DISPATCH_METHOD, {VT_VARIANT}, logged(IFX_DOC_HOLD)},
         {"Command", IFX_DOC_COMMAND, DISPATCH_METHOD, {VT_VARIANT}, logged(IFX_DOC_COMMAND)},
         {"EndCommand", IFX_DOC_END_COMMAND, DISPATCH_METHOD, {VT_VARIANT}, logged(IFX_DOC_END_COMMAND)},
@@ -144,6 +198,37 @@ class Document final : public com::DispatchImpl<Document, com::ComObject<IDispat
   }
 
  private:
+  // The names declared directly in the offered sections, in section order.
+  HRESULT Choices(Variant& result) const {
+    std::vector<std::string> names;
+    const Editor* editor = shared_->editor;
+    for (const auto& k : kSections) {
+      const bool offered = std::find(sections_.begin(), sections_.end(), k.kind) != sections_.end();
+      Item* section = editor && offered ? editor->Section(k.kind) : nullptr;
+      if (!section) continue;
+      for (const auto& c : section->children()) {
+        if (c->name().empty() || Upper(c->name()).rfind(name_, 0) != 0) continue;
+        if (types_ && std::find(types_->begin(), types_->end(), TypeCode(c->typeText())) == types_->end()) continue;
+        names.push_back(c->name());
+      }
+    }
+    SAFEARRAY* array = SafeArrayCreateVector(VT_BSTR, 0, static_cast<ULONG>(names.size()));
+    if (!array) return E_OUTOFMEMORY;
+    for (LONG i = 0; i < static_cast<LONG>(names.size()); ++i) {
+      Bstr name(names[static_cast<std::size_t>(i)]);
+      SafeArrayPutElement(array, &i, name.Get());
+    }
+    result.Clear();
+    result.vt = VT_ARRAY | VT_BSTR;
+    result.parray = array;
+    return S_OK;
+  }
+
+  std::shared_ptr<Shared> shared_;
+  std::string name_;
+  std::vector<LONG> sections_;
+  std::optional<std::vector<LONG>> types_;
+  std::pair<LONG, LONG> range_{0, 0};
   std::string log_;
 };
 
@@ -317,7 +402,7 @@ HRESULT Editor::FinalConstruct() {
     fixed->SetType(kind, Variant(), nullptr);
     fixed->Release();
     ComPtr<Document> doc;
-    hr = com::CreateComObject(&doc);
+    hr = com::CreateComObject(&doc, shared_);
     if (FAILED(hr)) return hr;
     document_ = static_cast<IDispatch*>(doc.Get());
     ComPtr<SymbolAccess> sym;

@@ -8,6 +8,9 @@
 // the tables below say which position each one answers.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/com/com.h"
 
 // Item kinds.
@@ -212,6 +215,16 @@ constexpr DISPID IFX_COLL_BY_KEY = 2;     // VT_I4 position or a name
 constexpr DISPID IFX_COLL_BY_INDEX = 6;   // from 0
 
 // Document object (dispatch).
+// The operand choice: the text to choose for, the sections and categories
+// offered, a type list (list 1; a new section filter clears it) and the
+// operand's range in the edited text. The choices are the names declared
+// directly in an offered section that begin with the text, of a listed type
+// when there is a type list, in section order.
+constexpr DISPID IFX_DOC_NAME = 1;          // property put: text
+constexpr DISPID IFX_DOC_SECTIONS = 2;      // VARIANT (array of codes) -> long: how many were taken
+constexpr DISPID IFX_DOC_FILTER = 3;        // long list, VARIANT (array of type codes) -> long
+constexpr DISPID IFX_DOC_RANGE = 4;         // long start, long end
+constexpr DISPID IFX_DOC_CHOICES = 21;      // own: property get -> VT_ARRAY|VT_BSTR
 constexpr DISPID IFX_DOC_HOLD = 8;          // BOOL
 constexpr DISPID IFX_DOC_COMMAND = 10;      // long -> long
 constexpr DISPID IFX_DOC_END_COMMAND = 11;  // long -> long
@@ -261,6 +274,66 @@ class IfxDispatch {
     return tk::com::ComPtr<IDispatch>(result.pdispVal);
   }
   IDispatch* m_collection;
+};
+
+// The editor's document object driven by its dispatch ids, for the operand
+// choice: the text to choose for, its range, the sections offered and a
+// type list; then the names to choose from. Each call is one Invoke and
+// answers its HRESULT (E_POINTER without an object).
+class IfxDoc {
+ public:
+  explicit IfxDoc(IDispatch* document) : m_document(document) {}
+  HRESULT SetName(const std::string& text) const {
+    return Call(IFX_DOC_NAME, DISPATCH_PROPERTYPUT, {tk::com::Variant(text)});
+  }
+  HRESULT SetSectionFilter(const std::vector<LONG>& codes) const {
+    return Call(IFX_DOC_SECTIONS, DISPATCH_METHOD, {CodeArray(codes)});
+  }
+  HRESULT SetFilterList(LONG list, const std::vector<LONG>& codes) const {
+    return Call(IFX_DOC_FILTER, DISPATCH_METHOD, {tk::com::Variant(static_cast<int>(list)), CodeArray(codes)});
+  }
+  HRESULT SetTextRange(LONG start, LONG end) const {
+    return Call(IFX_DOC_RANGE, DISPATCH_METHOD,
+                {tk::com::Variant(static_cast<int>(start)), tk::com::Variant(static_cast<int>(end))});
+  }
+  // The names offered; empty when the call fails.
+  std::vector<std::string> GetChoices() const {
+    tk::com::Variant result;
+    std::vector<std::string> names;
+    if (FAILED(Call(IFX_DOC_CHOICES, DISPATCH_PROPERTYGET, {}, &result)) || result.vt != (VT_ARRAY | VT_BSTR) ||
+        !result.parray || SafeArrayGetDim(result.parray) != 1)
+      return names;
+    LONG low = 0, high = -1;
+    SafeArrayGetLBound(result.parray, 1, &low);
+    SafeArrayGetUBound(result.parray, 1, &high);
+    for (LONG i = low; i <= high; ++i) {
+      BSTR name = nullptr;
+      if (FAILED(SafeArrayGetElement(result.parray, &i, &name))) continue;
+      names.push_back(tk::com::BstrToUtf8(name));
+      SysFreeString(name);
+    }
+    return names;
+  }
+
+ private:
+  static tk::com::Variant CodeArray(const std::vector<LONG>& codes) {
+    tk::com::Variant value;
+    SAFEARRAY* array = SafeArrayCreateVector(VT_I4, 0, static_cast<ULONG>(codes.size()));
+    if (!array) return value;
+    for (LONG i = 0; i < static_cast<LONG>(codes.size()); ++i) {
+      LONG code = codes[static_cast<std::size_t>(i)];
+      SafeArrayPutElement(array, &i, &code);
+    }
+    value.vt = VT_ARRAY | VT_I4;
+    value.parray = array;
+    return value;
+  }
+  HRESULT Call(DISPID id, WORD kind, const std::vector<tk::com::Variant>& args,
+               tk::com::Variant* result = nullptr) const {
+    if (!m_document) return E_POINTER;
+    return tk::com::InvokeDispatch(m_document, id, kind, args, result);
+  }
+  IDispatch* m_document;
 };
 
 }  // namespace tk::ifx

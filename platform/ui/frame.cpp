@@ -278,7 +278,12 @@ UINT CMenu::GetMenuItemID(int pos) const {
 
 BOOL CMenu::TrackPopupMenu(UINT flags, int x, int y, CWnd* owner) {
   if (menu_ == nullptr || owner == nullptr || tk::ui::WxOf(owner) == nullptr) return FALSE;
-  UpdateMenuItems(menu_, owner);
+  if ((flags & TPM_NONOTIFY) == 0) {
+    UpdateMenuItems(menu_, owner);
+  } else {
+    // The menu's opening ends at the menu, so no frame updates its items.
+    menu_->Bind(wxEVT_MENU_OPEN, [](wxMenuEvent&) {});
+  }
   const wxPoint at = tk::ui::WxOf(owner)->ScreenToClient(wxPoint(x, y));
   const int id = tk::ui::WxOf(owner)->GetPopupMenuSelectionFromUser(*menu_, at);
   if (id == wxID_NONE) return FALSE;

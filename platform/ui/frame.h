@@ -36,6 +36,7 @@ constexpr UINT MF_BYCOMMAND = 0x0000;
 constexpr UINT MF_BYPOSITION = 0x0400;
 constexpr UINT TPM_LEFTALIGN = 0x0000;
 constexpr UINT TPM_RIGHTBUTTON = 0x0002;
+constexpr UINT TPM_NONOTIFY = 0x0080;
 constexpr UINT TPM_RETURNCMD = 0x0100;
 
 // A menu or popup menu. Items are command ids with texts ('&' marks the
@@ -64,7 +65,9 @@ class CMenu {
   int GetMenuItemCount() const;
   UINT GetMenuItemID(int pos) const;  // 0 for separators, (UINT)-1 for popups
   // Shows the menu at screen coordinates; the chosen command goes to `owner`
-  // as WM_COMMAND, or with TPM_RETURNCMD is returned instead (0: none).
+  // as WM_COMMAND, or with TPM_RETURNCMD is returned instead (0: none). The
+  // owner's command updates set the items' states first, except with
+  // TPM_NONOTIFY (a menu of entries that are no commands).
   BOOL TrackPopupMenu(UINT flags, int x, int y, CWnd* owner);
   // Makes this a popup menu holding the items of popup `index` of menu
   // resource `menuId` (context menus), with the popup's name in `title` when

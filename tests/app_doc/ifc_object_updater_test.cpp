@@ -146,6 +146,52 @@ TEST_F(IfcObjectUpdaterTest, ARenamedStepMovesItsStructureAndUndoMovesItBack) {
   EXPECT_EQ(Describe(transitions.Get()), transitionsBefore);
 }
 
+// The operand chooser asks the interface editor's document for the names
+// that begin with the operand and shows them 2 pixels below the edit
+// control; a pending interface update is done first, and a choice does not
+// run inside another.
+TEST_F(IfcObjectUpdaterTest, TheOperandChooserOffersTheDeclaredNamesBelowTheEditControl) {
+  auto doc = NewChart(FB(7));
+  MakeArrays(*doc);
+  auto sections = NewSections();
+  Append(sections[IFX_KIND_INPUT].Get(), "Start", Variant("BOOL"));
+  Append(sections[IFX_KIND_OUTPUT].Get(), "Stoerung", Variant("BOOL"));
+  Append(sections[IFX_KIND_TEMP].Get(), "Summe", Variant("INT"));
+  Append(sections[IFX_KIND_STATIC].Get(), "Motor", Variant("BOOL"));
+  CIfcObjectUpdater* updater = doc->GetIfcObjectUpdate();
+  ASSERT_TRUE(updater);
+  updater->MarkChanged();
+
+  std::vector<std::string> offered;
+  CPoint at;
+  std::string pick = "Stoerung";
+  BOOL nested = TRUE;
+  const CTqDoc::OperandPicker picker = [&](const std::vector<std::string>& choices, CPoint screen) {
+    offered = choices;
+    at = screen;
+    std::string inner;
+    nested = doc->ChooseOperand(0, 1, TRUE, CRect(), "S", inner, picker);
+    return pick;
+  };
+  std::string chosen;
+  EXPECT_TRUE(doc->ChooseOperand(4, 6, TRUE, CRect(100, 200, 300, 220), "st", chosen, picker));
+  EXPECT_EQ(chosen, "Stoerung");
+  EXPECT_EQ(offered, (std::vector<std::string>{"Start", "Stoerung"}));
+  EXPECT_EQ(at, CPoint(100, 222));
+  EXPECT_FALSE(nested);
+  EXPECT_FALSE(updater->IsChanged());
+
+  // Every section offers its names; nothing picked, or nothing to offer.
+  pick.clear();
+  chosen.clear();
+  EXPECT_FALSE(doc->ChooseOperand(0, 1, FALSE, CRect(), "S", chosen, picker));
+  EXPECT_EQ(offered, (std::vector<std::string>{"Start", "Stoerung", "Summe"}));
+  offered.clear();
+  EXPECT_FALSE(doc->ChooseOperand(0, 1, TRUE, CRect(), "X", chosen, picker));
+  EXPECT_TRUE(offered.empty());
+  EXPECT_TRUE(chosen.empty());
+}
+
 TEST_F(IfcObjectUpdaterTest, LowMemoryStepsHaveNoU) {
   auto doc = NewChart(FB(7));
   MakeArrays(*doc);

@@ -4,7 +4,8 @@
 // back when it closes (editor_operand_edit_open.png, _grown); Shift+Tab
 // takes the operand and goes back to the line's qualifier (_shift_tab);
 // the right button opens the editing menu, whose delete takes the
-// selected text away (_menu, _deleted).
+// selected text away (_menu, _deleted). The editing menu's operand
+// completion offers the block's declared names (_choices).
 #include <X11/keysym.h>
 
 #include "tests/app_main/editor_screen.h"
@@ -94,6 +95,56 @@ TEST_F(FramesTest, TheOperandEditorGrowsGoesBackAndHasItsMenu) {
   EXPECT_EQ(titleShown, titleClosed) << "the title did not come back";
   EXPECT_NE(qualifierShown, qualifierTyped) << "Shift+Tab did not go back to the qualifier";
   EXPECT_GT(operandDeleted, operandOpen + 300) << "the menu's delete left the operand";
+}
+
+// The operand chooser as the user reaches it: "Mo" typed into S1's operand,
+// the editing menu's "Operand ergänzen" offers the declared names that begin
+// with it below the editor (editor_operand_choices.png); the one picked
+// replaces the typed text and goes into the stored block.
+TEST_F(FramesTest, TheOperandCompletionOffersTheDeclaredNames) {
+  if (display_.empty()) GTEST_SKIP() << "no display";
+  Screen screen(display_);
+  Child editor;
+  Window main = 0;
+  // The linear chart behind the declarations of a block with its own
+  // interface: two inputs.
+  ASSERT_NO_FATAL_FAILURE(OpenLinear(screen, editor, main, [](std::string& text) {
+    std::string header = ReferenceChart("interface_user.txt");
+    const std::size_t declarations = header.find("VAR_INPUT");
+    ASSERT_NE(std::string::npos, declarations);
+    header.erase(declarations);
+    const std::size_t chart = text.find("INITIAL_STEP");
+    ASSERT_NE(std::string::npos, chart);
+    text = header + "VAR_INPUT\r\n  Motor1 : BOOL;\r\n  Pumpe : BOOL;\r\nEND_VAR\r\n\r\n" + text.substr(chart);
+  }));
+  const XWindowAttributes at = screen.Attributes(main);
+  const int operandX = at.x + 590, lineY = at.y + 312;
+  const bool clicked = screen.Click(at.x + 1000, at.y + 262);
+  Settle();
+  screen.Click(operandX, lineY);
+  Settle();
+  screen.Click(operandX, lineY);
+  Settle();
+  screen.Key(XK_End);
+  screen.KeyWith(XK_Shift_L, XK_Home);
+  screen.Type("Mo");
+  Settle();
+  // The editing menu's completion ("o"), then the chooser's one entry.
+  screen.Click(operandX, lineY, 3);
+  Settle();
+  screen.Key(XK_o);
+  Settle();
+  EXPECT_TRUE(screen.Save(Artifact("operand_choices")));
+  screen.Key(XK_Down);
+  screen.Key(XK_Return);
+  Settle();
+  screen.Key(XK_Return);
+  Settle();
+  const std::string chart = Source("FB1", "choice");
+  CloseEditor(screen, main, editor);
+  if (!clicked) GTEST_SKIP() << "the display server takes no input from a test";
+  EXPECT_NE(std::string::npos, chart.find("Motor1")) << chart;
+  EXPECT_EQ(std::string::npos, chart.find("A0.0")) << chart;
 }
 
 }  // namespace frames_test

@@ -192,6 +192,64 @@ TEST_F(ObjectModel, CollectionsByIndexKeyAndCount) {
   EXPECT_FALSE(tk::ifx::IfxDispatch(nullptr).GetItemByIndex(0));
 }
 
+// The operand choice through the document object as the editor's chooser
+// reaches it: the text, its range, the sections offered and a type list,
+// then the names to choose from.
+TEST_F(ObjectModel, TheDocumentOffersTheDeclaredNamesForAnOperand) {
+  const auto out = Section(editor.Get(), IFX_KIND_OUTPUT);
+  Add(in.Get(), "Start", "BOOL");
+  Add(in.Get(), "Sollwert", "INT");
+  Add(out.Get(), "Stoerung", "BOOL");
+  Add(stat.Get(), "Schritt", "DINT");
+  Add(temp.Get(), "Summe", "REAL");
+  Add(stat.Get(), "Motor", "BOOL");
+  ComPtr<IDispatch> document;
+  ASSERT_EQ(editor->get_Document(&document), S_OK);
+  const tk::ifx::IfxDoc chooser(document.Get());
+  const std::vector<LONG> all = {IFX_KIND_INPUT, IFX_KIND_OUTPUT, IFX_KIND_INOUT, IFX_KIND_STATIC, IFX_KIND_TEMP};
+  struct Case {
+    const char* text;
+    std::vector<LONG> sections;
+    std::vector<LONG> types;  // empty: no type list
+    std::vector<std::string> offered;
+  };
+  const Case cases[] = {
+      // Case does not matter; section order, then declaration order.
+      {"s", all, {}, {"Start", "Sollwert", "Stoerung", "Schritt", "Summe"}},
+      {"", {IFX_KIND_STATIC}, {}, {"Schritt", "Motor"}},
+      {"sto", all, {}, {"Stoerung"}},
+      // Codes of categories the editor holds no names for offer nothing.
+      {"S", {2000, 3007, IFX_KIND_FIXED2}, {}, {}},
+      // A type list: the BOOL names only, then the numbers.
+      {"S", all, {1, 29, 28}, {"Start", "Stoerung"}},
+      {"", all, {2, 5, 7, 8, 29, 4, 11, 6}, {"Sollwert", "Schritt", "Summe"}},
+      {"X", all, {}, {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(chooser.SetName(c.text), S_OK);
+    EXPECT_EQ(chooser.SetTextRange(3, 3 + static_cast<LONG>(std::string(c.text).size())), S_OK);
+    EXPECT_EQ(chooser.SetSectionFilter(c.sections), S_OK);
+    if (!c.types.empty()) {
+      EXPECT_EQ(chooser.SetFilterList(1, c.types), S_OK);
+    }
+    EXPECT_EQ(chooser.GetChoices(), c.offered) << c.text;
+  }
+  // A new section filter drops the type list of the choice before.
+  chooser.SetName("s");
+  chooser.SetSectionFilter({IFX_KIND_INPUT});
+  EXPECT_EQ(chooser.GetChoices(), (std::vector<std::string>{"Start", "Sollwert"}));
+
+  // Bad arguments are refused and change nothing; no object: E_POINTER.
+  tk::com::Variant answer;
+  EXPECT_EQ(tk::com::InvokeDispatch(document.Get(), IFX_DOC_SECTIONS, DISPATCH_METHOD, {Variant(1311)}, &answer),
+            DISP_E_TYPEMISMATCH);
+  EXPECT_EQ(chooser.SetFilterList(2, {1}), E_INVALIDARG);
+  EXPECT_EQ(chooser.SetTextRange(5, 2), E_INVALIDARG);
+  EXPECT_EQ(chooser.GetChoices(), (std::vector<std::string>{"Start", "Sollwert"}));
+  EXPECT_EQ(tk::ifx::IfxDoc(nullptr).SetName("s"), E_POINTER);
+  EXPECT_TRUE(tk::ifx::IfxDoc(nullptr).GetChoices().empty());
+}
+
 TEST_F(ObjectModel, BitAddressesFollowTypesAndSections) {
   struct Var {
     IIfxItem* section;

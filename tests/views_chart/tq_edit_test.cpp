@@ -28,12 +28,17 @@ class OperandCompletion : public WithFrame {
     ASSERT_TRUE(edit.Open(&frame, CRect(20, 30, 420, 60), "", font, 0, 200));
     edit.SetOperandDetection(
         true,
-        [this](const std::string& operand) {
+        [this](int start, int end, const CRect& screen, const std::string& operand,
+               const CTqEdit::ChoicePicker& choose, std::string& chosen) {
           asked.push_back(operand);
+          range = {start, end};
+          given = screen;
           std::vector<std::string> names;
           for (const char* name : {"Start", "Stop", "Motor"})
             if (std::string(name).rfind(operand, 0) == 0) names.push_back(name);
-          return names;
+          if (names.empty()) return false;
+          chosen = choose(names, CPoint(screen.left, screen.bottom));
+          return !chosen.empty();
         },
         [this](const std::vector<std::string>& choices, CPoint screen) {
           offered = choices;
@@ -68,6 +73,8 @@ class OperandCompletion : public WithFrame {
 
   CTqEdit edit;
   std::vector<std::string> asked;
+  std::pair<int, int> range;
+  CRect given;
   std::vector<std::string> offered;
   CPoint at;
   std::string pick;
@@ -79,18 +86,19 @@ TEST_F(OperandCompletion, ThePickReplacesTheOperandAtTheCaret) {
     int caret;
     const char* pick;
     const char* operand;  // asked for; null: no operand found
+    std::pair<int, int> range;
     const char* after;
     int caretAfter;
   };
   const Case cases[] = {
-      {"Eingang AND Sta", 15, "Start", "Sta", "Eingang AND Start", -1},
-      {"Eingang AND Sta", 13, "Stop", "Sta", "Eingang AND Stop", -1},
+      {"Eingang AND Sta", 15, "Start", "Sta", {12, 15}, "Eingang AND Start", -1},
+      {"Eingang AND Sta", 13, "Stop", "Sta", {12, 15}, "Eingang AND Stop", -1},
       // Between tokens the chosen name is inserted at the caret.
-      {"Eingang AND ", 12, "Motor", "", "Eingang AND Motor", -1},
+      {"Eingang AND ", 12, "Motor", "", {12, 12}, "Eingang AND Motor", -1},
       // Nothing picked: the text stays, the caret goes to the operand's end.
-      {"Sta OR X", 1, "", "Sta", "Sta OR X", 3},
+      {"Sta OR X", 1, "", "Sta", {0, 3}, "Sta OR X", 3},
       // In an operator there is no operand to complete.
-      {"A AND B", 3, "Start", nullptr, "A AND B", 3},
+      {"A AND B", 3, "Start", nullptr, {}, "A AND B", 3},
   };
   for (const Case& c : cases) {
     asked.clear();
@@ -100,16 +108,18 @@ TEST_F(OperandCompletion, ThePickReplacesTheOperandAtTheCaret) {
     EXPECT_EQ(edit.GetText(), c.after) << c.text;
     if (c.operand != nullptr) {
       EXPECT_EQ(asked, std::vector<std::string>{c.operand}) << c.text;
+      EXPECT_EQ(range, c.range) << c.text;
     }
     if (c.caretAfter >= 0) {
       EXPECT_EQ(Caret(), c.caretAfter) << c.text;
     }
     EXPECT_FALSE(edit.IsOperandMarked());
   }
-  // The choices open at the editor's left edge, 2 pixels below it.
+  // The chooser is told where the editor is on the screen.
   CRect screen;
   edit.GetWindowRect(&screen);
-  EXPECT_EQ(at, CPoint(screen.left, screen.bottom + 2));
+  EXPECT_EQ(given, screen);
+  EXPECT_EQ(at, CPoint(screen.left, screen.bottom));
 }
 
 // Typing completes only while the application's automatic completion is

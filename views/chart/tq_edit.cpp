@@ -54,8 +54,9 @@ std::string PickFromMenu(CWnd* owner, const std::vector<std::string>& choices, C
   CMenu menu;
   if (!menu.CreatePopupMenu()) return {};
   for (size_t i = 0; i < choices.size(); ++i) menu.AppendMenu(MF_STRING, kFirstChoiceId + i, choices[i]);
-  const UINT picked =
-      static_cast<UINT>(menu.TrackPopupMenu(TPM_LEFTALIGN | TPM_RETURNCMD, screen.x, screen.y, owner));
+  // The names are no commands: no command update may disable them.
+  const UINT flags = TPM_LEFTALIGN | TPM_RETURNCMD | TPM_NONOTIFY;
+  const UINT picked = static_cast<UINT>(menu.TrackPopupMenu(flags, screen.x, screen.y, owner));
   if (picked < kFirstChoiceId || picked >= kFirstChoiceId + choices.size()) return {};
   return choices[picked - kFirstChoiceId];
 }
@@ -172,9 +173,9 @@ LRESULT CTqEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   return CRichEditCtrl::WindowProc(message, wParam, lParam);
 }
 
-void CTqEdit::SetOperandDetection(bool automatic, OperandChoices choices, ChoicePicker picker) {
+void CTqEdit::SetOperandDetection(bool automatic, OperandChooser chooser, ChoicePicker picker) {
   m_autoDetect = automatic;
-  m_choices = std::move(choices);
+  m_chooser = std::move(chooser);
   m_picker = std::move(picker);
 }
 
@@ -195,13 +196,13 @@ bool CTqEdit::DetectOperand(bool manual) {
   const int from = CharactersBefore(text, start);
   const int to = CharactersBefore(text, end);
   MarkOperand(from, to, true);
-  // The choices open at the editor's left edge, 2 pixels below it.
   CRect screen;
   GetWindowRect(&screen);
-  const CPoint at(screen.left, screen.bottom + 2);
-  std::vector<std::string> choices = m_choices ? m_choices(operand) : std::vector<std::string>();
+  const ChoicePicker pick = m_picker ? m_picker : [this](const std::vector<std::string>& choices, CPoint at) {
+    return PickFromMenu(this, choices, at);
+  };
   std::string picked;
-  if (!choices.empty()) picked = m_picker ? m_picker(choices, at) : PickFromMenu(this, choices, at);
+  if (!m_chooser || !m_chooser(from, to, screen, operand, pick, picked)) picked.clear();
   if (!picked.empty()) {
     ReplaceText(picked, from, to);
   } else {

@@ -23,10 +23,13 @@ inline constexpr UINT kMsgDetectTyped = WM_USER + 0x4A2;
 
 class CTqEdit : public CRichEditCtrl {
  public:
-  // The choices for an operand text: the names that complete it.
-  using OperandChoices = std::function<std::vector<std::string>(const std::string& operand)>;
   // Picks one of the choices at a screen point; "" when none was picked.
   using ChoicePicker = std::function<std::string(const std::vector<std::string>& choices, CPoint screen)>;
+  // Offers the choices for the operand [start, end) with its text, below
+  // the editor's screen rectangle, through the picker; true with the
+  // picked text.
+  using OperandChooser = std::function<bool(int start, int end, const CRect& screen, const std::string& operand,
+                                            const ChoicePicker& pick, std::string& chosen)>;
 
   // Opens over client pixels of `owner` with the text, all of it selected,
   // the font (height in pixels, face) and the limit of characters (0:
@@ -43,9 +46,9 @@ class CTqEdit : public CRichEditCtrl {
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   // The operand detection: `automatic` runs it after typed characters
-  // (while the application's automatic completion is on); the choices come
-  // from `choices`, the pick from `picker` (none: a popup menu).
-  void SetOperandDetection(bool automatic, OperandChoices choices, ChoicePicker picker = {});
+  // (while the application's automatic completion is on); `chooser` offers
+  // the choices, the pick comes from `picker` (none: a popup menu).
+  void SetOperandDetection(bool automatic, OperandChooser chooser, ChoicePicker picker = {});
   // Finds the operand at the caret (`manual`: also an empty one between
   // tokens), marks it and offers its choices below the editor; a pick
   // replaces it, else the caret goes to its end. True when an operand was
@@ -118,7 +121,7 @@ class CTqEdit : public CRichEditCtrl {
   bool m_wantReturn = false;
   bool m_upperCase = false;
   bool m_autoDetect = false;
-  OperandChoices m_choices;
+  OperandChooser m_chooser;
   ChoicePicker m_picker;
   bool m_marked = false;
   int m_markStart = 0;

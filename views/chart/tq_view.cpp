@@ -1031,7 +1031,7 @@ bool CTqView::OpenTextEditor(const CTextEditor& editor) {
   if (GetSafeHwnd() == 0) return false;
   CloseTextEditor();
   auto edit = std::make_unique<CTqEdit>();
-  edit->SetOperandDetection(m_core.EditsOperandText(), operandChoices);
+  edit->SetOperandDetection(m_core.EditsOperandText(), operandChooser);
   if (!edit->Open(this, editor.rect, editor.text, editor.font, editor.style, editor.maxChars)) return false;
   edit->SetOverwrite(insertMode && !insertMode());
   edit->onOverwriteChanged = [this](bool overwrite) {

@@ -131,9 +131,9 @@ class CTqView : public CZemView,
   // The clipboard of copy, cut and paste (null: none); given before the
   // document is attached.
   IClipboardStore* clipboard = nullptr;
-  // The names that complete an operand text in the in-place editor (none:
-  // the editor offers no choices).
-  CTqEdit::OperandChoices operandChoices;
+  // The operand chooser of the in-place editor (none: the editor offers no
+  // choices).
+  CTqEdit::OperandChooser operandChooser;
 
   // ---- ITqView
   int GetViewKind() const override { return m_core.GetViewKind(); }
