@@ -94,9 +94,9 @@ std::optional<CDocCommandState> DocCommandState(UINT id, const CDocCommandFacts&
       return On(f.source && !f.readOnly && f.offlineContainer && f.usable);
     case kCmdDownload:
       return On(f.offlineContainer && f.onlineContainer && f.usable && !f.statusOn &&
-                f.onlineMatchesOffline && !f.writeProtected);
+                f.onlineMatchesOffline && !f.writeProtected && !f.downloading);
     case kCmdToggleStatus:
-      return Checked(f.usable && !f.source, f.cpuConnected);
+      return Checked(f.usable && !f.source && !f.downloading, f.cpuConnected);
     case kCmdChooseInstanceDB:
       return On(f.usable && !f.statusOn && !f.source && !f.writeProtected);
     case kCmdPageSetup:
@@ -118,9 +118,9 @@ std::optional<CDocCommandState> DocCommandState(UINT id, const CDocCommandFacts&
     case kCmdPrintPreview:
       return On(f.editable && f.focusWindow && !f.statusOn);
     case CTqDoc::kCmdSequencerControl:
-      return Checked(!f.source && !f.writeProtected, f.controlDialogOpen);
+      return Checked(!f.source && !f.writeProtected && !f.downloading, f.controlDialogOpen);
     case kCmdSync:
-      return Checked(!f.source && f.syncAllowed, f.syncManager);
+      return Checked(!f.source && f.syncAllowed && !f.downloading, f.syncManager);
     case kCmdSyncReload:
     case kCmdSyncCancel:
       return On(f.syncManager);
@@ -181,6 +181,7 @@ CDocCommandFacts DocCommandFacts(CTqDoc& doc) {
   f.controlDialogOpen = doc.Sequencer().IsControlDialogWanted();
   f.cpuModeReady = doc.IsForceStateReadable();
   f.forcing = doc.GetForceIndicator() == 0;
+  f.downloading = link && link->IsDownloading();
   return f;
 }
 

@@ -78,6 +78,9 @@ struct CDocCommandFacts {
   bool forcing = false;
   bool messageBarVisible = false;
   bool cpuConnected = false;
+  // A download waits for its controller (the reset, the reload): the
+  // commands that talk to the controller wait until it has ended.
+  bool downloading = false;
   // The conditions are shown as FBD (else LAD).
   bool fbd = false;
 };

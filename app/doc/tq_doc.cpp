@@ -975,7 +975,9 @@ bool CTqDoc::OnCmdMsg(UINT id, CCmdTarget::Query query, CCmdUI* ui) {
       m_sync->OnSyncReload();
       break;
     case kCmdToggleMonitor:
-      OnToggleMonitorCommand();
+      // A download waiting for its controller changes what the display
+      // would show: the display waits until it has ended.
+      if (!(m_link && m_link->IsDownloading())) OnToggleMonitorCommand();
       break;
     case kCmdSyncCancel:
       // A chart view takes 32873 first (it activates the marked steps);

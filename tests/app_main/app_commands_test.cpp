@@ -134,6 +134,9 @@ std::vector<DocState> States() {
   f = Offline();
   f.onlineContainer = f.syncAllowed = f.syncManager = f.fbd = f.following = f.messageBarVisible = true;
   states.push_back({"synchronised, FBD, following", f});
+  f = Offline();
+  f.onlineContainer = f.syncAllowed = f.downloading = true;
+  states.push_back({"download waiting for its controller", f});
   return states;
 }
 
@@ -146,38 +149,38 @@ TEST(DocCommandsTest, EveryCommandsEnablingFollowsTheDocumentsState) {
     const char* checked;
   };
   const Row rows[] = {
-      // offline, changed, status, read-only, source, write-protected, unusable, sync
-      {kCmdCompileSource, "00001000", "--------"},
-      {kCmdDownload, "00000001", "--------"},
-      {kCmdToggleStatus, "11110101", "00100000"},
-      {kCmdChooseInstanceDB, "11010001", "--------"},
-      {kCmdPageSetup, "11111111", "--------"},
-      {kCmdCreateInstanceDB, "11011001", "--------"},
-      {kCmdObjectProperties, "11011111", "--------"},
-      {kCmdSaveAsSource, "11110011", "--------"},
-      {kCmdFileSaveAs, "11101101", "--------"},
-      {kCmdCheckBlock, "11011101", "--------"},
-      {kCmdCompareOnline, "11110011", "--------"},
-      {kCmdNoAction, "00000000", "--------"},
-      {kCmdPrint, "11011101", "--------"},
-      {kCmdPrintPreview, "11011101", "--------"},
-      {CTqDoc::kCmdSequencerControl, "11110011", "00000000"},
-      {kCmdSync, "00000001", "00000001"},
-      {kCmdSyncReload, "00000001", "--------"},
-      {kCmdSyncCancel, "00000001", "--------"},
-      {kCmdMessageBar, "11111111", "00000001"},
-      {kCmdBlockNumber, "00001000", "--------"},
-      {kCmdFileSave, "11001101", "--------"},
-      {kCmdConditionFbd, "11111111", "00000001"},
-      {kCmdConditionLad, "11111111", "11111110"},
-      {kCmdCpuModeAction, "00000000", "00000000"},
-      {kCmdFollowStep, "11111111", "00000001"},
-      {kCmdUndo, "01000000", "--------"},
-      {kCmdRedo, "00000000", "--------"},
-      {kCmdStoreLayout, "11111111", "--------"},
-      {kCmdRestoreLayout, "11111111", "--------"},
-      {kCmdOnlineLog, "11111111", "--------"},
-      {kCmdFileClose, "11111101", "--------"},
+      // offline, changed, status, read-only, source, write-protected, unusable, sync, download
+      {kCmdCompileSource, "000010000", "---------"},
+      {kCmdDownload, "000000010", "---------"},
+      {kCmdToggleStatus, "111101010", "001000000"},
+      {kCmdChooseInstanceDB, "110100011", "---------"},
+      {kCmdPageSetup, "111111111", "---------"},
+      {kCmdCreateInstanceDB, "110110011", "---------"},
+      {kCmdObjectProperties, "110111111", "---------"},
+      {kCmdSaveAsSource, "111100111", "---------"},
+      {kCmdFileSaveAs, "111011011", "---------"},
+      {kCmdCheckBlock, "110111011", "---------"},
+      {kCmdCompareOnline, "111100111", "---------"},
+      {kCmdNoAction, "000000000", "---------"},
+      {kCmdPrint, "110111011", "---------"},
+      {kCmdPrintPreview, "110111011", "---------"},
+      {CTqDoc::kCmdSequencerControl, "111100110", "000000000"},
+      {kCmdSync, "000000010", "000000010"},
+      {kCmdSyncReload, "000000010", "---------"},
+      {kCmdSyncCancel, "000000010", "---------"},
+      {kCmdMessageBar, "111111111", "000000010"},
+      {kCmdBlockNumber, "000010000", "---------"},
+      {kCmdFileSave, "110011011", "---------"},
+      {kCmdConditionFbd, "111111111", "000000010"},
+      {kCmdConditionLad, "111111111", "111111101"},
+      {kCmdCpuModeAction, "000000000", "000000000"},
+      {kCmdFollowStep, "111111111", "000000010"},
+      {kCmdUndo, "010000000", "---------"},
+      {kCmdRedo, "000000000", "---------"},
+      {kCmdStoreLayout, "111111111", "---------"},
+      {kCmdRestoreLayout, "111111111", "---------"},
+      {kCmdOnlineLog, "111111111", "---------"},
+      {kCmdFileClose, "111111011", "---------"},
   };
   const std::vector<DocState> states = States();
   for (const Row& row : rows)

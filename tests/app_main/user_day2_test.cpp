@@ -513,16 +513,23 @@ TEST_F(UserDayTest, AWholeDayOnTheDemonstrationProject) {
   screen.Click(d.x + 257, d.y + 252);  // OK
   EXPECT_TRUE(WaitUntilGone(screen, "In die Steuerung laden"));
   Settle();
+  // The download's reload runs beside the window; the status button is
+  // enabled again once it has ended.
+  cairo_surface_t* icon = ToolbarImage("toolbar187.png", 12);
+  auto statusButton = screen.Locate(icon);
+  for (int i = 0; i < 500 && !statusButton; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    Settle();
+    statusButton = screen.Locate(icon);
+  }
+  cairo_surface_destroy(icon);
+  ASSERT_TRUE(statusButton) << "the status button is not shown";
   // The data block's layout as the new program has it.
   ASSERT_NO_FATAL_FAILURE(ReadLayout());
   const Result status = Ovrin({"plc", "status"}, "plc_status");
   EXPECT_NE(std::string::npos, status.out.find("RUN")) << status.out << status.err;
 
   // The status display: the initial step is active.
-  cairo_surface_t* icon = ToolbarImage("toolbar187.png", 12);
-  const auto statusButton = screen.Locate(icon);
-  cairo_surface_destroy(icon);
-  ASSERT_TRUE(statusButton) << "the status button is not shown";
   screen.Click(statusButton->first + 8, statusButton->second + 7);
   EXPECT_GE(ActiveRow(screen, at), 0) << "the status display shows no active step";
   // One notch of the wheel brings the next step into the view.
