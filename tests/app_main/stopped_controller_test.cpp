@@ -394,6 +394,8 @@ TEST_F(StoppedControllerTest, TheSynchronisationAndTheChartsActivationWaitForNoS
   // The insert menu's last items: the mark tool, the activation (disabled
   // until a step is marked, skipped by the keys), the condition's submenu.
   menuItem(XK_e, 1);
+  // The menu closed and the tool taken before the click on S2.
+  Settle();
   const XWindowAttributes at = screen.Attributes(main);
   screen.Click(at.x + 400, at.y + 455);
   Settle();
