@@ -3,7 +3,6 @@
 // conditions follow the document that takes the block over.
 #include "app/doc/cond_propagator.h"
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -20,20 +19,7 @@ namespace cond_propagator_test {
 // The propagator's class in the process class table, from the first test
 // that needs it to the end of the program.
 bool ServePropagator() {
-  static const bool served = [] {
-    void* lib = ::dlopen(TK_APP_DOC_PELUI, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-    if (!lib) return false;
-    using GetClassObject = HRESULT (*)(REFCLSID, REFIID, void**);
-    auto get = reinterpret_cast<GetClassObject>(::dlsym(lib, "DllGetClassObject"));
-    IClassFactory* factory = nullptr;  // kept by the class table for the program's life
-    DWORD cookie = 0;
-    const bool ok =
-        get && get(CLSID_PropertyPropagator, IClassFactory::iid, reinterpret_cast<void**>(&factory)) == S_OK &&
-        CoRegisterClassObject(CLSID_PropertyPropagator, factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE,
-                              &cookie) == S_OK;
-    if (factory) factory->Release();
-    return ok;
-  }();
+  static const bool served = doc_open_fixture::ServeModuleClass(TK_APP_DOC_PELUI, CLSID_PropertyPropagator);
   return served;
 }
 
