@@ -109,8 +109,8 @@ class IDocConditions {
   virtual LONG GetConditionLanguage() { return 2; }
   // The block link's operand-priority flag (symbolic operands lead).
   virtual BOOL GetOperandPriority() { return FALSE; }
-  // The property propagator of the condition controls; null without one.
-  virtual IConditionPropagator* GetPropertyPropagator() { return nullptr; }
+  // The condition property propagator; null without one.
+  virtual std::shared_ptr<IConditionPropagator> GetPropertyPropagator() { return nullptr; }
   // The in-place edit helper; null while none is open.
   virtual IEditCmdHelper* GetEditCmdHelper() { return nullptr; }
   // Whether the message bar shows its third tab.

@@ -238,12 +238,7 @@ BOOL CTqCondition::CreateConditionObject() {
   m_condition->put_Lock(kNoLock);
   m_condition->put_MaxElementCount(kMaxElements);
   m_condition->put_MaxOperandLength(kMaxOperandLength);
-  if (doc) {
-    if (IConditionPropagator* propagator = doc->Services().Conditions().GetPropertyPropagator()) {
-      propagator->Connect(m_condition.Get());
-      m_propagator = propagator;
-    }
-  }
+  if (doc) ConnectPropagator(doc->Services().Conditions().GetPropertyPropagator());
   if (SUCCEEDED(m_condition->get_UndoManager(&m_undoManager)) && m_undoManager) {
     Advise(m_undoManager.Get(), condserver::_IUndoEvents::iid, static_cast<condserver::_IUndoEvents*>(this),
            m_undoCookie);
@@ -256,6 +251,13 @@ BOOL CTqCondition::CreateConditionObject() {
   return TRUE;
 }
 
+void CTqCondition::ConnectPropagator(std::shared_ptr<IConditionPropagator> propagator) {
+  if (!m_condition || propagator == m_propagator) return;
+  if (m_propagator) m_propagator->Disconnect(m_condition.Get());
+  m_propagator = std::move(propagator);
+  if (m_propagator) m_propagator->Connect(m_condition.Get());
+}
+
 void CTqCondition::Disconnect() {
   if (m_condition) {
     m_condition->putref_OperandChecker(nullptr);
@@ -263,7 +265,7 @@ void CTqCondition::Disconnect() {
     Unadvise(m_condition.Get(), condserver::_IConditionEvents2::iid, m_conditionCookie);
     if (m_propagator) m_propagator->Disconnect(m_condition.Get());
   }
-  m_propagator = nullptr;
+  m_propagator.reset();
   m_operands.reset();
   m_absoluteTexts.clear();
   m_absoluteKept = false;

@@ -78,12 +78,16 @@ class IEditCmdHelper {
   virtual void TakeConditionChange(CTqCondition* wrapper) = 0;
 };
 
-// The property propagator of the condition controls: spreads property
-// changes of one condition object to the others of the document.
+// The document's condition property propagator: a property put through it
+// reaches every connected condition object. The document shares it with its
+// conditions and detaches it when it goes; a detached one connects nothing
+// and ignores a disconnect, so a condition never reaches a document that is
+// gone.
 class IConditionPropagator {
  public:
   virtual ~IConditionPropagator() = default;
   virtual void Connect(condserver::ICondition* condition) = 0;
+  // An object that is not connected is ignored.
   virtual void Disconnect(condserver::ICondition* condition) = 0;
 };
 
@@ -99,6 +103,9 @@ class CTqCondition final : public condserver::_IUndoEvents,
   // Creates the condition object by its class id and configures it for the
   // owner's document; FALSE (and no object) when it cannot be created.
   BOOL CreateConditionObject();
+  // Leaves the propagator connected so far for `propagator` (null: none),
+  // as when a document takes over the block with its own.
+  void ConnectPropagator(std::shared_ptr<IConditionPropagator> propagator);
   // AddRef'd; null before creation.
   condserver::ICondition* GetConditionObject() const;
   // The object itself without a reference; null before creation.
@@ -181,7 +188,7 @@ class CTqCondition final : public condserver::_IUndoEvents,
   bool m_absoluteKept = false;
   BOOL m_wasEmpty = FALSE;
   LONG m_lastUndoRecord = 0;
-  IConditionPropagator* m_propagator = nullptr;  // the one connected at creation
+  std::shared_ptr<IConditionPropagator> m_propagator;  // the one the object is connected to
 };
 
 // An operand text inside the marks #"name"# (the marks at its very begin

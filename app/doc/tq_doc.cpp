@@ -7,6 +7,7 @@
 #include <mutex>
 #include <utility>
 
+#include "app/doc/cond_propagator.h"
 #include "app/doc/doc_app.h"
 #include "app/doc/doc_commands.h"
 #include "app/doc/doc_hooks.h"
@@ -50,6 +51,9 @@ std::atomic<CTqDoc*> g_openingDoc{nullptr};
 
 constexpr LONG kConditionFBD = 1;
 constexpr LONG kConditionLAD = 2;
+// The conditions' work modes: editing, and the status display's.
+constexpr LONG kConditionEdit = 1;
+constexpr LONG kConditionOnline = 2;
 constexpr int32_t kSettingFBD = 226;
 constexpr int32_t kSettingLAD = 227;
 
@@ -75,6 +79,7 @@ CTqDoc::CTqDoc() {
   services.crossReferences = this;
   services.textSearch = this;
   m_recompileEnv = std::make_unique<CTqDocRecompileEnv>(*this);
+  m_propagator = CDocConditionPropagator::Create();
   m_block = std::make_unique<CBlock>(this);
   m_messages = std::make_unique<CCompileMessageList>(m_block.get(), 0);
   m_hostTools = std::make_unique<CTqDocHostTools>(*this);
@@ -114,6 +119,9 @@ CTqDoc::~CTqDoc() {
   // The commands of the history refer to the model: they go first.
   m_undo.reset();
   m_block.reset();
+  // Conditions kept elsewhere (a document that took the block over) keep
+  // the propagator but no longer reach this document through it.
+  if (m_propagator) m_propagator->Detach();
   --DocApp().documentLocks;
   g_openingDoc.store(previous == this ? nullptr : previous);
 }
@@ -315,6 +323,10 @@ void CTqDoc::TakeOverState(CTqDoc& previous) {
   m_openedCleanly = previous.m_openedCleanly;
   m_block->TakeOver(*previous.m_block);
   m_block->SetDocument(this);
+  // The conditions taken over follow this document's propagator.
+  ForEachCondition([this](CKop& kop) {
+    if (CTqCondition* wrapper = kop.GetTqCondition()) wrapper->ConnectPropagator(m_propagator);
+  });
   m_link = std::move(previous.m_link);
   // The library compiles a block through one front at a time: the previous
   // document's front goes with its link.
@@ -605,6 +617,7 @@ BOOL CTqDoc::DisplayStarted(DWORD result) {
     return FALSE;
   }
   m_status.displayOn = TRUE;
+  PutConditionProperty(CDocConditionPropagator::kWorkMode, kConditionOnline);
   AttachCpuMode();
   m_pathPaneRefresh = true;
   if (auto& online = DocApp().statusBarOnline) online(true);
@@ -644,7 +657,10 @@ void CTqDoc::SwitchStatusDisplayOff() {
   m_status.connecting = FALSE;
   m_whenDisplayOn.clear();
   m_status.errorWord = 0;
-  if (wasOn) CheckCpuModeAfterDisplay();
+  if (wasOn) {
+    PutConditionProperty(CDocConditionPropagator::kWorkMode, kConditionEdit);
+    CheckCpuModeAfterDisplay();
+  }
   if (auto& online = DocApp().statusBarOnline; online && wasOn) online(false);
   for (ITqDocView* view : GetViews())
     if (view->IsChainView()) {
@@ -883,9 +899,33 @@ BOOL CTqDoc::SetConditionLanguage(int language) {
   if (language != kConditionFBD && language != kConditionLAD) return FALSE;
   // The conditions made so far (and their controls) show their networks in
   // the new notation too; the block's setting serves those made later.
-  auto apply = [language](CKop* kop) {
-    if (condserver::ICondition* condition = kop != nullptr ? kop->ConditionObject() : nullptr)
-      condition->put_Language(language);
+  PutConditionProperty(CDocConditionPropagator::kNotation, language);
+  m_block->GetSettings().SetConditionEditor(language == kConditionFBD ? kSettingFBD : kSettingLAD);
+  UpdateLanguageToolbar();
+  UpdateAllViewsAndObservers(nullptr, kHintAll, nullptr);
+  return TRUE;
+}
+
+std::shared_ptr<IConditionPropagator> CTqDoc::GetPropertyPropagator() { return m_propagator; }
+
+void CTqDoc::PutConditionProperty(DISPID id, LONG value) {
+  if (m_propagator) {
+    m_propagator->Put(id, value);
+    return;
+  }
+  ForEachCondition([id, value](CKop& kop) {
+    condserver::ICondition* condition = kop.ConditionObject();
+    if (!condition) return;
+    if (id == CDocConditionPropagator::kNotation)
+      condition->put_Language(value);
+    else
+      condition->put_WorkMode(value);
+  });
+}
+
+void CTqDoc::ForEachCondition(const std::function<void(CKop&)>& visit) {
+  auto apply = [&visit](CKop* kop) {
+    if (kop) visit(*kop);
   };
   for (CNode* node : CNetIterator(m_block.get(), kFilterStepsAndTransitions, kModeColumnFirst, nullptr)) {
     if (node->IsStep()) {
@@ -899,10 +939,6 @@ BOOL CTqDoc::SetConditionLanguage(int language) {
   for (const BOOL atBegin : {TRUE, FALSE})
     for (int i = 0; i < m_block->GetPermanentCount(atBegin); ++i)
       apply(dynamic_cast<CKop*>(m_block->GetPermanentOp(i, atBegin)));
-  m_block->GetSettings().SetConditionEditor(language == kConditionFBD ? kSettingFBD : kSettingLAD);
-  UpdateLanguageToolbar();
-  UpdateAllViewsAndObservers(nullptr, kHintAll, nullptr);
-  return TRUE;
 }
 
 void CTqDoc::UpdateLanguageToolbar() {

@@ -47,6 +47,7 @@
 #include "platform/ui/accelerators.h"
 #include "platform/ui/cmd_target.h"
 
+class CDocConditionPropagator;
 class CCompiler;
 class CIfcObjectUpdater;
 class CVK2Recompiler;
@@ -604,6 +605,8 @@ class CTqDoc : public CModelDoc,
   LONG GetConditionLanguage() override;
   // The CPU link's flags while its status requests run.
   COnlineDisplayFlags GetOnlineDisplayFlags() override;
+  // Null when the condition UI library's propagator could not be made.
+  std::shared_ptr<IConditionPropagator> GetPropertyPropagator() override;
   // The program's message bar shows its third tab (the operand list).
   BOOL IsMessageBarOnThirdTab() override;
   // 1 (FBD) or 2 (LAD); other values are refused (FALSE).
@@ -790,6 +793,12 @@ class CTqDoc : public CModelDoc,
   // The status display off: the status requests end, the connection
   // closes, the status timer stops and the views show the chart offline.
   void SwitchStatusDisplayOff();
+  // A property of all the block's conditions (notation, work mode): through
+  // the propagator, or on each condition without one.
+  void PutConditionProperty(DISPID id, LONG value);
+  // Every condition of the block: interlocks, supervisions, transitions and
+  // the permanent conditions.
+  void ForEachCondition(const std::function<void(CKop&)>& visit);
   // The framework's own close: marks the document closed and hands it to
   // the window layer.
   void FrameworkClose();
@@ -825,6 +834,7 @@ class CTqDoc : public CModelDoc,
   std::unique_ptr<CBlock> m_block;
   std::unique_ptr<CCompileMessageList> m_messages;
   std::unique_ptr<ITqUndoManager> m_undo;
+  std::shared_ptr<CDocConditionPropagator> m_propagator;  // detached when the document goes
   std::unique_ptr<CEditCmdHelper> m_editHelper = std::make_unique<CEditCmdHelper>(this);
   // Goes after the compiler front, which holds it.
   std::unique_ptr<CIfcObjectUpdater> m_ifcUpdater;

@@ -15,11 +15,27 @@
 #include "model/node.h"
 #include "model/step.h"
 #include "model/takro_net.h"
+#include "platform/com/activation.h"
 #include "platform/resources/language_resources.h"
 #include "tests/app_doc/app_doc_fixture.h"
 #include "tests/reference/reference_project.h"
 
 namespace doc_open_fixture {
+
+// Serves `clsid` of the server library at `path` from the process class
+// table for the rest of the program (the library stays loaded).
+inline bool ServeModuleClass(const char* path, REFCLSID clsid) {
+  void* lib = ::dlopen(path, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  if (!lib) return false;
+  using GetClassObject = HRESULT (*)(REFCLSID, REFIID, void**);
+  auto get = reinterpret_cast<GetClassObject>(::dlsym(lib, "DllGetClassObject"));
+  IClassFactory* factory = nullptr;  // kept by the class table for the program's life
+  DWORD cookie = 0;
+  const bool ok = get && get(clsid, IClassFactory::iid, reinterpret_cast<void**>(&factory)) == S_OK &&
+                  CoRegisterClassObject(clsid, factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie) == S_OK;
+  if (factory) factory->Release();
+  return ok;
+}
 
 class DocumentTest : public app_doc_fixture::ProjectTest {
  protected:

@@ -2,8 +2,6 @@
 // process and source objects whose text is a file beside the project.
 #pragma once
 
-#include <dlfcn.h>
-
 #include <fstream>
 #include <string>
 
@@ -18,20 +16,7 @@ namespace doc_open_fixture {
 // The source parser's class in the process class table, from the first
 // test that needs it to the end of the program.
 inline bool ServeSourceParser() {
-  static const bool served = [] {
-    void* lib = ::dlopen(TK_APP_DOC_SRCPARSE, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-    if (!lib) return false;
-    using GetClassObject = HRESULT (*)(REFCLSID, REFIID, void**);
-    auto get = reinterpret_cast<GetClassObject>(::dlsym(lib, "DllGetClassObject"));
-    IClassFactory* factory = nullptr;  // kept by the class table for the program's life
-    DWORD cookie = 0;
-    const bool ok =
-        get && get(CLSID_TqSourceParser, IClassFactory::iid, reinterpret_cast<void**>(&factory)) == S_OK &&
-        CoRegisterClassObject(CLSID_TqSourceParser, factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE,
-                              &cookie) == S_OK;
-    if (factory) factory->Release();
-    return ok;
-  }();
+  static const bool served = ServeModuleClass(TK_APP_DOC_SRCPARSE, CLSID_TqSourceParser);
   return served;
 }
 

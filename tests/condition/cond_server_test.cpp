@@ -251,6 +251,43 @@ TEST_F(CondServerTest, FbdConditionKeepsItsText) {
   EXPECT_EQ(language, cs::condFup);
 }
 
+// A document's property propagator drives every condition through its
+// dispatch interface with the language (2: 1 FBD, 2 LAD) and the work mode
+// (5: 1 edit, 2 online); a refused value leaves the property as it was.
+TEST_F(CondServerTest, TakesLanguageAndWorkModeThroughItsDispatchInterface) {
+  using tk::com::InvokeDispatch;
+  using tk::com::Variant;
+  struct Put {
+    DISPID id;
+    int value;
+    bool taken;
+    LONG after;
+  };
+  const Put puts[] = {{2, 1, true, 1}, {2, 2, true, 2}, {2, 3, false, 2}, {2, 0, false, 2},
+                      {5, 2, true, 2}, {5, 1, true, 1}, {5, 7, false, 1}};
+  ComPtr<EventLog> sink = tk::com::MakeComObject<EventLog>();
+  DWORD cookie = 0;
+  ComPtr<IConnectionPoint> point = Advise(condition.Get(), cs::_IConditionEvents2::iid,
+                                          static_cast<cs::_IConditionEvents2*>(sink.Get()), cookie);
+  for (const Put& p : puts) {
+    SCOPED_TRACE(std::to_string(p.id) + " = " + std::to_string(p.value));
+    const HRESULT hr = InvokeDispatch(condition.Get(), p.id, DISPATCH_PROPERTYPUT, {Variant(p.value)});
+    EXPECT_EQ(SUCCEEDED(hr), p.taken) << std::hex << hr;
+    Variant read;
+    EXPECT_EQ(InvokeDispatch(condition.Get(), p.id, DISPATCH_PROPERTYGET, {}, &read), S_OK);
+    EXPECT_EQ(read.vt, VT_I4);
+    EXPECT_EQ(read.lVal, p.after);
+  }
+  LONG mode = 0;
+  EXPECT_EQ(condition->get_WorkMode(&mode), S_OK);
+  EXPECT_EQ(mode, 1);
+  EXPECT_EQ(std::count(sink->events.begin(), sink->events.end(), "online"), 2) << "two work mode changes";
+  // Nothing else is served by id.
+  EXPECT_EQ(InvokeDispatch(condition.Get(), 1, DISPATCH_METHOD, {}), DISP_E_MEMBERNOTFOUND);
+  EXPECT_EQ(InvokeDispatch(condition.Get(), 13, DISPATCH_PROPERTYPUT, {Variant(true)}), DISP_E_MEMBERNOTFOUND);
+  point->Unadvise(cookie);
+}
+
 TEST_F(CondServerTest, ReportsContentChangesAndUndoRecordsToItsSinks) {
   auto log = tk::com::MakeComObject<EventLog>();
   ComPtr<IConnectionPointContainer> container;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <span>
 #include <vector>
 
 #include "condition/model/catalogue/object_type_catalog.h"
@@ -13,6 +14,7 @@
 #include "condition/model/elements/operand.h"
 #include "platform/base/codepage.h"
 #include "platform/com/bstr.h"
+#include "platform/com/dispatch.h"
 #include "platform/com/guard.h"
 
 namespace zem {
@@ -21,6 +23,10 @@ using tk::com::Bstr;
 using tk::com::ComPtr;
 
 namespace {
+
+// The dispatch ids of the language and the work mode.
+constexpr DISPID kDispLanguage = 2;
+constexpr DISPID kDispWorkMode = 5;
 
 std::string Utf8(BSTR b) { return b ? tk::com::BstrToUtf8(b) : std::string(); }
 
@@ -665,8 +671,34 @@ HRESULT CCondServer::GetTypeInfoCount(UINT* p) {
 }
 HRESULT CCondServer::GetTypeInfo(UINT, LCID, ITypeInfo**) { return E_NOTIMPL; }
 HRESULT CCondServer::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) { return E_NOTIMPL; }
-HRESULT CCondServer::Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) {
-  return E_NOTIMPL;
+// Through its dispatch interface the object answers the two properties a
+// property propagator puts on all conditions of a document: the language
+// (2) and the work mode (5).
+HRESULT CCondServer::Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
+                            EXCEPINFO* excep, UINT* argErr) {
+  if (riid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
+  if (!params) return E_INVALIDARG;
+  if (id != kDispLanguage && id != kDispWorkMode) return DISP_E_MEMBERNOTFOUND;
+  const WORD kind = (flags & DISPATCH_PROPERTYGET)   ? DISPATCH_PROPERTYGET
+                    : (flags & DISPATCH_PROPERTYPUT) ? DISPATCH_PROPERTYPUT
+                                                     : 0;
+  if (kind == 0) return DISP_E_MEMBERNOTFOUND;
+  static constexpr VARTYPE kPutTypes[] = {VT_I4};
+  const std::span<const VARTYPE> types = kind == DISPATCH_PROPERTYPUT ? std::span<const VARTYPE>(kPutTypes)
+                                                                      : std::span<const VARTYPE>();
+  return tk::com::detail::RunDispatchCall(types, 0, kind, params, result, excep, argErr,
+                                          [&](tk::com::DispCall& call) -> HRESULT {
+                                            const bool language = id == kDispLanguage;
+                                            if (kind == DISPATCH_PROPERTYPUT) {
+                                              const LONG value = call.args.back().lVal;
+                                              return language ? put_Language(value) : put_WorkMode(value);
+                                            }
+                                            LONG value = 0;
+                                            const HRESULT hr = language ? get_Language(&value)
+                                                                        : get_WorkMode(&value);
+                                            call.result = tk::com::Variant(static_cast<int>(value));
+                                            return hr;
+                                          });
 }
 
 HRESULT CCondServer::InterfaceSupportsErrorInfo(REFIID riid) {
