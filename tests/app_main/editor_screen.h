@@ -73,6 +73,28 @@ class Screen {
   // Waits until the editor has handled the input sent so far and drawn.
   bool Sync() { return dpy_ != nullptr && display_sync::Sync(dpy_); }
   bool ok() const { return dpy_ != nullptr; }
+  // Waits until a popup (a menu: a window the window manager does not
+  // frame) shows on the display; false when none came within ten seconds.
+  // The toolkit maps a menu after it has handled the key that opens it, so
+  // keys meant for the menu wait for it.
+  bool WaitForPopup() {
+    for (int i = 0; i < 500; ++i) {
+      Window root = 0, parent = 0, *children = nullptr;
+      unsigned count = 0;
+      bool shown = false;
+      if (XQueryTree(dpy_, DefaultRootWindow(dpy_), &root, &parent, &children, &count)) {
+        for (unsigned k = 0; k < count && !shown; ++k) {
+          XWindowAttributes a{};
+          shown = XGetWindowAttributes(dpy_, children[k], &a) && a.override_redirect && a.map_state == IsViewable &&
+                  a.width > 8 && a.height > 8;
+        }
+        if (children) XFree(children);
+      }
+      if (shown) return Sync();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
 
   // A top-level window whose name starts with `prefix` (0 when none).
   Window FindTopLevel(const std::string& prefix) { return Find(DefaultRootWindow(dpy_), prefix, 0); }

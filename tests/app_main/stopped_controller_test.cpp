@@ -357,6 +357,7 @@ TEST_F(StoppedControllerTest, TheSynchronisationAndTheChartsActivationWaitForNoS
     Settle();
     screen.KeyWith(XK_Alt_L, menu);
     Settle();
+    EXPECT_TRUE(screen.WaitForPopup()) << "the menu did not open";
     screen.Key(XK_End);
     for (int i = 0; i < up; ++i) screen.Key(XK_Up);
     Settle();
