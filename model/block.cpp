@@ -5,6 +5,7 @@
 
 #include "front/compiler_front.h"
 #include "model/function_call.h"
+#include "model/lobject_iterator.h"
 #include "model/local_references.h"
 #include "model/model_doc.h"
 #include "model/net_iterator.h"
@@ -410,6 +411,13 @@ void CBlock::TakeOver(CBlock& other) {
     }
   for (const auto& [id, object] : other.m_idMap) m_idMap[id] = object;
   other.m_idMap.clear();
+  // Every object taken over names this block's document: the document that
+  // held them may go (a version-3 block reopened), and a condition's events
+  // reach the document through its owner.
+  for (auto& node : m_nodes)
+    if (node) node->RebindDocument(m_doc);
+  CAllObjIter all(this);
+  for (all.First(); !all.IsDone(); all.Next()) all.Current()->RebindDocument(m_doc);
 }
 
 BOOL CBlock::DeleteNode(CNode* node) {

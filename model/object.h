@@ -68,6 +68,9 @@ class CLObject {
   CLObject& operator=(const CLObject&) = delete;
 
   CModelDoc* GetDocument() const { return m_doc; }
+  // The object's block was taken over by another document (CBlock::TakeOver):
+  // it names that one from now on, as the one before may go.
+  void RebindDocument(CModelDoc* doc) { m_doc = doc; }
 
   virtual int GetType() const = 0;
   virtual BOOL IsDeleted() const { return FALSE; }

@@ -103,13 +103,14 @@ TEST_F(CondPropagatorTest, ConditionsFollowTheDocumentThatTakesTheBlockOver) {
   ASSERT_TRUE(next->TakeOverDocument(*previous));
   EXPECT_EQ(old.ConnectedCount(), 0u);
   EXPECT_EQ(PropagatorOf(*next).ConnectedCount(), conditions);
+  // The document that held the block goes, as a reopened version-3 block's
+  // does: the conditions' events reach the new one.
+  previous.reset();
   ASSERT_TRUE(next->SetConditionLanguage(1));
   EXPECT_EQ(Languages(*next), std::vector<LONG>(conditions, 1));
   next->SetCpuLink(std::make_unique<CDisplayLink>());
   ASSERT_TRUE(next->OnToggleMonitor());
   EXPECT_EQ(Modes(*next), std::vector<LONG>(conditions, 2));
-  next.reset();
-  previous.reset();
 }
 
 // A propagator kept beyond its document connects nothing and puts nothing.
