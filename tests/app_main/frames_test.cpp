@@ -239,6 +239,10 @@ TEST_F(FramesTest, FollowingScrollsTheBlockWindowToTheActiveStep) {
   EXPECT_LT(0, activeRowWhen(shown)) << "the step detail view shows the followed step without its status";
   const Result back = Ovrin({"plc", "set", "E0.0=0", "E0.3=1"}, "plc_back");
   EXPECT_EQ(0, back.code) << back.err;
+  // The last step goes off first; the view follows to the first step after
+  // its delay. Waiting for the gap keeps the still active last step from
+  // passing for the step followed.
+  EXPECT_EQ(-1, activeRowWhen([](int row) { return row < 0; })) << "the last step stayed active";
   const int detail = activeRowWhen(shown);
   EXPECT_TRUE(screen.Save(Artifact("follow_detail")));
   EXPECT_LT(0, detail) << "the step detail view shows no active step";

@@ -34,6 +34,31 @@ constexpr const char* kAnswerDeadlineMs = "4000";
 // never waits answers far below it.
 std::chrono::milliseconds AnswerBound() { return std::chrono::milliseconds(tk::onl::WindowDeadlines().answer_ms); }
 
+// The widest run of the status display's green in a picture of the status
+// bar (a row above or below the text): the sequencer mode's pane (the
+// turning animation beside it is a smaller green). {-1, 0} when there is
+// none.
+std::pair<int, int> ModePaneColumns(const std::string& png) {
+  std::pair<int, int> best{-1, 0};
+  cairo_surface_t* shot = cairo_image_surface_create_from_png(png.c_str());
+  if (cairo_surface_status(shot) == CAIRO_STATUS_SUCCESS) {
+    cairo_surface_flush(shot);
+    const int width = cairo_image_surface_get_width(shot);
+    for (int row = 0; row < cairo_image_surface_get_height(shot); ++row) {
+      const auto* line = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(shot) +
+                                                           row * cairo_image_surface_get_stride(shot));
+      for (int x = 0; x < width;) {
+        int end = x;
+        while (end < width && (line[end] & 0xFFFFFF) == kGreen) ++end;
+        if (end - x > best.second) best = {x, end - x};
+        x = end + 1;
+      }
+    }
+  }
+  cairo_surface_destroy(shot);
+  return best;
+}
+
 }  // namespace
 
 class StoppedControllerTest : public ControllerMemoryTest {
@@ -387,11 +412,16 @@ TEST_F(StoppedControllerTest, TheSynchronisationAndTheChartsActivationWaitForNoS
   ASSERT_TRUE(screen.SaveBottom(autoPane, main, 22));
   const Result manual = Ovrin({"plc", "set", rowOperand(kRowAuto, 0), rowOperand(kRowMan, 1)}, "plc_set");
   ASSERT_EQ(0, manual.code) << manual.err;
-  // The CPU pane shows the manual mode: the steps can be marked.
+  // The sequencer mode's pane shows the manual mode: the steps can be
+  // marked. Only that pane is compared: the animation beside it turns with
+  // every answer.
+  const std::pair<int, int> modePane = ModePaneColumns(autoPane);
+  ASSERT_LT(0, modePane.second) << "the status bar shows no sequencer mode";
   const std::string manualPane = Artifact("stopped_activate_manual");
   EXPECT_TRUE(ShowsSoon(screen, [&] {
-    return screen.SaveBottom(manualPane, main, 22) && Differing(autoPane, manualPane, 540, 0, 260, 22) > 20;
-  })) << "the CPU pane does not show the manual mode";
+    return screen.SaveBottom(manualPane, main, 22) &&
+           Differing(autoPane, manualPane, modePane.first, 0, modePane.second, 22) > 20;
+  })) << "the status bar does not show the manual mode";
   // The insert menu's last items: the mark tool, the activation (disabled
   // until a step is marked, skipped by the keys), the condition's submenu.
   menuItem(XK_e, 1);
