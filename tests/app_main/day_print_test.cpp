@@ -207,9 +207,11 @@ TEST_F(DayPrintTest, TheHostsPrintOfTheInterfaceViewPrintsTheDeclarations) {
   const std::regex word(R"re(yMin="([0-9.]+)" xMax="[0-9.]+" yMax="([0-9.]+)">END_VAR<)re");
   std::smatch found;
   ASSERT_TRUE(std::regex_search(words.out, found, word)) << words.out;
+  // The word's box is about 1.2 times its font's size: 9.6 points high
+  // for 8 points, 12 for the 10 the view shows.
   const double height = std::stod(found[2]) - std::stod(found[1]);
-  EXPECT_GT(height, 7.0) << words.out;
-  EXPECT_LT(height, 9.5) << words.out;
+  EXPECT_GT(height, 8.5) << words.out;
+  EXPECT_LT(height, 10.8) << words.out;
 }
 
 }  // namespace day_print_test
