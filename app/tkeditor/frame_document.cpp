@@ -9,6 +9,7 @@
 #include "app/doc/doc_sync.h"
 #include "app/doc/doc_versions.h"
 #include "app/doc/ifc_object_updater.h"
+#include "app/doc/ifx_print.h"
 #include "app/host_fonts.h"
 #include "app/layout_records.h"
 #include "app/reg_exception.h"
@@ -360,9 +361,52 @@ class CDocTextSource : public ITextViewSource {
   }
   // The drawing settings keep no bold-heading choice.
   bool BoldHeadings() override { return false; }
+  std::optional<CInterfacePrintFonts> BeginInterfacePrint() override {
+    IDispatch* object = m_doc.GetInterfaceEditor();
+    if (object == nullptr) return std::nullopt;
+    const CTextFontInfo font = TextFont();
+    int dpi = 96;
+    {
+      CClientDC screen(AfxGetMainWnd());
+      dpi = std::max(1, screen->GetDeviceCaps(LOGPIXELSY));
+    }
+    const std::optional<CIfxPrintFonts> fonts = BeginIfxPrint(object, font.face, font.charSet, font.size, dpi);
+    if (!fonts) return std::nullopt;
+    m_printing = object;
+    return CInterfacePrintFonts{PrintFont(fonts->declarations, dpi), PrintFont(fonts->comments, dpi),
+                                PrintFont(fonts->sections, dpi)};
+  }
+  void EndInterfacePrint() override {
+    if (m_printing) EndIfxPrint(m_printing.Get());
+    m_printing = nullptr;
+  }
 
  protected:
   CTqDoc& m_doc;
+
+ private:
+  // A font of the interface object (pixels of a screen of `dpi`) as the
+  // print takes it (tenths of a millimetre).
+  static LOGFONT PrintFont(const tk::ifx::IfxLogFont& in, int dpi) {
+    LOGFONT out;
+    out.lfHeight = MulDiv(in.height, 254, dpi);
+    out.lfWidth = MulDiv(in.width, 254, dpi);
+    out.lfEscapement = in.escapement;
+    out.lfOrientation = in.orientation;
+    out.lfWeight = in.weight;
+    out.lfItalic = in.italic;
+    out.lfUnderline = in.underline;
+    out.lfStrikeOut = in.strikeOut;
+    out.lfCharSet = in.charSet;
+    out.lfOutPrecision = in.outPrecision;
+    out.lfClipPrecision = in.clipPrecision;
+    out.lfQuality = in.quality;
+    out.lfPitchAndFamily = in.pitchAndFamily;
+    out.lfFaceName = in.face;
+    return out;
+  }
+  // The interface object of the print that began.
+  tk::com::ComPtr<IDispatch> m_printing;
 };
 
 // A text view as its document drives it and the document as the view

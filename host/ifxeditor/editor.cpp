@@ -384,6 +384,60 @@ class SymbolAccess final : public com::DispatchImpl<SymbolAccess, com::ComObject
   std::shared_ptr<Shared> shared_;
 };
 
+// ---- print settings object -------------------------------------------------------
+
+// The fonts of the printed interface: 7 the declarations, 8 their comments,
+// 11 the section lines. Each starts as the default font.
+class PrintSettings final : public com::DispatchImpl<PrintSettings, com::ComObject<IDispatch>> {
+ public:
+  PrintSettings() {
+    for (const DISPID id : {IFX_FONTS_DECLARATIONS, IFX_FONTS_COMMENTS, IFX_FONTS_SECTIONS}) fonts_[id] = Default();
+  }
+
+  static const std::vector<DispMember<PrintSettings>>& DispatchMembers() {
+    using P = PrintSettings;
+    auto keep = [](DISPID id) {
+      return [id](P& p, DispCall& call) -> HRESULT {
+        std::optional<IfxLogFont> font = IfxLogFont::FromVariant(call.args[0]);
+        if (!font) return E_INVALIDARG;
+        p.fonts_[id] = std::move(*font);
+        return S_OK;
+      };
+    };
+    static const std::vector<DispMember<P>>& members = *new std::vector<DispMember<P>>{
+        {"GetLogFont", IFX_FONTS_DEFAULT, DISPATCH_METHOD, {},
+         [](P&, DispCall& call) { return Answer(Default(), call); }},
+        {"SetFont7", IFX_FONTS_DECLARATIONS, DISPATCH_METHOD, {VT_VARIANT}, keep(IFX_FONTS_DECLARATIONS)},
+        {"SetFont8", IFX_FONTS_COMMENTS, DISPATCH_METHOD, {VT_VARIANT}, keep(IFX_FONTS_COMMENTS)},
+        {"SetFont11", IFX_FONTS_SECTIONS, DISPATCH_METHOD, {VT_VARIANT}, keep(IFX_FONTS_SECTIONS)},
+        {"Font", IFX_FONTS_GET, DISPATCH_METHOD, {VT_I4},
+         [](P& p, DispCall& call) -> HRESULT {
+           const auto it = p.fonts_.find(call.args[0].lVal);
+           if (it == p.fonts_.end()) return DISP_E_BADINDEX;
+           return Answer(it->second, call);
+         }},
+    };
+    return members;
+  }
+
+ private:
+  // 10 points of a fixed-pitch face on a screen of 96 pixels per inch.
+  static IfxLogFont Default() {
+    IfxLogFont font;
+    font.height = -13;
+    font.weight = 400;
+    font.pitchAndFamily = 0x31;  // fixed pitch, modern
+    font.face = "Courier New";
+    return font;
+  }
+  static HRESULT Answer(const IfxLogFont& font, DispCall& call) {
+    call.result = font.ToVariant();
+    return call.result.vt == VT_EMPTY ? E_OUTOFMEMORY : S_OK;
+  }
+
+  std::map<DISPID, IfxLogFont> fonts_;
+};
+
 }  // namespace
 
 // ---- editor ---------------------------------------------------------------------
@@ -409,6 +463,10 @@ HRESULT Editor::FinalConstruct() {
     hr = com::CreateComObject(&sym, shared_);
     if (FAILED(hr)) return hr;
     symbols_ = static_cast<IDispatch*>(sym.Get());
+    ComPtr<PrintSettings> print;
+    hr = com::CreateComObject(&print);
+    if (FAILED(hr)) return hr;
+    printSettings_ = static_cast<IDispatch*>(print.Get());
     return S_OK;
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
@@ -417,12 +475,30 @@ HRESULT Editor::FinalConstruct() {
 
 void Editor::FinalRelease() {
   shared_->editor = nullptr;
+  printSettings_ = nullptr;
   root_ = nullptr;
   objects_ = nullptr;
 }
 
 const std::vector<DispMember<Editor>>& Editor::DispatchMembers() {
   static const std::vector<DispMember<Editor>>& members = *new std::vector<DispMember<Editor>>{
+      {"PrintMode", IFX_PRINT_MODE, DISPATCH_PROPERTYPUT, {VT_I4},
+       [](Editor& e, DispCall& call) {
+         e.printMode_ = call.args[0].lVal;
+         return S_OK;
+       }},
+      {"PrintMode", IFX_PRINT_MODE, DISPATCH_PROPERTYGET, {},
+       [](Editor& e, DispCall& call) {
+         call.result = Variant(static_cast<int>(e.printMode_));
+         return S_OK;
+       }},
+      {"Part", IFX_PART, DISPATCH_METHOD, {VT_I4},
+       [](Editor& e, DispCall& call) -> HRESULT {
+         call.result = Variant(static_cast<IDispatch*>(nullptr));
+         if (call.args[0].lVal != IFX_PART_PRINT_SETTINGS) return DISP_E_BADINDEX;
+         call.result = Variant(e.printSettings_.Get());
+         return S_OK;
+       }},
       {"DeclarationText", 65, DISPATCH_METHOD, {VT_VARIANT},
        [](Editor& e, DispCall& call) {
          Bstr text;

@@ -63,6 +63,8 @@ class Editor final
   com::ComPtr<Item> objects_;
   com::ComPtr<IDispatch> document_;
   com::ComPtr<IDispatch> symbols_;
+  com::ComPtr<IDispatch> printSettings_;
+  LONG printMode_ = 0;
   std::vector<com::Variant> errors_;
   std::map<LONG, LONG> options_;
   LONG mode_ = 0;

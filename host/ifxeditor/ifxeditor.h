@@ -8,9 +8,15 @@
 // the tables below say which position each one answers.
 #pragma once
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/base/codepage.h"
 #include "platform/com/com.h"
 
 // Item kinds.
@@ -231,6 +237,20 @@ constexpr DISPID IFX_DOC_END_COMMAND = 11;  // long -> long
 constexpr DISPID IFX_DOC_COMMAND_TEXT = 12; // long, text
 constexpr DISPID IFX_DOC_LOG = 20;          // own: what was called, one line per call
 
+// Interface object (dispatch), printing.
+constexpr DISPID IFX_PRINT_MODE = 2;  // property put/get long: 1 while a print is prepared, else 0
+constexpr DISPID IFX_PART = 3;        // method long -> IDispatch (part 1: the print settings)
+constexpr LONG IFX_PART_PRINT_SETTINGS = 1;
+
+// Print settings object (dispatch). It keeps three fonts of the printed
+// interface, each a font record (IfxLogFont): 7 the declarations, 8 their
+// comments, 11 the section lines (VAR_INPUT .. END_VAR).
+constexpr DISPID IFX_FONTS_DEFAULT = 6;        // method -> record: the default font
+constexpr DISPID IFX_FONTS_DECLARATIONS = 7;   // method record
+constexpr DISPID IFX_FONTS_COMMENTS = 8;       // method record
+constexpr DISPID IFX_FONTS_SECTIONS = 11;      // method record
+constexpr DISPID IFX_FONTS_GET = 21;           // own: method long (7, 8 or 11) -> record kept
+
 // Symbol access object (dispatch).
 constexpr DISPID IFX_SYM_RELEASE = 1;
 constexpr DISPID IFX_SYM_FIND = 2;
@@ -245,6 +265,101 @@ constexpr DISPID IFX_SYM_SECTION = 12;
 constexpr DISPID IFX_SYM_OFFSET = 13;
 
 namespace tk::ifx {
+
+// A font description as it crosses to and from the print settings object:
+// the 60 bytes of a LOGFONT record as VT_ARRAY|VT_UI1 (height, width,
+// escapement, orientation and weight as 32-bit little-endian numbers; italic,
+// underline, strike-out, character set, output precision, clip precision,
+// quality and pitch-and-family a byte each; the face in 32 bytes of
+// Windows-1252, ended by a NUL).
+struct IfxLogFont {
+  static constexpr std::size_t kSize = 60;
+  static constexpr std::size_t kFaceSize = 32;
+  LONG height = 0;
+  LONG width = 0;
+  LONG escapement = 0;
+  LONG orientation = 0;
+  LONG weight = 0;
+  BYTE italic = 0;
+  BYTE underline = 0;
+  BYTE strikeOut = 0;
+  BYTE charSet = 0;
+  BYTE outPrecision = 0;
+  BYTE clipPrecision = 0;
+  BYTE quality = 0;
+  BYTE pitchAndFamily = 0;
+  std::string face;  // UTF-8; cut to 31 bytes of Windows-1252 in the record
+
+  bool operator==(const IfxLogFont&) const = default;
+
+  std::array<BYTE, kSize> ToBytes() const {
+    std::array<BYTE, kSize> bytes{};
+    std::size_t at = 0;
+    for (const LONG v : {height, width, escapement, orientation, weight}) {
+      const auto u = static_cast<std::uint32_t>(v);
+      for (int shift = 0; shift < 32; shift += 8) bytes[at++] = static_cast<BYTE>(u >> shift);
+    }
+    for (const BYTE b : {italic, underline, strikeOut, charSet, outPrecision, clipPrecision, quality, pitchAndFamily})
+      bytes[at++] = b;
+    const std::string cp = tk::Utf8ToCp1252(face);
+    std::memcpy(bytes.data() + at, cp.data(), std::min(cp.size(), kFaceSize - 1));
+    return bytes;
+  }
+  // The record of 60 bytes; nullopt for another size or a face without NUL.
+  static std::optional<IfxLogFont> FromBytes(const BYTE* bytes, std::size_t size) {
+    if (!bytes || size != kSize) return std::nullopt;
+    const BYTE* face = bytes + kSize - kFaceSize;
+    const void* end = std::memchr(face, 0, kFaceSize);
+    if (!end) return std::nullopt;
+    IfxLogFont font;
+    std::size_t at = 0;
+    for (LONG* v : {&font.height, &font.width, &font.escapement, &font.orientation, &font.weight}) {
+      std::uint32_t u = 0;
+      for (int shift = 0; shift < 32; shift += 8) u |= static_cast<std::uint32_t>(bytes[at++]) << shift;
+      *v = static_cast<LONG>(u);
+    }
+    for (BYTE* b : {&font.italic, &font.underline, &font.strikeOut, &font.charSet, &font.outPrecision,
+                    &font.clipPrecision, &font.quality, &font.pitchAndFamily})
+      *b = bytes[at++];
+    font.face = tk::Cp1252ToUtf8(
+        std::string(reinterpret_cast<const char*>(face), static_cast<const BYTE*>(end) - face));
+    return font;
+  }
+  tk::com::Variant ToVariant() const {
+    tk::com::Variant value;
+    SAFEARRAY* array = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(kSize));
+    if (!array) return value;
+    void* data = nullptr;
+    if (FAILED(SafeArrayAccessData(array, &data))) {
+      SafeArrayDestroy(array);
+      return value;
+    }
+    const std::array<BYTE, kSize> bytes = ToBytes();
+    std::memcpy(data, bytes.data(), kSize);
+    SafeArrayUnaccessData(array);
+    value.vt = VT_ARRAY | VT_UI1;
+    value.parray = array;
+    return value;
+  }
+  // A record passed as VT_ARRAY|VT_UI1 (also by reference, or in a VARIANT
+  // by reference); nullopt for anything else.
+  static std::optional<IfxLogFont> FromVariant(const VARIANT& value) {
+    const VARIANT* v = &value;
+    while (v->vt == (VT_BYREF | VT_VARIANT) && v->pvarVal) v = v->pvarVal;
+    SAFEARRAY* array = nullptr;
+    if (v->vt == (VT_ARRAY | VT_UI1)) array = v->parray;
+    if (v->vt == (VT_BYREF | VT_ARRAY | VT_UI1) && v->pparray) array = *v->pparray;
+    LONG low = 0, high = -1;
+    if (!array || SafeArrayGetDim(array) != 1 || FAILED(SafeArrayGetLBound(array, 1, &low)) ||
+        FAILED(SafeArrayGetUBound(array, 1, &high)) || high - low + 1 != static_cast<LONG>(kSize))
+      return std::nullopt;
+    void* data = nullptr;
+    if (FAILED(SafeArrayAccessData(array, &data))) return std::nullopt;
+    std::optional<IfxLogFont> font = FromBytes(static_cast<const BYTE*>(data), kSize);
+    SafeArrayUnaccessData(array);
+    return font;
+  }
+};
 
 // A collection of the editor's items driven by its dispatch ids, for a
 // caller that holds only its IDispatch: the count, an item by its key (a
@@ -334,6 +449,62 @@ class IfxDoc {
     return tk::com::InvokeDispatch(m_document, id, kind, args, result);
   }
   IDispatch* m_document;
+};
+
+// The interface object driven by its dispatch ids, for the print of the
+// interface view: the print mode and its parts. Each call is one Invoke
+// (E_POINTER without an object).
+class IfxView {
+ public:
+  explicit IfxView(IDispatch* object) : m_object(object) {}
+  HRESULT SetProperty2(LONG mode) const {
+    if (!m_object) return E_POINTER;
+    return tk::com::InvokeDispatch(m_object, IFX_PRINT_MODE, DISPATCH_PROPERTYPUT,
+                                   {tk::com::Variant(static_cast<int>(mode))});
+  }
+  // Part `part` (1: the print settings); null when there is none.
+  tk::com::ComPtr<IDispatch> GetPart(LONG part) const {
+    tk::com::Variant result;
+    if (!m_object ||
+        FAILED(tk::com::InvokeDispatch(m_object, IFX_PART, DISPATCH_METHOD,
+                                       {tk::com::Variant(static_cast<int>(part))}, &result)) ||
+        result.vt != VT_DISPATCH)
+      return {};
+    return tk::com::ComPtr<IDispatch>(result.pdispVal);
+  }
+
+ private:
+  IDispatch* m_object;
+};
+
+// The interface object's print settings driven by their dispatch ids: the
+// default font and the three fonts of the printed interface.
+class IfxFonts {
+ public:
+  explicit IfxFonts(IDispatch* settings) : m_settings(settings) {}
+  std::optional<IfxLogFont> GetLogFont() const { return Font(IFX_FONTS_DEFAULT, {}); }
+  HRESULT SetFont7(const IfxLogFont& font) const { return Put(IFX_FONTS_DECLARATIONS, font); }
+  HRESULT SetFont8(const IfxLogFont& font) const { return Put(IFX_FONTS_COMMENTS, font); }
+  HRESULT SetFont11(const IfxLogFont& font) const { return Put(IFX_FONTS_SECTIONS, font); }
+  // The font kept by 7, 8 or 11.
+  std::optional<IfxLogFont> GetFont(DISPID which) const {
+    return Font(IFX_FONTS_GET, {tk::com::Variant(static_cast<int>(which))});
+  }
+
+ private:
+  std::optional<IfxLogFont> Font(DISPID id, const std::vector<tk::com::Variant>& args) const {
+    tk::com::Variant result;
+    if (!m_settings || FAILED(tk::com::InvokeDispatch(m_settings, id, DISPATCH_METHOD, args, &result)))
+      return std::nullopt;
+    return IfxLogFont::FromVariant(result);
+  }
+  HRESULT Put(DISPID id, const IfxLogFont& font) const {
+    if (!m_settings) return E_POINTER;
+    const tk::com::Variant record = font.ToVariant();
+    if (record.vt == VT_EMPTY) return E_OUTOFMEMORY;
+    return tk::com::InvokeDispatch(m_settings, id, DISPATCH_METHOD, {record});
+  }
+  IDispatch* m_settings;
 };
 
 }  // namespace tk::ifx

@@ -8,6 +8,7 @@
 #include <cairo.h>
 
 #include <filesystem>
+#include <regex>
 
 #include "tests/app_main/editor_screen.h"
 #include "views/chart_core/view_state.h"
@@ -183,6 +184,34 @@ TEST_F(DayPrintTest, TheHostsPrintCommandPrintsIntoTheHostsFolder) {
                              "print_again");
   EXPECT_EQ(0, again.code) << again.err;
   EXPECT_NE(std::string::npos, again.out.find("file " + pdf)) << again.out;
+}
+
+// The host's print of the interface view: the block's declarations print
+// in the editor's text font as the interface object holds it for the
+// print, its 10 points on the view at 90 per inch, so 8 points on paper.
+TEST_F(DayPrintTest, TheHostsPrintOfTheInterfaceViewPrintsTheDeclarations) {
+  if (display_.empty()) GTEST_SKIP() << "no display";
+  ASSERT_NO_FATAL_FAILURE(MakeLinear());
+  ::setenv("DISPLAY", display_.c_str(), 1);
+  const Result r = Ovrin({"editor", "print", "FB1", "--options", "TKR_51_I_1_1_1_1_0_1_0_0_-1_0_0_0_"}, "print");
+  const std::string pdf = dir_ + "/data/ovrin/Z9tmp/FB1.pdf";
+  EXPECT_EQ(0, r.code) << r.err;
+  ASSERT_TRUE(std::filesystem::exists(pdf)) << r.out << r.err;
+  std::error_code ec;
+  std::filesystem::copy_file(pdf, std::string(TK_ARTIFACTS_DIR) + "/editor_day_print_interface.pdf",
+                             std::filesystem::copy_options::overwrite_existing, ec);
+  const Result words = app_main_fixture::Collect(
+      app_main_fixture::Spawn("/usr/bin/pdftotext", {"-bbox", pdf, "-"}, dir_ + "/words"));
+  ASSERT_EQ(0, words.code) << words.err;
+  // <word xMin="..." yMin="..." xMax="..." yMax="...">END_VAR</word>
+  const std::regex word(R"re(yMin="([0-9.]+)" xMax="[0-9.]+" yMax="([0-9.]+)">END_VAR<)re");
+  std::smatch found;
+  ASSERT_TRUE(std::regex_search(words.out, found, word)) << words.out;
+  // The word's box is about 1.2 times its font's size: 9.6 points high
+  // for 8 points, 12 for the 10 the view shows.
+  const double height = std::stod(found[2]) - std::stod(found[1]);
+  EXPECT_GT(height, 8.5) << words.out;
+  EXPECT_LT(height, 10.8) << words.out;
 }
 
 }  // namespace day_print_test

@@ -94,6 +94,8 @@ class CTestDocument : public IFrameDocument {
     std::optional<std::string> InterfaceText() override { return std::nullopt; }
     CTextFontInfo TextFont() override { return {}; }
     bool BoldHeadings() override { return false; }
+    std::optional<CInterfacePrintFonts> BeginInterfacePrint() override { return std::nullopt; }
+    void EndInterfacePrint() override {}
     CTestDocument& doc;
   };
 

@@ -22,6 +22,7 @@
 #include "tests/views_print/print_settings_double.h"
 #include "views/print/print_manager.h"
 #include "views/text/text_source.h"
+#include "views/text/vw_ifx.h"
 
 namespace {
 
@@ -232,9 +233,17 @@ class CTextSource : public ITextViewSource {
   std::optional<std::string> InterfaceText() override { return interfaceText; }
   CTextFontInfo TextFont() override { return {"DejaVu Sans Mono", 10, 0}; }
   bool BoldHeadings() override { return true; }
+  std::optional<CInterfacePrintFonts> BeginInterfacePrint() override {
+    ++begun;
+    return interfaceFonts;
+  }
+  void EndInterfacePrint() override { ++ended; }
 
   CCompilerSettings options;
   std::optional<std::string> interfaceText;
+  std::optional<CInterfacePrintFonts> interfaceFonts;
+  int begun = 0;
+  int ended = 0;
 };
 
 TEST_F(PrintJob, TextViewsPrintTheirLinesOnPagesThatRunOn) {
@@ -287,6 +296,78 @@ TEST_F(PrintJob, TextViewsPrintTheirLinesOnPagesThatRunOn) {
   ASSERT_EQ(only.GetPrinted().size(), 1u);
   EXPECT_EQ(only.GetPrinted()[0].number, last - perView['I'] + 1);
   only.OnEndPrinting(&begin, &print);
+}
+
+// The interface prints in the fonts its interface object holds: the
+// declarations, their comments and the section lines each in its own (a
+// "//" inside quotes is no comment); the object hears of the job once when
+// it begins and once when it ends. Without an object the application's
+// text font prints every line, and nothing is ended.
+TEST_F(PrintJob, TheInterfacePrintsInTheFontsOfItsInterfaceObject) {
+  ASSERT_TRUE(tk::resources::AppResources().Load('a', {.directories = {TK_RESOURCE_DIR}}));
+  layrender::ChartDoc doc;
+  tk::reference::BuildReferenceChart(*tk::reference::FindReferenceChart("actions"), doc);
+  SetActiveModelDoc(&doc);
+  CTextSource text;
+  text.interfaceText =
+      "VAR_INPUT\r\n  start : BOOL := TRUE; // 'go' now\r\n  path : STRING := 'a//b';\r\nEND_VAR\r\n";
+  auto font = [](const char* face, LONG height) {
+    LOGFONT f;
+    f.lfHeight = height;
+    f.lfWeight = 400;
+    f.lfFaceName = face;
+    return f;
+  };
+  printtest::CSettingsDouble settings;
+  CPrintManager manager(settings);
+  CPrintSource source = Source(doc, "actions");
+  source.text = &text;
+  // The face and height of the font each text printed in.
+  struct Printed {
+    std::string face;
+    long height = 0;
+  };
+  auto print = [&] {
+    CPrintJobPages job(manager, source, "I");
+    CPrintInfo info;
+    EXPECT_TRUE(job.OnPreparePrinting(&info));
+    CRecordingDC dc(DeviceInfo{100, 100, 827, 1169, DT_RASPRINTER, true});
+    job.OnBeginPrinting(&dc, &info);
+    info.m_nCurPage = 1;
+    job.OnPrepareDC(&dc, &info);
+    job.OnPrint(&dc, &info);
+    job.OnEndPrinting(&dc, &info);
+    std::map<std::string, Printed> out;
+    Printed now;
+    for (const DrawRecord& r : dc.Records()) {
+      if (r.op == "font") now = {r.text, r.args.empty() ? 0 : std::abs(r.args[0])};
+      if (r.op == "textout") out[r.text] = now;
+    }
+    return out;
+  };
+
+  text.interfaceFonts = CInterfacePrintFonts{font("DejaVu Serif", -30), font("DejaVu Sans", -30),
+                                             font("Liberation Mono", -60)};
+  std::map<std::string, Printed> faces = print();
+  EXPECT_EQ(text.begun, 1);
+  EXPECT_EQ(text.ended, 1);
+  const std::pair<std::string, const char*> expected[] = {
+      {"VAR_INPUT", "Liberation Mono"},        {"  start : BOOL := TRUE; ", "DejaVu Serif"},
+      {"// 'go' now", "DejaVu Sans"},          {"  path : STRING := 'a//b';", "DejaVu Serif"},
+      {"END_VAR", "Liberation Mono"},          {CVwIfx::PrintHeading(), "COURIER"},
+  };
+  for (const auto& [line, face] : expected) {
+    ASSERT_TRUE(faces.count(line)) << line;
+    EXPECT_EQ(faces[line].face, face) << line;
+  }
+  EXPECT_GT(faces["VAR_INPUT"].height, faces["  path : STRING := 'a//b';"].height * 3 / 2);
+
+  text.interfaceFonts.reset();
+  faces = print();
+  EXPECT_EQ(text.begun, 2);
+  EXPECT_EQ(text.ended, 1);
+  for (const char* line : {"VAR_INPUT", "  start : BOOL := TRUE; ", "// 'go' now", "END_VAR"})
+    EXPECT_EQ(faces[line].face, "DejaVu Sans Mono") << line;
 }
 
 // A job that opens each view in the block window before it lays out or

@@ -227,6 +227,8 @@ TEST_F(BsePageTest, TheView) {
     std::optional<std::string> InterfaceText() override { return std::nullopt; }
     CTextFontInfo TextFont() override { return {"DejaVu Sans Mono", 10, 0}; }
     bool BoldHeadings() override { return false; }
+    std::optional<CInterfacePrintFonts> BeginInterfacePrint() override { return std::nullopt; }
+    void EndInterfacePrint() override {}
     CBseLink link;
   } source;
   source.link = BlockLink("Plant\\CPU1\\Program");

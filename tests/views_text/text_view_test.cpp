@@ -38,6 +38,8 @@ class CFakeSource : public ITextViewSource {
   std::optional<std::string> InterfaceText() override { return interfaceText; }
   CTextFontInfo TextFont() override { return {"DejaVu Sans Mono", 10, 0}; }
   bool BoldHeadings() override { return true; }
+  std::optional<CInterfacePrintFonts> BeginInterfacePrint() override { return std::nullopt; }
+  void EndInterfacePrint() override {}
 
   const CCompilerSettings* options = nullptr;
   std::optional<std::string> interfaceText;

@@ -24,6 +24,7 @@ constexpr int kMinZoom = 10;
 constexpr int kMaxZoom = 400;
 // The view kinds from here on are the text views.
 constexpr int kFirstTextKind = 6;
+constexpr int kInterfaceKind = 8;
 
 int Px(int mm10, int dpi) { return static_cast<int>(1LL * mm10 * dpi / 254); }
 
@@ -235,6 +236,10 @@ void CPrintJobPages::OnBeginPrinting(CDC* dc, CPrintInfo* info) {
     const int notation = settings.GetSwitch(IPrinterSettings::kNotation) == 1 ? 1 : 2;
     if (notation != m_savedNotation) m_source.setNotation(notation);
   }
+  // The interface object prints the interface view with its fonts.
+  if (m_interfaceFonts == nullptr && m_source.text != nullptr && HasInterfaceView())
+    if (std::optional<CInterfacePrintFonts> fonts = m_source.text->BeginInterfacePrint())
+      m_interfaceFonts = std::make_unique<CInterfacePrintFonts>(std::move(*fonts));
   const bool deviceAcross = m_sheet.cx > m_sheet.cy;
   int offset = 0;
   for (const char letter : m_letters) {
@@ -250,7 +255,8 @@ void CPrintJobPages::OnBeginPrinting(CDC* dc, CPrintInfo* info) {
       section.kind = kind;
       section.landscape = landscape;
       section.firstPage = offset + 1;
-      if (std::optional<CTextPrintContent> content = ReadTextPrintContent(kind, *m_source.text))
+      if (std::optional<CTextPrintContent> content =
+              ReadTextPrintContent(kind, *m_source.text, m_interfaceFonts.get()))
         section.text = std::make_shared<CTextPrintContent>(std::move(*content));
       LayOutText(section);
       offset += static_cast<int>(section.pages.size());
@@ -334,6 +340,54 @@ CPrintJobPages::CSection* CPrintJobPages::SectionOf(int number) {
   return nullptr;
 }
 
+namespace {
+
+// The fonts of a text view's printed lines.
+struct CTextFonts {
+  explicit CTextFonts(const CTextPrintContent& content) : content(content) {
+    left.CreateFontIndirect(&content.leftFont);
+    right.CreateFontIndirect(&content.rightFont);
+    comment.CreateFontIndirect(&content.commentFont);
+    section.CreateFontIndirect(&content.sectionFont);
+  }
+  // The width of a line's left text with its comment.
+  int LeftExtent(CDC& dc, const CTextPrintContent::CLine& line) {
+    int width = 0;
+    if (!line.left.empty()) {
+      dc.SelectObject(line.section ? &section : &left);
+      width = dc.GetTextExtent(line.left).cx;
+    }
+    if (!line.comment.empty()) {
+      dc.SelectObject(&comment);
+      width += dc.GetTextExtent(line.comment).cx;
+    }
+    return width;
+  }
+  // The line height: the highest of the fonts the lines use.
+  int LineHeight(CDC& dc) {
+    bool comments = false, sections = false;
+    for (const CTextPrintContent::CLine& line : content.lines) {
+      comments = comments || !line.comment.empty();
+      sections = sections || line.section;
+    }
+    int height = Height(dc, left);
+    if (comments) height = std::max(height, Height(dc, comment));
+    if (sections) height = std::max(height, Height(dc, section));
+    return height;
+  }
+  static int Height(CDC& dc, CFont& font) {
+    TEXTMETRIC tm{};
+    dc.SelectObject(&font);
+    dc.GetTextMetrics(&tm);
+    return std::max<int>(1, std::abs(static_cast<int>(tm.tmHeight + tm.tmExternalLeading)));
+  }
+
+  const CTextPrintContent& content;
+  CFont left, right, comment, section;
+};
+
+}  // namespace
+
 void CPrintJobPages::LayOutText(CSection& section) {
   UsePaper(section.landscape);
   section.pages.clear();
@@ -347,17 +401,13 @@ void CPrintJobPages::LayOutText(CSection& section) {
     CDCStateGuard keep(dc);
     MapTenthsOfMm(dc, m_dpiX, m_dpiY, 100);
     TEXTMETRIC tm{};
-    CFont font, right;
-    font.CreateFontIndirect(&content.leftFont);
-    right.CreateFontIndirect(&content.rightFont);
-    dc.SelectObject(&right);
+    CTextFonts fonts(content);
+    dc.SelectObject(&fonts.right);
     for (const CTextPrintContent::CLine& line : content.lines)
       if (!line.right.empty()) rightWidth = std::max<int>(rightWidth, dc.GetTextExtent(line.right).cx);
-    dc.SelectObject(&font);
     for (const CTextPrintContent::CLine& line : content.lines)
-      if (!line.left.empty()) leftWidth = std::max<int>(leftWidth, dc.GetTextExtent(line.left).cx);
-    dc.GetTextMetrics(&tm);
-    lineHeight = std::max<int>(1, std::abs(static_cast<int>(tm.tmHeight + tm.tmExternalLeading)));
+      leftWidth = std::max(leftWidth, fonts.LeftExtent(dc, line));
+    lineHeight = fonts.LineHeight(dc);
     if (!content.heading.empty()) {
       CFont heading;
       heading.CreateFontIndirect(&content.headingFont);
@@ -423,21 +473,25 @@ void CPrintJobPages::PrintText(CDC& dc, const CSection& section, int viewPage, C
     note(0, 0, dc.GetTextExtent(content.heading));
     y = 2 * std::abs(static_cast<int>(tm.tmHeight));
   }
-  CFont left, right;
-  left.CreateFontIndirect(&content.leftFont);
-  right.CreateFontIndirect(&content.rightFont);
-  dc.SelectObject(&left);
-  dc.GetTextMetrics(&tm);
-  const int lineHeight = std::max<int>(1, std::abs(static_cast<int>(tm.tmHeight + tm.tmExternalLeading)));
+  CTextFonts fonts(content);
+  const int lineHeight = fonts.LineHeight(dc);
   for (std::size_t i = section.lineStarts[index]; i < section.lineStarts[index + 1]; ++i, y += lineHeight) {
     const CTextPrintContent::CLine& line = content.lines[i];
+    int x = 0;
     if (!line.left.empty()) {
-      dc.SelectObject(&left);
+      dc.SelectObject(line.section ? &fonts.section : &fonts.left);
       dc.TextOut(0, y, line.left);
-      note(0, y, dc.GetTextExtent(line.left));
+      const CSize size = dc.GetTextExtent(line.left);
+      note(0, y, size);
+      x = size.cx;
+    }
+    if (!line.comment.empty()) {
+      dc.SelectObject(&fonts.comment);
+      dc.TextOut(x, y, line.comment);
+      note(x, y, dc.GetTextExtent(line.comment));
     }
     if (!line.right.empty()) {
-      dc.SelectObject(&right);
+      dc.SelectObject(&fonts.right);
       dc.TextOut(section.rightOffset, y, line.right);
       note(section.rightOffset, y, dc.GetTextExtent(line.right));
     }
@@ -740,6 +794,16 @@ void CPrintJobPages::OnEndPrinting(CDC*, CPrintInfo*) {
       m_source.getNotation() != m_savedNotation)
     m_source.setNotation(m_savedNotation);
   m_savedNotation = 0;
+  if (m_interfaceFonts != nullptr) {
+    m_interfaceFonts.reset();
+    m_source.text->EndInterfacePrint();
+  }
+}
+
+bool CPrintJobPages::HasInterfaceView() const {
+  for (const char letter : m_letters)
+    if (CPrintManager::GetViewKind(letter) == kInterfaceKind) return true;
+  return false;
 }
 
 std::vector<std::pair<char, int>> CPrintJobPages::GetViewPages() const {

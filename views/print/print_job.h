@@ -24,6 +24,7 @@ class CLObject;
 class CModelDoc;
 class CPrintManager;
 class ITextViewSource;
+struct CInterfacePrintFonts;
 struct CTextPrintContent;
 
 // What the print job needs of the program.
@@ -176,6 +177,8 @@ class CPrintJobPages : public CPrintable, private IGrPrintJob {
   void LayOut(CSection& section, bool count);
   // Cuts a text view's lines into pages.
   void LayOutText(CSection& section);
+  // The job's letters name the interface view.
+  bool HasInterfaceView() const;
   void PrintText(CDC& dc, const CSection& section, int viewPage, CPageRecord& record);
   // Steps that fit a page share it, 250 units apart, while they fit below
   // each other (one zoom per page); false when the step stays on its own.
@@ -198,6 +201,9 @@ class CPrintJobPages : public CPrintable, private IGrPrintJob {
   std::shared_ptr<void> m_controlsHeld;
   std::unique_ptr<CChartViewCore> m_core;
   int m_coreKind = 0;
+  // The fonts of the interface object while a job with the interface view
+  // runs (from its begin to its end); null without one.
+  std::unique_ptr<CInterfacePrintFonts> m_interfaceFonts;
   CSection* m_laidOut = nullptr;
   std::vector<CSection> m_sections;
   int m_total = 0;

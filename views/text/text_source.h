@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/base/types.h"
+#include "platform/draw/gdi.h"
 
 class CCompilerSettings;
 struct CBseLink;
@@ -15,6 +16,14 @@ struct CTextFontInfo {
   std::string face = "Courier New";
   int size = 10;  // points
   BYTE charSet = 0;
+};
+
+// The fonts the interface object prints the interface with, heights in
+// tenths of a millimetre.
+struct CInterfacePrintFonts {
+  LOGFONT declarations;
+  LOGFONT comments;
+  LOGFONT sections;  // the section lines (VAR_INPUT .. END_VAR)
 };
 
 class ITextViewSource {
@@ -30,4 +39,11 @@ class ITextViewSource {
   virtual CTextFontInfo TextFont() = 0;
   // The drawing settings ask for bold headings.
   virtual bool BoldHeadings() = 0;
+  // A print of the interface begins: the interface object is told so and
+  // takes the application's text font; the fonts it then prints with.
+  // nullopt without an interface object (or when it refused): the print
+  // takes the application's text font itself, and no end follows.
+  virtual std::optional<CInterfacePrintFonts> BeginInterfacePrint() = 0;
+  // The print that began is over.
+  virtual void EndInterfacePrint() = 0;
 };
