@@ -388,6 +388,39 @@ TEST_F(StoppedControllerTest, TheSynchronisationAndTheChartsActivationWaitForNoS
     Settle();
     screen.Key(XK_Return);
   };
+  // The insert menu's mark tool, chosen once the menu offers it: the keys
+  // move the highlight up from the last item only when it is enabled.
+  // The manual mode the status bar shows has reached the command states
+  // too, but a menu opened at that moment may still show the tool
+  // disabled (seen rarely, on a loaded machine); the menu is then closed
+  // and opened again, as a user would, for up to ten seconds.
+  auto chooseMarkTool = [&]() -> bool {
+    const XWindowAttributes a = screen.Attributes(main);
+    const std::string atEnd = Artifact("stopped_activate_menu_end");
+    const std::string moved = Artifact("stopped_activate_menu_up");
+    for (int attempt = 1; attempt <= 50; ++attempt) {
+      screen.Focus(main);
+      Settle();
+      screen.KeyWith(XK_Alt_L, XK_e);
+      Settle();
+      if (!screen.WaitForPopup()) return false;
+      screen.Key(XK_End);
+      Settle();
+      EXPECT_TRUE(screen.Save(atEnd));
+      screen.Key(XK_Up);
+      Settle();
+      EXPECT_TRUE(screen.Save(moved));
+      if (Differing(atEnd, moved, a.x + 140, a.y + 30, 260, 380) > 0) {
+        if (attempt > 1) std::fprintf(stderr, "the insert menu offered the mark tool at its opening %d\n", attempt);
+        screen.Key(XK_Return);
+        return true;
+      }
+      screen.Key(XK_Escape);
+      Settle();
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return false;
+  };
 
   // Stopped: "Synchronisieren..." (the target menu's last item) asks for
   // the instance data block; the window answers, one box tells it.
@@ -422,12 +455,17 @@ TEST_F(StoppedControllerTest, TheSynchronisationAndTheChartsActivationWaitForNoS
     return screen.SaveBottom(manualPane, main, 22) &&
            Differing(autoPane, manualPane, modePane.first, 0, modePane.second, 22) > 20;
   })) << "the status bar does not show the manual mode";
+  // The user works in the chart: a click on its empty space right of the
+  // action tables makes the chart view the one the menus speak to (the
+  // boxes before may have left the keyboard in a bar).
+  const XWindowAttributes at = screen.Attributes(main);
+  screen.Click(at.x + 950, at.y + 480);
+  Settle();
   // The insert menu's last items: the mark tool, the activation (disabled
   // until a step is marked, skipped by the keys), the condition's submenu.
-  menuItem(XK_e, 1);
+  ASSERT_TRUE(chooseMarkTool()) << "the insert menu does not offer the mark tool in the manual mode";
   // The menu closed and the tool taken before the click on S2.
   Settle();
-  const XWindowAttributes at = screen.Attributes(main);
   screen.Click(at.x + 400, at.y + 455);
   Settle();
   EXPECT_TRUE(screen.Save(Artifact("stopped_activate_marked")));
