@@ -159,6 +159,20 @@ class TkWxApp : public wxApp {
     return Event_Skip;
   }
 
+  // A handler may change what the commands offer after the states were
+  // brought up to date inside it (a dialog's own loop ran idle passes, and
+  // the command went on once the dialog closed): they are marked again when
+  // it has returned.
+  void CallEventHandler(wxEvtHandler* handler, wxEventFunctor& functor, wxEvent& e) const override {
+    struct Mark {
+      bool on;
+      ~Mark() {
+        if (on) g_commandStatesStale = true;
+      }
+    } mark{MayChangeCommandStates(e)};
+    wxApp::CallEventHandler(handler, functor, e);
+  }
+
   // An exception left the handler of a toolkit event (input, a menu or
   // tool command, a paint, a size): reported, and the loop goes on.
   bool OnExceptionInMainLoop() override {
@@ -289,8 +303,12 @@ bool CWinApp::PumpMessages() {
       // over (a short period would keep it from ever ending); a timer woke
       // the loop, which starts idle work again anyway.
       if (m.message != WM_TIMER) wxapp->MessageHandled();
-      if (m.message != WM_PAINT && m.message != WM_MOUSEMOVE) g_commandStatesStale = true;
+      const bool mayChange = m.message != WM_PAINT && m.message != WM_MOUSEMOVE;
+      if (mayChange) g_commandStatesStale = true;
       if (!PreTranslateMessage(&m)) tk::ui::CMessageQueue::Dispatch(m);
+      // Marked again once handled: a nested loop inside may have brought
+      // the states up to date before the handler changed them.
+      if (mayChange) g_commandStatesStale = true;
     } catch (...) {
       tk::ui::ReportHandlerException();
     }

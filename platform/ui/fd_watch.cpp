@@ -1,9 +1,12 @@
 #include "platform/ui/fd_watch.h"
 
+#include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/evtloopsrc.h>
 
 #include <utility>
+
+#include "platform/ui/app.h"
 
 namespace tk::ui {
 
@@ -27,6 +30,11 @@ struct CFdWatch::Impl : wxEventLoopSourceHandler {
     running = true;
     const bool more = ready();
     running = false;
+    // What ran may have changed what the commands offer (a download or a
+    // connection that ended beside the window): their states are brought up
+    // to date when the loop is next idle, as after a dispatched message.
+    MarkCommandStatesStale();
+    wxWakeUpIdle();
     if (!more)
       Stop();
     else if (source == nullptr)

@@ -266,12 +266,12 @@ TEST_F(DayConditionsTest, PrintingByThePrintOptionsUsesTheirNotation) {
 
   // The pages as pictures, to be compared and looked at.
   auto pages = [&](const std::string& pdf, const std::string& stem) {
-    const std::string prefix = std::string(TK_ARTIFACTS_DIR) + "/editor_day_conditions_print_" + stem;
+    const std::string prefix = std::string(frames_test::ArtifactsDir()) + "/editor_day_conditions_print_" + stem;
     const Result r =
         Collect(Spawn("/usr/bin/pdftoppm", {"-r", "40", "-png", pdf, prefix}, dir_ + "/" + stem));
     EXPECT_EQ(0, r.code) << r.err;
     std::vector<std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(TK_ARTIFACTS_DIR))
+    for (const auto& entry : std::filesystem::directory_iterator(frames_test::ArtifactsDir()))
       if (entry.path().string().rfind(prefix + "-", 0) == 0) files.push_back(entry.path().string());
     std::sort(files.begin(), files.end());
     return files;

@@ -91,7 +91,7 @@ TEST_F(DayFaultsTest, CtrlPPrintsAgainAfterAPrint) {
   const std::vector<std::filesystem::path> printed = Printed();
   ASSERT_EQ(1u, printed.size()) << "one file, printed three times";
   std::error_code ec;
-  std::filesystem::copy_file(printed.front(), std::string(TK_ARTIFACTS_DIR) + "/editor_faults_print.pdf",
+  std::filesystem::copy_file(printed.front(), std::string(frames_test::ArtifactsDir()) + "/editor_faults_print.pdf",
                              std::filesystem::copy_options::overwrite_existing, ec);
 }
 

@@ -153,7 +153,7 @@ TEST_F(DayPrintTest, ThePreviewDrawsTheLinesThePrintedFileHas) {
   ASSERT_FALSE(pdf.empty()) << "nothing printed into " << dir_;
   EXPECT_GE(pdftest::PdfPages(pdf.string()), 1);
   std::error_code ec;
-  std::filesystem::copy_file(pdf, std::string(TK_ARTIFACTS_DIR) + "/editor_day_print_printed.pdf",
+  std::filesystem::copy_file(pdf, std::string(frames_test::ArtifactsDir()) + "/editor_day_print_printed.pdf",
                              std::filesystem::copy_options::overwrite_existing, ec);
 }
 
@@ -174,7 +174,7 @@ TEST_F(DayPrintTest, TheHostsPrintCommandPrintsIntoTheHostsFolder) {
   ASSERT_TRUE(std::filesystem::exists(pdf)) << r.out << r.err;
   EXPECT_EQ(2, pdftest::PdfPages(pdf)) << "the overview and the operand table";
   std::error_code ec;
-  std::filesystem::copy_file(pdf, std::string(TK_ARTIFACTS_DIR) + "/editor_day_print_host.pdf",
+  std::filesystem::copy_file(pdf, std::string(frames_test::ArtifactsDir()) + "/editor_day_print_host.pdf",
                              std::filesystem::copy_options::overwrite_existing, ec);
   // Printed again, the recorded folder is used. The editor started for the
   // first request ends once the host has let go of it; the second request
@@ -198,7 +198,7 @@ TEST_F(DayPrintTest, TheHostsPrintOfTheInterfaceViewPrintsTheDeclarations) {
   EXPECT_EQ(0, r.code) << r.err;
   ASSERT_TRUE(std::filesystem::exists(pdf)) << r.out << r.err;
   std::error_code ec;
-  std::filesystem::copy_file(pdf, std::string(TK_ARTIFACTS_DIR) + "/editor_day_print_interface.pdf",
+  std::filesystem::copy_file(pdf, std::string(frames_test::ArtifactsDir()) + "/editor_day_print_interface.pdf",
                              std::filesystem::copy_options::overwrite_existing, ec);
   const Result words = app_main_fixture::Collect(
       app_main_fixture::Spawn("/usr/bin/pdftotext", {"-bbox", pdf, "-"}, dir_ + "/words"));

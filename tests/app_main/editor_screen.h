@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -568,9 +569,16 @@ inline Window FindNamed(Display* dpy, Window w, const std::string& part, int dep
   return found;
 }
 
+// Where the tests leave their pictures: TK_TEST_ARTIFACTS when set (runs
+// of one test side by side each keep their own), else the tree's folder.
+inline const char* ArtifactsDir() {
+  const char* dir = std::getenv("TK_TEST_ARTIFACTS");
+  return dir != nullptr && *dir != '\0' ? dir : TK_ARTIFACTS_DIR;
+}
+
 inline std::string Artifact(const std::string& name) {
-  std::filesystem::create_directories(TK_ARTIFACTS_DIR);
-  return std::string(TK_ARTIFACTS_DIR) + "/editor_" + name + ".png";
+  std::filesystem::create_directories(ArtifactsDir());
+  return std::string(ArtifactsDir()) + "/editor_" + name + ".png";
 }
 
 // The image `index` of toolbar strip `strip` (16 x 15), as the screen shows it.

@@ -33,7 +33,7 @@ class PrintHostTest : public frames_test::FramesTest {
   // A printed file kept in the artefacts for people to look at.
   static void Keep(const std::string& pdf, const std::string& name) {
     std::error_code ec;
-    std::filesystem::copy_file(pdf, std::string(TK_ARTIFACTS_DIR) + "/" + name,
+    std::filesystem::copy_file(pdf, std::string(frames_test::ArtifactsDir()) + "/" + name,
                                std::filesystem::copy_options::overwrite_existing, ec);
   }
 };

@@ -177,7 +177,7 @@ TEST_F(PrintPreviewTest, PreviewPagesAcrossTheViewsAndPrintsIntoAFile) {
   ASSERT_FALSE(pdf.empty()) << "nothing printed into " << dir_;
   EXPECT_GE(PdfPages(pdf), nexts) << "the overview's pages and the permanent instructions";
   std::error_code ec;
-  std::filesystem::copy_file(pdf, std::string(TK_ARTIFACTS_DIR) + "/editor_preview_printed.pdf",
+  std::filesystem::copy_file(pdf, std::string(frames_test::ArtifactsDir()) + "/editor_preview_printed.pdf",
                              std::filesystem::copy_options::overwrite_existing, ec);
   CloseEditor(screen, main, editor);
   EXPECT_EQ(std::string::npos, app_main_fixture::ReadFile(editor.err).find("not built"));
@@ -224,7 +224,7 @@ TEST_F(PrintPreviewTest, PrintingTheOptionsViewsLeavesTheBlockWindowAsItWas) {
 
   // Every view's pages, numbered on over the job.
   std::error_code ec;
-  std::filesystem::copy_file(pdf, std::string(TK_ARTIFACTS_DIR) + "/editor_print_views.pdf",
+  std::filesystem::copy_file(pdf, std::string(frames_test::ArtifactsDir()) + "/editor_print_views.pdf",
                              std::filesystem::copy_options::overwrite_existing, ec);
   const int pages = PdfPages(pdf);
   EXPECT_GE(pages, 5);
@@ -235,7 +235,7 @@ TEST_F(PrintPreviewTest, PrintingTheOptionsViewsLeavesTheBlockWindowAsItWas) {
        {"Kettenansicht", "Schrittdetails", "Permanente Operationen", "Operanden", "Bausteineigenschaften"})
     EXPECT_NE(std::string::npos, text.out.find(view)) << view << "\n" << text.out;
   EXPECT_NE(std::string::npos, text.out.find("von " + std::to_string(pages))) << text.out;
-  const std::string prefix = std::string(TK_ARTIFACTS_DIR) + "/editor_print_views";
+  const std::string prefix = std::string(frames_test::ArtifactsDir()) + "/editor_print_views";
   EXPECT_EQ(0, app_main_fixture::Collect(app_main_fixture::Spawn("/usr/bin/pdftoppm",
                                                                  {"-r", "40", "-png", pdf.string(), prefix},
                                                                  dir_ + "/png"))

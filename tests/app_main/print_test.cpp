@@ -49,7 +49,7 @@ TEST_F(PrintVerbTest, TheHostsPrintVerbWritesTheDescribedViews) {
   EXPECT_EQ(0700u, st.st_mode & 0777u);
   // Kept for people to look at.
   std::error_code ec;
-  std::filesystem::copy_file(pdf, std::string(TK_ARTIFACTS_DIR) + "/editor_print_verb_FB1.pdf",
+  std::filesystem::copy_file(pdf, std::string(frames_test::ArtifactsDir()) + "/editor_print_verb_FB1.pdf",
                              std::filesystem::copy_options::overwrite_existing, ec);
   Settle();
   EXPECT_TRUE(screen.Save(Artifact("print_verb_after")));
@@ -75,7 +75,7 @@ TEST_F(PrintVerbTest, TheHostsPrintVerbWritesTheDescribedViews) {
   r = Ovrin({"editor", "print", "FB1", "--options", "TKR_51_BC_1_1_1_1_0_1_0_0_-1_0_0_0_"}, "print_bc");
   EXPECT_EQ(0, r.code) << r.err << EditorErrors();
   EXPECT_EQ(PdfPages(pdf), 2);
-  std::filesystem::copy_file(pdf, std::string(TK_ARTIFACTS_DIR) + "/editor_print_verb_FB1_BC.pdf",
+  std::filesystem::copy_file(pdf, std::string(frames_test::ArtifactsDir()) + "/editor_print_verb_FB1_BC.pdf",
                              std::filesystem::copy_options::overwrite_existing, ec);
 
   // Refused: a huge range, an unknown version. Nothing is written.

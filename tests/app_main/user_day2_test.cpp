@@ -496,7 +496,7 @@ TEST_F(UserDayTest, AWholeDayOnTheDemonstrationProject) {
     ASSERT_FALSE(pdf.empty()) << "nothing printed into " << dir_;
     EXPECT_GE(pdftest::PdfPages(pdf.string()), 1);
     std::error_code ec;
-    std::filesystem::copy_file(pdf, std::string(TK_ARTIFACTS_DIR) + "/editor_day2_printed.pdf",
+    std::filesystem::copy_file(pdf, std::string(frames_test::ArtifactsDir()) + "/editor_day2_printed.pdf",
                                std::filesystem::copy_options::overwrite_existing, ec);
   }
   screen.Focus(main);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
+#include <unordered_set>
 
 namespace {
 
@@ -43,8 +45,12 @@ int ColumnContentWidth(const std::vector<std::string>& rows, const std::string& 
                        int imageWidth, const std::function<int(const std::string&)>& measure) {
   int widest = 0;
   bool anyText = false;
+  // Columns such as the type or the address kind repeat a few texts in
+  // thousands of rows: each text is measured once.
+  std::unordered_set<std::string_view> measured;
+  measured.reserve(rows.size());
   for (const std::string& row : rows) {
-    if (row.empty()) continue;
+    if (row.empty() || !measured.insert(row).second) continue;
     anyText = true;
     widest = std::max(widest, measure(row + kColumnWidthPad));
   }
