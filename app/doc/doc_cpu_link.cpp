@@ -223,7 +223,7 @@ LRESULT CDocCpuLink::OnAsyncStatus(WPARAM wParam) {
     // The block was edited while it was shown: its answers no longer fit.
     Disconnect();
     ReportError(kMsgOnlineChangedWhileShown, kTitleStatus);
-    m_doc.OnToggleMonitor();
+    m_doc.EndStatusDisplay();
     return 0;
   }
   const WORD key = static_cast<WORD>(wParam);
@@ -241,7 +241,7 @@ LRESULT CDocCpuLink::OnAsyncStatus(WPARAM wParam) {
     m_doc.UpdateAllViewsAndObservers(nullptr, kHintStatusAnswer, show);
     if (r != 0) {
       EndDisplay(r);
-      m_doc.OnToggleMonitor();
+      m_doc.EndStatusDisplay();
       return 0;
     }
   }
@@ -268,7 +268,7 @@ void CDocCpuLink::ServeQueued() {
     return;
   }
   EndDisplay(r);
-  m_doc.OnToggleMonitor();
+  m_doc.EndStatusDisplay();
 }
 
 LRESULT CDocCpuLink::RequestStop() {
@@ -282,7 +282,7 @@ DWORD CDocCpuLink::RebuildStatus() {
   const DWORD r = m_cpu.BuildStatusTable();
   if (r == 0) return 0;
   ReportHostError(r, 0);
-  m_doc.OnToggleMonitor();
+  m_doc.EndStatusDisplay();
   return r;
 }
 

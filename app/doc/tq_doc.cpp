@@ -565,6 +565,10 @@ BOOL CTqDoc::OnToggleMonitor() {
   return DisplayStarted(m_cpuLink ? m_cpuLink->StartDisplay() : 1);
 }
 
+void CTqDoc::EndStatusDisplay() {
+  if (m_status.displayOn || m_status.connecting) SwitchStatusDisplayOff();
+}
+
 BOOL CTqDoc::OnToggleMonitorCommand() {
   if (m_status.connecting) {
     m_status.connecting = FALSE;

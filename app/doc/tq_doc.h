@@ -464,6 +464,9 @@ class CTqDoc : public CModelDoc,
   // The status display command: on (the CPU link connects and starts the
   // status requests, the status timer runs) or off. TRUE when it switched.
   BOOL OnToggleMonitor();
+  // Ends the status display after its link failed: off if it is on or
+  // connects, never on (the failure's box may have switched it off already).
+  void EndStatusDisplay();
   // The user's status display command: as OnToggleMonitor, but the
   // connection is made without holding the window (the display comes on
   // once it is made); pressed again while it connects, it cancels.

@@ -520,6 +520,36 @@ TEST_F(DocOnlineTest, AStoppedControllerHoldsNoTickAndAKilledOneIsToldOnce) {
   EXPECT_FALSE(doc->GetCpuModeProxy().HasMode());
 }
 
+// A link failure ends the display: a status tick inside the failure's box
+// (the box's own loop runs the timers) may have switched it off already, and
+// the display does not come on again to find the dead controller.
+TEST_F(DocOnlineTest, ALinkFailureSwitchedOffInsideItsBoxStaysOff) {
+  std::unique_ptr<CTqDocV3> doc;
+  ASSERT_NO_FATAL_FAILURE(OpenRunningChart(doc, kInstanceDb));
+  boxes.clear();
+  ASSERT_TRUE(doc->OnToggleMonitor()) << (boxes.empty() ? "" : boxes.front());
+  auto* link = dynamic_cast<CDocCpuLink*>(doc->GetCpuLink());
+  ASSERT_NE(nullptr, link);
+  ASSERT_TRUE(Until(*doc, [&] { return link->GetStatusCycleCount() > 2; }));
+  tk::testing::KillChild(controller_);
+  tk::objbase::SetErrorBox([&](const tk::objbase::ErrorBox& box) {
+    boxes.push_back(box.text);
+    // The status tick inside the box: its link found lost, the display off.
+    link->Disconnect();
+    doc->EndStatusDisplay();
+    return answer;
+  });
+  EXPECT_NE(0u, link->RebuildStatus());
+  EXPECT_FALSE(doc->IsStatusDisplayOn());
+  EXPECT_FALSE(doc->IsConnectingToController());
+  for (int i = 0; i < 10; ++i) Tick(*doc);
+  EXPECT_FALSE(doc->IsStatusDisplayOn());
+  // No connection was tried again: nothing says that nobody answers.
+  EXPECT_TRUE(std::none_of(boxes.begin(), boxes.end(),
+                           [](const std::string& b) { return b.find("FFDE0061") != std::string::npos; }))
+      << ::testing::PrintToString(boxes);
+}
+
 // The loop's watch of descriptors, as the program's loop runs it: a watch
 // whose descriptor can be read gets its call, until it answers false.
 class LoopWatches {
