@@ -148,6 +148,14 @@ class EditorTest : public ::testing::Test {
     ::setenv("TK_COM_RUNTIME_DIR", (dir_ + "/rt").c_str(), 1);
     // The user's data folder (the host's folder that ovrin records) is the case's.
     ::setenv("XDG_DATA_HOME", (dir_ + "/data").c_str(), 1);
+    // The toolkit's settings are the case's: a caret that does not blink
+    // shows the same in every picture of an open editor.
+    std::filesystem::create_directories(dir_ + "/config/gtk-3.0");
+    {
+      std::ofstream ini(dir_ + "/config/gtk-3.0/settings.ini");
+      ini << "[Settings]\ngtk-cursor-blink=false\n";
+    }
+    ::setenv("XDG_CONFIG_HOME", (dir_ + "/config").c_str(), 1);
     ::unsetenv("TK_PROJECT");
     ::unsetenv("TK_RESOURCE_DIR");
     // The programs started tell the test when they have handled its input.
@@ -166,6 +174,7 @@ class EditorTest : public ::testing::Test {
     ::unsetenv("TK_REGISTRY");
     ::unsetenv("TK_COM_RUNTIME_DIR");
     ::unsetenv("XDG_DATA_HOME");
+    ::unsetenv("XDG_CONFIG_HOME");
     ::unsetenv("TK_PROJECT");
     std::error_code ec;
     // What the programs of a failed case wrote goes to the test's log.

@@ -21,7 +21,6 @@ int KeyThenLook(Screen& screen, KeySym modifier, KeySym sym, const char* picture
     screen.KeyWith(modifier, sym);
   else
     screen.Key(sym);
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
   const int seen = look();
   if (picture != nullptr) {
     EXPECT_TRUE(screen.Save(Artifact(picture)));
@@ -92,7 +91,8 @@ TEST_F(FramesTest, TypingInPlaceIsOneUndoableStep) {
   Settle();
   CloseEditor(screen, main, editor);
   if (!clicked) GTEST_SKIP() << "the display server takes no input from a test";
-  // The caret blinks in the open editor: a few pixels either way.
+  // The caret (steady in the case's settings) moves with the text: a few
+  // pixels either way.
   constexpr int kCaret = 25;
   EXPECT_GT(typed, opened + 2 * kCaret) << "the typing did not show";
   EXPECT_NEAR(undoneInEditor, opened, kCaret) << "undo in the editor did not put the name back";
@@ -126,17 +126,12 @@ TEST_F(FramesTest, AnOperandTypedInTheConditionsBoxIsUndoneInsideIt) {
   // T1's condition at 100 %: its contact E0.0, and the operand above it
   // (its box while it is edited).
   const int contactX = at.x + 373, contactY = at.y + 378;
-  // The box's caret blinks: the least of a few looks over a second is
-  // the text without it.
+  // The box's caret does not blink in the case's settings: one look sees
+  // the text and the caret as they stand.
   auto operand = [&] {
     screen.Move(at.x + 900, at.y + 650);
     Settle();
-    int least = screen.DarkPixels(at.x + 340, at.y + 348, 75, 20);
-    for (int i = 0; i < 4; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(250));
-      least = std::min(least, screen.DarkPixels(at.x + 340, at.y + 348, 75, 20));
-    }
-    return least;
+    return screen.DarkPixels(at.x + 340, at.y + 348, 75, 20);
   };
   auto key = [&](KeySym modifier, KeySym sym, const char* picture) {
     return KeyThenLook(screen, modifier, sym, picture, operand);
@@ -148,10 +143,13 @@ TEST_F(FramesTest, AnOperandTypedInTheConditionsBoxIsUndoneInsideIt) {
   EXPECT_TRUE(screen.Save(Artifact("edit_undo_operand_selected")));
   Type(screen, "M127.7");
   Settle();
-  const int typed = operand();
+  operand();  // the pointer off the chart for the picture
   EXPECT_TRUE(screen.Save(Artifact("edit_undo_operand_typed")));
   key(XK_Control_L, XK_z, "edit_undo_operand_undone_in_box");
-  const int redoneInBox = key(XK_Control_L, XK_y, "edit_undo_operand_redone_in_box");
+  key(XK_Control_L, XK_y, "edit_undo_operand_redone_in_box");
+  // Redo keeps the caret where it stood; at the end again, the box shows
+  // what was typed.
+  key(0, XK_End, "edit_undo_operand_redone_at_end");
   const int committed = key(0, XK_Return, "edit_undo_operand_committed");
   const int undone = key(XK_Control_L, XK_z, "edit_undo_operand_undone");
   const int redone = key(XK_Control_L, XK_y, "edit_undo_operand_redone");
@@ -165,7 +163,10 @@ TEST_F(FramesTest, AnOperandTypedInTheConditionsBoxIsUndoneInsideIt) {
                       at.x + 330, at.y + 340, 90, 30),
             20)
       << "undo in the box did not put the operand back";
-  EXPECT_NEAR(redoneInBox, typed, 3) << "redo in the box did not bring the typing again";
+  EXPECT_LE(Differing(Artifact("edit_undo_operand_typed"), Artifact("edit_undo_operand_redone_at_end"),
+                      at.x + 330, at.y + 340, 90, 30),
+            3)
+      << "redo in the box did not bring the typing again";
   EXPECT_NE(committed, before) << "the operand did not change";
   EXPECT_EQ(undone, before) << "one undo did not take the operand back";
   EXPECT_EQ(redone, committed);
