@@ -227,13 +227,18 @@ BOOL CTabWnd::Create(CWnd* parent, const CRect& rect, UINT id) {
                               wxSize(rect.Width(), rect.Height()),
                               wxAUI_NB_BOTTOM | wxAUI_NB_SCROLL_BUTTONS);  // owned by its parent
   tk::ui::WxAccess::Attach(*this, n, id, WS_CHILD | WS_VISIBLE);
-  tk::ui::EventsOf(this)->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, [this](wxAuiNotebookEvent& e) {
-    CWnd* before = CWnd::FromHandle(shown_);
-    CWnd* now = GetTabWnd(e.GetSelection());
-    shown_ = now != nullptr ? now->m_hWnd : 0;
-    if (before != now) OnTabActivated(before, now);
-  });
+  tk::ui::EventsOf(this)->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED,
+                               [this](wxAuiNotebookEvent& e) { Switched(GetTabWnd(e.GetSelection())); });
   return TRUE;
+}
+
+void CTabWnd::Switched(CWnd* now) {
+  CWnd* before = CWnd::FromHandle(shown_);
+  if (before == now) return;
+  shown_ = now != nullptr ? now->m_hWnd : 0;
+  if (before != nullptr && before->GetSafeHwnd() != 0) before->SendMessage(WM_SHOWWINDOW, FALSE, 0);
+  if (now != nullptr && now->GetSafeHwnd() != 0) now->SendMessage(WM_SHOWWINDOW, TRUE, 0);
+  OnTabActivated(before, now);
 }
 
 int CTabWnd::AddTab(CWnd* wnd, const std::string& label) {
@@ -242,12 +247,11 @@ int CTabWnd::AddTab(CWnd* wnd, const std::string& label) {
   nb()->AddPage(tk::ui::WxOf(wnd), wxString::FromUTF8(label), false);
   data_.push_back(nullptr);
   const int index = static_cast<int>(nb()->GetPageCount()) - 1;
-  if (GetActiveTab() == index && shown_ != wnd->m_hWnd) {  // the first tab becomes active by itself
-    CWnd* before = CWnd::FromHandle(shown_);
-    shown_ = wnd->m_hWnd;
-    OnTabActivated(before, wnd);
-  }
-  return static_cast<int>(nb()->GetPageCount()) - 1;
+  if (GetActiveTab() == index)  // the first tab becomes active by itself
+    Switched(wnd);
+  else
+    wnd->SendMessage(WM_SHOWWINDOW, FALSE, 0);  // the notebook hid it
+  return index;
 }
 
 BOOL CTabWnd::RemoveTab(int index) {
@@ -255,11 +259,7 @@ BOOL CTabWnd::RemoveTab(int index) {
   CWnd* w = GetTabWnd(index);
   nb()->RemovePage(static_cast<size_t>(index));  // the window stays with its owner
   data_.erase(data_.begin() + index);
-  if (w != nullptr && w->m_hWnd == shown_ && GetTabWnd(GetActiveTab()) != w) {
-    CWnd* now = GetTabWnd(GetActiveTab());
-    shown_ = now != nullptr ? now->m_hWnd : 0;
-    OnTabActivated(w, now);
-  }
+  if (w != nullptr && w->m_hWnd == shown_ && GetTabWnd(GetActiveTab()) != w) Switched(GetTabWnd(GetActiveTab()));
   return TRUE;
 }
 
@@ -274,11 +274,7 @@ CWnd* CTabWnd::GetTabWnd(int index) const {
 BOOL CTabWnd::ActivateTab(int index) {
   if (index < 0 || index >= GetTabCount()) return FALSE;
   nb()->SetSelection(static_cast<size_t>(index));  // may tell the change itself
-  if (CWnd* now = GetTabWnd(index); now != CWnd::FromHandle(shown_)) {
-    CWnd* before = CWnd::FromHandle(shown_);
-    shown_ = now != nullptr ? now->m_hWnd : 0;
-    OnTabActivated(before, now);
-  }
+  Switched(GetTabWnd(index));
   return TRUE;
 }
 

@@ -78,7 +78,9 @@ class CSplitterWnd : public CWnd {
 
 // Tabs, each holding one window; activating a tab tells the window before and
 // the window after (OnTabActivated), and command routing offers commands to
-// the active tab's window first.
+// the active tab's window first. A tab's window is told when it is hidden
+// and shown as the tabs switch (WM_SHOWWINDOW), and a window added behind
+// the active tab that it is hidden.
 class CTabWnd : public CWnd {
  public:
   BOOL Create(CWnd* parent, const CRect& rect, UINT id);
@@ -105,6 +107,8 @@ class CTabWnd : public CWnd {
 
  private:
   wxAuiNotebook* nb() const;
+  // The shown tab's window is `now` from here on.
+  void Switched(CWnd* now);
   std::vector<void*> data_;
   HWND shown_ = 0;
 };

@@ -379,6 +379,8 @@ class Tabs : public CTabWnd {
 
 struct Cmd : CWnd {
   explicit Cmd(int* hits) { MapCommand(700, [hits] { ++*hits; }); }
+  void OnShowWindow(BOOL show, UINT) override { shows += show ? '+' : '-'; }
+  std::string shows;  // '+' shown, '-' hidden, in turn
 };
 
 }  // namespace
@@ -420,6 +422,12 @@ TEST_F(Windowed, SplitterAndTabWindowsHoldTheirPanes) {
   ASSERT_EQ(tabs.log.size(), 2u);
   EXPECT_EQ(tabs.log[0], std::make_pair(static_cast<CWnd*>(nullptr), static_cast<CWnd*>(&a)));
   EXPECT_EQ(tabs.log[1], std::make_pair(static_cast<CWnd*>(&a), static_cast<CWnd*>(&b)));
+  // Each tab's window is told when the tabs hide and show it: b was added
+  // behind a, then shown in its place.
+  EXPECT_EQ(a.shows, "+-");
+  EXPECT_EQ(b.shows, "-+");
+  EXPECT_TRUE(tabs.ActivateTab(1));  // already shown: nothing to tell
+  EXPECT_EQ(b.shows, "-+");
   EXPECT_TRUE(tabs.Execute(700));  // the active tab's window gets the command
   EXPECT_EQ(hits2, 1);
   EXPECT_EQ(hits1, 0);
@@ -435,6 +443,8 @@ TEST_F(Windowed, SplitterAndTabWindowsHoldTheirPanes) {
   EXPECT_EQ(-1, tabs.TabFromPoint(area.CenterPoint()));
   EXPECT_TRUE(tabs.RemoveTab(0));
   EXPECT_EQ(tabs.GetTabData(0), &tag);  // the data moves with its tab
+  EXPECT_EQ(a.shows, "+-");  // the hidden tab went without a word
+  EXPECT_EQ(b.shows, "-+");
 }
 
 TEST_F(Windowed, FontRequestsSurviveTheDialogConversion) {
