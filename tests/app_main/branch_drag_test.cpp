@@ -127,13 +127,20 @@ TEST_F(BranchDragTest, ABranchIsMovedInsideItsBlockAndCopiedIntoASecondBlockWind
   Settle();
   SelectRightBranch(screen, at);
   int copyMarker = -1;
+  // The first window's tab text, bold while its window is shown.
+  auto firstTab = [&] { return screen.DarkPixels(at.x + 40, at.y + 70, 330, 20); };
+  const int firstShown = firstTab();
   screen.DragAndDrop(at.x + kS3X, at.y + kS3Y, at.x + kTab2X, at.y + kTabY, 0, [&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    Settle();
+    // The second window comes to the front once the drag has rested on
+    // its tab for a while.
+    ShowsSoon(screen, [&] {
+      Settle();
+      return firstTab() != firstShown;
+    });
     Shot(screen, "copy_tab");
     for (int i = 1; i <= 5; ++i) {
       screen.Move(at.x + kTab2X + (kS1X - kTab2X) * i / 5, at.y + kTabY + (kS1Bottom - kTabY) * i / 5);
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      Settle();
     }
     screen.Move(at.x + kS1X + 1, at.y + kS1Bottom);
     Settle();

@@ -1285,29 +1285,17 @@ TEST_F(FramesTest, TheViewMenuShowsTheTextViewsInTheBlockWindow) {
   constexpr unsigned long kSelection = 0xCCE4FF;
   bool typed = true;
   int before = 0, selected = 0;
-  // The dark pixels where the menu opens; waits (a busy machine is slow)
-  // until they differ from `from`.
-  auto menuArea = [&] { return screen.DarkPixels(at.x + 212, at.y + 25, 250, 225); };
-  auto changed = [&](int from) {
-    int now = menuArea();
-    for (int i = 0; i < 40 && now == from; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      now = menuArea();
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // drawn in full
-    return menuArea();
-  };
   // "Ansicht", then "Bausteineigenschaften", "Compileroptionen" or "Variablen".
   for (const auto& [itemY, name] :
        {std::pair{138, "block_properties"}, std::pair{163, "compile_options"}, std::pair{188, "interface"}}) {
-    const int closed = menuArea();
     typed = screen.Click(at.x + 242, at.y + 12) && typed;
-    const int open = changed(closed);
+    Settle();
+    EXPECT_TRUE(screen.WaitForPopup()) << "the view menu did not open";
+    Settle();
     if (itemY == 138) {
       EXPECT_TRUE(screen.Save(Artifact("text_view_menu")));
     }
     typed = screen.Click(at.x + 313, at.y + itemY) && typed;
-    changed(open);
     Settle();
     EXPECT_TRUE(screen.Save(Artifact(std::string("text_") + name)));
     // Each view writes its lines over the pane right of the interface bar.

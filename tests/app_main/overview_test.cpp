@@ -74,7 +74,11 @@ TEST_F(OverviewTest, TheOverviewTabsShowTheBlockAndAClickSwitchesTheMainPane) {
   const int beforeHover = bar();
   int hovered = 0;
   screen.DragAndDrop(at.x + 431, at.y + 306, at.x + 94, at.y + 308, 0, [&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(900));
+    // The row opens once the drag has rested there for a while.
+    ShowsSoon(screen, [&] {
+      Settle();
+      return bar() > beforeHover;
+    });
     EXPECT_TRUE(screen.Save(Artifact("overview_hover")));
     hovered = bar();
     screen.Key(XK_Escape);

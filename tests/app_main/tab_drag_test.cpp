@@ -50,8 +50,12 @@ TEST_F(TabDragTest, ADragRestingOnAnotherWindowsTabBringsItToTheFront) {
   // S2 dragged from the second window onto the first tab and held there.
   int whileResting = -1;
   const bool dragged = screen.DragAndDrop(at.x + kS2X, at.y + kS2Y, at.x + kTab1X, at.y + kTab1Y, 0, [&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    Settle();
+    // The window comes to the front once the drag has rested on its tab
+    // for a while.
+    ShowsSoon(screen, [&] {
+      Settle();
+      return firstTabLook() == shown;
+    });
     whileResting = firstTabLook();
     EXPECT_TRUE(screen.Save(Artifact("tab_drag_rested")));
   });
