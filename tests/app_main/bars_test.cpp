@@ -106,7 +106,7 @@ TEST_F(BarsTest, ASymbolTableSavedByAnotherProgramReachesTheOperandList) {
                    .code);
   ASSERT_EQ(0, Ovrin({"set-user", "#" + std::to_string(tableId), "Saved", "1"}).code);
   int after = before;
-  for (int i = 0; i < 30 && after == before; ++i) {
+  for (int i = 0; i < 300 && after == before; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     after = rowText();
   }

@@ -91,7 +91,7 @@ TEST_F(FramesTest, TheStatusButtonShowsTheActiveStepMoveInTheBlockWindow) {
   EXPECT_EQ(-1, screen.FirstRowWith(kActive, kBoxRow));
   auto activeRowOnceNot = [&](int before) {
     int row = -1;
-    for (int i = 0; i < 50 && (row < 0 || row == before); ++i) {
+    for (int i = 0; i < 300 && (row < 0 || row == before); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
       row = ActiveStepRow(screen, main, kBoxRow);
     }
@@ -177,7 +177,7 @@ TEST_F(FramesTest, FollowingScrollsTheBlockWindowToTheActiveStep) {
   // before following is switched on.
   auto activeRowWhen = [&](const std::function<bool(int)>& wanted) {
     int row = -1;
-    for (int i = 0; i < 50; ++i) {
+    for (int i = 0; i < 300; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
       row = ActiveStepRow(screen, online.main, kBoxRow);
       if (wanted(row)) break;

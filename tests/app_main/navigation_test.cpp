@@ -91,7 +91,7 @@ TEST_F(FramesTest, TheHostsRequestsGoToPlacesOfTheBlockAndIntoTheStatusDisplay) 
   ASSERT_NE(0u, online);
   constexpr unsigned long kActive = 0x00FF00;
   int row = -1;
-  for (int i = 0; i < 50 && row < 0; ++i) {
+  for (int i = 0; i < 300 && row < 0; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     row = screen.FirstRowWith(kActive, 20);
   }

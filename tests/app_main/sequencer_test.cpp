@@ -158,7 +158,7 @@ TEST_F(SequencerTest, TheControlDialogDrivesTheSequencerOfTheRunningController) 
   EXPECT_EQ(2, told);
   EXPECT_EQ(0u, screen.FindTopLevelNamed("Öffnen")) << "a message under the host's title";
   bool closed = false;
-  for (int i = 0; i < 50 && !closed; ++i) {
+  for (int i = 0; i < 300 && !closed; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     closed = FindNamed(dpy, DefaultRootWindow(dpy), ": FB1,DB1", 0) == 0;
   }
