@@ -149,11 +149,14 @@ class EditorTest : public ::testing::Test {
     // The user's data folder (the host's folder that ovrin records) is the case's.
     ::setenv("XDG_DATA_HOME", (dir_ + "/data").c_str(), 1);
     // The toolkit's settings are the case's: a caret that does not blink
-    // shows the same in every picture of an open editor.
+    // shows the same in every picture of an open editor; a double click's
+    // second press may come a second after the first (the window manager
+    // holds each press until it has looked at it, and a loaded machine
+    // makes it slow: the toolkit's lists count the time as it passes).
     std::filesystem::create_directories(dir_ + "/config/gtk-3.0");
     {
       std::ofstream ini(dir_ + "/config/gtk-3.0/settings.ini");
-      ini << "[Settings]\ngtk-cursor-blink=false\n";
+      ini << "[Settings]\ngtk-cursor-blink=false\ngtk-double-click-time=1000\n";
     }
     ::setenv("XDG_CONFIG_HOME", (dir_ + "/config").c_str(), 1);
     ::unsetenv("TK_PROJECT");

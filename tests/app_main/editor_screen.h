@@ -481,9 +481,9 @@ class Screen {
     int x = -1000, y = -1000, button = 0;
     std::chrono::steady_clock::time_point at{};
   };
-  // The toolkit's double-click time and distance (its defaults: 400 ms, 5
-  // pixels), with a margin.
-  static constexpr auto kDoubleClickTime = std::chrono::milliseconds(500);
+  // The toolkit's double-click time and distance (the case's settings: 1 s,
+  // and its default 5 pixels), with a margin.
+  static constexpr auto kDoubleClickTime = std::chrono::milliseconds(1100);
   static constexpr int kDoubleClickDistance = 8;
   void AfterDoubleClickTime(int x, int y, int button) {
     if (lastClick_.button != button || std::abs(lastClick_.x - x) > kDoubleClickDistance ||
