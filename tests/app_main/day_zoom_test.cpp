@@ -202,6 +202,8 @@ TEST_F(DayZoomTest, ZoomDialogContextMenuKeyCheckAndPropertiesHaveTheirEntries) 
   }
 
   // Ansicht, Zoomfaktor: the dialog; 60 typed into it.
+  screen.Move(at.x + 700, at.y + 660);
+  Settle();
   const std::string at100 = Shot(screen, "before_dialog");
   menu(XK_a, XK_z, "view_menu");
   const Window zoom = WaitForWindow(screen, "Zoom");
@@ -215,6 +217,10 @@ TEST_F(DayZoomTest, ZoomDialogContextMenuKeyCheckAndPropertiesHaveTheirEntries) 
     screen.Key(XK_Return);
     EXPECT_TRUE(WaitUntilGone(screen, "Zoom"));
   }
+  // The pointer off the chart, where the closed dialog left it: a tip of
+  // the chart's would show in the picture.
+  screen.Move(at.x + 700, at.y + 660);
+  Settle();
   const std::string dialog60 = Shot(screen, "dialog_60");
   TypeZoom(screen, session.first.first - kFieldFromButton, session.first.second, "60", XK_Return);
   const std::string typed60 = Shot(screen, "typed_60");

@@ -98,4 +98,57 @@ TEST_F(OverviewTest, TheOverviewTabsShowTheBlockAndAClickSwitchesTheMainPane) {
   EXPECT_GT(hovered, beforeHover) << "the resting drag did not open the row";
 }
 
+// A step renamed in the main pane while the chain overview waits behind
+// its tab: the chain overview shows the new name once its tab is chosen,
+// and the name undone once chosen again (pictures
+// editor_overview_hidden_*.png).
+TEST_F(OverviewTest, AChainOverviewBehindItsTabShowsWhatChangedOnceChosen) {
+  if (display_.empty()) GTEST_SKIP() << "no display";
+  Screen screen(display_);
+  ASSERT_TRUE(screen.ok());
+  Child editor;
+  const Window main = OpenChains(screen, editor);
+  ASSERT_NE(0u, main);
+  const XWindowAttributes at = screen.Attributes(main);
+  // The bar's tabs by their keys, from a click on the pane's empty space:
+  // Ctrl+Page Down the chain overview, Ctrl+Page Up the tree again.
+  auto chainOverview = [&](const char* picture) {
+    screen.Click(at.x + 150, at.y + 450);
+    Settle();
+    screen.KeyWith(XK_Control_L, XK_Next);
+    Settle();
+    EXPECT_TRUE(screen.Save(Artifact(picture)));
+    screen.KeyWith(XK_Control_L, XK_Prior);
+    Settle();
+  };
+  chainOverview("overview_hidden_before");
+  EXPECT_TRUE(screen.Save(Artifact("overview_hidden_tree")));
+  // S1 of chain 1 in the main pane: its box selected, its name "AStart"
+  // typed on at its end.
+  const bool clicked = screen.Click(at.x + 392, at.y + 300);
+  Settle();
+  screen.Click(at.x + 431, at.y + 309);
+  Settle();
+  screen.Key(XK_End);
+  Type(screen, "QQQQ");
+  screen.Key(XK_Return);
+  Settle();
+  chainOverview("overview_hidden_renamed");
+  screen.Click(at.x + 900, at.y + 450);
+  Settle();
+  screen.KeyWith(XK_Control_L, XK_z);
+  Settle();
+  chainOverview("overview_hidden_undone");
+  CloseEditor(screen, main, editor);
+  if (!clicked) GTEST_SKIP() << "the display server takes no input from a test";
+  // S1's box in the chain overview, where its name shows.
+  auto s1Differs = [&](const char* a, const char* b) {
+    return Differing(Artifact(a), Artifact(b), at.x + 48, at.y + 132, 52, 38);
+  };
+  EXPECT_GT(s1Differs("overview_hidden_before", "overview_hidden_renamed"), 0)
+      << "the chain overview does not show the new name";
+  EXPECT_GT(s1Differs("overview_hidden_renamed", "overview_hidden_undone"), 0)
+      << "the chain overview does not show the name undone";
+}
+
 }  // namespace frames_test

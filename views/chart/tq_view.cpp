@@ -433,12 +433,25 @@ void CTqView::OnUpdate(CView* sender, LPARAM hint, CObject* hintObject) {
   CLObject* object = reinterpret_cast<CLObject*>(hintObject);
   m_searchInvalid = true;
   if (CChartViewCore::HintBuilds(code)) {
+    // An overview pane behind another tab lets go of its figures and
+    // builds them when its tab shows.
+    if (m_core.GetPane() != kPaneMain && GetSafeHwnd() != 0 && !IsWindowVisible()) {
+      m_core.ReleaseFigures();
+      m_buildWhenShown = true;
+      return;
+    }
     CZemView::OnUpdate(sender, hint, hintObject);  // builds through RecalcLayout, keeps the controls in use
     m_core.OnUpdate(code, object, true);
   } else {
     m_core.OnUpdate(code, object, false);
   }
   if (m_elementCondition != nullptr) ApplyPendingElement();
+}
+
+void CTqView::OnShowWindow(BOOL show, UINT) {
+  if (show == FALSE || !m_buildWhenShown) return;
+  m_buildWhenShown = false;
+  OnUpdate(nullptr, kHintModelChanged, nullptr);
 }
 
 void CTqView::OnPrepareDC(CDC* dc, CPrintInfo*) { m_core.PrepareDC(*dc); }

@@ -160,6 +160,8 @@ class CTqView : public CZemView,
   void OnDraw(CDC* dc) override;
   BOOL OnScrollBy(CSize device, BOOL doScroll = TRUE) override;
   void OnSize(UINT type, int cx, int cy) override;
+  // An overview pane whose tab shows builds what changed while it was hidden.
+  void OnShowWindow(BOOL show, UINT status) override;
   void OnHScroll(UINT code, UINT pos, CWnd* bar) override;
   void OnVScroll(UINT code, UINT pos, CWnd* bar) override;
   BOOL OnMouseWheel(UINT flags, short delta, CPoint screenPoint) override;
@@ -387,6 +389,8 @@ class CTqView : public CZemView,
   CToolTipCtrl m_tooltip;
   bool m_hasTooltip = false;
   bool m_searchInvalid = false;
+  // A change came while this overview pane was hidden.
+  bool m_buildWhenShown = false;
   // The element to select in a condition's control after the next update.
   CLObject* m_elementCondition = nullptr;
   LONG m_pendingElement = 0;
