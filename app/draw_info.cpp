@@ -287,18 +287,45 @@ IUnknown* IdentityOf(IUnknown* control) {
 
 }  // namespace
 
+CDrawInfo::PropertyInputs CDrawInfo::PropertyInputsNow() const {
+  PropertyInputs in;
+  in.colors = m_colors;
+  in.widths = m_widths;
+  in.operandWidth = m_operandWidth;
+  in.lines = m_lines;
+  in.background = m_background;
+  in.active = m_active;
+  in.showSymbols = m_showSymbols;
+  if (m_view && m_view->HasDocument()) in.locked = m_view->IsReadOnlyOrOnline() != 0 ? 1 : 0;
+  in.insert = !m_insertMode || m_insertMode();
+  return in;
+}
+
+const std::vector<std::pair<DISPID, Variant>>& CDrawInfo::CurrentProperties() {
+  PropertyInputs now = PropertyInputsNow();
+  if (!m_builtFrom || *m_builtFrom != now) {
+    m_built = ControlProperties();
+    m_builtFrom = std::move(now);
+    ++m_builtSerial;
+  }
+  return m_built;
+}
+
 bool CDrawInfo::Remember(IUnknown* control) {
   IUnknown* identity = IdentityOf(control);
   if (identity == nullptr) return true;
-  Given now{ControlProperties(), GetLogFont(2)};
+  const std::vector<std::pair<DISPID, Variant>>& now = CurrentProperties();
+  const LOGFONT& font = GetLogFont(2);
   const auto it = m_given.find(identity);
-  if (it != m_given.end() && SameFont(it->second.font, now.font) &&
-      std::equal(it->second.properties.begin(), it->second.properties.end(), now.properties.begin(),
-                 now.properties.end(), [](const auto& a, const auto& b) {
-                   return a.first == b.first && SameValue(a.second, b.second);
-                 }))
-    return false;
-  m_given[identity] = std::move(now);
+  if (it != m_given.end() && SameFont(it->second.font, font)) {
+    if (it->second.serial == m_builtSerial) return false;
+    if (std::equal(it->second.properties.begin(), it->second.properties.end(), now.begin(), now.end(),
+                   [](const auto& a, const auto& b) { return a.first == b.first && SameValue(a.second, b.second); })) {
+      it->second.serial = m_builtSerial;
+      return false;
+    }
+  }
+  m_given[identity] = Given{now, font, m_builtSerial};
   return true;
 }
 

@@ -4,9 +4,11 @@
 // the view, which follow the settings through a property propagator.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -201,8 +203,29 @@ class CDrawInfo : public CDrawSettings, public CGrDrawInfo, public IGrActSetting
   struct Given {
     std::vector<std::pair<DISPID, tk::com::Variant>> properties;
     LOGFONT font;
+    unsigned serial = 0;  // of the properties built, when given those
   };
   std::map<IUnknown*, Given> m_given;
+  // What the controls' properties are built from: a layout asks for them
+  // for every control, and they are built again only when one of these
+  // changed.
+  struct PropertyInputs {
+    std::array<COLORREF, kColors> colors{};
+    std::array<LONG, kWidths> widths{};
+    LONG operandWidth = 0;
+    LONG lines = 0;
+    BOOL background = 0;
+    BOOL active = 0;
+    BOOL showSymbols = 0;
+    int locked = -1;  // no document
+    bool insert = true;
+    bool operator==(const PropertyInputs&) const = default;
+  };
+  PropertyInputs PropertyInputsNow() const;
+  const std::vector<std::pair<DISPID, tk::com::Variant>>& CurrentProperties();
+  std::optional<PropertyInputs> m_builtFrom;
+  std::vector<std::pair<DISPID, tk::com::Variant>> m_built;
+  unsigned m_builtSerial = 0;
   bool Remember(IUnknown* control);
   void Forget(IUnknown* control);
   std::vector<CDC*> m_dcStack;

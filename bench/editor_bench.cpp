@@ -5,7 +5,7 @@
 // display. Each figure is the editor's processor time (all its threads,
 // from the scheduler's account) from the input until the editor has been
 // quiet for a while; the open row is wall time from the request until the
-// editor's last work. Settings, the socket folder and the project belong to
+// chart shows on the display. Settings, the socket folder and the project belong to
 // the run. Needs a display (DISPLAY), as the windowed tests have one.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -22,8 +22,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -243,6 +245,7 @@ class EditorRun {
     ::setenv("TK_REGISTRY", (dir_ + "/registry.db").c_str(), 1);
     ::setenv("TK_COM_RUNTIME_DIR", (dir_ + "/rt").c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+    ::setenv("TK_LAYOUT_TIMES", "1", 1);  // each layout's time in the editor's log
     ::unsetenv("TK_RESOURCE_DIR");
     project_ = dir_ + "/plant.tkp";
     problem_ = display_.empty() ? "no display" : Prepare();
@@ -258,6 +261,8 @@ class EditorRun {
   const std::string& Problem() const { return problem_; }
   const std::string& DisplayName() const { return display_; }
   pid_t Pid() const { return editor_; }
+  // The editor's standard output and error.
+  std::string LogPath() const { return dir_ + "/editor.txt"; }
 
   // The editor started as the user starts it, listening and quiet.
   bool Start() {
@@ -391,35 +396,105 @@ bool Report(benchmark::State& state, double ms) {
   return true;
 }
 
-// `ovrin editor edit` in a started, quiet editor until the chart is drawn
-// and the editor has nothing more to do: wall time; cpu_ms the editor's.
+// A part of the screen as the display shows it now (empty when it cannot
+// be read).
+std::vector<std::uint32_t> Grab(Display* x, int left, int top, int width, int height) {
+  XImage* shot = XGetImage(x, DefaultRootWindow(x), left, top, static_cast<unsigned>(width),
+                           static_cast<unsigned>(height), AllPlanes, ZPixmap);
+  std::vector<std::uint32_t> pixels;
+  if (!shot) return pixels;
+  pixels.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  for (int y = 0; y < height; ++y)
+    for (int c = 0; c < width; ++c) pixels.push_back(static_cast<std::uint32_t>(XGetPixel(shot, c, y) & 0xFFFFFF));
+  XDestroyImage(shot);
+  return pixels;
+}
+
+// Where the open row looks for the drawn chart (from the main window's
+// corner): the first step with its action table, the first transition with
+// its contact, and the second step.
+constexpr int kProbeLeft = 380, kProbeTop = 280, kProbeWidth = 440, kProbeHeight = 280;
+
+// Watches the probe area on a connection of its own until it shows
+// `expected`: the time it first did (nullopt: not before `stop`).
+std::optional<Clock::time_point> WatchUntilShown(const std::string& display, int left, int top,
+                                                 const std::vector<std::uint32_t>& expected,
+                                                 const std::atomic<bool>& stop) {
+  Display* x = XOpenDisplay(display.c_str());
+  if (!x) return std::nullopt;
+  std::optional<Clock::time_point> shown;
+  while (!stop) {
+    if (Grab(x, left, top, kProbeWidth, kProbeHeight) == expected) {
+      shown = Clock::now();
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  XCloseDisplay(x);
+  return shown;
+}
+
+// `ovrin editor edit` in a started, quiet editor: wall time until the chart
+// is drawn (the part of its first screen that the probe watches shows what
+// it shows once the open has ended); quiet_ms the wall time until the
+// editor's last work of the open, cpu_ms its processor time until then. A
+// first open outside the time learns what the drawn chart looks like.
 void BM_EditRequestUntilDrawn(benchmark::State& state) {
   EditorRun run;
   if (!run.Problem().empty()) {
     state.SkipWithError(run.Problem().c_str());
     return;
   }
-  double cpu = 0;
+  Hands hands{run.DisplayName()};
+  if (!hands.Ok()) return state.SkipWithError("no display or no test extension");
+  // The probe's corner on the screen, with the editor started.
+  auto probeCorner = [&]() -> std::optional<std::pair<int, int>> {
+    const Window main = hands.FindTopLevel(run.Pid(), "Z9-TAKRO");
+    if (main == 0) return std::nullopt;
+    const auto [x, y] = hands.Corner(main);
+    return std::make_pair(x + kProbeLeft, y + kProbeTop);
+  };
+  std::vector<std::uint32_t> drawn;
+  {
+    const auto corner = run.Start() ? probeCorner() : std::nullopt;
+    if (!corner || !run.Edit() || !WaitQuiet(run.Pid(), kQuietAfterOpen))
+      return state.SkipWithError("the block did not open");
+    drawn = Grab(hands.X(), corner->first, corner->second, kProbeWidth, kProbeHeight);
+    if (drawn.empty()) return state.SkipWithError("the screen cannot be read");
+  }
+  double cpu = 0, quiet = 0;
   for (auto _ : state) {
     state.PauseTiming();
     const bool started = run.Start();
+    const auto corner = started ? probeCorner() : std::nullopt;
     state.ResumeTiming();
-    if (!started) {
+    if (!corner) {
       state.SkipWithError("the editor did not start");
       return;
     }
+    std::atomic<bool> stop = false;
+    std::optional<Clock::time_point> shown;
+    std::thread watch([&] { shown = WatchUntilShown(run.DisplayName(), corner->first, corner->second, drawn, stop); });
     const long long before = ProcessCpuNs(run.Pid());
     const auto start = Clock::now();
     const bool edited = run.Edit();
     const std::optional<Clock::time_point> done = WaitQuiet(run.Pid(), kQuietAfterOpen);
+    stop = true;  // the open has ended: drawn by now or never
+    watch.join();
     if (!edited || !done) {
       state.SkipWithError("the block did not open");
       return;
     }
+    if (!shown) {
+      state.SkipWithError("the chart did not show as it did before");
+      return;
+    }
     cpu += static_cast<double>(ProcessCpuNs(run.Pid()) - before) / 1e6;
-    state.SetIterationTime(std::chrono::duration<double>(*done - start).count());
+    quiet += std::chrono::duration<double, std::milli>(*done - start).count();
+    state.SetIterationTime(std::chrono::duration<double>(*shown - start).count());
   }
   state.counters["cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+  state.counters["quiet_ms"] = benchmark::Counter(quiet, benchmark::Counter::kAvgIterations);
 }
 
 // The editor with the block open and nothing to do: its processor time
@@ -466,12 +541,35 @@ void BM_WheelNotch(benchmark::State& state) {
   }
 }
 
+// The processor times of the chart layouts the editor wrote to its log
+// (milliseconds) since `offset`, which moves past them.
+std::vector<double> LayoutTimesSince(const std::string& log, std::streamoff& offset) {
+  std::ifstream in(log);
+  in.seekg(offset);
+  std::vector<double> times;
+  std::string line;
+  while (std::getline(in, line)) {
+    double ms = 0;
+    if (std::sscanf(line.c_str(), "tkeditor: layout %lf ms", &ms) == 1) times.push_back(ms);
+  }
+  in.clear();
+  in.seekg(0, std::ios::end);
+  offset = in.tellg();
+  return times;
+}
+
 // The second step selected and deleted by the Delete key, then the delete
-// undone (Ctrl+Z): the time is the delete's; undo_ms the undo's.
+// undone (Ctrl+Z): the time is the delete's; undo_ms the undo's. The chart
+// view's layout alone: layout_ms (the processor time of one layout, from
+// the editor's log) and layouts (the layouts of one Delete or undo).
 void BM_DeleteStepAndUndo(benchmark::State& state) {
   OpenEditor& editor = Editor();
   if (!editor.problem.empty()) return state.SkipWithError(editor.problem.c_str());
   double undo = 0;
+  std::vector<double> layouts;
+  std::streamoff logged = 0;
+  LayoutTimesSince(editor.run.LogPath(), logged);
+  int edits = 0;
   for (auto _ : state) {
     state.PauseTiming();
     editor.CpuMsOf([&] {
@@ -483,8 +581,17 @@ void BM_DeleteStepAndUndo(benchmark::State& state) {
     const double undone = editor.CpuMsOf([&] { editor.hands.Tap(XK_z, XK_Control_L); });
     if (undone < 0) return state.SkipWithError("the undo did not settle");
     undo += undone;
+    state.PauseTiming();
+    const std::vector<double> times = LayoutTimesSince(editor.run.LogPath(), logged);
+    layouts.insert(layouts.end(), times.begin(), times.end());
+    edits += 2;
+    state.ResumeTiming();
   }
   state.counters["undo_ms"] = benchmark::Counter(undo, benchmark::Counter::kAvgIterations);
+  double sum = 0;
+  for (double ms : layouts) sum += ms;
+  if (!layouts.empty()) state.counters["layout_ms"] = sum / static_cast<double>(layouts.size());
+  if (edits > 0) state.counters["layouts"] = static_cast<double>(layouts.size()) / edits;
 }
 
 // The left button pressed in empty space of the chart and the pointer

@@ -1,7 +1,68 @@
 #include "graphics/figures/gr_list.h"
 
 #include <algorithm>
+#include <array>
+#include <mutex>
+#include <new>
 #include <stdexcept>
+
+// ---- kept nodes -----------------------------------------------------------------------------
+
+namespace gr_nodes {
+namespace {
+
+constexpr std::size_t kGrain = alignof(std::max_align_t);
+constexpr std::size_t kClasses = kLargest / kGrain;
+constexpr std::size_t kPerChunk = 1024;
+
+struct Free {
+  Free* next;
+};
+
+struct Pool {
+  std::mutex mutex;
+  std::array<Free*, kClasses> free{};
+};
+
+Pool& Nodes() {
+  static Pool* pool = new Pool;  // lives as long as the process: nodes may go back at any time
+  return *pool;
+}
+
+std::size_t ClassOf(std::size_t size) { return (std::max(size, sizeof(Free)) + kGrain - 1) / kGrain - 1; }
+
+}  // namespace
+
+void* Take(std::size_t size) {
+  const std::size_t c = ClassOf(size);
+  const std::size_t bytes = (c + 1) * kGrain;
+  Pool& pool = Nodes();
+  std::lock_guard lock(pool.mutex);
+  if (pool.free[c] == nullptr) {
+    // A chunk of nodes side by side, handed out front to back.
+    auto* chunk = static_cast<unsigned char*>(::operator new(bytes * kPerChunk));
+    for (std::size_t i = kPerChunk; i-- > 0;) {
+      auto* node = reinterpret_cast<Free*>(chunk + i * bytes);
+      node->next = pool.free[c];
+      pool.free[c] = node;
+    }
+  }
+  Free* node = pool.free[c];
+  pool.free[c] = node->next;
+  return node;
+}
+
+void Give(void* node, std::size_t size) noexcept {
+  if (node == nullptr) return;
+  const std::size_t c = ClassOf(size);
+  Pool& pool = Nodes();
+  std::lock_guard lock(pool.mutex);
+  auto* free = static_cast<Free*>(node);
+  free->next = pool.free[c];
+  pool.free[c] = free;
+}
+
+}  // namespace gr_nodes
 
 // ---- CGrListEx ----------------------------------------------------------------------------
 

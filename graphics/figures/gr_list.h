@@ -4,14 +4,69 @@
 // they belong to the layout builder or the figure that made them.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <list>
+#include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "graphics/figures/gr_obj.h"
 
+namespace gr_nodes {
+// The nodes of the figure collections, kept for reuse: a layout makes them
+// by the thousand and drops them all at once. Nodes made one after another
+// lie side by side, so that walking or dropping a collection touches few
+// cache lines. Blocks of up to kLargest bytes; none is given back to the
+// system. Safe from several threads. Under the address sanitizer every node
+// is the allocator's own, so that it sees a node used after it went.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kKeep = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kKeep = false;
+#else
+constexpr bool kKeep = true;
+#endif
+#else
+constexpr bool kKeep = true;
+#endif
+constexpr std::size_t kLargest = 64;
+void* Take(std::size_t size);
+void Give(void* node, std::size_t size) noexcept;
+}  // namespace gr_nodes
+
+// Allocates single nodes from the kept ones, anything else as usual.
+template <class T>
+struct CGrNodeAllocator {
+  using value_type = T;
+  CGrNodeAllocator() noexcept = default;
+  template <class U>
+  CGrNodeAllocator(const CGrNodeAllocator<U>&) noexcept {}
+  T* allocate(std::size_t n) {
+    if (n == 1 && Kept()) return static_cast<T*>(gr_nodes::Take(sizeof(T)));
+    return std::allocator<T>().allocate(n);
+  }
+  void deallocate(T* p, std::size_t n) noexcept {
+    if (n == 1 && Kept())
+      gr_nodes::Give(p, sizeof(T));
+    else
+      std::allocator<T>().deallocate(p, n);
+  }
+  template <class U>
+  bool operator==(const CGrNodeAllocator<U>&) const noexcept {
+    return true;
+  }
+
+ private:
+  static constexpr bool Kept() {
+    return gr_nodes::kKeep && sizeof(T) <= gr_nodes::kLargest && alignof(T) <= alignof(std::max_align_t);
+  }
+};
+
 // An ordered list of figures; duplicates allowed, insertion order kept.
-using CGrList = std::list<CGrObj*>;
+using CGrList = std::list<CGrObj*, CGrNodeAllocator<CGrObj*>>;
 
 // A figure list that also finds the figure showing a model object: the one
 // added last for it.
@@ -28,7 +83,9 @@ class CGrListEx {
 
  private:
   CGrList m_list;
-  std::unordered_map<const CLObject*, CGrObj*> m_map;
+  std::unordered_map<const CLObject*, CGrObj*, std::hash<const CLObject*>, std::equal_to<>,
+                     CGrNodeAllocator<std::pair<const CLObject* const, CGrObj*>>>
+      m_map;
 };
 
 // Seven drawing layers: drawing runs from layer 0 up, hit testing from

@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
+#include <optional>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -63,6 +66,33 @@ constexpr UINT kMsgPlaceEditorCaret = WM_USER + 0x4B0;
 // Posted: the layout a control asked for while it could not be built.
 constexpr UINT kMsgLayoutSoon = WM_USER + 0x4B1;
 constexpr LONG kErrGoToNothing = 1102;
+
+// With TK_LAYOUT_TIMES=1 each layout of a main pane writes the processor
+// time it took to standard error: the editor's benchmarks read it there.
+class CLayoutTimer {
+ public:
+  CLayoutTimer() : m_start(Wanted() ? ThreadMs() : -1) {}
+  ~CLayoutTimer() {
+    if (m_start >= 0) std::fprintf(stderr, "tkeditor: layout %.3f ms\n", ThreadMs() - m_start);
+  }
+  CLayoutTimer(const CLayoutTimer&) = delete;
+  CLayoutTimer& operator=(const CLayoutTimer&) = delete;
+
+ private:
+  static bool Wanted() {
+    static const bool wanted = [] {
+      const char* on = std::getenv("TK_LAYOUT_TIMES");
+      return on != nullptr && std::string_view(on) == "1";
+    }();
+    return wanted;
+  }
+  static double ThreadMs() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+  }
+  double m_start;
+};
 
 // Messages that end a drag detection without a drag; they stay queued for
 // the window.
@@ -440,6 +470,8 @@ void CTqView::OnUpdate(CView* sender, LPARAM hint, CObject* hintObject) {
       m_buildWhenShown = true;
       return;
     }
+    std::optional<CLayoutTimer> timer;
+    if (m_core.GetPane() == kPaneMain) timer.emplace();
     CZemView::OnUpdate(sender, hint, hintObject);  // builds through RecalcLayout, keeps the controls in use
     m_core.OnUpdate(code, object, true);
   } else {
