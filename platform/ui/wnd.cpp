@@ -970,7 +970,14 @@ void CWnd::ApplyScrollBar(int bar, BOOL redraw) {
     wx_->SetScrollbar(orient, 0, 0, 0, redraw != FALSE);  // hidden: nothing to scroll
     return;
   }
-  wx_->SetScrollbar(orient, s.nPos - s.nMin, std::min(page, range), range, redraw != FALSE);
+  const int thumb = std::min(page, range);
+  // Only the position changed (a scroll): the toolkit's bar keeps its
+  // range, and the window is not laid out again.
+  if (wx_->GetScrollRange(orient) == range && wx_->GetScrollThumb(orient) == thumb) {
+    wx_->SetScrollPos(orient, s.nPos - s.nMin, redraw != FALSE);
+    return;
+  }
+  wx_->SetScrollbar(orient, s.nPos - s.nMin, thumb, range, redraw != FALSE);
 }
 
 void CWnd::ScrollWindow(int dx, int dy, LPCRECT scrollRect, LPCRECT) {

@@ -904,8 +904,12 @@ class FramesTest : public app_main_fixture::EditorTest {
     ::setenv("DISPLAY", display_.c_str(), 1);
     ::setenv("TK_PROJECT", project_.c_str(), 1);
     Child editor = Spawn(Beside("tkeditor"), {}, dir_ + "/" + stem);
-    for (int i = 0; i < 1000 && !EditorListening(); ++i)
+    // Listening once its start has ended (under a heavy load a start took
+    // more than ten seconds, and the host's request then started an editor
+    // of its own, out of the case's sight).
+    for (int i = 0; i < 6000 && !EditorListening(); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(EditorListening()) << "the editor did not start";
     return editor;
   }
   // The top-level window whose name starts with `prefix` once it shows and

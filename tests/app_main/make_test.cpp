@@ -83,7 +83,7 @@ class MakeTest : public app_main_fixture::EditorTest {
     ::setenv("TK_PROJECT", project.c_str(), 1);
     Child editor = Spawn(Beside("tkeditor"), {"-Embedding"}, dir_ + "/" + stem);
     ::unsetenv("TK_PROJECT");
-    for (int i = 0; i < 1000 && !EditorListening(); ++i)
+    for (int i = 0; i < 6000 && !EditorListening(); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(EditorListening());
     return editor;
