@@ -237,25 +237,32 @@ TEST_F(FramesTest, FollowingScrollsTheBlockWindowToTheActiveStep) {
   // The step detail view shows the step followed, active (its status comes
   // with the view's first answer).
   EXPECT_LT(0, activeRowWhen(shown)) << "the step detail view shows the followed step without its status";
+  EXPECT_TRUE(screen.Save(Artifact("follow_detail_followed")));
+  // The step detail view shows every step at the same place: it has
+  // followed once an active step's box there shows another step than the
+  // picture `before` (a box it passes shows active only when its step is).
+  auto followedFrom = [&](const std::string& before, const std::string& now) {
+    for (int i = 0; i < 300; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      const int row = ActiveStepRow(screen, online.main, kBoxRow);
+      const int column = row < 0 ? -1 : screen.FirstColumnWith(kActive, row + 20);
+      if (column < 0 || !screen.Save(now)) continue;
+      if (Differing(before, now, column, row, 100, 60) > 20) return row;
+    }
+    return -1;
+  };
   const Result back = Ovrin({"plc", "set", "E0.0=0", "E0.3=1"}, "plc_back");
   EXPECT_EQ(0, back.code) << back.err;
-  // The last step goes off first; the view follows to the first step after
-  // its delay. Waiting for the gap keeps the still active last step from
-  // passing for the step followed.
-  EXPECT_EQ(-1, activeRowWhen([](int row) { return row < 0; })) << "the last step stayed active";
-  const int detail = activeRowWhen(shown);
-  EXPECT_TRUE(screen.Save(Artifact("follow_detail")));
-  EXPECT_LT(0, detail) << "the step detail view shows no active step";
+  // The last step goes off; the view follows to the first step after its
+  // delay.
+  const int detail = followedFrom(Artifact("follow_detail_followed"), Artifact("follow_detail"));
+  EXPECT_LT(0, detail) << "the step detail view did not follow to the first step";
   // Down the chain once more: the step detail view follows to the last step
   // and asks for that step's status.
   const Result again = Ovrin({"plc", "set", "E0.3=0", "E0.0=1"}, "plc_again");
   EXPECT_EQ(0, again.code) << again.err;
-  const int gone = activeRowWhen([](int row) { return row < 0; });
-  const int drain = activeRowWhen(shown);
-  Settle();
-  EXPECT_TRUE(screen.Save(Artifact("follow_detail_last")));
-  EXPECT_EQ(-1, gone) << "the first step stayed active";
-  EXPECT_LT(0, drain) << "the step detail view did not follow";
+  const int drain = followedFrom(Artifact("follow_detail"), Artifact("follow_detail_last"));
+  EXPECT_LT(0, drain) << "the step detail view did not follow to the last step";
   CloseEditor(screen, online.main, online.editor);
 }
 
