@@ -32,6 +32,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -71,19 +72,28 @@ constexpr int kViewLeft = 280, kViewTop = 97, kViewWidth = 815, kViewHeight = 47
 constexpr int kZoomFieldFromButton = 80;
 
 // The processor time of a process so far, in nanoseconds: the sum over its
-// threads of the scheduler's running time.
+// threads of the scheduler's running time. A thread that has ended (the
+// toolkit's pool lets an idle worker go) keeps the time last read of it, or
+// the sum would shrink within a measurement.
 long long ProcessCpuNs(pid_t pid) {
-  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-  long long sum = 0;
-  if (DIR* dir = ::opendir(tasks.c_str())) {
-    while (const dirent* entry = ::readdir(dir)) {
-      if (entry->d_name[0] == '.') continue;
-      std::ifstream stat(tasks + "/" + entry->d_name + "/schedstat");
-      long long ns = 0;
-      if (stat >> ns) sum += ns;
-    }
-    ::closedir(dir);
+  static pid_t of = 0;
+  static std::map<std::string, long long> threads;
+  if (pid != of) {
+    of = pid;
+    threads.clear();
   }
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  DIR* dir = ::opendir(tasks.c_str());
+  if (dir == nullptr) return 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    std::ifstream stat(tasks + "/" + entry->d_name + "/schedstat");
+    long long ns = 0;
+    if (stat >> ns) threads[entry->d_name] = ns;
+  }
+  ::closedir(dir);
+  long long sum = 0;
+  for (const auto& [tid, ns] : threads) sum += ns;
   return sum;
 }
 

@@ -29,6 +29,7 @@
 #include "host/blkcomp/blkcomp.h"
 #include "host/objbase/objbase.h"
 #include "model/block.h"
+#include "platform/base/heap_reserve.h"
 #include "model/model_doc.h"
 #include "platform/base/not_built.h"
 #include "platform/com/com.h"
@@ -41,6 +42,7 @@ CTqEditorApp* g_app = nullptr;
 
 // The size of the recently opened objects' list.
 constexpr int kRecentObjects = 4;
+constexpr std::size_t kHeapReserve = std::size_t{24} << 20;
 constexpr UINT kTitleOpenRecent = 57601;
 
 // An error of a command the user chose: shown, whatever the host holds back.
@@ -390,6 +392,9 @@ BOOL CTqEditorApp::InitInstance(const std::string& commandLine) {
 
   const int show = (m_showState == 1 || m_showState == 3) ? m_showState : m_windows.CommandLineShowState();
   m_windows.ShowMainWindow(show);
+  // Opening the largest blocks takes some 25 MB of heap: made ready now,
+  // beside the first request's wait, instead of page by page in the open.
+  tk::base::ReserveHeap(kHeapReserve);
   return TRUE;
 }
 

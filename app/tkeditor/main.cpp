@@ -55,6 +55,7 @@
 #include "platform/ui/fd_watch.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/message_queue.h"
+#include "views/chart/tool_cursors.h"
 #include "views/chart/tq_view.h"
 #include "views/clipboard/chart_clipboard.h"
 #include "views/dialogs/fb_nr_dialog.h"
@@ -312,6 +313,9 @@ class CWindows : public IAppWindows {
   bool CreateMainFrame(int zoom) override {
     auto frame = std::make_unique<CAppMainFrame>(serving_, automation_);
     if (!frame->CreateFrame(WorkspaceKey())) return false;
+    // The tools' cursors are read once while the editor starts, not in the
+    // first block's open.
+    LoadCommandCursors();
     frame_ = frame.get();
     frame_->SetZoomCombo(zoom, false);
     frame_->onCloseDocument = [this](IFrameDocument& doc) { CloseDocument(doc); };

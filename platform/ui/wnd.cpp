@@ -1027,8 +1027,12 @@ namespace {
 // Cursors made from pictures, by handle: the handles lie above every
 // standard shape's id.
 constexpr HCURSOR kFirstImageCursor = 0x20000;
+// The picture is read when the cursor is loaded (a file that is no picture
+// gives no cursor); the display's cursor is made when it is first shown: the
+// editor loads all its tools' cursors while it starts.
 struct ImageCursor {
   std::string path;
+  wxImage image;
   wxCursor cursor;
 };
 std::vector<ImageCursor>& ImageCursors() {
@@ -1052,7 +1056,7 @@ HCURSOR LoadCursorFromImage(const std::string& pngPath, int hotX, int hotY) {
   }
   image.SetOption(wxIMAGE_OPTION_CUR_HOTSPOT_X, std::clamp(hotX, 0, image.GetWidth() - 1));
   image.SetOption(wxIMAGE_OPTION_CUR_HOTSPOT_Y, std::clamp(hotY, 0, image.GetHeight() - 1));
-  cursors.push_back({pngPath, wxCursor(image)});
+  cursors.push_back({pngPath, std::move(image), wxCursor()});
   return kFirstImageCursor + static_cast<HCURSOR>(cursors.size() - 1);
 }
 
@@ -1066,8 +1070,15 @@ wxCursor tk::ui::CursorOf(HCURSOR cursor) {
   for (const auto& c : kCursors)
     if (c.id == cursor) return wxCursor(c.stock);
   if (cursor >= kFirstImageCursor) {
-    const std::vector<ImageCursor>& cursors = ImageCursors();
-    if (const std::size_t i = cursor - kFirstImageCursor; i < cursors.size()) return cursors[i].cursor;
+    std::vector<ImageCursor>& cursors = ImageCursors();
+    if (const std::size_t i = cursor - kFirstImageCursor; i < cursors.size()) {
+      ImageCursor& c = cursors[i];
+      if (!c.cursor.IsOk()) {
+        c.cursor = wxCursor(c.image);
+        c.image = wxImage();
+      }
+      return c.cursor;
+    }
   }
   return wxCursor(wxCURSOR_ARROW);
 }
