@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 
 #include "app/doc/xref.h"
 #include "app/doc/doc_app.h"
@@ -432,6 +433,11 @@ class ScriptTest : public EditorAppTest {
  protected:
   void SetUp() override {
     EditorAppTest::SetUp();
+    // A registry of the case's own: the host's folder it writes meets no
+    // other test program's, nor another run's beside this one.
+    if (const char* registry = std::getenv("TK_REGISTRY")) registryBefore_ = registry;
+    ::setenv("TK_REGISTRY", (dir_ + "/registry.db").c_str(), 1);
+    tk::registry::ResetDefaultStore();
     // The host's folder, where the log goes (in Z9tmp, made when missing).
     HKEY key = nullptr;
     ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyEx(HKEY_LOCAL_MACHINE, CTqApp::kHostPathsKey, 0, nullptr, 0,
@@ -441,13 +447,14 @@ class ScriptTest : public EditorAppTest {
     RegCloseKey(key);
   }
   void TearDown() override {
-    HKEY key = nullptr;
-    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, CTqApp::kHostPathsKey, 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
-      RegDeleteValue(key, "Ovrin_Dir");
-      RegCloseKey(key);
-    }
+    tk::registry::ResetDefaultStore();
+    if (registryBefore_)
+      ::setenv("TK_REGISTRY", registryBefore_->c_str(), 1);
+    else
+      ::unsetenv("TK_REGISTRY");
     EditorAppTest::TearDown();
   }
+  std::optional<std::string> registryBefore_;
   std::string Log() const {
     std::ifstream in(dir_ + "/Z9tmp/TqPym.log", std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
