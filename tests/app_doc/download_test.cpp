@@ -231,6 +231,10 @@ TEST_F(DownloadTest, TheResetInitialisesTheSequencerThroughItsController) {
     EXPECT_NE(std::string::npos, boxes[0].find("FFDE0065")) << "not told as not answered in time: " << boxes[0];
   }
   ASSERT_EQ(0, ::kill(controller_, SIGCONT));
+  // Running again once it answers: first it serves what reached it while
+  // it stood (the two tries above), which on a loaded machine may take
+  // longer than a window's answer deadline.
+  ASSERT_TRUE(Shows("A4.0", 1)) << "the controller does not answer again";
   boxes.clear();
   EXPECT_TRUE(doc->OnDownload());
   EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
