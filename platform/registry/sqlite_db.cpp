@@ -229,6 +229,23 @@ void PrepareFile(sqlite3* raw, FileKind kind, bool create) {
   }
 }
 
+// How long a statement waits for another process's lock before it is
+// refused as busy.
+constexpr auto kBusyLimit = std::chrono::seconds(10);
+
+// Waits for another process's lock: tried again every millisecond or so
+// until the limit. SQLite's own waiting backs off to a tenth of a second
+// between tries, and a process that writes without pause beside it can
+// then hold the lock at every try (on a loaded machine for the whole limit).
+int WaitWhileBusy(void*, int tries) {
+  thread_local std::chrono::steady_clock::time_point since;
+  const auto now = std::chrono::steady_clock::now();
+  if (tries == 0) since = now;
+  if (now - since >= kBusyLimit) return 0;
+  std::this_thread::sleep_for(std::chrono::microseconds(tries < 20 ? 200 : 1000));
+  return 1;
+}
+
 }  // namespace
 
 DbPtr OpenRegistryFile(const std::string& path, FileKind kind, bool create) {
@@ -252,7 +269,7 @@ DbPtr OpenRegistryFile(const std::string& path, FileKind kind, bool create) {
   DbPtr db(raw);
   if (rc != SQLITE_OK) ThrowDb(rc == SQLITE_CANTOPEN ? SQLITE_CANTOPEN : rc);
   sqlite3_extended_result_codes(raw, 1);
-  sqlite3_busy_timeout(raw, 10000);
+  sqlite3_busy_handler(raw, WaitWhileBusy, nullptr);
   // The file is outside input: its schema may not run anything of its own.
   sqlite3_db_config(raw, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   sqlite3_db_config(raw, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);

@@ -13,6 +13,8 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -49,12 +51,16 @@ struct GtkScrolling {
   using SetFlag = void (*)(void*, int);
   using Children = void* (*)(void*);  // a GList* of the container's children
   using ListFree = void (*)(void*);
+  using GetPolicy = void (*)(void*, int*, int*);
+  using SetPolicy = void (*)(void*, int, int);
   TypeOf scrolledType = nullptr;
   TypeOf containerType = nullptr;
   IsA isA = nullptr;
   SetFlag setOverlay = nullptr;
   Children children = nullptr;
   ListFree listFree = nullptr;
+  GetPolicy getPolicy = nullptr;
+  SetPolicy setPolicy = nullptr;
   template <typename F>
   static bool Take(F& f, const char* name) {
     f = reinterpret_cast<F>(::dlsym(RTLD_DEFAULT, name));
@@ -64,8 +70,18 @@ struct GtkScrolling {
     return Take(scrolledType, "gtk_scrolled_window_get_type") && Take(containerType, "gtk_container_get_type") &&
            Take(isA, "g_type_check_instance_is_a") &&
            Take(setOverlay, "gtk_scrolled_window_set_overlay_scrolling") &&
-           Take(children, "gtk_container_get_children") && Take(listFree, "g_list_free");
+           Take(children, "gtk_container_get_children") && Take(listFree, "g_list_free") &&
+           Take(getPolicy, "gtk_scrolled_window_get_policy") && Take(setPolicy, "gtk_scrolled_window_set_policy");
   }
+  static const GtkScrolling& Functions() {
+    static const GtkScrolling gtk = [] {
+      GtkScrolling g;
+      if (!g.Load()) g.setOverlay = nullptr;
+      return g;
+    }();
+    return gtk;
+  }
+  bool Usable() const { return setOverlay != nullptr; }
   void Place(void* widget) const {
     if (isA(widget, scrolledType())) setOverlay(widget, 0);
     if (!isA(widget, containerType())) return;
@@ -87,14 +103,73 @@ struct GtkScrolling {
 // the fade draws the whole view again.
 void placeScrollBarsBeside(wxWindow* w) {
 #ifdef __WXGTK__
-  static const GtkScrolling gtk = [] {
-    GtkScrolling g;
-    if (!g.Load()) g.setOverlay = nullptr;
-    return g;
-  }();
-  if (gtk.setOverlay != nullptr && w->GetHandle() != nullptr) gtk.Place(w->GetHandle());
+  const GtkScrolling& gtk = GtkScrolling::Functions();
+  if (gtk.Usable() && w->GetHandle() != nullptr) gtk.Place(w->GetHandle());
 #else
   (void)w;
+#endif
+}
+
+// Shows or hides a bar of a window as its range asks (the window layer
+// decides it, as the system does), instead of the toolkit's automatic bars:
+// those lay the window's content out twice whenever a bar's position moves
+// (once without the bars, once with them), and the view got two size
+// messages on every scroll.
+void showScrollBar(wxWindow* w, int orient, bool shown) {
+#ifdef __WXGTK__
+  const GtkScrolling& gtk = GtkScrolling::Functions();
+  void* widget = w->GetHandle();
+  if (!gtk.Usable() || widget == nullptr || !gtk.isA(widget, gtk.scrolledType())) return;
+  constexpr int kAlways = 0, kExternal = 3;  // GtkPolicyType: shown, or hidden keeping the size
+  int horizontal = 0, vertical = 0;
+  gtk.getPolicy(widget, &horizontal, &vertical);
+  int& policy = orient == wxHORIZONTAL ? horizontal : vertical;
+  const int wanted = shown ? kAlways : kExternal;
+  if (policy == wanted) return;
+  policy = wanted;
+  gtk.setPolicy(widget, horizontal, vertical);
+#else
+  (void)w, (void)orient, (void)shown;
+#endif
+}
+
+// Where on the screen the wheel event being handled happened, from the
+// toolkit's event itself: asking the display for the window's corner
+// (ClientToScreen) is a round trip to the server on every notch. nullopt
+// when the event being handled is no wheel event (one made by a test).
+std::optional<wxPoint> wheelScreenPoint() {
+#ifdef __WXGTK__
+  struct Gdk {
+    using Current = void* (*)();
+    using Type = int (*)(const void*);
+    using RootCoords = int (*)(const void*, double*, double*);
+    using Free = void (*)(void*);
+    Current current = nullptr;
+    Type type = nullptr;
+    RootCoords root = nullptr;
+    Free free = nullptr;
+  };
+  static const Gdk gdk = [] {
+    Gdk g;
+    g.current = reinterpret_cast<Gdk::Current>(::dlsym(RTLD_DEFAULT, "gtk_get_current_event"));
+    g.type = reinterpret_cast<Gdk::Type>(::dlsym(RTLD_DEFAULT, "gdk_event_get_event_type"));
+    g.root = reinterpret_cast<Gdk::RootCoords>(::dlsym(RTLD_DEFAULT, "gdk_event_get_root_coords"));
+    g.free = reinterpret_cast<Gdk::Free>(::dlsym(RTLD_DEFAULT, "gdk_event_free"));
+    if (!g.type || !g.root || !g.free) g.current = nullptr;
+    return g;
+  }();
+  if (gdk.current == nullptr) return std::nullopt;
+  void* event = gdk.current();
+  if (event == nullptr) return std::nullopt;
+  constexpr int kGdkScroll = 31;
+  std::optional<wxPoint> at;
+  double x = 0, y = 0;
+  if (gdk.type(event) == kGdkScroll && gdk.root(event, &x, &y))
+    at = wxPoint(static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)));
+  gdk.free(event);
+  return at;
+#else
+  return std::nullopt;
 #endif
 }
 
@@ -506,7 +581,8 @@ void CWnd::BindEvents(unsigned set) {
     w->Bind(wxEVT_MIDDLE_DCLICK, mouse(WM_MBUTTONDBLCLK, VK_MBUTTON, 1));
     w->Bind(wxEVT_MOUSEWHEEL, [this](wxMouseEvent& e) {
       const int delta = e.GetWheelDelta() != 0 ? e.GetWheelRotation() * 120 / e.GetWheelDelta() : 0;
-      const wxPoint s = wx_->ClientToScreen(e.GetPosition());
+      const std::optional<wxPoint> root = wheelScreenPoint();
+      const wxPoint s = root ? *root : wx_->ClientToScreen(e.GetPosition());
       if (!ReceiveMessage(WM_MOUSEWHEEL, MAKEWPARAM(static_cast<int>(mouseFlags(e)), delta), MAKELPARAM(s.x, s.y)))
         e.Skip();
     });
@@ -968,6 +1044,7 @@ void CWnd::ApplyScrollBar(int bar, BOOL redraw) {
   const int page = std::max(1, static_cast<int>(s.nPage));
   if (page >= range && !(s.fMask & SIF_DISABLENOSCROLL)) {
     wx_->SetScrollbar(orient, 0, 0, 0, redraw != FALSE);  // hidden: nothing to scroll
+    showScrollBar(wx_, orient, false);
     return;
   }
   const int thumb = std::min(page, range);
@@ -978,6 +1055,7 @@ void CWnd::ApplyScrollBar(int bar, BOOL redraw) {
     return;
   }
   wx_->SetScrollbar(orient, s.nPos - s.nMin, thumb, range, redraw != FALSE);
+  showScrollBar(wx_, orient, range > thumb);
 }
 
 void CWnd::ScrollWindow(int dx, int dy, LPCRECT scrollRect, LPCRECT) {

@@ -179,6 +179,14 @@ class DocOnlineTest : public doc_open_fixture::ControllerDocumentTest {
     doc->GetLink()->ChangeDBNumber(dbNumber);
   }
   bool ControllerAnswers() const { return std::filesystem::exists(socket) && RunPlc({"status"}) == 0; }
+  // After a stop: the controller first serves what reached it while it
+  // stood, which on a loaded machine may take longer than a window's
+  // answer deadline. True once it answers a request of its own again.
+  bool AnswersAgain() const {
+    for (int i = 0; i < 20; ++i)
+      if (ControllerAnswers()) return true;
+    return false;
+  }
   int RunPlc(std::vector<std::string> rest) const {
     std::vector<std::string> args{OVRIN_PROGRAM, "plc"};
     args.insert(args.end(), rest.begin(), rest.end());
@@ -647,6 +655,7 @@ TEST_F(DocOnlineTest, TheStatusCommandConnectsWithoutHoldingTheWindow) {
   EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
 
   // Running: the display comes on once connected, and the status requests run.
+  ASSERT_TRUE(AnswersAgain()) << "the controller does not answer again";
   ASSERT_TRUE(command());
   ASSERT_TRUE(loop.Until([&] { return doc->IsStatusDisplayOn() != FALSE; })) << ::testing::PrintToString(boxes);
   EXPECT_FALSE(doc->IsConnectingToController());
@@ -743,6 +752,7 @@ TEST_F(DocOnlineTest, TheDownloadWaitsForTheControllerBesideTheWindow) {
     EXPECT_NE(std::string::npos, boxes[0].find("FFDE0065")) << "not told as not answered in time: " << boxes[0];
   }
   ASSERT_EQ(0, kill(controller_, SIGCONT));
+  ASSERT_TRUE(AnswersAgain()) << "the controller does not answer again";
   boxes.clear();
   EXPECT_TRUE(doc->OnDownload());
   ASSERT_TRUE(loop.Until([&] { return !doc->GetLink()->IsDownloading(); }));

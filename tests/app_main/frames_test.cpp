@@ -123,14 +123,16 @@ TEST_F(FramesTest, TheStatusButtonShowsTheActiveStepMoveInTheBlockWindow) {
   ASSERT_NE(std::string::npos, at) << online.started.out;
   const pid_t plc = static_cast<pid_t>(std::stol(online.started.out.substr(at + 11)));
   ASSERT_LT(0, plc);
-  // The controller stopped: the editor's window goes on answering at once
-  // while the display waits for the controller.
+  // The controller stopped: the editor's window goes on answering while the
+  // display waits for the controller (a window held by it would wait as
+  // long as the controller stands; the bound leaves room for a loaded
+  // machine, where starting the asking program alone takes seconds).
   ASSERT_EQ(0, ::kill(plc, SIGSTOP));
   for (int i = 0; i < 3; ++i) {
     const auto asked = std::chrono::steady_clock::now();
     const Result hwnd = Ovrin({"editor", "--hwnd"}, "hwnd_stopped");
     EXPECT_EQ(0, hwnd.code) << hwnd.err;
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(3)) << "the window was held";
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(15)) << "the window was held";
   }
   ASSERT_EQ(0, ::kill(plc, SIGCONT));
   // The controller dies: the editor tells the user once and shows the

@@ -161,7 +161,11 @@ TEST_F(PrintPreviewTest, PreviewPagesAcrossTheViewsAndPrintsIntoAFile) {
   Settle();
   EXPECT_TRUE(screen.Save(Artifact("preview_block_after")));
   // The preview opened its views in the block window: it shows its own again.
-  EXPECT_EQ(0u, Differing(before, WindowPicture(screen, at))) << "the block window changed by the preview";
+  const std::size_t changed = Differing(before, WindowPicture(screen, at));
+  EXPECT_EQ(0u, changed) << "the block window changed by the preview";
+  if (changed != 0) {
+    EXPECT_TRUE(screen.Save(Artifact("preview_block_differing")));
+  }
 
   // File > print into a file: the dialog keeps "by print options".
   FileMenuItem(screen, at, kPrintItem, "preview_file_menu");

@@ -5,6 +5,7 @@
 #include <sys/inotify.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -131,11 +132,13 @@ class Killer {
     std::vector<Job> current(kLanes);
     std::vector<bool> stop(kLanes, false);
     std::vector<Report> reports;
-    auto us = std::chrono::duration_cast<std::chrono::microseconds>(span_).count();
+    // The span the kills are drawn from: the measured run, shortened by
+    // every run that ended on its own before its moment came (on a loaded
+    // machine the measured run may have been a slow one).
+    std::atomic<long long> us = std::chrono::duration_cast<std::chrono::microseconds>(span_).count();
     auto lane = [&](int k) {
       FolderWatch watch(Folder(k));
       std::mt19937 rng(seed_ + static_cast<unsigned>(k));
-      std::uniform_int_distribution<long long> pick(0, us + us / 5);
       for (;;) {
         Job job;
         {
@@ -148,8 +151,15 @@ class Killer {
         watch.Drain();  // the checks' own opens
         Child c = Spawn(job.args, Folder(k) + "/run");
         if (watch.WaitOpen(c, job.file)) {
-          auto killAt = Clock::now() + std::chrono::microseconds(pick(rng));
+          const auto opened = Clock::now();
+          const long long span = us.load();
+          auto killAt = opened + std::chrono::microseconds(std::uniform_int_distribution<long long>(0, span + span / 5)(rng));
           while (Clock::now() < killAt && !FolderWatch::Ended(c)) std::this_thread::sleep_for(std::chrono::microseconds(200));
+          if (FolderWatch::Ended(c)) {
+            const long long ran = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - opened).count();
+            for (long long seen = us.load(); ran < seen && !us.compare_exchange_weak(seen, ran);) {
+            }
+          }
           kill(c.pid, SIGKILL);
         }
         bool killed = Collect(c).code == 128 + SIGKILL;

@@ -31,6 +31,13 @@ class DisplayPointer {
   bool Usable() const { return display_ != nullptr && flush_ && motion_ && button_; }
   void MoveTo(CPoint p, unsigned long delayMs) { motion_(display_, -1, p.x, p.y, delayMs); }
   void Button1(bool down, unsigned long delayMs) { button_(display_, 1, down ? 1 : 0, delayMs); }
+  // One notch of the wheel, towards the user (the fifth button) or away.
+  void WheelNotch(bool towardsUser) {
+    const unsigned button = towardsUser ? 5 : 4;
+    button_(display_, button, 1, 0);
+    button_(display_, button, 0, 0);
+    Send();
+  }
   void Send() { flush_(display_); }
   // A click of the first button at `at`.
   void Click(CPoint at) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/bars.h"
@@ -15,6 +16,7 @@
 #include "platform/ui/frame.h"
 #include "platform/ui/input.h"
 #include "platform/ui/key_state.h"
+#include "tests/ui/display_pointer.h"
 #include "tests/ui/gui_test.h"
 
 namespace input_test {
@@ -173,6 +175,48 @@ TEST_F(Input, TheWindowUnderThePointerChoosesTheCursor) {
   EXPECT_EQ(probe.asked[0].hitTest, HTCLIENT);
   EXPECT_EQ(probe.asked[0].message, WM_MOUSEMOVE);
   ::SetCursor(LoadCursor(IDC_ARROW));
+}
+
+// A notch of the display's wheel over a window: its delta and the pointer's
+// point on the screen, as the wheel message carries them.
+class WheelProbe : public CWnd {
+ public:
+  BOOL OnMouseWheel(UINT, short delta, CPoint pt) override {
+    notches.push_back({delta, pt});
+    return TRUE;
+  }
+  void OnPaint() override {
+    CWnd::OnPaint();
+    ++paints;
+  }
+  std::vector<std::pair<short, CPoint>> notches;
+  int paints = 0;
+};
+
+TEST_F(Input, AWheelNotchOfTheDisplayCarriesThePointersScreenPoint) {
+  tk::ui::testing::DisplayPointer pointer;
+  if (!pointer.Usable()) GTEST_SKIP() << "no test extension on the display";
+  WheelProbe probe;
+  ASSERT_TRUE(probe.Create(&frame, CRect(40, 30, 240, 190), WS_CHILD | WS_VISIBLE, 11));
+  // On the screen once painted: the display sends the pointer's input to it.
+  ASSERT_TRUE(PumpUntil([&] { return probe.paints > 0; })) << "the window was not shown";
+  for (const CPoint client : {CPoint(17, 23), CPoint(150, 120)}) {
+    CPoint screen = client;
+    probe.ClientToScreen(&screen);
+    pointer.MoveTo(screen, 0);
+    pointer.Send();
+    probe.notches.clear();
+    pointer.WheelNotch(true);
+    ASSERT_TRUE(PumpUntil([&] { return !probe.notches.empty(); })) << "no wheel message";
+    pointer.WheelNotch(false);
+    ASSERT_TRUE(PumpUntil([&] { return probe.notches.size() == 2; })) << "no second wheel message";
+    EXPECT_EQ(probe.notches[0].first, -120);
+    EXPECT_EQ(probe.notches[1].first, 120);
+    for (const auto& notch : probe.notches) {
+      EXPECT_EQ(notch.second.x, screen.x) << client.x << "," << client.y;
+      EXPECT_EQ(notch.second.y, screen.y) << client.x << "," << client.y;
+    }
+  }
 }
 
 // A window that runs a local loop when Space goes down: it collects the

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/draw/gdi_objects.h"
 #include "platform/draw/targets.h"
@@ -46,6 +47,60 @@ class ChartView : public CScrollView {
   }
   int paints = 0;
 };
+
+// A window with both bars that counts its size messages.
+class SizeProbe : public CWnd {
+ public:
+  void OnSize(UINT, int cx, int cy) override { sizes.push_back(CSize(cx, cy)); }
+  std::vector<CSize> sizes;
+};
+
+// A bar shows while its range is larger than its page and gives way
+// otherwise, and the client area follows; moving a bar's position leaves
+// the window's size alone (no size message on a scroll).
+TEST_F(Views, BarsShowByTheirRangeAndAScrollSendsNoSizeMessage) {
+  SizeProbe probe;
+  ASSERT_TRUE(probe.Create(&frame, CRect(0, 0, 300, 200), WS_CHILD | WS_VISIBLE | WS_HSCROLL | WS_VSCROLL, 12));
+  // A window inside, as a view holds its controls.
+  CWnd inside;
+  ASSERT_TRUE(inside.Create(&probe, CRect(10, 10, 60, 40), WS_CHILD | WS_VISIBLE, 13));
+  Pump();
+  CRect whole;
+  probe.GetClientRect(&whole);
+  auto bars = [&](int horizontalMax, int verticalMax) {
+    SCROLLINFO info;
+    info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    info.nMin = 0;
+    info.nPos = 0;
+    info.nMax = horizontalMax;
+    info.nPage = 100;
+    probe.SetScrollInfo(SB_HORZ, &info);
+    info.nMax = verticalMax;
+    probe.SetScrollInfo(SB_VERT, &info);
+    Pump();
+    CRect client;
+    probe.GetClientRect(&client);
+    return client;
+  };
+  const CRect both = bars(999, 999);
+  EXPECT_LT(both.Width(), whole.Width());
+  EXPECT_LT(both.Height(), whole.Height());
+  const CRect vertical = bars(50, 999);
+  EXPECT_EQ(vertical.Height(), whole.Height());
+  EXPECT_EQ(vertical.Width(), both.Width());
+  const CRect none = bars(50, 50);
+  EXPECT_EQ(none, whole);
+  bars(999, 999);
+  probe.sizes.clear();
+  for (int pos : {10, 40, 0, 300}) {
+    probe.SetScrollPos(SB_VERT, pos);
+    probe.SetScrollPos(SB_HORZ, pos);
+    Pump();
+    EXPECT_EQ(probe.GetScrollPos(SB_VERT), pos);
+  }
+  EXPECT_TRUE(probe.sizes.empty()) << probe.sizes.size() << " size messages, the first " << probe.sizes[0].cx
+                                   << "x" << probe.sizes[0].cy;
+}
 
 TEST_F(Views, ZoomedScrollViewScrolledByBarsWheelAndDrag) {
   ChartView view;

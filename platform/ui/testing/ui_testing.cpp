@@ -281,16 +281,26 @@ bool TypeText(CWnd& focus, const std::string& text) {
   return true;
 }
 
-struct ModalRunGuard::Impl {
+// The limit counts from the start of each modal run, so that a test with
+// several runs on a loaded machine is not cut short by the sum of them.
+struct ModalRunGuard::Impl : wxModalDialogHook {
   static void PumpQueue(wxIdleEvent& e) {
     MSG m;
     while (ThreadQueue().Peek(m)) CMessageQueue::Dispatch(m);
     e.Skip();
   }
+  int Enter(wxDialog*) override {
+    guard.StartOnce(limitMs);
+    return wxID_NONE;
+  }
+  void Exit(wxDialog*) override {}
   wxTimer guard;
+  int limitMs = 0;
 };
 
 ModalRunGuard::ModalRunGuard(int limitMs) : impl_(std::make_unique<Impl>()) {
+  impl_->limitMs = limitMs;
+  impl_->Register();
   wxTheApp->Bind(wxEVT_IDLE, &Impl::PumpQueue);
   impl_->guard.Bind(wxEVT_TIMER, [](wxTimerEvent&) {
     for (wxWindow* w : wxTopLevelWindows)
@@ -304,6 +314,7 @@ ModalRunGuard::ModalRunGuard(int limitMs) : impl_(std::make_unique<Impl>()) {
 
 ModalRunGuard::~ModalRunGuard() {
   impl_->guard.Stop();
+  impl_->Unregister();
   wxTheApp->Unbind(wxEVT_IDLE, &Impl::PumpQueue);
 }
 

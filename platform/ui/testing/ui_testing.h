@@ -54,11 +54,12 @@ std::string WindowToolTip(const CWnd& wnd);
 bool AskCursor(CWnd& wnd, CPoint clientPoint);
 
 // While it lives, posted messages are dispatched when the toolkit is idle
-// (as the application's loop does), and a modal run still going after
-// `limitMs` is ended with IDCANCEL and fails the test.
+// (as the application's loop does), and a modal run still going `limitMs`
+// after it started (or after the guard was made) is ended with IDCANCEL and
+// fails the test: a hung run does not hold the tests after it.
 class ModalRunGuard {
  public:
-  explicit ModalRunGuard(int limitMs = 20000);
+  explicit ModalRunGuard(int limitMs = 60000);
   ~ModalRunGuard();
   ModalRunGuard(const ModalRunGuard&) = delete;
   ModalRunGuard& operator=(const ModalRunGuard&) = delete;
