@@ -18,18 +18,34 @@ if [[ "${1:-}" == "--clang" || "${1:-}" == "--fuzz" ]]; then
   packages+=(clang libclang-rt-14-dev)
 fi
 
-missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
-done
+list_missing() {
+  missing=()
+  for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+      missing+=("$p")
+    fi
+  done
+}
 
+list_missing
+if ((${#missing[@]})); then
+  # Two set-ups started at once on a new machine take turns; the second
+  # then finds everything installed.
+  exec 9> "${TMPDIR:-/tmp}/tk-install-deps.lock"
+  flock 9
+  list_missing
+fi
 if ((${#missing[@]})); then
   echo "installing: ${missing[*]}"
   sudo=""
   if [[ $(id -u) -ne 0 ]]; then sudo="sudo"; fi
   export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get update -q
-  $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+  # Another apt (a system's own updates) may hold the package lists' lock
+  # for a while: `apt-get update` does not wait for it, so ask again.
+  for try in $(seq 60); do
+    if $sudo apt-get update -q; then break; fi
+    if ((try == 60)); then echo "apt-get update failed" >&2; exit 1; fi
+    sleep 10
+  done
+  $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends "${missing[@]}"
 fi

@@ -10,7 +10,11 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <sstream>
+#include <string>
+#include <unordered_map>
+#include <utility>
 
 #include "platform/base/codepage.h"
 #include "platform/base/sanitizers.h"
@@ -64,6 +68,55 @@ std::string Family(const std::string& face) {
   if (it != map.end()) return it->second;
   return face + ",DejaVu Sans";
 }
+
+// Lines of text laid out once for drawing. The layout of a text in a font
+// entry of the kept measurements (the same font on a context with the same
+// transformation and font options) draws alike on every target that
+// measures with that entry, so a chart drawn again (a scroll, a repaint)
+// shapes none of its texts anew. Follows the kept measurements: nothing is
+// kept while they are switched off, and all is forgotten with them. Bounded:
+// forgotten in one go when too many; never destroyed.
+class KeptLayouts {
+ public:
+  static KeptLayouts& Instance() {
+    static KeptLayouts& kept = *new KeptLayouts;
+    return kept;
+  }
+  // Draws `text` at the current point of `cr` with the layout kept for
+  // `font`, made by `make` (a new layout of the text) when none is kept.
+  // False when nothing is kept of the font: the caller draws it itself.
+  template <class Make>
+  bool Draw(cairo_t* cr, const void* font, const std::string& text, Make make) {
+    tk::draw::TextMeasurements& tables = tk::draw::TextMeasurements::Instance();
+    if (font == nullptr || !tables.Keeps()) return false;
+    const unsigned long generation = tables.Generation();
+    // Layouts are not shared between threads: one draws at a time.
+    std::lock_guard lock(mutex_);
+    if (generation != generation_ || layouts_.size() >= kMaxLayouts) {
+      for (auto& [key, layout] : layouts_) g_object_unref(layout);
+      layouts_.clear();
+      generation_ = generation;
+    }
+    Key key{font, text};
+    auto it = layouts_.find(key);
+    if (it == layouts_.end()) it = layouts_.emplace(std::move(key), make()).first;
+    pango_cairo_show_layout(cr, it->second);
+    return true;
+  }
+
+ private:
+  // A screen of the largest chart draws some hundreds of lines.
+  static constexpr std::size_t kMaxLayouts = 4096;
+  using Key = std::pair<const void*, std::string>;
+  struct Hash {
+    std::size_t operator()(const Key& k) const noexcept {
+      return std::hash<std::string>{}(k.second) ^ (std::hash<const void*>{}(k.first) * 0x9E3779B97F4A7C15ull);
+    }
+  };
+  std::mutex mutex_;
+  unsigned long generation_ = 0;
+  std::unordered_map<Key, PangoLayout*, Hash> layouts_;
+};
 
 // UTF-8 helpers: byte offset of the start of the last character before pos.
 size_t PrevChar(const std::string& s, size_t pos) {
@@ -244,8 +297,9 @@ struct CDC::Impl {
     return KeptMetrics(f.entry, dc.st_.font, f.em);
   }
 
-  void SetText(std::string_view text, double emPx) {
-    PangoLayout* l = Layout();
+  void SetText(std::string_view text, double emPx) { Configure(Layout(), text, emPx); }
+  // A layout of the text in the selected font at an em size.
+  void Configure(PangoLayout* l, std::string_view text, double emPx) {
     PangoFontDescription* d = Describe(dc.st_.font, emPx);
     pango_layout_set_font_description(l, d);
     pango_font_description_free(d);
@@ -339,9 +393,18 @@ struct CDC::Impl {
       size_t p = tab > 0 ? text.find('\t', start) : std::string::npos;
       std::string piece = text.substr(start, p == std::string::npos ? std::string::npos : p - start);
       if (!piece.empty()) {
-        SetText(piece);
+        const RecentFont& f = Current();
+        const double em = f.em;
         cairo_move_to(cr, x, top);
-        pango_cairo_show_layout(cr, Layout());
+        const bool kept = KeptLayouts::Instance().Draw(cr, f.entry, piece, [&] {
+          PangoLayout* l = pango_layout_new(pango_layout_get_context(Layout()));
+          Configure(l, piece, em);
+          return l;
+        });
+        if (!kept) {
+          SetText(piece, em);
+          pango_cairo_show_layout(cr, Layout());
+        }
         x += Width(piece);
       }
       if (p == std::string::npos) break;
@@ -447,8 +510,8 @@ CBitmap* CDC::SelectObject(CBitmap* bitmap) {
   memSurface_ = bitmap->Surface();
   memCr_ = cairo_create(memSurface_.get());
   DeviceInfo info = info_;
-  info.widthPx = cairo_image_surface_get_width(memSurface_.get());
-  info.heightPx = cairo_image_surface_get_height(memSurface_.get());
+  info.widthPx = bitmap->GetSize().cx;
+  info.heightPx = bitmap->GetSize().cy;
   Bind(memCr_, info, true);
   bitmapObj_ = bitmap;
   return old;

@@ -364,9 +364,49 @@ BOOL CBitmap::CreateBitmap(int width, int height) {
 
 BOOL CBitmap::CreateCompatibleBitmap(CDC*, int width, int height) { return CreateBitmap(width, height); }
 
+BOOL CBitmap::CreateDisplayBitmap(CDC& target, int width, int height) {
+  if (width <= 0 || height <= 0 || width > 32767 || height > 32767) return FALSE;
+  cairo_t* cr = target.GetCairo();
+  cairo_surface_t* shown = cr != nullptr ? cairo_get_target(cr) : nullptr;
+  if (shown == nullptr || cairo_surface_get_type(shown) == CAIRO_SURFACE_TYPE_IMAGE) return CreateBitmap(width, height);
+  double sx = 1, sy = 1;
+  cairo_surface_get_device_scale(shown, &sx, &sy);
+  if (sx != 1 || sy != 1) return CreateBitmap(width, height);  // pixel for pixel only
+  SurfacePtr s = AdoptSurface(cairo_surface_create_similar(shown, CAIRO_CONTENT_COLOR, width, height));
+  if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS) return CreateBitmap(width, height);
+  // Black, as a fresh image.
+  cairo_t* paint = cairo_create(s.get());
+  cairo_set_source_rgb(paint, 0, 0, 0);
+  cairo_paint(paint);
+  cairo_destroy(paint);
+  Attach(std::move(s));
+  size_ = CSize(width, height);
+  return TRUE;
+}
+
 BOOL CBitmap::ScrollContents(int dx, int dy) {
   cairo_surface_t* s = surface_.get();
-  if (s == nullptr || cairo_surface_get_type(s) != CAIRO_SURFACE_TYPE_IMAGE) return FALSE;
+  if (s == nullptr) return FALSE;
+  if (cairo_surface_get_type(s) != CAIRO_SURFACE_TYPE_IMAGE) {
+    // Copied where the pixels are, through the spare picture (a copy onto
+    // itself is not defined).
+    const CSize size = GetSize();
+    if (std::abs(dx) >= size.cx || std::abs(dy) >= size.cy) return FALSE;
+    if (!spare_) {
+      spare_ = AdoptSurface(cairo_surface_create_similar(s, CAIRO_CONTENT_COLOR, size.cx, size.cy));
+      if (cairo_surface_status(spare_.get()) != CAIRO_STATUS_SUCCESS) {
+        spare_.reset();
+        return FALSE;
+      }
+    }
+    cairo_t* cr = cairo_create(spare_.get());
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, s, dx, dy);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    std::swap(surface_, spare_);
+    return TRUE;
+  }
   const cairo_format_t format = cairo_image_surface_get_format(s);
   if (format != CAIRO_FORMAT_RGB24 && format != CAIRO_FORMAT_ARGB32) return FALSE;
   const int width = cairo_image_surface_get_width(s), height = cairo_image_surface_get_height(s);
@@ -399,10 +439,12 @@ BOOL CBitmap::LoadPng(const std::vector<BYTE>& data) {
 
 void CBitmap::Attach(SurfacePtr s) {
   surface_ = std::move(s);
+  spare_.reset();
+  size_ = SurfaceSize(surface_);
   created_ = surface_ != nullptr;
 }
 
-CSize CBitmap::GetSize() const { return SurfaceSize(surface_); }
+CSize CBitmap::GetSize() const { return size_; }
 
 BOOL CIcon::LoadPng(const std::vector<BYTE>& data) {
   SurfacePtr s = SurfaceFromPng(data);

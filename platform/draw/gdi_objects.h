@@ -134,20 +134,33 @@ class CBitmap : public CGdiObject {
   // Black, like a fresh bitmap compatible with a display.
   BOOL CreateCompatibleBitmap(CDC* dc, int width, int height);
   BOOL CreateBitmap(int width, int height);
+  // A picture kept where `target` keeps its pixels (on the display, for a
+  // window's paint), to be shown on it again and again: showing it there
+  // copies nothing through the program. Its pixels are reached by drawing
+  // and copying only. An image where the target is one.
+  BOOL CreateDisplayBitmap(CDC& target, int width, int height);
   BOOL LoadPng(const std::vector<BYTE>& data);
   CSize GetSize() const;
   // Moves the pixels by dx, dy in place (a scrolled picture); what is
-  // uncovered keeps its old pixels. FALSE, and nothing moved, when the
-  // shift leaves nothing of the picture.
+  // uncovered keeps its old pixels in an image and is black in a picture
+  // kept on the display. FALSE, and nothing moved, when the shift leaves
+  // nothing of the picture.
   BOOL ScrollContents(int dx, int dy);
   const SurfacePtr& Surface() const { return surface_; }
   void Attach(SurfacePtr s);
 
  protected:
-  void Reset() override { surface_.reset(); }
+  void Reset() override {
+    surface_.reset();
+    spare_.reset();
+    size_ = CSize();
+  }
 
  private:
   SurfacePtr surface_;
+  CSize size_;
+  // A display picture moves through a second one of its kind.
+  SurfacePtr spare_;
 };
 
 // An icon: pixels with alpha, loaded from PNG data.

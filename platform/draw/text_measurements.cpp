@@ -103,6 +103,17 @@ void TextMeasurements::Forget() {
   std::lock_guard lock(mutex_);
   lines_.clear();
   for (auto& f : fonts_) f->hasMetrics = false;
+  ++generation_;
+}
+
+bool TextMeasurements::Keeps() {
+  std::lock_guard lock(mutex_);
+  return keep_;
+}
+
+unsigned long TextMeasurements::Generation() {
+  std::lock_guard lock(mutex_);
+  return generation_;
 }
 
 void KeepTextMeasurements(bool keep) { TextMeasurements::Instance().SetKeep(keep); }

@@ -74,6 +74,10 @@ class TextMeasurements {
 
   void SetKeep(bool keep);
   void Forget();
+  // Whether measurements are kept, and a number that changes whenever
+  // everything kept is forgotten (what is kept beside the tables follows it).
+  bool Keeps();
+  unsigned long Generation();
 
  private:
   struct TextKey {
@@ -106,6 +110,7 @@ class TextMeasurements {
 
   std::mutex mutex_;
   bool keep_ = true;
+  unsigned long generation_ = 0;
   std::vector<std::unique_ptr<Font>> fonts_;
   std::unordered_map<TextKey, Line, Hash, Equal> lines_;
 };

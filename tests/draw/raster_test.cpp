@@ -1,3 +1,4 @@
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include "tests/draw/draw_test_util.h"
@@ -296,17 +297,20 @@ TEST(Bitmaps, DoubleBufferingCopiesTheOffscreenPicture) {
   EXPECT_EQ(empty.SelectObject(&bmp), nullptr);
 }
 
+// Every pixel of a w x h area a colour of its own.
+void PaintPixelPattern(CDC& dc, int w, int h) {
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const CRect pixel(x, y, x + 1, y + 1);
+      dc.FillSolidRect(&pixel, RGB(x * 10, y * 14, (x * y) % 256));
+    }
+}
+
 // A picture moved in place holds what a copy to the shifted place holds,
 // wherever the two overlap, in each direction.
 TEST(Bitmaps, APictureScrolledInPlaceMatchesItsShiftedCopy) {
   constexpr int kW = 23, kH = 17;
-  const auto paint = [](CDC& dc) {
-    for (int y = 0; y < kH; ++y)
-      for (int x = 0; x < kW; ++x) {
-        const CRect pixel(x, y, x + 1, y + 1);
-        dc.FillSolidRect(&pixel, RGB(x * 10, y * 14, (x * y) % 256));
-      }
-  };
+  const auto paint = [](CDC& dc) { PaintPixelPattern(dc, kW, kH); };
   const std::pair<int, int> shifts[] = {{0, -5}, {0, 6}, {-4, 0}, {7, 0}, {-3, 4}, {5, -2}};
   for (const auto& [dx, dy] : shifts) {
     SCOPED_TRACE(std::to_string(dx) + "," + std::to_string(dy));
@@ -331,6 +335,50 @@ TEST(Bitmaps, APictureScrolledInPlaceMatchesItsShiftedCopy) {
   EXPECT_FALSE(picture.ScrollContents(0, kH));  // nothing stays
   EXPECT_FALSE(picture.ScrollContents(-kW, 0));
   EXPECT_FALSE(CBitmap().ScrollContents(0, 1));
+}
+
+// A picture kept where its target keeps its pixels (here a vector page's,
+// as a window's are on the display) takes what is drawn into it, moves in
+// place with what is uncovered black, and shows as the image it was drawn
+// as; where the target is an image, it is one.
+TEST(Bitmaps, APictureKeptWhereItsTargetKeepsItsPixelsDrawsMovesAndShows) {
+  constexpr int kW = 23, kH = 17;
+  const auto paint = [](CDC& dc) { PaintPixelPattern(dc, kW, kH); };
+  CImageDC image(kW, kH);
+  CBitmap asImage;
+  ASSERT_TRUE(asImage.CreateDisplayBitmap(image, kW, kH));
+  EXPECT_EQ(cairo_surface_get_type(asImage.Surface().get()), CAIRO_SURFACE_TYPE_IMAGE);
+
+  CPdfDC page(drawtest::TempDir() + "/kept.pdf", 2100, 2970);
+  ASSERT_GT(page.StartPage(), 0);
+  const std::pair<int, int> shifts[] = {{0, 0}, {0, -5}, {0, 6}, {-4, 0}, {7, 0}, {-3, 4}};
+  for (const auto& [dx, dy] : shifts) {
+    SCOPED_TRACE(std::to_string(dx) + "," + std::to_string(dy));
+    CBitmap kept;
+    ASSERT_TRUE(kept.CreateDisplayBitmap(page, kW, kH));
+    EXPECT_NE(cairo_surface_get_type(kept.Surface().get()), CAIRO_SURFACE_TYPE_IMAGE);
+    EXPECT_EQ(kept.GetSize(), CSize(kW, kH));
+    CDC into;
+    ASSERT_TRUE(into.CreateCompatibleDC(&page));
+    into.SelectObject(&kept);
+    paint(into);
+    if (dx != 0 || dy != 0) {
+      ASSERT_TRUE(kept.ScrollContents(dx, dy));
+    }
+    into.SelectObject(&kept);  // the moved picture
+    CImageDC shown(kW, kH), expected(kW, kH);
+    shown.BitBlt(0, 0, kW, kH, &into, 0, 0, SRCCOPY);
+    CRect black(0, 0, kW, kH);
+    expected.FillSolidRect(&black, RGB(0, 0, 0));
+    CImageDC drawn(kW, kH);
+    paint(drawn);
+    expected.BitBlt(dx, dy, kW, kH, &drawn, 0, 0, SRCCOPY);
+    ASSERT_EQ(drawtest::Pixels(shown), drawtest::Pixels(expected));
+  }
+  CBitmap kept;
+  ASSERT_TRUE(kept.CreateDisplayBitmap(page, kW, kH));
+  EXPECT_FALSE(kept.ScrollContents(0, kH));  // nothing stays
+  EXPECT_FALSE(kept.ScrollContents(-kW, 0));
 }
 
 TEST(Icons, ImageListsScaleReplaceAndDraw) {

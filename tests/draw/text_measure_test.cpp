@@ -2,7 +2,8 @@
 // kept measurements answer must be what pango answers afresh, on every kind
 // of target, for every font, in whichever order the targets ask; and the
 // fit of a line (found by bisection) must be what counting up the growing
-// prefixes finds.
+// prefixes finds. Text drawn from the layouts kept for drawing must draw as
+// text laid out afresh.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -47,6 +48,25 @@ const FontCase kFonts[] = {
     {"Arial Narrow", 0, FW_NORMAL, 0, 1},  {"DejaVu Sans Mono", -70, FW_BOLD, 1, 0},
 };
 
+void MakeFont(CFont& font, const FontCase& f) {
+  LOGFONT lf;
+  lf.lfFaceName = f.face;
+  lf.lfHeight = f.height;
+  lf.lfWeight = f.weight;
+  lf.lfItalic = f.italic;
+  lf.lfUnderline = f.underline;
+  font.CreateFontIndirect(&lf);
+}
+
+// An image at 150 dpi in chart units (0.1 mm) zoomed to 50 %.
+std::unique_ptr<CImageDC> ZoomedImage(int width, int height) {
+  auto zoomed = std::make_unique<CImageDC>(width, height, 150);
+  zoomed->SetMapMode(MM_ANISOTROPIC);
+  zoomed->SetWindowExt(254, 254);
+  zoomed->SetViewportExt(75, 75);
+  return zoomed;
+}
+
 // Targets that measure in different contexts: a raster image at 96 dpi in
 // device units, a recording at 96 dpi in chart units (0.1 mm), a PDF page
 // at 300 dpi in chart units, an image at 150 dpi zoomed to 50 %.
@@ -64,11 +84,7 @@ std::vector<std::unique_ptr<CDC>> Targets() {
   pdf->SetWindowExt(254, 254);
   pdf->SetViewportExt(300, 300);
   dcs.push_back(std::move(pdf));
-  auto zoomed = std::make_unique<CImageDC>(200, 100, 150);
-  zoomed->SetMapMode(MM_ANISOTROPIC);
-  zoomed->SetWindowExt(254, 254);
-  zoomed->SetViewportExt(75, 75);
-  dcs.push_back(std::move(zoomed));
+  dcs.push_back(ZoomedImage(200, 100));
   return dcs;
 }
 
@@ -76,14 +92,8 @@ std::vector<std::unique_ptr<CDC>> Targets() {
 std::vector<long> MeasureAll(CDC& dc) {
   std::vector<long> out;
   for (const FontCase& f : kFonts) {
-    LOGFONT lf;
-    lf.lfFaceName = f.face;
-    lf.lfHeight = f.height;
-    lf.lfWeight = f.weight;
-    lf.lfItalic = f.italic;
-    lf.lfUnderline = f.underline;
     CFont font;
-    font.CreateFontIndirect(&lf);
+    MakeFont(font, f);
     CDCStateGuard keep(dc);
     dc.SelectObject(&font);
     TEXTMETRIC tm;
@@ -148,6 +158,57 @@ TEST_F(TextMeasure, SeveralThreadsMeasureAlike) {
     });
   for (auto& t : threads) t.join();
   for (const auto& g : got) EXPECT_EQ(g, expected);
+}
+
+// Every text in every font drawn on a raster target: by TextOut, and by
+// DrawText with its tabs expanded; the pixels.
+std::vector<COLORREF> DrawAll(CImageDC& dc) {
+  CRect all(0, 0, 4000, 4000);
+  dc.FillSolidRect(&all, RGB(255, 255, 255));
+  int y = 0;
+  for (const FontCase& f : kFonts) {
+    CFont font;
+    MakeFont(font, f);
+    CDCStateGuard keep(dc);
+    dc.SelectObject(&font);
+    for (const std::string& text : Texts()) {
+      dc.TextOut(3, y, text);
+      CRect rc(200, y, 600, y + 200);
+      dc.DrawText(text, &rc, DT_EXPANDTABS);
+      y = (y + 37) % 700;
+    }
+  }
+  return drawtest::Pixels(dc);
+}
+
+TEST_F(TextMeasure, TextsDrawnAgainDrawAsDrawnAfresh) {
+  // Two targets with contexts of their own: device units, and zoomed.
+  auto targets = [] {
+    std::vector<std::unique_ptr<CImageDC>> dcs;
+    dcs.push_back(std::make_unique<CImageDC>(640, 720));
+    dcs.push_back(ZoomedImage(640, 720));
+    return dcs;
+  };
+  tk::draw::KeepTextMeasurements(false);
+  std::vector<std::vector<COLORREF>> fresh;
+  for (auto& dc : targets()) fresh.push_back(DrawAll(*dc));
+  ASSERT_NE(fresh[0], std::vector<COLORREF>(fresh[0].size(), RGB(255, 255, 255)));
+
+  tk::draw::KeepTextMeasurements(true);
+  tk::draw::ForgetTextMeasurements();
+  // Laid out, then drawn again from what is kept, on new targets each round.
+  for (int round = 0; round < 2; ++round) {
+    auto dcs = targets();
+    for (std::size_t i = 0; i < dcs.size(); ++i)
+      EXPECT_EQ(DrawAll(*dcs[i]), fresh[i]) << "target " << i << ", round " << round;
+  }
+  // Several threads drawing from what is kept at once.
+  std::vector<std::vector<COLORREF>> got(4);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < got.size(); ++t)
+    threads.emplace_back([&got, &targets, t] { got[t] = DrawAll(*targets()[t % 2]); });
+  for (auto& t : threads) t.join();
+  for (std::size_t t = 0; t < got.size(); ++t) EXPECT_EQ(got[t], fresh[t % 2]) << "thread " << t;
 }
 
 TEST_F(TextMeasure, FitAndEllipsisAreThoseOfGrowingPrefixes) {

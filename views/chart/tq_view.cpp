@@ -498,12 +498,16 @@ void CTqView::OnPaint() {
   GetClientRect(&client);
   if (update.IsRectEmpty()) update = client;
   if (client.IsRectEmpty()) return;
-  CDC memory;
-  if (!memory.CreateCompatibleDC(&paint.dc())) return;
+  CDC& screen = paint.dc();
+  CDC memory, shown;
+  if (!memory.CreateCompatibleDC(&screen) || !shown.CreateCompatibleDC(&screen)) return;
   if (m_bitmapSize != client.Size()) {
     m_bitmap = CBitmap();
+    m_shown = CBitmap();
     m_bitmapKept = false;
-    if (!m_bitmap.CreateCompatibleBitmap(&paint.dc(), client.Width(), client.Height())) return;
+    if (!m_bitmap.CreateCompatibleBitmap(&screen, client.Width(), client.Height()) ||
+        !m_shown.CreateDisplayBitmap(screen, client.Width(), client.Height()))
+      return;
     m_bitmapSize = client.Size();
   }
   // Drawn again: the damage and what was asked for; after a scroll only
@@ -523,6 +527,7 @@ void CTqView::OnPaint() {
   m_redraw.SetRectEmpty();
   m_shift = CPoint(0, 0);
   memory.SelectObject(&m_bitmap);
+  shown.SelectObject(&m_shown);
   if (!draw.IsRectEmpty()) {
     memory.IntersectClipRect(&draw);
     CGrDrawInfo* info = m_core.GetDrawInfo();
@@ -536,10 +541,9 @@ void CTqView::OnPaint() {
     memory.SetMapMode(MM_TEXT);
     memory.SetViewportOrg(0, 0);
     memory.SetWindowOrg(0, 0);
+    shown.BitBlt(draw.left, draw.top, draw.Width(), draw.Height(), &memory, draw.left, draw.top, SRCCOPY);
   }
-  CDC& screen = paint.dc();
-  screen.BitBlt(update.left, update.top, update.Width(), update.Height(), &memory, update.left, update.top,
-                SRCCOPY);
+  screen.BitBlt(update.left, update.top, update.Width(), update.Height(), &shown, update.left, update.top, SRCCOPY);
   // The band and a tool's feedback lie over the chart, not in its picture.
   if (!m_band.IsRectEmpty()) screen.DrawFocusRect(&m_band);
   // Only a waiting tool draws a line to the pointer (asking the display
@@ -560,7 +564,7 @@ void CTqView::OnPaint() {
 }
 
 bool CTqView::ShiftKeptBitmap() {
-  return m_shift == CPoint(0, 0) || m_bitmap.ScrollContents(-m_shift.x, -m_shift.y) != FALSE;
+  return m_shift == CPoint(0, 0) || m_shown.ScrollContents(-m_shift.x, -m_shift.y) != FALSE;
 }
 
 void CTqView::RedrawRequested(const RECT* rect) {

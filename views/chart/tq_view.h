@@ -368,13 +368,15 @@ class CTqView : public CZemView,
   const COleControlContainerEx* m_siteIndexContainer = nullptr;
   size_t m_siteIndexSites = 0;
   CSize m_siteIndexClient;
-  // The chart as last drawn, which each paint shows: a paint draws into it
-  // its damage and what was asked for since (m_redraw, client pixels); after
-  // a scroll (m_scrolled) only what was asked for and what came into view;
-  // all of it while it is not kept (none yet, the size changed, the whole
-  // view asked for). m_shift: device pixels scrolled since it was drawn,
-  // by which the picture moves in place.
+  // The chart as last drawn, which each paint shows (m_shown, kept on the
+  // display): a paint draws its damage and what was asked for since
+  // (m_redraw, client pixels) into m_bitmap and copies that into the
+  // picture; after a scroll (m_scrolled) only what was asked for and what
+  // came into view; all of it while it is not kept (none yet, the size
+  // changed, the whole view asked for). m_shift: device pixels scrolled
+  // since it was drawn, by which the picture moves in place.
   CBitmap m_bitmap;
+  CBitmap m_shown;
   CSize m_bitmapSize;
   bool m_bitmapKept = false;
   CRect m_redraw;
