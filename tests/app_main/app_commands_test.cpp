@@ -5,6 +5,7 @@
 #include "app/tkeditor/app_commands.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -80,7 +81,8 @@ TEST(AppCommandsTest, TheHostToolNamesEnvironmentUnitAndObjectInThatOrder) {
 }
 
 TEST(AppCommandsTest, AProgramIsStartedWithItsArgumentsAsTheyStandWithoutAShell) {
-  const std::string dir = ::testing::TempDir() + "/host_tool_start";
+  // A folder of this process's own: runs side by side share the parent.
+  const std::string dir = ::testing::TempDir() + "/host_tool_start_" + std::to_string(::getpid());
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   // A shell would split the name at the blank and run what follows ';'.
@@ -92,6 +94,7 @@ TEST(AppCommandsTest, AProgramIsStartedWithItsArgumentsAsTheyStandWithoutAShell)
   EXPECT_FALSE(std::filesystem::exists("injected"));
   EXPECT_FALSE(std::filesystem::exists(dir + "/T112001"));
   EXPECT_FALSE(StartProgram(dir + "/missing", {}));
+  std::filesystem::remove_all(dir);
 }
 
 // ---- the document's commands ------------------------------------------------------------

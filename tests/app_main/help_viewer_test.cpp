@@ -162,7 +162,8 @@ TEST(HelpFileTest, TheFileOfACompiledHelpFileIsFoundByItsBaseNameInTheResourceFo
 }
 
 TEST(HelpFileTest, ABrokenHelpFileIsRefusedWithItsReasonAndKeepsWhatWasRead) {
-  const std::string path = ::testing::TempDir() + "/help_file_test.xml";
+  // A name of this process's own: runs side by side share the folder.
+  const std::string path = ::testing::TempDir() + "/help_file_test_" + std::to_string(::getpid()) + ".xml";
   CHelpFile help;
   std::string error;
   const struct {
