@@ -196,9 +196,16 @@ class EditorTest : public ::testing::Test {
                 const std::string& program = Beside("tkeditor")) {
     return Collect(Spawn(program, args, dir_ + "/" + stem));
   }
+  // A call of ovrin. An editor that the call started for the host (none
+  // listened before) ends once the call has gone, and writes its settings as
+  // it ends: waited for, so that the case's next step meets neither it nor
+  // what it writes.
   Result Ovrin(std::vector<std::string> args, const std::string& stem = "ovrin") {
+    const bool startsEditor = !args.empty() && args.front() == "editor" && !EditorListening();
     args.insert(args.begin(), {"--project", project_});
-    return Collect(Spawn(Beside("ovrin"), args, dir_ + "/" + stem));
+    Result r = Collect(Spawn(Beside("ovrin"), args, dir_ + "/" + stem));
+    if (startsEditor) WaitUntilEditorsOfThisCaseEnded();
+    return r;
   }
   Child StartOvrin(std::vector<std::string> args, const std::string& stem) {
     args.insert(args.begin(), {"--project", project_});
@@ -241,16 +248,45 @@ class EditorTest : public ::testing::Test {
   // Ends every process started with this case's folders in its environment
   // (an editor, a controller).
   void EndProgramsOfThisCase() {
+    for (const pid_t pid : ProgramsOfThisCase()) ::kill(pid, SIGKILL);
+  }
+  // The processes with this case's folders in their environment (`program`:
+  // only those running that program).
+  std::vector<pid_t> ProgramsOfThisCase(const std::string& program = {}) const {
     const std::string mark = "=" + dir_ + "/";
+    std::vector<pid_t> found;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
       const std::string name = entry.path().filename().string();
       if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
       const pid_t pid = static_cast<pid_t>(std::stol(name));
       if (pid == ::getpid()) continue;
+      if (!program.empty() && std::filesystem::read_symlink(entry.path() / "exe", ec).filename() != program) continue;
       std::ifstream environ(entry.path() / "environ", std::ios::binary);
       const std::string text((std::istreambuf_iterator<char>(environ)), std::istreambuf_iterator<char>());
-      if (text.find(mark) != std::string::npos) ::kill(pid, SIGKILL);
+      if (text.find(mark) != std::string::npos) found.push_back(pid);
+    }
+    return found;
+  }
+  // Waits until no editor of this case runs (one started for a host request
+  // ends by itself); one that has not ended after two minutes hangs.
+  void WaitUntilEditorsOfThisCaseEnded() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    for (std::vector<pid_t> editors = ProgramsOfThisCase("tkeditor"); !editors.empty();
+         editors = ProgramsOfThisCase("tkeditor")) {
+      for (const pid_t pid : editors) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+          ADD_FAILURE() << "an editor started for the host did not end";
+          for (const pid_t hung : editors) ReportAndKillHungChild(hung);
+          return;
+        }
+        const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+        if (fd < 0) continue;  // gone already
+        pollfd ended{fd, POLLIN, 0};
+        ::poll(&ended, 1, static_cast<int>(left.count()));
+        ::close(fd);
+      }
     }
   }
   bool WaitUntilEditorGone() {
