@@ -71,12 +71,16 @@ std::string FailureText(UINT command, const std::string& what) {
 }
 
 // Events after which the command states may differ: all but a pointer that
-// moves, paints and the loop's own (the docking manager's drawing and
-// look-ups among them).
+// moves, the wheel turned without Ctrl or Alt (it scrolls), paints and the
+// loop's own (the docking manager's drawing and look-ups among them).
 bool MayChangeCommandStates(const wxEvent& e) {
   const wxEventType type = e.GetEventType();
+  if (type == wxEVT_MOUSEWHEEL) {
+    const auto& wheel = static_cast<const wxMouseEvent&>(e);
+    return wheel.ControlDown() || wheel.AltDown() || wheel.MetaDown();
+  }
   return type != wxEVT_MOTION && type != wxEVT_ENTER_WINDOW && type != wxEVT_LEAVE_WINDOW &&
-         type != wxEVT_PAINT && type != wxEVT_ERASE_BACKGROUND && type != wxEVT_IDLE &&
+         type != wxEVT_PAINT && type != wxEVT_NC_PAINT && type != wxEVT_ERASE_BACKGROUND && type != wxEVT_IDLE &&
          type != wxEVT_UPDATE_UI && type != wxEVT_SET_CURSOR && type != wxEVT_TIMER &&
          type != wxEVT_AUI_RENDER && type != wxEVT_AUI_FIND_MANAGER;
 }

@@ -275,7 +275,8 @@ class EditorTest : public ::testing::Test {
     for (std::vector<pid_t> editors = ProgramsOfThisCase("tkeditor"); !editors.empty();
          editors = ProgramsOfThisCase("tkeditor")) {
       for (const pid_t pid : editors) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
           ADD_FAILURE() << "an editor started for the host did not end";
           for (const pid_t hung : editors) ReportAndKillHungChild(hung);

@@ -1,12 +1,14 @@
 // The commands' states follow what changed them without further input:
 // a watched descriptor's handler (a download or a connection that ends
 // beside the window) and a command that changes them after a nested loop
-// (a dialog's) brought them up to date inside it.
+// (a dialog's) brought them up to date inside it. Input that changes none
+// (the wheel turned to scroll, a paint) asks for no update of them.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -134,7 +136,82 @@ class StatesApp : public CWinApp {
   std::exit(code == 0 ? 0 : 1);
 }
 
+class CountingFrame : public CFrameWnd {
+ public:
+  explicit CountingFrame(int& updates) {
+    MapCommand(kCmdWatched, [] {});
+    MapUpdateCommandUI(kCmdWatched, [&updates](CCmdUI* ui) {
+      ++updates;
+      ui->Enable(TRUE);
+    });
+  }
+};
+
+// Counts the updates of one button's state after a wheel turn, a paint and
+// a wheel turn with Ctrl, each followed by the idle pass at once.
+class WheelApp : public CWinApp {
+ public:
+  WheelApp() : CWinApp("command-states-wheel") {}
+
+  BOOL InitInstance() override {
+    auto frame = tk::ui::MakeWnd<CountingFrame>(updates_);
+    if (!frame->Create("Zustände", CRect(0, 0, 400, 300))) return FALSE;
+    if (!toolbar_.Create(frame.get(), "Standard", AFX_IDW_TOOLBAR)) return FALSE;
+    toolbar_.AddButton(kCmdWatched, "Anzeigen");
+    toolbar_.Realize();
+    frame->ShowWindow(SW_SHOW);
+    m_pMainWnd = std::move(frame);
+    return TRUE;
+  }
+
+  BOOL OnIdle(LONG count) override {
+    CWinApp::OnIdle(count);
+    if (done_) return FALSE;
+    done_ = true;
+    const auto updatesAfter = [this](const std::function<void()>& input) {
+      const int before = updates_;
+      input();
+      CWinApp::OnIdle(0);
+      return updates_ - before;
+    };
+    CWnd& frame = *m_pMainWnd;
+    afterWheel = updatesAfter([&] { tk::ui::testing::WheelEvent(frame, -1); });
+    afterPaint = updatesAfter([&] {
+      frame.Invalidate();
+      frame.UpdateWindow();
+    });
+    afterCtrlWheel = updatesAfter([&] { tk::ui::testing::WheelEvent(frame, 1, true); });
+    PostQuitMessage(0);
+    return FALSE;
+  }
+
+  int afterWheel = -1, afterPaint = -1, afterCtrlWheel = -1;
+
+ private:
+  bool done_ = false;
+  int updates_ = 0;
+  CToolBar toolbar_;
+};
+
+[[noreturn]] void CountUpdatesAfterWheelAndPaint() {
+  WheelApp app;
+  static char name[] = "command_states_wheel";
+  static char* argv[] = {name, nullptr};
+  const int code = app.Run(1, argv);
+  const bool ok = code == 0 && app.afterWheel == 0 && app.afterPaint == 0 && app.afterCtrlWheel > 0;
+  if (!ok)
+    std::fprintf(stderr, "PROBLEM: updates after the wheel %d, after a paint %d, after Ctrl+wheel %d (exit %d)\n",
+                 app.afterWheel, app.afterPaint, app.afterCtrlWheel, code);
+  std::exit(ok ? 0 : 1);
+}
+
 }  // namespace
+
+TEST(CommandStates, AreNotUpdatedAfterAWheelTurnOrAPaintButAfterCtrlWheel) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(CountUpdatesAfterWheelAndPaint(), ::testing::ExitedWithCode(0), "");
+}
 
 TEST(CommandStates, FollowAWatchedHandlerAndACommandAfterItsNestedLoop) {
   if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";

@@ -232,10 +232,11 @@ int ToolkitScrollPos(const CWnd& wnd, bool vertical) {
   return w->GetScrollPos(orient);
 }
 
-void WheelEvent(CWnd& wnd, int notches) {
+void WheelEvent(CWnd& wnd, int notches, bool control) {
   wxWindow* w = WxOf(wnd);
   if (w == nullptr) return;
   wxMouseEvent e(wxEVT_MOUSEWHEEL);
+  e.SetControlDown(control);
   e.m_wheelRotation = notches * 120;
   e.m_wheelDelta = 120;
   e.m_linesPerAction = 3;

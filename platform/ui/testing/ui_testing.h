@@ -45,8 +45,9 @@ bool TypeText(CWnd& focus, const std::string& text);
 void ScrollBarEvent(CWnd& wnd, bool vertical, UINT code, int pos = 0);
 // The position the toolkit's scroll bar shows (from 0); -1 without a bar.
 int ToolkitScrollPos(const CWnd& wnd, bool vertical);
-// One turn of the wheel over the window (`notches` > 0: away from the user).
-void WheelEvent(CWnd& wnd, int notches);
+// One turn of the wheel over the window (`notches` > 0: away from the user),
+// with Ctrl held when `control`.
+void WheelEvent(CWnd& wnd, int notches, bool control = false);
 // The tip the toolkit shows for the window ("" when none).
 std::string WindowToolTip(const CWnd& wnd);
 // The toolkit asks the window for the cursor, as when the pointer moves
