@@ -123,6 +123,15 @@ TEST_F(PrintPreviewTest, PreviewPagesAcrossTheViewsAndPrintsIntoAFile) {
   }
 
   // Next through the overview's pages into the permanent instructions.
+  // The bar's "Vorherige Seite" greyed at the first page and not after Next
+  // (the buttons take their states from the toolkit's update events): the
+  // dark pixels of its text.
+  const auto previousText = [&](Window shown) {
+    const XWindowAttributes p = screen.Attributes(shown);
+    return screen.DarkPixels(p.x + 115, p.y + 12, 125, 22);
+  };
+  const int previousAtFirst = previousText(preview);
+  int previousAfterNext = -1;
   Window permanent = 0;
   int nexts = 0;
   for (; nexts < 12 && permanent == 0; ++nexts) {
@@ -130,7 +139,10 @@ TEST_F(PrintPreviewTest, PreviewPagesAcrossTheViewsAndPrintsIntoAFile) {
     screen.Key(XK_Next);
     Settle();
     permanent = PermanentPreview(screen);
+    if (nexts == 0 && permanent == 0) previousAfterNext = previousText(OverviewPreview(screen));
   }
+  EXPECT_EQ(0, previousAtFirst) << "Previous is not greyed at the first page";
+  EXPECT_GT(previousAfterNext, 20) << "Previous is greyed after Next";
   ASSERT_NE(0u, permanent) << "Next did not cross into the permanent instructions";
   EXPECT_GT(nexts, 1) << "the overview at 200 % has more than one page";
   EXPECT_EQ(0u, OverviewPreview(screen)) << "the overview's preview stays open";
