@@ -122,7 +122,6 @@ TEST_F(PrintPreviewTest, PreviewPagesAcrossTheViewsAndPrintsIntoAFile) {
     EXPECT_NE(background(), middle()) << "one page again";
   }
 
-  // Next through the overview's pages into the permanent instructions.
   // The bar's "Vorherige Seite" greyed at the first page and not after Next
   // (the buttons take their states from the toolkit's update events): the
   // dark pixels of its text.
@@ -132,6 +131,7 @@ TEST_F(PrintPreviewTest, PreviewPagesAcrossTheViewsAndPrintsIntoAFile) {
   };
   const int previousAtFirst = previousText(preview);
   int previousAfterNext = -1;
+  // Next through the overview's pages into the permanent instructions.
   Window permanent = 0;
   int nexts = 0;
   for (; nexts < 12 && permanent == 0; ++nexts) {
