@@ -58,6 +58,45 @@ class CDockingManager : public wxAuiManager {
   }
 };
 
+// The tabs of the MDI client lie under every view as well, and the toolkit
+// paints them under a view it scrolls (all of its area). Their manager
+// draws the tab frames' borders, sashes and the tabs on each paint, all
+// outside the pages' windows: damage wholly inside the shown page draws
+// nothing of the tabs and is left to the page. The manager takes the erase
+// itself and clears nothing, so the toolkit makes no erase context either.
+// The filter goes with the tabs' window.
+class CTabsPaintFilter : public wxEvtHandler {
+ public:
+  static void Install(wxAuiNotebook* tabs) {
+    tabs->SetBackgroundStyle(wxBG_STYLE_PAINT);
+    tabs->PushEventHandler(new CTabsPaintFilter(tabs));
+  }
+
+ private:
+  explicit CTabsPaintFilter(wxAuiNotebook* tabs) : tabs_(tabs) {
+    Bind(wxEVT_PAINT, &CTabsPaintFilter::OnPaint, this);
+    Bind(wxEVT_DESTROY, &CTabsPaintFilter::OnDestroy, this);
+  }
+  void OnPaint(wxPaintEvent& e) {
+    // The selection runs ahead of the pages while one is added or removed.
+    const int chosen = tabs_->GetSelection();
+    wxWindow* page = chosen >= 0 && static_cast<size_t>(chosen) < tabs_->GetPageCount() ? tabs_->GetPage(chosen) : nullptr;
+    if (page != nullptr && page->IsShown()) {
+      wxRegion drawn = tabs_->GetUpdateRegion();
+      drawn.Subtract(page->GetRect());
+      if (drawn.IsEmpty()) return;
+    }
+    e.Skip();  // the manager draws
+  }
+  void OnDestroy(wxWindowDestroyEvent& e) {
+    e.Skip();
+    if (e.GetEventObject() != tabs_) return;  // a child's, on its way up
+    tabs_->RemoveEventHandler(this);
+    wxTheApp->ScheduleForDestruction(this);
+  }
+  wxAuiNotebook* tabs_;
+};
+
 // Menu items carry wx ids (wx_ids.h).
 using tk::ui::FromWxId;
 using tk::ui::ToWxId;
@@ -599,12 +638,13 @@ void CFrameWnd::EnableDocking(DWORD) {
   frame->SetOwnFont(frame->GetFont());
   // the manager takes an MDI client as its centre pane by itself
   if (auto* mdi = dynamic_cast<wxAuiMDIParentFrame*>(tk::ui::WxOf(this)); mdi != nullptr) {
-    // The tabs lie under every view as well and clear their background on
-    // each paint, with a context that asks the theme for font and colour
-    // unless the window has its own.
-    if (wxWindow* tabs = mdi->GetClientWindow(); tabs != nullptr) {
+    // The tabs lie under every view as well; the context their manager
+    // draws with asks the theme for font and colour unless the window has
+    // its own.
+    if (wxAuiMDIClientWindow* tabs = mdi->GetClientWindow(); tabs != nullptr) {
       tabs->SetOwnFont(tabs->GetFont());
       tabs->SetOwnForegroundColour(tabs->GetForegroundColour());
+      CTabsPaintFilter::Install(tabs);
     }
     if (!aui_->GetPane(mdi->GetClientWindow()).IsOk())
       aui_->AddPane(mdi->GetClientWindow(), wxAuiPaneInfo().Name("mdiclient").CenterPane());

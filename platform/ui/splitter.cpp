@@ -9,6 +9,9 @@
 #include <wx/settings.h>
 #include <wx/wx.h>
 
+#include <algorithm>
+#include <vector>
+
 // ---- CSplitterWnd ---------------------------------------------------------------------
 
 CSplitterWnd::CSplitterWnd() = default;
@@ -23,6 +26,9 @@ BOOL CSplitterWnd::CreateStatic(CWnd* parent, int rows, int cols, UINT id) {
   panes_.resize(static_cast<size_t>(rows * cols));
   auto* w = new wxWindow(tk::ui::WxOf(parent), wxID_ANY, wxDefaultPosition, wxDefaultSize,
                          wxFULL_REPAINT_ON_RESIZE | wxCLIP_CHILDREN);  // owned by its parent
+  // The panes cover the window but for the bars, which its paint draws; the
+  // toolkit makes no erase context for the background that nobody clears.
+  w->SetBackgroundStyle(wxBG_STYLE_SYSTEM);
   tk::ui::WxAccess::Attach(*this, w, id, WS_CHILD | WS_VISIBLE);
   BindMouse();
   return TRUE;
@@ -180,14 +186,21 @@ void CSplitterWnd::BindMouse() {
       if (int at = tk::ui::BarPosition(rowSizes_, i, kBarSize); at >= 0 && p.y >= at && p.y < at + kBarSize) row = i;
   };
   tk::ui::EventsOf(this)->Bind(wxEVT_PAINT, [this, w](wxPaintEvent&) {
+    // Only the bars are the splitter's own: damage under the panes alone (a
+    // scrolled view) draws nothing.
+    const wxSize size = w->GetClientSize();
+    std::vector<wxRect> bars;
+    for (int i = 0; i + 1 < GetColumnCount(); ++i)
+      if (int at = tk::ui::BarPosition(colSizes_, i, kBarSize); at >= 0) bars.emplace_back(at, 0, kBarSize, size.y);
+    for (int i = 0; i + 1 < GetRowCount(); ++i)
+      if (int at = tk::ui::BarPosition(rowSizes_, i, kBarSize); at >= 0) bars.emplace_back(0, at, size.x, kBarSize);
+    const wxRegion& damage = w->GetUpdateRegion();
+    if (std::none_of(bars.begin(), bars.end(), [&](const wxRect& bar) { return damage.Contains(bar) != wxOutRegion; }))
+      return;
     wxPaintDC dc(w);
     dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_3DFACE)));
     dc.SetPen(*wxTRANSPARENT_PEN);
-    const wxSize size = w->GetClientSize();
-    for (int i = 0; i + 1 < GetColumnCount(); ++i)
-      if (int at = tk::ui::BarPosition(colSizes_, i, kBarSize); at >= 0) dc.DrawRectangle(at, 0, kBarSize, size.y);
-    for (int i = 0; i + 1 < GetRowCount(); ++i)
-      if (int at = tk::ui::BarPosition(rowSizes_, i, kBarSize); at >= 0) dc.DrawRectangle(0, at, size.x, kBarSize);
+    for (const wxRect& bar : bars) dc.DrawRectangle(bar);
   });
   tk::ui::EventsOf(this)->Bind(wxEVT_LEFT_DOWN, [this, w, hit](wxMouseEvent& e) {
     hit(e.GetPosition(), dragRow_, dragCol_);

@@ -77,6 +77,46 @@ TEST(FrameLayout, SplitterMainPaneBesideADockedBar) {
   main.DestroyWindow();
 }
 
+// The tabs of the main frame and the splitter lie under every view. A
+// view that repaints (a scroll) lets neither draw again; what they show
+// stays, and the tabs still draw when their own part is damaged.
+TEST(FrameLayout, TabsAndSplitterUnderARepaintedViewDrawNothingAndShowTheSame) {
+  if (!GuiUp()) GTEST_SKIP() << "no display";
+  CDocument doc;  // outlives the views
+  CMDIFrameWnd main;
+  ASSERT_TRUE(main.Create("main", CRect(0, 0, 800, 600)));
+  main.EnableDocking();
+  main.ShowWindow(SW_SHOW);
+  BlockFrame child;
+  ASSERT_TRUE(child.Create("block", &main));
+  ASSERT_TRUE(child.split.CreateStatic(&child, 1, 2));
+  CCreateContext ctx;
+  ctx.m_pCurrentDoc = &doc;
+  ASSERT_TRUE(child.split.CreateView(0, 0, kPlainView, CSize(200, 0), &ctx));
+  ASSERT_TRUE(child.split.CreateView(0, 1, kPlainView, CSize(), &ctx));
+  child.RecalcLayout();
+  Pump();
+  const tk::ui::testing::Image shown = tk::ui::testing::WindowPixels(main);
+  ASSERT_FALSE(shown.pixels.empty());
+
+  CWnd* view = child.split.GetPane(0, 1);
+  const int underView = tk::ui::testing::TabsDrawings(main, [&] {
+    view->Invalidate();
+    view->UpdateWindow();
+    Pump();
+  });
+  EXPECT_EQ(underView, 0);
+  const int whole = tk::ui::testing::TabsDrawings(main, [&] {
+    main.Invalidate();
+    main.UpdateWindow();
+    Pump();
+  });
+  EXPECT_GT(whole, 0);
+  const tk::ui::testing::Image after = tk::ui::testing::WindowPixels(main);
+  EXPECT_TRUE(after.pixels == shown.pixels) << "the frame shows something else after the repaints";
+  main.DestroyWindow();
+}
+
 }  // namespace frame_layout_test
 
 namespace frame_layout_test {

@@ -6,6 +6,7 @@
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/aui/auibar.h>
+#include <wx/aui/tabmdi.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/cmndata.h>
@@ -257,6 +258,22 @@ Image WindowPixels(const CWnd& wnd) {
     memory.Blit(0, 0, size.x, size.y, &screen, 0, 0);
   }
   return ImageOf(bitmap.ConvertToImage());
+}
+
+int TabsDrawings(CMDIFrameWnd& frame, const std::function<void()>& during) {
+  auto* mdi = dynamic_cast<wxAuiMDIParentFrame*>(WxOf(frame));
+  wxWindow* tabs = mdi != nullptr ? mdi->GetClientWindow() : nullptr;
+  if (tabs == nullptr) return -1;
+  int drawings = 0;
+  wxEvtHandler counter;
+  counter.Bind(wxEVT_AUI_RENDER, [&drawings](wxAuiManagerEvent& e) {
+    ++drawings;
+    e.Skip();
+  });
+  tabs->PushEventHandler(&counter);
+  during();
+  tabs->RemoveEventHandler(&counter);
+  return drawings;
 }
 
 std::string WindowToolTip(const CWnd& wnd) {

@@ -133,6 +133,9 @@ Image ListImage(const CListCtrl& list, int index);
 bool DoubleClickListHeader(CListCtrl& list, int x);
 // What the window shows on the screen now, client area only.
 Image WindowPixels(const CWnd& wnd);
+// How often the tabs of the MDI frame drew themselves (their docking
+// manager's drawing) while `during` ran; -1 when the frame has no tabs.
+int TabsDrawings(CMDIFrameWnd& frame, const std::function<void()>& during);
 
 // ---- windows and dialog items
 struct TopLevelInfo {
