@@ -16,17 +16,42 @@
 
 namespace frame_layout_test {
 
+using tk::ui::testing::PumpUntil;
+
 class PlainView : public CView {
  public:
   void OnDraw(CDC*) override {}
 };
 const CRuntimeClass* const kPlainView = tk::ui::RegisterViewClass<PlainView>("CFrameLayoutPlainView");
 
+// Counts the paints of all its views.
+class CountedView : public CView {
+ public:
+  static int& Paints() {
+    static int paints = 0;
+    return paints;
+  }
+  void OnDraw(CDC*) override { ++Paints(); }
+};
+const CRuntimeClass* const kCountedView = tk::ui::RegisterViewClass<CountedView>("CFrameLayoutCountedView");
+
 class BlockFrame : public CMDIChildWnd {
  public:
   CControlBar bar;
   CSplitterWnd split;
 };
+
+// Splits the frame's main pane into two views of `viewClass` side by side
+// (the first 200 pixels wide) and lays the frame out.
+void SplitIntoTwoViews(BlockFrame& child, CDocument& doc, const CRuntimeClass* viewClass = kPlainView) {
+  ASSERT_TRUE(child.split.CreateStatic(&child, 1, 2));
+  CCreateContext ctx;
+  ctx.m_pCurrentDoc = &doc;
+  ASSERT_TRUE(child.split.CreateView(0, 0, viewClass, CSize(200, 0), &ctx));
+  ASSERT_TRUE(child.split.CreateView(0, 1, viewClass, CSize(), &ctx));
+  child.RecalcLayout();
+  Pump();
+}
 
 TEST(FrameLayout, SplitterMainPaneBesideADockedBar) {
   if (!GuiUp()) GTEST_SKIP() << "no display";
@@ -38,13 +63,7 @@ TEST(FrameLayout, SplitterMainPaneBesideADockedBar) {
   ASSERT_TRUE(child.Create("block", &main));
   ASSERT_TRUE(child.bar.Create(&child, "overview", 0xE810, CSize(150, 100)));
   child.DockControlBar(&child.bar, AFX_IDW_DOCKBAR_LEFT);
-  ASSERT_TRUE(child.split.CreateStatic(&child, 1, 2));
-  CCreateContext ctx;
-  ctx.m_pCurrentDoc = &doc;
-  ASSERT_TRUE(child.split.CreateView(0, 0, kPlainView, CSize(200, 0), &ctx));
-  ASSERT_TRUE(child.split.CreateView(0, 1, kPlainView, CSize(), &ctx));
-  child.RecalcLayout();
-  Pump();
+  ASSERT_NO_FATAL_FAILURE(SplitIntoTwoViews(child, doc));
 
   CRect frameRect, splitRect, barRect;
   child.GetWindowRect(&frameRect);
@@ -67,6 +86,8 @@ TEST(FrameLayout, SplitterMainPaneBesideADockedBar) {
   BlockFrame plain;
   ASSERT_TRUE(plain.Create("plain", &main));
   ASSERT_TRUE(plain.split.CreateStatic(&plain, 1, 1));
+  CCreateContext ctx;
+  ctx.m_pCurrentDoc = &doc;
   ASSERT_TRUE(plain.split.CreateView(0, 0, kPlainView, CSize(), &ctx));
   plain.RecalcLayout();
   Pump();
@@ -89,27 +110,24 @@ TEST(FrameLayout, TabsAndSplitterUnderARepaintedViewDrawNothingAndShowTheSame) {
   main.ShowWindow(SW_SHOW);
   BlockFrame child;
   ASSERT_TRUE(child.Create("block", &main));
-  ASSERT_TRUE(child.split.CreateStatic(&child, 1, 2));
-  CCreateContext ctx;
-  ctx.m_pCurrentDoc = &doc;
-  ASSERT_TRUE(child.split.CreateView(0, 0, kPlainView, CSize(200, 0), &ctx));
-  ASSERT_TRUE(child.split.CreateView(0, 1, kPlainView, CSize(), &ctx));
-  child.RecalcLayout();
-  Pump();
+  int& paints = CountedView::Paints();
+  paints = 0;
+  ASSERT_NO_FATAL_FAILURE(SplitIntoTwoViews(child, doc, kCountedView));
+  ASSERT_TRUE(PumpUntil([&] { return paints >= 2; })) << "the views were never drawn";
   const tk::ui::testing::Image shown = tk::ui::testing::WindowPixels(main);
   ASSERT_FALSE(shown.pixels.empty());
 
   CWnd* view = child.split.GetPane(0, 1);
   const int underView = tk::ui::testing::TabsDrawings(main, [&] {
+    const int before = paints;
     view->Invalidate();
-    view->UpdateWindow();
-    Pump();
+    EXPECT_TRUE(PumpUntil([&] { return paints > before; }));
   });
   EXPECT_EQ(underView, 0);
   const int whole = tk::ui::testing::TabsDrawings(main, [&] {
+    const int before = paints;
     main.Invalidate();
-    main.UpdateWindow();
-    Pump();
+    EXPECT_TRUE(PumpUntil([&] { return paints >= before + 2; }));
   });
   EXPECT_GT(whole, 0);
   const tk::ui::testing::Image after = tk::ui::testing::WindowPixels(main);
