@@ -60,9 +60,9 @@ class CDockingManager : public wxAuiManager {
 
 // The tabs of the MDI client lie under every view as well, and the toolkit
 // paints them under a view it scrolls (all of its area). Their manager
-// draws the tab frames' borders, sashes and the tabs on each paint, all
-// outside the pages' windows: damage wholly inside the shown page draws
-// nothing of the tabs and is left to the page. The manager takes the erase
+// draws the tab frames' borders and sashes on each paint, all outside the
+// pages' windows: damage wholly inside the shown page draws nothing of
+// theirs and is left to the page. The manager takes the erase
 // itself and clears nothing, so the toolkit makes no erase context either.
 // The filter goes with the tabs' window.
 class CTabsPaintFilter : public wxEvtHandler {
