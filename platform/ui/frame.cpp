@@ -80,7 +80,8 @@ class CTabsPaintFilter : public wxEvtHandler {
   void OnPaint(wxPaintEvent& e) {
     // The selection runs ahead of the pages while one is added or removed.
     const int chosen = tabs_->GetSelection();
-    wxWindow* page = chosen >= 0 && static_cast<size_t>(chosen) < tabs_->GetPageCount() ? tabs_->GetPage(chosen) : nullptr;
+    wxWindow* page =
+        chosen >= 0 && static_cast<size_t>(chosen) < tabs_->GetPageCount() ? tabs_->GetPage(chosen) : nullptr;
     if (page != nullptr && page->IsShown()) {
       wxRegion drawn = tabs_->GetUpdateRegion();
       drawn.Subtract(page->GetRect());
