@@ -56,6 +56,16 @@ wxBitmap toolImage(const std::function<void(CDC*)>& paint) {
   return wxBitmap(img);
 }
 
+// The tools' states come from the frame's command updates (CToolCmdUI), which
+// run when something they depend on changed. The toolkit's bar would also ask
+// each tool's state by an update event on every idle pass, which nothing here
+// answers.
+class TkToolBar : public wxAuiToolBar {
+ public:
+  using wxAuiToolBar::wxAuiToolBar;
+  void UpdateWindowUI(long flags) override { wxControl::UpdateWindowUI(flags); }
+};
+
 class CToolCmdUI : public CCmdUI {
  public:
   CToolCmdUI(wxAuiToolBar* tb, UINT id) : tb_(tb) { m_nID = id; }
@@ -331,8 +341,8 @@ wxAuiToolBar* CToolBar::tb() const { return static_cast<wxAuiToolBar*>(tk::ui::W
 BOOL CToolBar::Create(CFrameWnd* frame, const std::string& caption, UINT id, CSize) {
   if (tk::ui::WxOf(this) != nullptr || frame == nullptr || tk::ui::WxOf(frame) == nullptr) return FALSE;
   frame->EnableDocking();
-  auto* t = new wxAuiToolBar(tk::ui::WxOf(frame), wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                             wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_HORZ_LAYOUT);  // owned by the frame
+  auto* t = new TkToolBar(tk::ui::WxOf(frame), wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                          wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_HORZ_LAYOUT);  // owned by the frame
   tk::ui::WxAccess::AttachBar(*this, frame, t, id, true);
   tk::ui::EventsOf(this)->Bind(wxEVT_AUITOOLBAR_TOOL_DROPDOWN, [this](wxAuiToolBarEvent& e) {
     if (!e.IsDropDownClicked()) {

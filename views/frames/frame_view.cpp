@@ -182,6 +182,13 @@ void CFrameView::RestorePosition(const std::array<LONG, 8>& words) {
   SetAutoFit(words[6] != 0);
 }
 
+void CFrameView::OnPaint() {
+  // The chart or text view lies over the whole pane, and the toolkit asks
+  // this window to paint under it whenever it repaints (each scroll).
+  if (m_chart || m_text) return;
+  CView::OnPaint();
+}
+
 void CFrameView::OnDraw(CDC* dc) {
   if (m_chart || m_text) return;  // the view covers the pane
   CRect client;

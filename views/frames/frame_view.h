@@ -48,6 +48,7 @@ class CFrameView : public CView {
   bool CreateTextView(IFrameDocument& doc);
   CTqTextView* GetTextView() const { return m_text.get(); }
 
+  void OnPaint() override;
   void OnDraw(CDC* dc) override;
   void OnSize(UINT, int cx, int cy) override;
   void OnSetFocus(CWnd*) override;
