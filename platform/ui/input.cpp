@@ -138,7 +138,8 @@ LRESULT DispatchMessage(const MSG* msg) {
 
 BOOL GetCursorPos(LPPOINT point) {
   if (point == nullptr || wxTheApp == nullptr) return FALSE;
-  const wxPoint p = wxGetMousePosition();
+  const std::optional<wxPoint> answering = tk::ui::PointerOfSetCursorAnswer();
+  const wxPoint p = answering ? *answering : wxGetMousePosition();
   *point = POINT{p.x, p.y};
   return TRUE;
 }

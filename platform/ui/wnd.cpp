@@ -133,11 +133,13 @@ void showScrollBar(wxWindow* w, int orient, bool shown) {
 #endif
 }
 
-// Where on the screen the wheel event being handled happened, from the
-// toolkit's event itself: asking the display for the window's corner
-// (ClientToScreen) is a round trip to the server on every notch. nullopt
-// when the event being handled is no wheel event (one made by a test).
-std::optional<wxPoint> wheelScreenPoint() {
+// Where on the screen the pointer was at the toolkit's input event being
+// handled, from the event itself: asking the display (the pointer, or the
+// window's corner for ClientToScreen) is a round trip to the server. With
+// `wheel` only a wheel event counts, else any pointer event (motion,
+// crossing, button). nullopt when no such event is being handled (one made
+// by a test).
+std::optional<wxPoint> eventScreenPoint(bool wheel) {
 #ifdef __WXGTK__
   struct Gdk {
     using Current = void* (*)();
@@ -161,10 +163,14 @@ std::optional<wxPoint> wheelScreenPoint() {
   if (gdk.current == nullptr) return std::nullopt;
   void* event = gdk.current();
   if (event == nullptr) return std::nullopt;
+  // GdkEventType: motion 3, button presses and release 4 to 7, crossings 10
+  // and 11, scroll 31.
   constexpr int kGdkScroll = 31;
+  const int type = gdk.type(event);
+  const bool pointer = type == 3 || (type >= 4 && type <= 7) || type == 10 || type == 11 || type == kGdkScroll;
   std::optional<wxPoint> at;
   double x = 0, y = 0;
-  if (gdk.type(event) == kGdkScroll && gdk.root(event, &x, &y))
+  if ((wheel ? type == kGdkScroll : pointer) && gdk.root(event, &x, &y))
     at = wxPoint(static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)));
   gdk.free(event);
   return at;
@@ -215,6 +221,8 @@ constexpr CursorEntry kCursors[] = {
 };
 HCURSOR g_cursor = 0;
 bool g_answeringSetCursor = false;  // a window's WM_SETCURSOR is being answered
+// Where the pointer event that asks for the cursor found the pointer.
+std::optional<wxPoint> g_setCursorPoint;
 HWND g_locked = 0;  // the window whose painting is locked
 
 // The input message being handled for a window, and whether its handler
@@ -435,6 +443,8 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int cx, int cy, BOOL repaint) {
 }
 
 namespace tk::ui {
+std::optional<wxPoint> PointerOfSetCursorAnswer() { return g_setCursorPoint; }
+
 void WatchRedrawRequests(HWND window, RedrawRequested heard) {
   if (window != 0 && heard) redrawWatches()[window] = std::move(heard);
 }
@@ -581,7 +591,7 @@ void CWnd::BindEvents(unsigned set) {
     w->Bind(wxEVT_MIDDLE_DCLICK, mouse(WM_MBUTTONDBLCLK, VK_MBUTTON, 1));
     w->Bind(wxEVT_MOUSEWHEEL, [this](wxMouseEvent& e) {
       const int delta = e.GetWheelDelta() != 0 ? e.GetWheelRotation() * 120 / e.GetWheelDelta() : 0;
-      const std::optional<wxPoint> root = wheelScreenPoint();
+      const std::optional<wxPoint> root = eventScreenPoint(true);
       const wxPoint s = root ? *root : wx_->ClientToScreen(e.GetPosition());
       if (!ReceiveMessage(WM_MOUSEWHEEL, MAKEWPARAM(static_cast<int>(mouseFlags(e)), delta), MAKELPARAM(s.x, s.y)))
         e.Skip();
@@ -595,9 +605,12 @@ void CWnd::BindEvents(unsigned set) {
       // A cursor the handler sets is this answer's only: once a handler
       // leaves the pointer to the window again, its own cursor shows.
       const bool outer = g_answeringSetCursor;
+      const std::optional<wxPoint> outerPoint = g_setCursorPoint;
       g_answeringSetCursor = true;
+      g_setCursorPoint = eventScreenPoint(false);
       const bool set = ReceiveMessage(WM_SETCURSOR, h, MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)) != 0;
       g_answeringSetCursor = outer;
+      g_setCursorPoint = outerPoint;
       if (set && tk::ui::LookupWindowHandle(h) != nullptr)
         e.SetCursor(tk::ui::CursorOf(g_cursor));
       else

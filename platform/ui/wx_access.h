@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/ui/bars.h"
@@ -88,6 +89,11 @@ wxCursor CursorOf(HCURSOR cursor);
 // arrives for a window is queued for the loop instead of being handled:
 // true when the message was queued.
 bool QueueLocalInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// While a window answers WM_SETCURSOR for a pointer event: where on the
+// screen that event found the pointer. GetCursorPos answers with it, as the
+// handlers that ask (a control under the pointer, the chart's cursor) would
+// otherwise each ask the display, a round trip, on every move.
+std::optional<wxPoint> PointerOfSetCursorAnswer();
 // Lets GetAsyncKeyState ask the display (once the toolkit is up).
 void InstallPhysicalKeyQuery();
 // A drag resting on the tab of a child frame that is not shown brings that
