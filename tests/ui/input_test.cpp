@@ -219,6 +219,41 @@ TEST_F(Input, AWheelNotchOfTheDisplayCarriesThePointersScreenPoint) {
   }
 }
 
+// The pointer moved on the display over a window: what GetCursorPos tells
+// the window's cursor answer is where the pointer is now.
+class CursorPosProbe : public CWnd {
+ public:
+  BOOL OnSetCursor(CWnd*, UINT, UINT) override {
+    POINT p{};
+    if (::GetCursorPos(&p)) seen.push_back(CPoint(p));
+    return FALSE;
+  }
+  void OnPaint() override {
+    CWnd::OnPaint();
+    ++paints;
+  }
+  std::vector<CPoint> seen;
+  int paints = 0;
+};
+
+TEST_F(Input, TheCursorsAnswerFindsThePointerWhereTheDisplayMovedIt) {
+  tk::ui::testing::DisplayPointer pointer;
+  if (!pointer.Usable()) GTEST_SKIP() << "no test extension on the display";
+  CursorPosProbe probe;
+  ASSERT_TRUE(probe.Create(&frame, CRect(40, 30, 240, 190), WS_CHILD | WS_VISIBLE, 12));
+  ASSERT_TRUE(PumpUntil([&] { return probe.paints > 0; })) << "the window was not shown";
+  for (const CPoint client : {CPoint(20, 25), CPoint(150, 120), CPoint(60, 140)}) {
+    CPoint screen = client;
+    probe.ClientToScreen(&screen);
+    pointer.MoveTo(screen, 0);
+    pointer.Send();
+    EXPECT_TRUE(PumpUntil([&] { return !probe.seen.empty() && probe.seen.back() == screen; }))
+        << client.x << "," << client.y << ": last seen "
+        << (probe.seen.empty() ? std::string("nothing")
+                               : std::to_string(probe.seen.back().x) + "," + std::to_string(probe.seen.back().y));
+  }
+}
+
 // A window that runs a local loop when Space goes down: it collects the
 // keys that arrive until Escape, as a tracker collects mouse moves until
 // the button goes up, and dispatches what was posted meanwhile.
