@@ -70,6 +70,12 @@ void PutStatusRow(SAFEARRAY* array, LONG row, LONG element, bool set) {
   SafeArrayPutElement(array, at, &value);
 }
 
+// The whole text the condition object reads: a text without ":=" gets
+// "CONDITION := " in front.
+CBstrHolder WholeText(const std::string& text) {
+  return CBstrHolder(text.find(":=") == std::string::npos ? "CONDITION := " + text : text);
+}
+
 // Hands the rows to the condition object and frees them.
 void SetStatusRows(ICondition* condition, SAFEARRAY* array) {
   VARIANT v;
@@ -150,21 +156,48 @@ int CKop::GetRole() const {
   return kKopNone;
 }
 
+CKop::RoleSettings CKop::SettingsOfRole() const {
+  RoleSettings settings;
+  switch (GetRole()) {
+    case kKopTransition: settings.noExplicitTarget = settings.connectedEmpty = VARIANT_TRUE; break;
+    case kKopPermanent: settings.editableTarget = settings.connectedEmpty = VARIANT_TRUE; break;
+    default: break;
+  }
+  return settings;
+}
+
 void CKop::AttachToNode(CNode* node) {
   m_owner = node;
   ICondition* c = ConditionObject();
   if (!c) return;
-  VARIANT_BOOL settings[3] = {VARIANT_FALSE, VARIANT_FALSE, VARIANT_FALSE};
-  switch (GetRole()) {
-    case kKopTransition: settings[0] = VARIANT_TRUE, settings[2] = VARIANT_TRUE; break;
-    case kKopPermanent: settings[1] = VARIANT_TRUE, settings[2] = VARIANT_TRUE; break;
-    default: break;
-  }
-  c->put_NoExplicitTarget(settings[0]);
-  c->put_EditableTarget(settings[1]);
-  c->put_ConnectedEmptyKop(settings[2]);
+  const RoleSettings settings = SettingsOfRole();
+  c->put_NoExplicitTarget(settings.noExplicitTarget);
+  c->put_EditableTarget(settings.editableTarget);
+  c->put_ConnectedEmptyKop(settings.connectedEmpty);
   CBstrHolder name(GetConditionName());
   c->put_Name(name.Get());
+}
+
+BOOL CKop::AttachToNodeWithText(CNode* node, const std::string& text) {
+  m_owner = node;
+  ICondition* c = ConditionObject();
+  if (!c) return FALSE;
+  ComPtr<condserver::IConditionPlacement> placement;
+  if (FAILED(c->QueryInterface(condserver::IConditionPlacement::iid, placement.PutVoid())) || !placement) {
+    AttachToNode(node);
+    return SetConditionText(text);
+  }
+  std::lock_guard<std::recursive_mutex> lock(ModelLock());
+  const RoleSettings settings = SettingsOfRole();
+  c->put_ConnectedEmptyKop(settings.connectedEmpty);
+  CBstrHolder name(GetConditionName());
+  c->put_Name(name.Get());
+  if (SUCCEEDED(placement->PlaceWithText(settings.noExplicitTarget, settings.editableTarget, 0,
+                                         WholeText(text).Get())))
+    return TRUE;
+  // The condition now has the role's settings: the text goes the long way,
+  // which also tries the other language.
+  return SetConditionText(text);
 }
 
 void CKop::SetAttached(BOOL attached) {
@@ -229,7 +262,7 @@ BOOL CKop::SetConditionText(const std::string& text) {
   std::lock_guard<std::recursive_mutex> lock(ModelLock());
   ICondition* c = ConditionObject();
   if (!c) return FALSE;
-  const CBstrHolder whole(text.find(":=") == std::string::npos ? "CONDITION := " + text : text);
+  const CBstrHolder whole = WholeText(text);
   if (SUCCEEDED(c->SetBoolString(0, whole.Get()))) return TRUE;
   LONG language = 0;
   c->get_Language(&language);

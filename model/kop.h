@@ -128,6 +128,10 @@ class CKop : public CLObject {
   // Records the node whose condition this is and gives the condition object
   // the settings and the name of the role.
   void AttachToNode(CNode* node);
+  // A new condition's AttachToNode and SetConditionText in one: the
+  // condition object reads the text once, under the role's settings, and
+  // the network it had before is not rewritten for them first.
+  BOOL AttachToNodeWithText(CNode* node, const std::string& text);
   // The owner node's role for this condition; permanent without an owner.
   int GetRole() const;
   // Only an attached condition refreshes operand tables on a change.
@@ -284,6 +288,13 @@ class CKop : public CLObject {
   std::map<LONG, LONG> m_criteria;  // element number -> criteria index
   CKopCompif m_compif;
 
+  // The condition object's settings for the role of the owner node.
+  struct RoleSettings {
+    VARIANT_BOOL noExplicitTarget = VARIANT_FALSE;
+    VARIANT_BOOL editableTarget = VARIANT_FALSE;
+    VARIANT_BOOL connectedEmpty = VARIANT_FALSE;
+  };
+  RoleSettings SettingsOfRole() const;
   void BuildNode(const CKopTreeNode* node);
 };
 

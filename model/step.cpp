@@ -54,16 +54,12 @@ CStep::CStep(CModelDoc* doc, CNode* succ, CNode* pred, int number, BOOL deferred
   const std::string supervisionText = DefaultSupervisionText();
   const std::string interlockText = DefaultInterlockText();
   InitName("Step", number, deferred);
-  auto interlock = std::make_unique<CKop>(doc);
-  interlock->SetAttached(attached);
-  CKop* kop = interlock.get();
-  SetInterlock(std::move(interlock));
-  kop->SetConditionText(interlockText);
-  auto supervision = std::make_unique<CKop>(doc);
-  supervision->SetAttached(attached);
-  kop = supervision.get();
-  SetSupervision(std::move(supervision));
-  kop->SetConditionText(supervisionText);
+  m_interlock = std::make_unique<CKop>(doc);
+  m_interlock->SetAttached(attached);
+  m_interlock->AttachToNodeWithText(this, interlockText);
+  m_supervision = std::make_unique<CKop>(doc);
+  m_supervision->SetAttached(attached);
+  m_supervision->AttachToNodeWithText(this, supervisionText);
   m_actList = std::make_unique<CActList>(doc, this);
 }
 
@@ -123,6 +119,12 @@ void CStep::SetSupervision(std::unique_ptr<CKop> kop) {
 void CStep::SetInterlock(std::unique_ptr<CKop> kop) {
   m_interlock = std::move(kop);
   if (m_interlock) m_interlock->AttachToNode(this);
+}
+
+BOOL CStep::PutNewCondition(int role, const std::string& body) {
+  std::unique_ptr<CKop>& place = role == kKopSupervision ? m_supervision : m_interlock;
+  place = std::make_unique<CKop>(GetDocument());
+  return place->AttachToNodeWithText(this, place->GetEmptyText(role) + body);
 }
 
 BOOL CStep::GetSearchText(int field, std::string& text, int) const {

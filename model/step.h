@@ -103,6 +103,10 @@ class CStep : public CNumberedNode<CSyntaxStepName> {
   CKop* GetInterlock();
   void SetSupervision(std::unique_ptr<CKop> kop);
   void SetInterlock(std::unique_ptr<CKop> kop);
+  // A new supervision or interlock (the role kKopSupervision or
+  // kKopInterlock) in place of the one held so far, read from the role's
+  // head and `body`; FALSE when the condition object does not read it.
+  BOOL PutNewCondition(int role, const std::string& body);
   BOOL HasSupervision() { return GetSupervision()->IsEmpty() ? FALSE : TRUE; }
   BOOL HasInterlock() { return GetInterlock()->IsEmpty() ? FALSE : TRUE; }
 

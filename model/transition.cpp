@@ -16,10 +16,10 @@
 CTransition::CTransition(CModelDoc* doc, CNode* succ, CNode* pred, int number, BOOL deferred, BOOL attached)
     : CNumberedNode(doc, succ, pred) {
   InitName("Trans", number, deferred);
-  auto kop = std::make_unique<CKop>(doc);
-  kop->SetAttached(attached);
-  SetCondition(std::move(kop));
-  m_condition->SetConditionText(m_condition->GetEmptyText());
+  m_condition = std::make_unique<CKop>(doc);
+  m_condition->SetAttached(attached);
+  // The empty text of the role, which the condition gets once it is here.
+  m_condition->AttachToNodeWithText(this, m_condition->GetEmptyText(kKopTransition));
 }
 
 CTransition::~CTransition() { m_condition.reset(); }

@@ -401,25 +401,19 @@ DWORD RebuildCondition(CRecompileRun& run, int kind, uint32_t element, int index
   }
   std::string expression;
   if (DWORD code = RecoConditionExpression(run, s, &expression)) return code;
-  CKop* kop = nullptr;
   if (kind == 1) {
     CTransition* transition = run.TransitionAt(indexOrSubKind);
     if (!transition || !transition->GetCondition()) return kRecoCodeStep;
-    kop = transition->GetCondition();
-  } else {
-    CStep* step = run.StepAt(*stepIndex);
-    if (!step) return kRecoCodeStep;
-    if (indexOrSubKind == 3) {
-      step->SetSupervision(std::make_unique<CKop>(run.doc));
-      kop = step->GetSupervision();
-    } else {
-      step->SetInterlock(std::make_unique<CKop>(run.doc));
-      kop = step->GetInterlock();
-    }
+    CKop* kop = transition->GetCondition();
+    std::string text;
+    kop->ComposeText(expression, text);
+    if (!kop->SetConditionText(text)) return kRecoCodeCondition;
+    return 0;
   }
-  std::string text;
-  kop->ComposeText(expression, text);
-  if (!kop->SetConditionText(text)) return kRecoCodeCondition;
+  CStep* step = run.StepAt(*stepIndex);
+  if (!step) return kRecoCodeStep;
+  if (!step->PutNewCondition(indexOrSubKind == 3 ? kKopSupervision : kKopInterlock, expression))
+    return kRecoCodeCondition;
   return 0;
 }
 

@@ -251,6 +251,99 @@ TEST_F(CondServerTest, FbdConditionKeepsItsText) {
   EXPECT_EQ(language, cs::condFup);
 }
 
+// A new condition placed with its role's target switches and its first
+// text in one step is the condition that the switches put one by one and
+// the text give: the same text, network, element numbers, switches and
+// editable operands, and a text it cannot read fails the same way and
+// keeps the same network, brought to the switches.
+TEST_F(CondServerTest, PlacedWithTextItIsTheConditionThatTheSwitchesAndTheTextGive) {
+  struct Case {
+    LONG language;
+    VARIANT_BOOL noExplicitTarget;
+    VARIANT_BOOL editableTarget;
+    const char* text;
+    bool accepted;
+    const char* before = nullptr;  // the condition's text before, if not the new one's
+  };
+  constexpr VARIANT_BOOL T = VARIANT_TRUE, F = VARIANT_FALSE;
+  const Case cases[] = {
+      {cs::condKop, T, F, "CONDITION :=", true},
+      {cs::condKop, T, F, "CONDITION := E1.0 AND (E1.1 OR M2.0)", true},
+      {cs::condKop, F, F, "Ueberwachung ( V ) := ", true},
+      {cs::condKop, F, F, "Verriegelung ( C ) := M2.0", true},
+      {cs::condKop, F, T, "M1.0 (=) := A1.0", true},
+      {cs::condKop, F, T, "??.? (=)  := ", true},
+      {cs::condKop, T, T, "M1.0 (S) := E1.0", true},
+      {cs::condKop, T, F, "CONDITION := E1.0 AND AND", false},
+      {cs::condKop, F, F, "no assignment", false},
+      {cs::condKop, F, T, "M1.0 (=) := (E1.0", false},
+      // A text that fails keeps the target of the text before, no longer editable.
+      {cs::condKop, F, F, "M1.0 (=) := (E1.0", false, "M1.0 (=) := A1.0"},
+      {cs::condKop, T, F, "CONDITION := E2.0", true, "M1.0 (=) := A1.0"},
+      {cs::condFup, T, F, "CONDITION := E1.0 AND M2.0", true},
+      {cs::condFup, F, T, "M1.0 (S) := E1.0 OR E1.1", true},
+      {cs::condFup, F, F, "\"(S):=\"", false},
+  };
+  auto make = [](LONG language) {
+    ComPtr<cs::ICondition> c;
+    EXPECT_EQ(tk::com::CreateInstance(cs::CLSID_Condition, &c, 7), S_OK);
+    if (c && language != cs::condKop) {
+      EXPECT_EQ(c->put_Language(language), S_OK);
+    }
+    return c;
+  };
+  // Everything a client sees of the condition.
+  auto state = [](cs::ICondition* c) {
+    std::string seen;
+    Bstr text;
+    c->GetText(0, &text);
+    seen += "text " + Text(text) + "\n";
+    ICondition3* inner = static_cast<zem::CCondServer*>(c)->Inner();
+    for (LONG options : {LONG{zemDefaultOptions}, LONG{zemIDs}, LONG{zemXMLNoIDs}}) {
+      Bstr xml;
+      EXPECT_EQ(inner->GetXmlString(static_cast<StringOptionsConstants>(options), &xml), S_OK);
+      seen += "xml " + Text(xml) + "\n";
+    }
+    VARIANT_BOOL noExplicit = F, editable = F;
+    EXPECT_EQ(c->get_NoExplicitTarget(&noExplicit), S_OK);
+    EXPECT_EQ(c->get_EditableTarget(&editable), S_OK);
+    seen += "switches " + std::to_string(noExplicit) + " " + std::to_string(editable) + "\n";
+    ComPtr<::IOperands> operands;
+    EXPECT_EQ(inner->get_Operands(&operands), S_OK);
+    LONG count = 0;
+    if (operands) operands->get_Count(&count);
+    for (LONG i = 1; i <= count; ++i) {
+      ComPtr<::IOperand> operand;
+      if (FAILED(operands->get_Item(i, &operand)) || !operand) continue;
+      Bstr name;
+      VARIANT_BOOL canEdit = F;
+      operand->get_Text(&name);
+      operand->get_Editable(&canEdit);
+      seen += "operand " + Text(name) + (canEdit == T ? " editable" : " fixed") + "\n";
+    }
+    return seen;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ComPtr<cs::ICondition> oneByOne = make(c.language);
+    ComPtr<cs::ICondition> placed = make(c.language);
+    ASSERT_TRUE(oneByOne && placed);
+    if (c.before) {
+      ASSERT_EQ(oneByOne->SetText(0, Bstr(c.before)), S_OK);
+      ASSERT_EQ(placed->SetText(0, Bstr(c.before)), S_OK);
+    }
+    ComPtr<cs::IConditionPlacement> placement;
+    ASSERT_EQ(placed->QueryInterface(cs::IConditionPlacement::iid, placement.PutVoid()), S_OK);
+    ASSERT_EQ(oneByOne->put_NoExplicitTarget(c.noExplicitTarget), S_OK);
+    ASSERT_EQ(oneByOne->put_EditableTarget(c.editableTarget), S_OK);
+    const HRESULT expected = oneByOne->SetText(0, Bstr(c.text));
+    const HRESULT got = placement->PlaceWithText(c.noExplicitTarget, c.editableTarget, 0, Bstr(c.text));
+    EXPECT_EQ(SUCCEEDED(expected), c.accepted);
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(state(placed.Get()), state(oneByOne.Get()));
+  }
+}
+
 // A document's property propagator drives every condition through its
 // dispatch interface with the language (2: 1 FBD, 2 LAD) and the work mode
 // (5: 1 edit, 2 online); a refused value leaves the property as it was.

@@ -891,6 +891,20 @@ HRESULT CCondServer::GetText(LONG options, BSTR* pVal) {
   });
 }
 
+HRESULT CCondServer::PlaceWithText(VARIANT_BOOL noExplicitTarget, VARIANT_BOOL editableTarget, LONG options,
+                                   BSTR text) {
+  return Guarded([&]() -> HRESULT {
+    auto* inner = static_cast<CCondition*>(inner_.Get());
+    bool changed = false;
+    if (const HRESULT hr = inner->PutTargetSwitchesBeforeRead(noExplicitTarget, editableTarget, &changed);
+        FAILED(hr))
+      return hr;
+    const HRESULT hr = SetText(options, text);
+    if (FAILED(hr) && changed) inner->RewriteForTargetSwitches();
+    return hr;
+  });
+}
+
 HRESULT CCondServer::SetText(LONG, BSTR newVal) {
   return Guarded([&]() -> HRESULT {
     const std::string text = Utf8(newVal);

@@ -27,7 +27,8 @@ class CCondServerUndo;
 class CLegacyElements;
 
 class CCondServer final
-    : public tk::com::ComObject<condserver::ICondition, IConnectionPointContainer, ISupportErrorInfo> {
+    : public tk::com::ComObject<condserver::ICondition, condserver::IConditionPlacement, IConnectionPointContainer,
+                                ISupportErrorInfo> {
  public:
   CCondServer() = default;
   // The class factory's creation (condserver::CLSID_Condition).
@@ -77,6 +78,10 @@ class CCondServer final
   HRESULT ClearStatusInfo() override;
   HRESULT SetStatusInfo(VARIANT values) override;
   HRESULT get_OperandRevision(LONG* pVal) override;
+
+  // ---- IConditionPlacement ----
+  HRESULT PlaceWithText(VARIANT_BOOL noExplicitTarget, VARIANT_BOOL editableTarget, LONG options,
+                        BSTR text) override;
 
   // ---- the earlier condition table (cond_legacy_condition.cpp) ----
   HRESULT get_StartElement(pel2::ICondElement** element) override;

@@ -4,6 +4,7 @@
 #include <limits>
 #include <new>
 #include <unordered_set>
+#include <utility>
 
 #include "condition/model/catalogue/object_type_catalog.h"
 #include "condition/model/catalogue/object_type_set.h"
@@ -867,6 +868,27 @@ HRESULT CCondition::PutRewritingSwitch(VARIANT_BOOL value, VARIANT_BOOL* field) 
   }
   return S_OK;
 }
+
+HRESULT CCondition::PutTargetSwitchesBeforeRead(VARIANT_BOOL noExplicit, VARIANT_BOOL editable, bool* changed) {
+  *changed = false;
+  if (clone_) return E_ACCESSDENIED;
+  for (auto [value, field] : {std::pair{noExplicit, &noExplicitTarget_}, std::pair{editable, &editableTarget_}}) {
+    const VARIANT_BOOL stored = Vb(value == VARIANT_TRUE);
+    if (stored == *field) continue;
+    *field = stored;
+    *changed = true;
+  }
+  // The options a rewrite for them would have left.
+  if (*changed) {
+    options_.XmlSymbols = 0;
+    options_.XmlIDs = 1;
+    options_.XmlCoreOnly = 1;
+    options_.XmlShortForm = 1;
+  }
+  return S_OK;
+}
+
+void CCondition::RewriteForTargetSwitches() { Rewrite(0, 1, 1, 1); }
 
 #define TK_BOOL_GET(Name, expr)                                                                             \
   HRESULT CCondition::get_##Name(VARIANT_BOOL* p) {                                                         \

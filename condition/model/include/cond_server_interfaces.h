@@ -194,6 +194,18 @@ struct ICondition : pel2::ICondition2 {
   virtual HRESULT get_OperandRevision(LONG* pVal) = 0;
 };
 
+// A new condition set up for its place and given its first text in one
+// step: the place's target switches (put_NoExplicitTarget and
+// put_EditableTarget) and then the text (SetText). The text's network is
+// read once, under the switches, instead of the network before it being
+// rewritten for them first. A text the condition cannot read fails as
+// SetText fails and leaves the network before it, brought to the switches.
+struct IConditionPlacement : IUnknown {
+  TK_COM_INTERFACE(IConditionPlacement, IUnknown, "{D8D467F0-D5F5-4E9E-825E-848092B8370F}")
+  virtual HRESULT PlaceWithText(VARIANT_BOOL noExplicitTarget, VARIANT_BOOL editableTarget, LONG options,
+                                BSTR text) = 0;
+};
+
 // Compares two condition texts by their meaning.
 struct ICheckStrings : IUnknown {
   TK_COM_INTERFACE(ICheckStrings, IUnknown, "{01B5A8A0-170D-477B-B87C-6CA5A57BA9E6}")
