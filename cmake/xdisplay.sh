@@ -11,7 +11,17 @@ case "$action" in
     state=$(mktemp -d "${TMPDIR:-/tmp}/xdisplay.XXXXXX")
     xvfb_pid=
     cleanup() {
-      if [[ -n "$xvfb_pid" ]]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
+      if [[ -n "$xvfb_pid" ]]; then
+        # A signal that reaches the server just before it goes to sleep is
+        # seen only when it wakes, at its next timer: the screen saver's, ten
+        # minutes on. Each signal that finds it asleep wakes it, so the
+        # signal is repeated until the server has ended.
+        ( while kill "$xvfb_pid" 2>/dev/null; do sleep 0.5; done ) &
+        local repeater=$!
+        wait "$xvfb_pid" 2>/dev/null || true
+        kill "$repeater" 2>/dev/null || true
+        wait "$repeater" 2>/dev/null || true
+      fi
       rm -rf "$state"
     }
     trap cleanup EXIT
