@@ -159,9 +159,14 @@ int CKop::GetRole() const {
 CKop::RoleSettings CKop::SettingsOfRole() const {
   RoleSettings settings;
   switch (GetRole()) {
-    case kKopTransition: settings.noExplicitTarget = settings.connectedEmpty = VARIANT_TRUE; break;
-    case kKopPermanent: settings.editableTarget = settings.connectedEmpty = VARIANT_TRUE; break;
-    default: break;
+    case kKopTransition:
+      settings.noExplicitTarget = settings.connectedEmpty = VARIANT_TRUE;
+      break;
+    case kKopPermanent:
+      settings.editableTarget = settings.connectedEmpty = VARIANT_TRUE;
+      break;
+    default:
+      break;
   }
   return settings;
 }

@@ -18,7 +18,7 @@ CTransition::CTransition(CModelDoc* doc, CNode* succ, CNode* pred, int number, B
   InitName("Trans", number, deferred);
   m_condition = std::make_unique<CKop>(doc);
   m_condition->SetAttached(attached);
-  // The empty text of the role, which the condition gets once it is here.
+  // The role named: the condition asks the node for it only once attached.
   m_condition->AttachToNodeWithText(this, m_condition->GetEmptyText(kKopTransition));
 }
 

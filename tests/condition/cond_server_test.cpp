@@ -126,6 +126,15 @@ class CondServerTest : public ::testing::Test {
     EXPECT_EQ(condition->get_IsExpressionEmpty(&empty), S_OK);
     return empty == VARIANT_TRUE;
   }
+  // A new condition of `language`.
+  static ComPtr<cs::ICondition> Make(LONG language) {
+    ComPtr<cs::ICondition> c;
+    EXPECT_EQ(tk::com::CreateInstance(cs::CLSID_Condition, &c, 7), S_OK);
+    if (c && language != cs::condKop) {
+      EXPECT_EQ(c->put_Language(language), S_OK);
+    }
+    return c;
+  }
   ComPtr<cs::ICondition> condition;
 };
 
@@ -196,14 +205,6 @@ TEST_F(CondServerTest, WrittenTextsReadBackToTheSameCondition) {
       {cs::condFup, "#\"q:=r\"# (S) := #\"a := b\"# AND E1.0", true},
       {cs::condFup, "M1.0 (S) := E1.0 AND (E2.0 OR M3.1)", true},
   };
-  auto make = [](LONG language) {
-    ComPtr<cs::ICondition> c;
-    EXPECT_EQ(tk::com::CreateInstance(cs::CLSID_Condition, &c, 7), S_OK);
-    if (c && language != cs::condKop) {
-      EXPECT_EQ(c->put_Language(language), S_OK);
-    }
-    return c;
-  };
   auto text = [](cs::ICondition* c) {
     Bstr t;
     EXPECT_EQ(c->GetText(0, &t), S_OK);
@@ -216,7 +217,7 @@ TEST_F(CondServerTest, WrittenTextsReadBackToTheSameCondition) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    ComPtr<cs::ICondition> first = make(c.language);
+    ComPtr<cs::ICondition> first = Make(c.language);
     ASSERT_TRUE(first);
     const std::string before = text(first.Get());
     const HRESULT hr = first->SetText(0, Bstr(c.text));
@@ -229,7 +230,7 @@ TEST_F(CondServerTest, WrittenTextsReadBackToTheSameCondition) {
     ComPtr<cs::ICondition> last = first;
     for (int round = 0; round < 3; ++round) {
       const std::string written = text(last.Get());
-      ComPtr<cs::ICondition> again = make(c.language);
+      ComPtr<cs::ICondition> again = Make(c.language);
       ASSERT_EQ(again->SetText(0, Bstr(written)), S_OK) << written;
       EXPECT_EQ(text(again.Get()), written);
       EXPECT_EQ(network(again.Get()), network(first.Get())) << written;
@@ -284,14 +285,6 @@ TEST_F(CondServerTest, PlacedWithTextItIsTheConditionThatTheSwitchesAndTheTextGi
       {cs::condFup, F, T, "M1.0 (S) := E1.0 OR E1.1", true},
       {cs::condFup, F, F, "\"(S):=\"", false},
   };
-  auto make = [](LONG language) {
-    ComPtr<cs::ICondition> c;
-    EXPECT_EQ(tk::com::CreateInstance(cs::CLSID_Condition, &c, 7), S_OK);
-    if (c && language != cs::condKop) {
-      EXPECT_EQ(c->put_Language(language), S_OK);
-    }
-    return c;
-  };
   // Everything a client sees of the condition.
   auto state = [](cs::ICondition* c) {
     std::string seen;
@@ -325,8 +318,8 @@ TEST_F(CondServerTest, PlacedWithTextItIsTheConditionThatTheSwitchesAndTheTextGi
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    ComPtr<cs::ICondition> oneByOne = make(c.language);
-    ComPtr<cs::ICondition> placed = make(c.language);
+    ComPtr<cs::ICondition> oneByOne = Make(c.language);
+    ComPtr<cs::ICondition> placed = Make(c.language);
     ASSERT_TRUE(oneByOne && placed);
     if (c.before) {
       ASSERT_EQ(oneByOne->SetText(0, Bstr(c.before)), S_OK);

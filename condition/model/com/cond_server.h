@@ -26,9 +26,8 @@ class CCondServerSink;
 class CCondServerUndo;
 class CLegacyElements;
 
-class CCondServer final
-    : public tk::com::ComObject<condserver::ICondition, condserver::IConditionPlacement, IConnectionPointContainer,
-                                ISupportErrorInfo> {
+class CCondServer final : public tk::com::ComObject<condserver::ICondition, condserver::IConditionPlacement,
+                                                    IConnectionPointContainer, ISupportErrorInfo> {
  public:
   CCondServer() = default;
   // The class factory's creation (condserver::CLSID_Condition).

@@ -869,10 +869,12 @@ HRESULT CCondition::PutRewritingSwitch(VARIANT_BOOL value, VARIANT_BOOL* field) 
   return S_OK;
 }
 
-HRESULT CCondition::PutTargetSwitchesBeforeRead(VARIANT_BOOL noExplicit, VARIANT_BOOL editable, bool* changed) {
+HRESULT CCondition::PutTargetSwitchesBeforeRead(VARIANT_BOOL noExplicit, VARIANT_BOOL editable,
+                                                bool* changed) {
   *changed = false;
   if (clone_) return E_ACCESSDENIED;
-  for (auto [value, field] : {std::pair{noExplicit, &noExplicitTarget_}, std::pair{editable, &editableTarget_}}) {
+  for (auto [value, field] :
+       {std::pair{noExplicit, &noExplicitTarget_}, std::pair{editable, &editableTarget_}}) {
     const VARIANT_BOOL stored = Vb(value == VARIANT_TRUE);
     if (stored == *field) continue;
     *field = stored;

@@ -273,10 +273,6 @@ class CCondition final
   HRESULT CreateTreeNavigatorAt(CKopTreeNode* node, IKopTreeNavigator** ppNavigator);
   HRESULT IsTreeNavigatorOf(const CKopTreeNode* node, IKopTreeNavigator* navigator, VARIANT_BOOL* result);
 
-  // The operands' revision: it moves on whenever an operand of this
-  // condition changes its text, symbol, absolute form, validity or is
-  // deleted, and with every content change, so that a client that keeps
-  // what it read from the operands knows when to read again.
   // The target switches (as put_NoExplicitTarget and put_EditableTarget
   // set them, with the options their rewrite leaves) for a network that a
   // read is about to replace, so without the rewrite. `changed` says
@@ -284,6 +280,11 @@ class CCondition final
   // still needs RewriteForTargetSwitches.
   HRESULT PutTargetSwitchesBeforeRead(VARIANT_BOOL noExplicit, VARIANT_BOOL editable, bool* changed);
   void RewriteForTargetSwitches();
+
+  // The operands' revision: it moves on whenever an operand of this
+  // condition changes its text, symbol, absolute form, validity or is
+  // deleted, and with every content change, so that a client that keeps
+  // what it read from the operands knows when to read again.
   ULONG OperandRevision() const { return operandRevision_.load(std::memory_order_relaxed); }
   void NoteOperandChange() { operandRevision_.fetch_add(1, std::memory_order_relaxed); }
 
