@@ -17,7 +17,6 @@
 #include "platform/resources/language_resources.h"
 #include "platform/ui/control_host.h"
 #include "platform/ui/message_queue.h"
-#include "platform/ui/quiet_windows.h"
 #include "platform/ui/wx_access.h"
 
 namespace {
@@ -61,7 +60,11 @@ wxBitmap toolImage(const std::function<void(CDC*)>& paint) {
 // run when something they depend on changed. The toolkit's bar would also ask
 // each tool's state by an update event on every idle pass, which nothing here
 // answers.
-using TkToolBar = tk::ui::NoUpdateEvents<wxAuiToolBar>;
+class TkToolBar : public wxAuiToolBar {
+ public:
+  using wxAuiToolBar::wxAuiToolBar;
+  void UpdateWindowUI(long flags) override { wxControl::UpdateWindowUI(flags); }
+};
 
 class CToolCmdUI : public CCmdUI {
  public:
@@ -121,9 +124,8 @@ void CControlBar::AttachBar(CFrameWnd* frame, wxWindow* window, UINT id, bool to
 
 BOOL CControlBar::Create(CFrameWnd* frame, const std::string& caption, UINT id, CSize size) {
   if (tk::ui::WxOf(this) != nullptr || frame == nullptr || tk::ui::WxOf(frame) == nullptr) return FALSE;
-  auto* w =
-      new tk::ui::PlainWindow(tk::ui::WxOf(frame), wxID_ANY, wxDefaultPosition, wxSize(size.cx, size.cy),
-                              wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE);  // owned by the frame
+  auto* w = new wxWindow(tk::ui::WxOf(frame), wxID_ANY, wxDefaultPosition, wxSize(size.cx, size.cy),
+                         wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE);  // owned by the frame
   w->SetBackgroundStyle(wxBG_STYLE_PAINT);
   AttachBar(frame, w, id, false);
   tk::ui::WxAccess::Aui(frame)->AddPane(w, wxAuiPaneInfo()
@@ -728,7 +730,7 @@ CStatusBar::Drawn* CStatusBar::DrawnPane(int index) {
   if (sb() == nullptr || index < 0 || index >= GetCount()) return nullptr;
   for (auto& d : drawn_)
     if (d->index == index) return d.get();
-  auto* w = new tk::ui::PlainWindow(sb(), wxID_ANY);  // owned by the bar
+  auto* w = new wxWindow(sb(), wxID_ANY);  // owned by the bar
   w->SetBackgroundStyle(wxBG_STYLE_PAINT);
   auto d = std::make_unique<Drawn>(Drawn{index, {}, w});
   Drawn* raw = d.get();

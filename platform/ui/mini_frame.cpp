@@ -5,7 +5,6 @@
 #include <wx/wx.h>
 
 #include "platform/ui/app.h"
-#include "platform/ui/quiet_windows.h"
 
 BOOL CMiniFrameWnd::CreateEx(CWnd* owner, const std::string& title, DWORD style, const CRect& rect) {
   if (tk::ui::WxOf(this) != nullptr) return FALSE;
@@ -15,10 +14,8 @@ BOOL CMiniFrameWnd::CreateEx(CWnd* owner, const std::string& title, DWORD style,
   if ((style & WS_CAPTION) == WS_CAPTION) wxStyle |= wxCAPTION | ((style & WS_SYSMENU) ? wxCLOSE_BOX | wxSYSTEM_MENU : 0);
   else wxStyle |= wxBORDER_SIMPLE;
   if (style & (WS_THICKFRAME | MFS_THICKFRAME | MFS_4THICKFRAME)) wxStyle |= wxRESIZE_BORDER;
-  auto* f =
-      new tk::ui::NoUpdateEvents<wxFrame>(parent, wxID_ANY, wxString::FromUTF8(title),
-                                          wxPoint(rect.left, rect.top), wxSize(rect.Width(), rect.Height()),
-                                          wxStyle);  // wx deletes it after Destroy
+  auto* f = new wxFrame(parent, wxID_ANY, wxString::FromUTF8(title), wxPoint(rect.left, rect.top),
+                        wxSize(rect.Width(), rect.Height()), wxStyle);  // wx deletes it after Destroy
   owner_ = owner != nullptr ? owner->m_hWnd : 0;
   tk::ui::WxAccess::AttachFrame(*this, f);
   tk::ui::EventsOf(this)->Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& e) {

@@ -23,7 +23,6 @@
 #include "platform/ui/app.h"
 #include "platform/ui/key_state.h"
 #include "platform/ui/message_queue.h"
-#include "platform/ui/quiet_windows.h"
 #include "platform/ui/redraw_watch.h"
 #include "platform/ui/wx_access.h"
 
@@ -347,22 +346,15 @@ UINT VirtualKeyFromWx(int k) {
 
 // ---- CPaintDC -----------------------------------------------------------------
 
-CPaintDC::CPaintDC(CWnd* wnd) {
+CPaintDC::CPaintDC(CWnd* wnd) : paint_(std::make_unique<wxPaintDC>(wnd->wx_)) {
   const wxRect box = wnd->wx_->GetUpdateRegion().GetBox();
   m_rcPaint = CRect(box.x, box.y, box.x + box.width, box.y + box.height);
-  // Inside the toolkit's paint the window's own context is at hand (the
-  // device context keeps the caller's state and gives it back); the
-  // toolkit's paint context would only be made around it to hand it on.
-  cairo_t* cr = wnd->wx_->GTKPaintContext();
-  if (cr == nullptr) {
-    paint_ = std::make_unique<wxPaintDC>(wnd->wx_);
-    wxGraphicsContext* gc = paint_->GetGraphicsContext();
-    if (gc == nullptr) {
-      gc_.reset(wxGraphicsContext::Create(*paint_));
-      gc = gc_.get();
-    }
-    cr = static_cast<cairo_t*>(gc->GetNativeContext());
+  wxGraphicsContext* gc = paint_->GetGraphicsContext();
+  if (gc == nullptr) {
+    gc_.reset(wxGraphicsContext::Create(*paint_));
+    gc = gc_.get();
   }
+  auto* cr = static_cast<cairo_t*>(gc->GetNativeContext());
   DeviceInfo info;
   const wxSize client = wnd->wx_->GetClientSize();
   info.widthPx = client.x;
@@ -480,8 +472,8 @@ BOOL CWnd::Create(CWnd* parent, const CRect& rect, DWORD style, UINT id) {
   if (style & WS_BORDER) wxStyle |= wxBORDER_SIMPLE;
   if (style & WS_VSCROLL) wxStyle |= wxVSCROLL;
   if (style & WS_HSCROLL) wxStyle |= wxHSCROLL;
-  auto* w = new tk::ui::PlainWindow(parent->wx_, wxID_ANY, wxPoint(rect.left, rect.top),
-                                    wxSize(rect.Width(), rect.Height()), wxStyle);  // owned by its wx parent
+  auto* w = new wxWindow(parent->wx_, wxID_ANY, wxPoint(rect.left, rect.top),
+                         wxSize(rect.Width(), rect.Height()), wxStyle);  // owned by its wx parent
   w->SetBackgroundStyle(wxBG_STYLE_PAINT);
   Attach(w, id, style);
   if (!(style & WS_VISIBLE)) w->Hide();
