@@ -178,6 +178,10 @@ void CKop::AttachToNode(CNode* node) {
   const RoleSettings settings = SettingsOfRole();
   c->put_NoExplicitTarget(settings.noExplicitTarget);
   c->put_EditableTarget(settings.editableTarget);
+  PutEmptyKopAndName(c, settings);
+}
+
+void CKop::PutEmptyKopAndName(ICondition* c, const RoleSettings& settings) const {
   c->put_ConnectedEmptyKop(settings.connectedEmpty);
   CBstrHolder name(GetConditionName());
   c->put_Name(name.Get());
@@ -194,9 +198,7 @@ BOOL CKop::AttachToNodeWithText(CNode* node, const std::string& text) {
   }
   std::lock_guard<std::recursive_mutex> lock(ModelLock());
   const RoleSettings settings = SettingsOfRole();
-  c->put_ConnectedEmptyKop(settings.connectedEmpty);
-  CBstrHolder name(GetConditionName());
-  c->put_Name(name.Get());
+  PutEmptyKopAndName(c, settings);
   if (SUCCEEDED(placement->PlaceWithText(settings.noExplicitTarget, settings.editableTarget, 0,
                                          WholeText(text).Get())))
     return TRUE;

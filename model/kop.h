@@ -295,6 +295,8 @@ class CKop : public CLObject {
     VARIANT_BOOL connectedEmpty = VARIANT_FALSE;
   };
   RoleSettings SettingsOfRole() const;
+  // The role's empty-network setting and name, beside its target switches.
+  void PutEmptyKopAndName(condserver::ICondition* c, const RoleSettings& settings) const;
   void BuildNode(const CKopTreeNode* node);
 };
 

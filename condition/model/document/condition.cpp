@@ -386,11 +386,15 @@ HRESULT CCondition::SetResLanguage(BSTR bstrLanguage) {
   });
 }
 
-void CCondition::Rewrite(LONG xmlSymbols, LONG xmlIds, LONG xmlCoreOnly, LONG xmlShortForm) {
+void CCondition::SetXmlOptions(LONG xmlSymbols, LONG xmlIds, LONG xmlCoreOnly, LONG xmlShortForm) {
   options_.XmlSymbols = xmlSymbols;
   options_.XmlIDs = xmlIds;
   options_.XmlCoreOnly = xmlCoreOnly;
   options_.XmlShortForm = xmlShortForm;
+}
+
+void CCondition::Rewrite(LONG xmlSymbols, LONG xmlIds, LONG xmlCoreOnly, LONG xmlShortForm) {
+  SetXmlOptions(xmlSymbols, xmlIds, xmlCoreOnly, xmlShortForm);
   std::string xml;
   if (SUCCEEDED(WriteXml(&xml))) {
     // The condition reads its own text back: silently and unchecked, as a
@@ -864,7 +868,7 @@ HRESULT CCondition::PutRewritingSwitch(VARIANT_BOOL value, VARIANT_BOOL* field) 
   const VARIANT_BOOL stored = Vb(value == VARIANT_TRUE);
   if (stored != *field) {
     *field = stored;
-    Rewrite(0, 1, 1, 1);
+    RewriteForTargetSwitches();
   }
   return S_OK;
 }
@@ -880,13 +884,8 @@ HRESULT CCondition::PutTargetSwitchesBeforeRead(VARIANT_BOOL noExplicit, VARIANT
     *field = stored;
     *changed = true;
   }
-  // The options a rewrite for them would have left.
-  if (*changed) {
-    options_.XmlSymbols = 0;
-    options_.XmlIDs = 1;
-    options_.XmlCoreOnly = 1;
-    options_.XmlShortForm = 1;
-  }
+  // The options RewriteForTargetSwitches would have left.
+  if (*changed) SetXmlOptions(0, 1, 1, 1);
   return S_OK;
 }
 

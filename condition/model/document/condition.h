@@ -384,6 +384,7 @@ class CCondition final
   HRESULT PutRewritingSwitch(VARIANT_BOOL value, VARIANT_BOOL* field);
   HRESULT PutCallback(IUnknown* newVal, REFIID iid, tk::com::ComPtr<IUnknown>& field);
   HRESULT PutDefaultText(BSTR newVal, std::string* field);
+  void SetXmlOptions(LONG xmlSymbols, LONG xmlIds, LONG xmlCoreOnly, LONG xmlShortForm);
   void Rewrite(LONG xmlSymbols, LONG xmlIds, LONG xmlCoreOnly, LONG xmlShortForm);
   void ApplyOptions(LONG mask) { options_.Set(mask); }
   // Detaches and lets go of every navigator and deletes the kept tree.
