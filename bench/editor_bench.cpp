@@ -44,6 +44,7 @@
 #include "bench/largest_project.h"
 #include "platform/com/guid.h"
 #include "tests/support/local_server_probe.h"
+#include "tests/support/window_manager.h"
 
 extern char** environ;
 
@@ -59,15 +60,20 @@ constexpr auto kQuiet = std::chrono::milliseconds(150);
 constexpr auto kQuietAfterOpen = std::chrono::milliseconds(1000);
 constexpr long long kNoise = 500'000;  // nanoseconds
 
+// Whether the window manager runs (the places below are those of the
+// window it maximised).
+bool g_managed = false;
+
 // Where the chart view shows things at 100 % in a fresh editor on a screen
-// of 1280 x 1024 (pixels from the main window's corner), scrolled to the
-// first step: the second step, a point over the chart, and empty space
-// between the first condition and the second step.
-constexpr int kStepTwoX = 686, kStepTwoY = 538;
+// of 1280 x 1024, its main window maximised by the window manager (pixels
+// from the window's corner), scrolled to the first step: the second step,
+// a point over the chart, and empty space between the first condition and
+// the second step.
+constexpr int kStepTwoX = 812, kStepTwoY = 534;
 constexpr int kOverChartX = 700, kOverChartY = 400;
-constexpr int kEmptyX = 585, kEmptyY = 449;
+constexpr int kEmptyX = 749, kEmptyY = 467;
 // The chart view's client area.
-constexpr int kViewLeft = 280, kViewTop = 97, kViewWidth = 815, kViewHeight = 472;
+constexpr int kViewLeft = 280, kViewTop = 97, kViewWidth = 980, kViewHeight = 700;
 // The zoom box lies left of the view toolbar's first button.
 constexpr int kZoomFieldFromButton = 80;
 
@@ -172,30 +178,9 @@ class Hands {
     XFlush(x_);
   }
   // The top-level window of process `pid` whose name starts with `prefix`
-  // (0: none).
+  // (0: none); under the window manager, the window in its frame.
   Window FindTopLevel(pid_t pid, const std::string& prefix) {
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned n = 0;
-    if (!XQueryTree(x_, DefaultRootWindow(x_), &root, &parent, &children, &n)) return 0;
-    Window found = 0;
-    const Atom pidAtom = XInternAtom(x_, "_NET_WM_PID", False);
-    for (unsigned i = 0; i < n && !found; ++i) {
-      char* name = nullptr;
-      if (!XFetchName(x_, children[i], &name) || !name) continue;
-      const bool named = std::string(name).rfind(prefix, 0) == 0;
-      XFree(name);
-      Atom type = 0;
-      int format = 0;
-      unsigned long items = 0, after = 0;
-      unsigned char* value = nullptr;
-      if (named && XGetWindowProperty(x_, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
-                                      &after, &value) == Success && value != nullptr) {
-        if (items == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(value)) == pid) found = children[i];
-        XFree(value);
-      }
-    }
-    if (children) XFree(children);
-    return found;
+    return FindIn(DefaultRootWindow(x_), pid, prefix, 2);
   }
   // The window's corner on the screen.
   std::pair<int, int> Corner(Window w) {
@@ -232,6 +217,36 @@ class Hands {
   }
 
  private:
+  Window FindIn(Window in, pid_t pid, const std::string& prefix, int depth) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(x_, in, &root, &parent, &children, &n)) return 0;
+    Window found = 0;
+    const Atom pidAtom = XInternAtom(x_, "_NET_WM_PID", False);
+    for (unsigned i = 0; i < n && !found; ++i) {
+      char* name = nullptr;
+      bool named = false;
+      if (XFetchName(x_, children[i], &name) && name) {
+        named = std::string(name).rfind(prefix, 0) == 0;
+        XFree(name);
+      }
+      Atom type = 0;
+      int format = 0;
+      unsigned long items = 0, after = 0;
+      unsigned char* value = nullptr;
+      if (named &&
+          XGetWindowProperty(x_, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
+                             &after, &value) == Success &&
+          value != nullptr) {
+        if (items == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(value)) == pid)
+          found = children[i];
+        XFree(value);
+      }
+      if (!found && !named && depth > 1) found = FindIn(children[i], pid, prefix, depth - 1);
+    }
+    if (children) XFree(children);
+    return found;
+  }
   using Motion = int (*)(Display*, int, int, int, unsigned long);
   using Button = int (*)(Display*, unsigned, Bool, unsigned long);
   using Key = int (*)(Display*, unsigned, Bool, unsigned long);
@@ -338,6 +353,7 @@ struct OpenEditor {
   OpenEditor() {
     problem = run.Problem();
     if (problem.empty() && !hands.Ok()) problem = "no display or no test extension";
+    if (problem.empty() && !g_managed) problem = "no window manager (openbox) on the display";
     if (problem.empty() && !(run.Start() && run.Edit() && WaitQuiet(run.Pid(), kQuietAfterOpen)))
       problem = "the block did not open";
     if (problem.empty()) main = hands.FindTopLevel(run.Pid(), "Z9-TAKRO");
@@ -597,6 +613,8 @@ void BM_DeleteStepAndUndo(benchmark::State& state) {
     edits += 2;
     state.ResumeTiming();
   }
+  // A click beside the step deletes nothing and lays nothing out.
+  if (edits > 0 && layouts.empty()) return state.SkipWithError("the click did not select the second step");
   state.counters["undo_ms"] = benchmark::Counter(undo, benchmark::Counter::kAvgIterations);
   double sum = 0;
   for (double ms : layouts) sum += ms;
@@ -642,6 +660,10 @@ BENCHMARK(BM_FullRepaint)->Arg(100)->Arg(20)->UseManualTime()->Unit(benchmark::k
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+  // The editor runs as on a desktop, under a window manager.
+  std::optional<window_manager::WindowManager> manager;
+  if (const char* display = std::getenv("DISPLAY")) manager.emplace(display);
+  g_managed = manager && manager->running();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   SharedEditor().reset();  // the editor ends, its folder goes

@@ -19,70 +19,15 @@
 // a toolbar button. What the day stored is read back through `ovrin
 // export` and from the controller (pictures editor_day2_*.png).
 #include <X11/keysym.h>
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 
 #include "online/seq_control.h"
 #include "tests/app_main/editor_screen.h"
+#include "tests/support/window_manager.h"
 #include "tests/views_print/pdf_pages.h"
 
 namespace frames_test {
-
-namespace {
-
-// A window manager on the display of the case, as on a desktop: dialogs
-// get the focus when they show, windows their frames. It ends with the
-// case.
-class WindowManager {
- public:
-  explicit WindowManager(const std::string& display) {
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::setenv("DISPLAY", display.c_str(), 1);
-      // Its notes (a menu file it misses) are not the editor's output.
-      const int null = ::open("/dev/null", O_WRONLY);
-      if (null >= 0) {
-        ::dup2(null, 1);
-        ::dup2(null, 2);
-      }
-      ::execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    // Running once it has named itself on the root window.
-    Display* dpy = XOpenDisplay(display.c_str());
-    if (dpy == nullptr) return;
-    const Atom check = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False);
-    for (int i = 0; i < 500 && !running_ && pid_ > 0; ++i) {
-      Atom type = 0;
-      int format = 0;
-      unsigned long count = 0, after = 0;
-      unsigned char* data = nullptr;
-      running_ = XGetWindowProperty(dpy, DefaultRootWindow(dpy), check, 0, 1, False, XA_WINDOW, &type, &format,
-                                    &count, &after, &data) == Success &&
-                 count == 1;
-      if (data) XFree(data);
-      if (!running_) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    XCloseDisplay(dpy);
-  }
-  ~WindowManager() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
-  }
-  WindowManager(const WindowManager&) = delete;
-  WindowManager& operator=(const WindowManager&) = delete;
-  bool running() const { return running_; }
-
- private:
-  pid_t pid_ = -1;
-  bool running_ = false;
-};
-
-}  // namespace
 
 class UserDayTest : public ControllerMemoryTest {
  protected:
@@ -100,7 +45,7 @@ class UserDayTest : public ControllerMemoryTest {
   // A menu of the bar and one of its items by their mnemonics.
   void Menu(Screen& screen, KeySym popup, KeySym item, const char* picture = nullptr) {
     screen.KeyWith(XK_Alt_L, popup);
-    Settle();
+    EXPECT_TRUE(screen.WaitForPopup()) << "the menu did not open";
     if (picture) {
       EXPECT_TRUE(screen.Save(Artifact(picture)));
     }
@@ -133,7 +78,7 @@ TEST_F(UserDayTest, AWholeDayOnTheDemonstrationProject) {
   std::unique_ptr<Controller> controller;
   ASSERT_NO_FATAL_FAILURE(RunController("FB1/DB1", started, controller));
 
-  WindowManager manager(display_);
+  window_manager::WindowManager manager(display_);
   ASSERT_TRUE(manager.running()) << "no window manager (openbox) runs on the display";
   Screen screen(display_);
   ASSERT_TRUE(screen.ok());
@@ -552,7 +497,7 @@ TEST_F(UserDayTest, AWholeDayOnTheDemonstrationProject) {
   screen.Focus(main);
   Settle();
   screen.KeyWith(XK_Alt_L, XK_a);
-  Settle();
+  EXPECT_TRUE(screen.WaitForPopup()) << "the view menu did not open";
   screen.Key(XK_s);  // Ablaufkette steuern
   Window control = 0;
   ShowsSoon(screen, [&] { return (control = FindNamed(dpy, DefaultRootWindow(dpy), ": FB1,DB1", 0)) != 0; });
