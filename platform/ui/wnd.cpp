@@ -346,15 +346,22 @@ UINT VirtualKeyFromWx(int k) {
 
 // ---- CPaintDC -----------------------------------------------------------------
 
-CPaintDC::CPaintDC(CWnd* wnd) : paint_(std::make_unique<wxPaintDC>(wnd->wx_)) {
+CPaintDC::CPaintDC(CWnd* wnd) {
   const wxRect box = wnd->wx_->GetUpdateRegion().GetBox();
   m_rcPaint = CRect(box.x, box.y, box.x + box.width, box.y + box.height);
-  wxGraphicsContext* gc = paint_->GetGraphicsContext();
-  if (gc == nullptr) {
-    gc_.reset(wxGraphicsContext::Create(*paint_));
-    gc = gc_.get();
+  // Inside the toolkit's paint the window's own context is at hand (the
+  // device context keeps the caller's state and gives it back); the
+  // toolkit's paint context would only be made around it to hand it on.
+  cairo_t* cr = wnd->wx_->GTKPaintContext();
+  if (cr == nullptr) {
+    paint_ = std::make_unique<wxPaintDC>(wnd->wx_);
+    wxGraphicsContext* gc = paint_->GetGraphicsContext();
+    if (gc == nullptr) {
+      gc_.reset(wxGraphicsContext::Create(*paint_));
+      gc = gc_.get();
+    }
+    cr = static_cast<cairo_t*>(gc->GetNativeContext());
   }
-  auto* cr = static_cast<cairo_t*>(gc->GetNativeContext());
   DeviceInfo info;
   const wxSize client = wnd->wx_->GetClientSize();
   info.widthPx = client.x;
