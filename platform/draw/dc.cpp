@@ -317,6 +317,10 @@ struct CDC::Impl {
     if (text.empty()) return 0;
     const RecentFont& f = Current();
     double width = 0;
+    if (PrintableAscii(text)) {
+      const int advance = MonoAdvance(f);
+      if (advance > 0) return static_cast<double>(advance) * static_cast<double>(text.size()) / PANGO_SCALE;
+    }
     if (Measured::Instance().GetWidth(f.entry, text, width)) return width;
     const Measured::Font* entry = f.entry;
     SetText(text, f.em);
@@ -325,6 +329,48 @@ struct CDC::Impl {
     width = logical.width / double(PANGO_SCALE);
     Measured::Instance().KeepWidth(entry, text, width);
     return width;
+  }
+
+  static bool PrintableAscii(std::string_view text) {
+    for (const char c : text)
+      if (c < 0x20 || c > 0x7E) return false;
+    return true;
+  }
+
+  // The advance of every printable ASCII character in the selected font
+  // (pango units), kept with its entry; 0 when the font is not monospaced
+  // or the characters do not all advance alike on this context.
+  int MonoAdvance(const RecentFont& f) {
+    int advance = 0;
+    if (f.entry == nullptr) return 0;
+    if (Measured::Instance().GetMonoAdvance(f.entry, advance)) return advance;
+    if (!Measured::Instance().Keeps()) return 0;
+    std::string all;
+    for (char c = 0x20; c <= 0x7E; ++c) all.push_back(c);
+    SetText(all, f.em);
+    PangoLayout* l = Layout();
+    PangoLayoutLine* line =
+        pango_layout_get_line_count(l) == 1 ? pango_layout_get_line_readonly(l, 0) : nullptr;
+    const auto* run = line != nullptr && line->runs != nullptr && line->runs->next == nullptr
+                          ? static_cast<const PangoGlyphItem*>(line->runs->data)
+                          : nullptr;
+    if (run != nullptr && run->glyphs->num_glyphs == static_cast<int>(all.size()) &&
+        run->item->analysis.font) {
+      PangoFontFace* face = pango_font_get_face(run->item->analysis.font);
+      PangoFontFamily* family = face != nullptr ? pango_font_face_get_family(face) : nullptr;
+      if (family != nullptr && pango_font_family_is_monospace(family)) {
+        advance = run->glyphs->glyphs[0].geometry.width;
+        for (int i = 0; i < run->glyphs->num_glyphs && advance > 0; ++i) {
+          const PangoGlyphInfo& g = run->glyphs->glyphs[i];
+          if ((g.glyph & PANGO_GLYPH_UNKNOWN_FLAG) != 0 || g.geometry.width != advance) advance = 0;
+        }
+        PangoRectangle logical;
+        pango_layout_get_extents(l, nullptr, &logical);
+        if (logical.width != advance * run->glyphs->num_glyphs) advance = 0;
+      }
+    }
+    Measured::Instance().KeepMonoAdvance(f.entry, advance);
+    return advance;
   }
 
   // Where each character of the text ends when the text is measured in one

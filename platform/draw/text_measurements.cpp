@@ -19,6 +19,7 @@ class TextMeasurements::Font {
   // Changed only under the tables' lock.
   mutable bool hasMetrics = false;
   mutable FontMetrics metrics;
+  mutable int monoAdvance = -1;  // < 0: not asked yet
 };
 
 TextMeasurements& TextMeasurements::Instance() {
@@ -53,6 +54,20 @@ void TextMeasurements::KeepMetrics(const Font* font, const FontMetrics& metrics)
   if (!keep_) return;
   font->metrics = metrics;
   font->hasMetrics = true;
+}
+
+bool TextMeasurements::GetMonoAdvance(const Font* font, int& advance) {
+  if (!font) return false;
+  std::lock_guard lock(mutex_);
+  if (!keep_ || font->monoAdvance < 0) return false;
+  advance = font->monoAdvance;
+  return true;
+}
+
+void TextMeasurements::KeepMonoAdvance(const Font* font, int advance) {
+  if (!font) return;
+  std::lock_guard lock(mutex_);
+  if (keep_) font->monoAdvance = advance < 0 ? 0 : advance;
 }
 
 TextMeasurements::Line& TextMeasurements::LineOf(const Font* font, std::string_view text) {
@@ -102,7 +117,10 @@ void TextMeasurements::SetKeep(bool keep) {
 void TextMeasurements::Forget() {
   std::lock_guard lock(mutex_);
   lines_.clear();
-  for (auto& f : fonts_) f->hasMetrics = false;
+  for (auto& f : fonts_) {
+    f->hasMetrics = false;
+    f->monoAdvance = -1;
+  }
   ++generation_;
 }
 

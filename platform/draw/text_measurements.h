@@ -68,6 +68,13 @@ class TextMeasurements {
   // The width of one line of text in the font (device pixels, unrounded).
   bool GetWidth(const Font* font, std::string_view text, double& width);
   void KeepWidth(const Font* font, std::string_view text, double width);
+  // The advance that every printable ASCII character has in a monospaced
+  // font (pango units): a line of only such characters is as wide as that
+  // many advances, which the same line measured by pango gives as well.
+  // Whether it is known (false: not asked yet, or nothing is kept), and its
+  // value (0: the font is not so).
+  bool GetMonoAdvance(const Font* font, int& advance);
+  void KeepMonoAdvance(const Font* font, int advance);
   // The character boundaries of the text in the font (null: not kept).
   std::shared_ptr<const Bounds> GetCharBounds(const Font* font, std::string_view text);
   void KeepCharBounds(const Font* font, std::string_view text, std::shared_ptr<const Bounds> bounds);

@@ -27,6 +27,7 @@ const std::vector<std::string>& Texts() {
       "Cafe\xCC\x81 re\xCC\x81sume\xCC\x81",  // combining accents: clusters of two characters
       "A0.1   (N)",
       "Motor_Ein AND E12.3 OR NOT M250.7",
+      "Trans100 T#2s M250.1 ~{|}`^_ !\"#$%&'()*+,-./:;<=>?@[\\]",  // every kind of printable ASCII
       "tab\there",
       "two\nlines",
       std::string(120, 'x') + " end",
