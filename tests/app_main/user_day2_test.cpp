@@ -498,9 +498,13 @@ TEST_F(UserDayTest, AWholeDayOnTheDemonstrationProject) {
   Settle();
   screen.KeyWith(XK_Alt_L, XK_a);
   EXPECT_TRUE(screen.WaitForPopup()) << "the view menu did not open";
+  EXPECT_TRUE(screen.Save(Artifact("day2_view_menu")));
   screen.Key(XK_s);  // Ablaufkette steuern
   Window control = 0;
   ShowsSoon(screen, [&] { return (control = FindNamed(dpy, DefaultRootWindow(dpy), ": FB1,DB1", 0)) != 0; });
+  if (control == 0) {
+    EXPECT_TRUE(screen.Save(Artifact("day2_no_sequencer_control")));
+  }
   ASSERT_NE(0u, control) << app_main_fixture::ReadFile(editor.err);
   ASSERT_TRUE(Framed(screen, dpy, control));
   Settle();
