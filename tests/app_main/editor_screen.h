@@ -75,10 +75,26 @@ class Screen {
   bool Sync() { return dpy_ != nullptr && display_sync::Sync(dpy_); }
   bool ok() const { return dpy_ != nullptr; }
   // Waits until a popup (a menu: a window the window manager does not
-  // frame) shows on the display; false when none came within ten seconds.
-  // The toolkit maps a menu after it has handled the key that opens it, so
-  // keys meant for the menu wait for it.
+  // frame, and no tooltip) shows on the display; false when none came
+  // within ten seconds. The toolkit maps a menu after it has handled the
+  // key that opens it, so keys meant for the menu wait for it.
   bool WaitForPopup() {
+    const Atom typeAtom = XInternAtom(dpy_, "_NET_WM_WINDOW_TYPE", False);
+    const Atom tooltip = XInternAtom(dpy_, "_NET_WM_WINDOW_TYPE_TOOLTIP", False);
+    auto isTooltip = [&](Window w) {
+      Atom type = 0;
+      int format = 0;
+      unsigned long items = 0, after = 0;
+      unsigned char* value = nullptr;
+      bool is = false;
+      if (XGetWindowProperty(dpy_, w, typeAtom, 0, 1, False, XA_ATOM, &type, &format, &items, &after, &value) ==
+              Success &&
+          value != nullptr) {
+        is = items == 1 && *reinterpret_cast<Atom*>(value) == tooltip;
+        XFree(value);
+      }
+      return is;
+    };
     for (int i = 0; i < 500; ++i) {
       Window root = 0, parent = 0, *children = nullptr;
       unsigned count = 0;
@@ -87,7 +103,7 @@ class Screen {
         for (unsigned k = 0; k < count && !shown; ++k) {
           XWindowAttributes a{};
           shown = XGetWindowAttributes(dpy_, children[k], &a) && a.override_redirect && a.map_state == IsViewable &&
-                  a.width > 8 && a.height > 8;
+                  a.width > 8 && a.height > 8 && !isTooltip(children[k]);
         }
         if (children) XFree(children);
       }
