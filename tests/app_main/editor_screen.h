@@ -87,8 +87,8 @@ class Screen {
       unsigned long items = 0, after = 0;
       unsigned char* value = nullptr;
       bool is = false;
-      if (XGetWindowProperty(dpy_, w, typeAtom, 0, 1, False, XA_ATOM, &type, &format, &items, &after, &value) ==
-              Success &&
+      if (XGetWindowProperty(dpy_, w, typeAtom, 0, 1, False, XA_ATOM, &type, &format, &items, &after,
+                             &value) == Success &&
           value != nullptr) {
         is = items == 1 && *reinterpret_cast<Atom*>(value) == tooltip;
         XFree(value);
@@ -102,8 +102,8 @@ class Screen {
       if (XQueryTree(dpy_, DefaultRootWindow(dpy_), &root, &parent, &children, &count)) {
         for (unsigned k = 0; k < count && !shown; ++k) {
           XWindowAttributes a{};
-          shown = XGetWindowAttributes(dpy_, children[k], &a) && a.override_redirect && a.map_state == IsViewable &&
-                  a.width > 8 && a.height > 8 && !isTooltip(children[k]);
+          shown = XGetWindowAttributes(dpy_, children[k], &a) && a.override_redirect &&
+                  a.map_state == IsViewable && a.width > 8 && a.height > 8 && !isTooltip(children[k]);
         }
         if (children) XFree(children);
       }

@@ -23,7 +23,6 @@
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "online/seq_control.h"
 #include "tests/app_main/editor_screen.h"
@@ -505,20 +504,16 @@ TEST_F(UserDayTest, AWholeDayOnTheDemonstrationProject) {
   screen.Key(XK_s);  // Ablaufkette steuern
   Window control = 0;
   ShowsSoon(screen, [&] { return (control = FindNamed(dpy, DefaultRootWindow(dpy), ": FB1,DB1", 0)) != 0; });
+  // What the display shows instead: the screen and the names of the shown windows.
+  std::string names;
   if (control == 0) {
-    // What the display shows instead: the screen, the names of the shown
-    // windows, and each of them raised in turn (a box behind the main window).
     EXPECT_TRUE(screen.Save(Artifact("day2_no_sequencer_control")));
-    std::string names;
-    std::vector<Window> shown;
     std::function<void(Window, int)> walk = [&](Window w, int depth) {
       char* name = nullptr;
       XWindowAttributes a{};
       if (XFetchName(dpy, w, &name) && name) {
-        if (XGetWindowAttributes(dpy, w, &a) && a.map_state == IsViewable) {
+        if (XGetWindowAttributes(dpy, w, &a) && a.map_state == IsViewable)
           names += std::string("\n  ") + name;
-          if (w != main) shown.push_back(w);
-        }
         XFree(name);
       }
       Window root = 0, parent = 0, *children = nullptr;
@@ -529,14 +524,8 @@ TEST_F(UserDayTest, AWholeDayOnTheDemonstrationProject) {
       }
     };
     walk(DefaultRootWindow(dpy), 0);
-    ADD_FAILURE() << "the sequencer control did not show; shown windows:" << names;
-    for (std::size_t i = 0; i < shown.size(); ++i) {
-      XRaiseWindow(dpy, shown[i]);
-      Settle();
-      EXPECT_TRUE(screen.Save(Artifact("day2_no_sequencer_control_" + std::to_string(i))));
-    }
   }
-  ASSERT_NE(0u, control) << app_main_fixture::ReadFile(editor.err);
+  ASSERT_NE(0u, control) << "shown windows:" << names << "\n" << app_main_fixture::ReadFile(editor.err);
   ASSERT_TRUE(Framed(screen, dpy, control));
   Settle();
   EXPECT_TRUE(screen.Save(Artifact("day2_sequencer")));
