@@ -128,6 +128,10 @@ class TkWxApp : public wxApp {
 
   bool OnInit() override {
     wxInitAllImageHandlers();
+    // The window layer brings the command states up to date itself; the
+    // toolkit's update events at every idle pass go only to the windows that
+    // ask for them (the print preview's bar), not to every window.
+    wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_SPECIFIED);
     if (!GetDdxReporter())
       SetDdxReporter([](const DdxReport& r) {
         wxMessageBox(wxString::FromUTF8(DdxMessage(r)), wxTheApp->GetAppDisplayName(), wxOK | wxICON_EXCLAMATION);

@@ -17,6 +17,7 @@
 #include "platform/resources/language_resources.h"
 #include "platform/ui/control_host.h"
 #include "platform/ui/message_queue.h"
+#include "platform/ui/plain_window.h"
 #include "platform/ui/wx_access.h"
 
 namespace {
@@ -124,8 +125,9 @@ void CControlBar::AttachBar(CFrameWnd* frame, wxWindow* window, UINT id, bool to
 
 BOOL CControlBar::Create(CFrameWnd* frame, const std::string& caption, UINT id, CSize size) {
   if (tk::ui::WxOf(this) != nullptr || frame == nullptr || tk::ui::WxOf(frame) == nullptr) return FALSE;
-  auto* w = new wxWindow(tk::ui::WxOf(frame), wxID_ANY, wxDefaultPosition, wxSize(size.cx, size.cy),
-                         wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE);  // owned by the frame
+  auto* w =
+      new tk::ui::PlainWindow(tk::ui::WxOf(frame), wxID_ANY, wxDefaultPosition, wxSize(size.cx, size.cy),
+                              wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE);  // owned by the frame
   w->SetBackgroundStyle(wxBG_STYLE_PAINT);
   AttachBar(frame, w, id, false);
   tk::ui::WxAccess::Aui(frame)->AddPane(w, wxAuiPaneInfo()
@@ -730,7 +732,7 @@ CStatusBar::Drawn* CStatusBar::DrawnPane(int index) {
   if (sb() == nullptr || index < 0 || index >= GetCount()) return nullptr;
   for (auto& d : drawn_)
     if (d->index == index) return d.get();
-  auto* w = new wxWindow(sb(), wxID_ANY);  // owned by the bar
+  auto* w = new tk::ui::PlainWindow(sb(), wxID_ANY);  // owned by the bar
   w->SetBackgroundStyle(wxBG_STYLE_PAINT);
   auto d = std::make_unique<Drawn>(Drawn{index, {}, w});
   Drawn* raw = d.get();

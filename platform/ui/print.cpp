@@ -611,6 +611,10 @@ class NavigatedPreview : public wxPreviewFrame {
     add(kPreviewNext, PreviewText(kPreviewNext, "Nächste Seite"), &NavigatedPreview::Next);
     add(kPreviewPrevious, PreviewText(kPreviewPrevious, "Vorherige Seite"), &NavigatedPreview::Previous);
     add(kPreviewPrint, PreviewText(kPreviewPrint, "Drucken..."), &NavigatedPreview::DoPrint);
+    // The bar's buttons and zoom take their states from the toolkit's
+    // update events, which go only to windows that ask for them.
+    for (wxWindow* child : m_controlBar->GetChildren())
+      child->SetExtraStyle(child->GetExtraStyle() | wxWS_EX_PROCESS_UI_UPDATES);
     m_controlBar->Layout();
   }
 

@@ -1,8 +1,4 @@
 #include "platform/ui/splitter.h"
-#include "platform/ui/wx_access.h"
-
-#include "platform/ui/frame.h"
-#include "platform/ui/view.h"
 
 #include <wx/aui/auibook.h>
 #include <wx/dcclient.h>
@@ -11,6 +7,11 @@
 
 #include <algorithm>
 #include <vector>
+
+#include "platform/ui/frame.h"
+#include "platform/ui/plain_window.h"
+#include "platform/ui/view.h"
+#include "platform/ui/wx_access.h"
 
 // ---- CSplitterWnd ---------------------------------------------------------------------
 
@@ -24,8 +25,8 @@ BOOL CSplitterWnd::CreateStatic(CWnd* parent, int rows, int cols, UINT id) {
   cols_.assign(static_cast<size_t>(cols), tk::ui::SplitTrack{});
   panes_.clear();
   panes_.resize(static_cast<size_t>(rows * cols));
-  auto* w = new wxWindow(tk::ui::WxOf(parent), wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                         wxFULL_REPAINT_ON_RESIZE | wxCLIP_CHILDREN);  // owned by its parent
+  auto* w = new tk::ui::PlainWindow(tk::ui::WxOf(parent), wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                    wxFULL_REPAINT_ON_RESIZE | wxCLIP_CHILDREN);  // owned by its parent
   // The panes cover the window but for the bars, which its paint draws; the
   // toolkit makes no erase context for the background that nobody clears.
   w->SetBackgroundStyle(wxBG_STYLE_SYSTEM);

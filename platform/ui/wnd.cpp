@@ -1,6 +1,7 @@
 #include "platform/ui/wnd.h"
 
 #include <cairo.h>
+#include <dlfcn.h>
 #include <wx/aui/aui.h>
 #include <wx/aui/tabmdi.h>
 #include <wx/bookctrl.h>
@@ -9,8 +10,6 @@
 #include <wx/textctrl.h>
 #include <wx/window.h>
 #include <wx/wx.h>
-
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +22,7 @@
 #include "platform/ui/app.h"
 #include "platform/ui/key_state.h"
 #include "platform/ui/message_queue.h"
+#include "platform/ui/plain_window.h"
 #include "platform/ui/redraw_watch.h"
 #include "platform/ui/wx_access.h"
 
@@ -479,8 +479,8 @@ BOOL CWnd::Create(CWnd* parent, const CRect& rect, DWORD style, UINT id) {
   if (style & WS_BORDER) wxStyle |= wxBORDER_SIMPLE;
   if (style & WS_VSCROLL) wxStyle |= wxVSCROLL;
   if (style & WS_HSCROLL) wxStyle |= wxHSCROLL;
-  auto* w = new wxWindow(parent->wx_, wxID_ANY, wxPoint(rect.left, rect.top),
-                         wxSize(rect.Width(), rect.Height()), wxStyle);  // owned by its wx parent
+  auto* w = new tk::ui::PlainWindow(parent->wx_, wxID_ANY, wxPoint(rect.left, rect.top),
+                                    wxSize(rect.Width(), rect.Height()), wxStyle);  // owned by its wx parent
   w->SetBackgroundStyle(wxBG_STYLE_PAINT);
   Attach(w, id, style);
   if (!(style & WS_VISIBLE)) w->Hide();
