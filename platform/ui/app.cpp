@@ -17,9 +17,10 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/input_sync.h"
-#include "platform/ui/wx_access.h"
 #include "platform/ui/key_state.h"
 #include "platform/ui/message_queue.h"
+#include "platform/ui/own_property_changes.h"
+#include "platform/ui/wx_access.h"
 
 namespace {
 CWinApp* g_app = nullptr;
@@ -141,6 +142,7 @@ class TkWxApp : public wxApp {
     Bind(wxEVT_IDLE, &TkWxApp::OnIdleEvent, this);
     Bind(wxEVT_TIMER, [](wxTimerEvent&) { wxWakeUpIdle(); });
     tk::ui::InstallInputSync();
+    tk::ui::DropOwnUserTimeChanges();
     // Message boxes carry the program's name.
     SetAppDisplayName(wxString::FromUTF8(app_->m_pszAppName));
     try {

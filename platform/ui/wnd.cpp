@@ -1054,8 +1054,22 @@ void CWnd::GetScrollRange(int bar, int* minPos, int* maxPos) const {
   if (maxPos != nullptr) *maxPos = info.nMax;
 }
 
+void CWnd::HoldScrollBars() { ++scrollBarsHeld_; }
+
+void CWnd::ReleaseScrollBars() {
+  if (scrollBarsHeld_ == 0 || --scrollBarsHeld_ > 0) return;
+  for (int bar : {static_cast<int>(SB_HORZ), static_cast<int>(SB_VERT)})
+    if (std::exchange(scrollBarHeldChange_[bar], false))
+      ApplyScrollBar(bar, std::exchange(scrollBarHeldRedraw_[bar], FALSE));
+}
+
 void CWnd::ApplyScrollBar(int bar, BOOL redraw) {
   if (wx_ == nullptr) return;
+  if (scrollBarsHeld_ > 0) {
+    scrollBarHeldChange_[bar] = true;
+    if (redraw != FALSE) scrollBarHeldRedraw_[bar] = TRUE;
+    return;
+  }
   const SCROLLINFO& s = scroll_[bar];
   const int orient = bar == static_cast<int>(SB_HORZ) ? wxHORIZONTAL : wxVERTICAL;
   const DWORD style = bar == static_cast<int>(SB_HORZ) ? WS_HSCROLL : WS_VSCROLL;

@@ -140,6 +140,11 @@ class CWnd : public CCmdTarget, public IMessageTarget {
   // Moves the client area's content by (dx, dy) pixels; what is uncovered is
   // invalidated (all of `scrollRect` when given; `clip` is not used).
   void ScrollWindow(int dx, int dy, LPCRECT scrollRect = nullptr, LPCRECT clip = nullptr);
+  // While held, the bars keep what is set on them and show it once the last
+  // hold ends: the lines of one wheel turn move a bar once. The window's own
+  // answers (GetScrollInfo) follow every change at once.
+  void HoldScrollBars();
+  void ReleaseScrollBars();
 
   // ---- focus, capture, cursor ------------------------------------------------------
   CWnd* SetFocus();
@@ -249,6 +254,9 @@ class CWnd : public CCmdTarget, public IMessageTarget {
   wxWindow* wx_ = nullptr;
   bool native_ = false;
   SCROLLINFO scroll_[2];  // the horizontal and vertical bar  // a native control with a handling of its own
+  int scrollBarsHeld_ = 0;
+  bool scrollBarHeldChange_[2] = {false, false};
+  BOOL scrollBarHeldRedraw_[2] = {FALSE, FALSE};
   std::unique_ptr<wxEvtHandler> events_;
   UINT id_ = 0;
   DWORD style_ = 0;
@@ -256,6 +264,18 @@ class CWnd : public CCmdTarget, public IMessageTarget {
 };
 
 namespace tk::ui {
+
+// The window's scroll bars held for a scope (CWnd::HoldScrollBars).
+class ScrollBarsHeld {
+ public:
+  explicit ScrollBarsHeld(CWnd& wnd) : wnd_(wnd) { wnd_.HoldScrollBars(); }
+  ~ScrollBarsHeld() { wnd_.ReleaseScrollBars(); }
+  ScrollBarsHeld(const ScrollBarsHeld&) = delete;
+  ScrollBarsHeld& operator=(const ScrollBarsHeld&) = delete;
+
+ private:
+  CWnd& wnd_;
+};
 
 // Deletes a window object as its owner must: the window is destroyed first,
 // while the object is whole, so that its own OnDestroy runs.

@@ -2,6 +2,8 @@
 // the window class swallows them, key messages carry repeat and previous
 // state, focus messages name the other window, the cursor is asked for, and
 // local input loops peek and dispatch.
+#include "platform/ui/input.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,8 +16,8 @@
 #include "platform/ui/bars.h"
 #include "platform/ui/edit.h"
 #include "platform/ui/frame.h"
-#include "platform/ui/input.h"
 #include "platform/ui/key_state.h"
+#include "platform/ui/own_property_changes.h"
 #include "tests/ui/display_pointer.h"
 #include "tests/ui/gui_test.h"
 
@@ -323,6 +325,37 @@ TEST_F(Input, PointerTicksBellAndPhysicalKeys) {
   ASSERT_TRUE(PumpUntil([&] { return GetAsyncKeyState('Q') != 0; }));
   ASSERT_TRUE(tk::ui::testing::KeyUp(probe, 'Q'));
   EXPECT_TRUE(PumpUntil([&] { return GetAsyncKeyState('Q') == 0; }));
+}
+
+// The toolkit stamps the time of each press on the top-level window
+// (_NET_WM_USER_TIME, for the window manager); the display reports the
+// change back, and nothing of the program takes it: it is dropped before
+// it wakes the loop. Other property changes of the window still come back.
+TEST_F(Input, TheStampOfAPressDoesNotComeBackAsAnEvent) {
+  tk::ui::testing::DisplayPointer pointer;
+  if (!pointer.Usable()) GTEST_SKIP() << "no test extension on the display";
+  WheelProbe probe;
+  ASSERT_TRUE(probe.Create(&frame, CRect(40, 30, 240, 190), WS_CHILD | WS_VISIBLE, 11));
+  ASSERT_TRUE(PumpUntil([&] { return probe.paints > 0; })) << "the window was not shown";
+  CPoint screen(100, 80);
+  probe.ClientToScreen(&screen);
+  pointer.MoveTo(screen, 0);
+  pointer.Send();
+  const auto notchStamps = [&] {
+    return tk::ui::testing::TopLevelPropertyEvents(frame, "_NET_WM_USER_TIME", [&] {
+      const std::size_t before = probe.notches.size();
+      pointer.WheelNotch(true);
+      EXPECT_TRUE(PumpUntil([&] { return probe.notches.size() > before; })) << "no wheel message";
+    });
+  };
+  ASSERT_EQ(notchStamps(), 1) << "the display reports the stamp without the filter";
+  tk::ui::DropOwnUserTimeChanges();
+  tk::ui::DropOwnUserTimeChanges();  // once is enough: a second call adds nothing
+  EXPECT_EQ(notchStamps(), 0);
+  EXPECT_EQ(tk::ui::testing::TopLevelPropertyEvents(
+                frame, "_TK_TEST_OTHER",
+                [&] { tk::ui::testing::ChangeTopLevelProperty(frame, "_TK_TEST_OTHER", 1); }),
+            1);
 }
 
 }  // namespace input_test

@@ -102,6 +102,28 @@ TEST_F(Views, BarsShowByTheirRangeAndAScrollSendsNoSizeMessage) {
                                    << "x" << probe.sizes[0].cy;
 }
 
+// Held bars keep what is set on them until the last hold ends, and the
+// window answers with the new position meanwhile.
+TEST_F(Views, HeldScrollBarsShowTheirPositionOnceReleased) {
+  ChartView view;
+  ASSERT_TRUE(view.Create(&frame, CRect(0, 0, 300, 200), WS_CHILD | WS_VISIBLE, AFX_IDW_PANE_FIRST));
+  ASSERT_TRUE(view.SetScrollSizes(MM_TEXT, CSize(600, 2000), CSize(200, 100), CSize(20, 20)));
+  Pump();
+  view.HoldScrollBars();
+  view.HoldScrollBars();
+  view.SetScrollPos(SB_VERT, 40);
+  view.SetScrollPos(SB_VERT, 60);
+  EXPECT_EQ(view.GetScrollPos(SB_VERT), 60);
+  EXPECT_EQ(tk::ui::testing::ToolkitScrollPos(view, true), 0);
+  view.ReleaseScrollBars();
+  EXPECT_EQ(tk::ui::testing::ToolkitScrollPos(view, true), 0) << "an inner hold ended";
+  view.ReleaseScrollBars();
+  EXPECT_EQ(tk::ui::testing::ToolkitScrollPos(view, true), 60);
+  view.ReleaseScrollBars();  // more releases than holds change nothing
+  view.SetScrollPos(SB_VERT, 80);
+  EXPECT_EQ(tk::ui::testing::ToolkitScrollPos(view, true), 80);
+}
+
 TEST_F(Views, ZoomedScrollViewScrolledByBarsWheelAndDrag) {
   ChartView view;
   ASSERT_TRUE(view.Create(&frame, CRect(0, 0, 300, 200), WS_CHILD | WS_VISIBLE, AFX_IDW_PANE_FIRST));

@@ -699,6 +699,15 @@ TEST_F(ChartView, TheConditionSitesFollowScrollsZoomsAndSizes) {
   ExpectSitesAtTheirFigures(*view, "three pages down");
   scroll(SB_LINEDOWN, 5);
   ExpectSitesAtTheirFigures(*view, "five lines down");
+  // The wheel's lines move the bar once, to where they end.
+  const int beforeWheel = view->GetScrollPos(SB_VERT);
+  tk::ui::testing::WheelEvent(*view, -1);
+  view->UpdateWindow();
+  Pump();
+  EXPECT_GT(view->GetScrollPos(SB_VERT), beforeWheel);
+  EXPECT_EQ(tk::ui::testing::ToolkitScrollPos(*view, true), view->GetScrollPos(SB_VERT))
+      << "the bar after the wheel";
+  ExpectSitesAtTheirFigures(*view, "a wheel turn down");
   view->Core().ZoomTo(40);
   paint();
   ExpectSitesAtTheirFigures(*view, "zoomed out");

@@ -644,6 +644,8 @@ void CTqView::OnScrolledKeepingPicture() {
 BOOL CTqView::OnMouseWheel(UINT, short delta, CPoint) {
   int lines = m_core.OnMouseWheel(delta);
   if (lines == 0) return TRUE;
+  // The bar shows where the lines end.
+  const tk::ui::ScrollBarsHeld held(*this);
   for (; lines > 0; --lines) OnVScroll(SB_LINEUP, 0, nullptr);
   for (; lines < 0; ++lines) OnVScroll(SB_LINEDOWN, 0, nullptr);
   OnVScroll(SB_ENDSCROLL, 0, nullptr);

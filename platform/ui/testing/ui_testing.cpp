@@ -1,10 +1,8 @@
 #include "platform/ui/testing/ui_testing.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
-
 #include <wx/app.h>
-#include <wx/dcclient.h>
-#include <wx/dcmemory.h>
 #include <wx/aui/auibar.h>
 #include <wx/aui/tabmdi.h>
 #include <wx/checkbox.h>
@@ -13,28 +11,30 @@
 #include <wx/colourdata.h>
 #include <wx/combobox.h>
 #include <wx/dataobj.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
 #include <wx/fontdata.h>
 #include <wx/imaglist.h>
 #include <wx/init.h>
 #include <wx/listbox.h>
 #include <wx/listctrl.h>
-#include <wx/spinbutt.h>
 #include <wx/menu.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/radiobut.h>
+#include <wx/spinbutt.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 #include <wx/wx.h>
-
-#include <dlfcn.h>
 
 #include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <type_traits>
 
 #include "platform/ui/message_queue.h"
 #include "platform/ui/wx_access.h"
@@ -116,6 +116,94 @@ bool PumpUntil(const std::function<bool()>& done, int limitMs) {
     if (!done()) wxMilliSleep(1);  // events from the display server are on their way
   }
   return true;
+}
+
+namespace {
+
+// The toolkit's property functions, taken from the process.
+struct PropertyCalls {
+  using Intern = void* (*)(const char*, int);
+  using Name = char* (*)(void*);
+  using Change = void (*)(void*, void*, void*, int, int, const unsigned char*, int);
+  using WindowOf = void* (*)(void*);
+  using Connect = unsigned long (*)(void*, const char*, void (*)(), void*, void*, int);
+  using Disconnect = void (*)(void*, unsigned long);
+  using Free = void (*)(void*);
+  Intern intern = nullptr;
+  Name name = nullptr;
+  Change change = nullptr;
+  WindowOf windowOf = nullptr;
+  Connect connect = nullptr;
+  Disconnect disconnect = nullptr;
+  Free free = nullptr;
+  bool Load() {
+    const auto take = [](auto& f, const char* symbol) {
+      f = reinterpret_cast<std::remove_reference_t<decltype(f)>>(::dlsym(RTLD_DEFAULT, symbol));
+      return f != nullptr;
+    };
+    return take(intern, "gdk_atom_intern") && take(name, "gdk_atom_name") &&
+           take(change, "gdk_property_change") && take(windowOf, "gtk_widget_get_window") &&
+           take(connect, "g_signal_connect_data") && take(disconnect, "g_signal_handler_disconnect") &&
+           take(free, "g_free");
+  }
+};
+
+void* TopLevelWidget(const CWnd& wnd) {
+  wxWindow* w = tk::ui::WxOf(&wnd);
+  wxWindow* top = w != nullptr ? wxGetTopLevelParent(w) : nullptr;
+  return top != nullptr ? top->GetHandle() : nullptr;
+}
+
+struct PropertyCount {
+  PropertyCalls* calls;
+  std::string property;
+  int count = 0;
+  bool marked = false;
+};
+
+constexpr const char* kPropertyMarker = "_TK_TEST_PROPERTY_MARK";
+
+// "property-notify-event": the event's atom follows its type, window and
+// sent flag (GdkEventProperty).
+int OnPropertyEvent(void*, void* event, void* data) {
+  auto* counting = static_cast<PropertyCount*>(data);
+  void* atom = *reinterpret_cast<void**>(static_cast<char*>(event) + 24);
+  char* name = counting->calls->name(atom);
+  if (name != nullptr) {
+    if (counting->property == name) ++counting->count;
+    if (std::strcmp(name, kPropertyMarker) == 0) counting->marked = true;
+    counting->calls->free(name);
+  }
+  return 0;  // others may take it as well
+}
+
+}  // namespace
+
+void ChangeTopLevelProperty(const CWnd& wnd, const std::string& property, long value) {
+  PropertyCalls calls;
+  void* widget = TopLevelWidget(wnd);
+  if (!calls.Load() || widget == nullptr || calls.windowOf(widget) == nullptr) {
+    ADD_FAILURE() << "no top-level window to change " << property << " on";
+    return;
+  }
+  constexpr int kReplace = 0;
+  calls.change(calls.windowOf(widget), calls.intern(property.c_str(), 0), calls.intern("CARDINAL", 0), 32,
+               kReplace, reinterpret_cast<const unsigned char*>(&value), 1);
+}
+
+int TopLevelPropertyEvents(const CWnd& wnd, const std::string& property,
+                           const std::function<void()>& during) {
+  PropertyCalls calls;
+  void* widget = TopLevelWidget(wnd);
+  if (!calls.Load() || widget == nullptr) return -1;
+  PropertyCount counting{&calls, property};
+  const unsigned long handler = calls.connect(
+      widget, "property-notify-event", reinterpret_cast<void (*)()>(&OnPropertyEvent), &counting, nullptr, 0);
+  during();
+  ChangeTopLevelProperty(wnd, kPropertyMarker, 1);
+  const bool marked = PumpUntil([&] { return counting.marked; });
+  calls.disconnect(widget, handler);
+  return marked ? counting.count : -1;
 }
 
 namespace {

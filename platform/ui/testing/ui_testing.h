@@ -29,6 +29,13 @@ void Pump();
 // Pumps until `done` answers true; false when it still does not after
 // `limitMs` (events from the display server arrive when they arrive).
 bool PumpUntil(const std::function<bool()>& done, int limitMs = 5000);
+// Changes `property` (a number) of the top-level window of `wnd` on the
+// display, as the toolkit does. The property change events its top-level
+// window gets for `property` while `during` runs, counted once a marker
+// property changed after `during` has come back (the display reports the
+// changes in their order); -1 when the marker did not come back.
+void ChangeTopLevelProperty(const CWnd& wnd, const std::string& property, long value);
+int TopLevelPropertyEvents(const CWnd& wnd, const std::string& property, const std::function<void()>& during);
 
 // ---- keys as the user gives them: events from the display server to the
 // top-level window of `focus`, after `focus` took the keyboard focus; the
