@@ -384,6 +384,27 @@ BOOL CBitmap::CreateDisplayBitmap(CDC& target, int width, int height) {
   return TRUE;
 }
 
+BOOL CBitmap::CreateUploadBitmap(CDC& target, int width, int height) {
+  if (width <= 0 || height <= 0 || width > 32767 || height > 32767) return FALSE;
+  cairo_t* cr = target.GetCairo();
+  cairo_surface_t* shown = cr != nullptr ? cairo_get_target(cr) : nullptr;
+  if (shown == nullptr || cairo_surface_get_type(shown) != CAIRO_SURFACE_TYPE_XLIB)
+    return CreateBitmap(width, height);
+  SurfacePtr s = AdoptSurface(cairo_surface_create_similar_image(shown, CAIRO_FORMAT_RGB24, width, height));
+  if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS ||
+      cairo_surface_get_type(s.get()) != CAIRO_SURFACE_TYPE_IMAGE ||
+      cairo_image_surface_get_format(s.get()) != CAIRO_FORMAT_RGB24)
+    return CreateBitmap(width, height);
+  // Black, as a fresh image (shared pixels need not start so).
+  cairo_t* paint = cairo_create(s.get());
+  cairo_set_source_rgb(paint, 0, 0, 0);
+  cairo_set_operator(paint, CAIRO_OPERATOR_SOURCE);
+  cairo_paint(paint);
+  cairo_destroy(paint);
+  Attach(std::move(s));
+  return TRUE;
+}
+
 BOOL CBitmap::ScrollContents(int dx, int dy) {
   cairo_surface_t* s = surface_.get();
   if (s == nullptr) return FALSE;

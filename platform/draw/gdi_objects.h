@@ -139,6 +139,11 @@ class CBitmap : public CGdiObject {
   // copies nothing through the program. Its pixels are reached by drawing
   // and copying only. An image where the target is one.
   BOOL CreateDisplayBitmap(CDC& target, int width, int height);
+  // An image drawn in the program and copied to `target` (a window's paint)
+  // again and again: where the display can take the image's pixels where
+  // they are, it shares them with the display, so that showing them copies
+  // nothing through the program. Otherwise as CreateBitmap.
+  BOOL CreateUploadBitmap(CDC& target, int width, int height);
   BOOL LoadPng(const std::vector<BYTE>& data);
   CSize GetSize() const;
   // Moves the pixels by dx, dy in place (a scrolled picture); what is

@@ -1,6 +1,9 @@
 // Views that scroll and draw outside painting: a zoomed scroll view moved by
 // its bars, the wheel and drag scrolling; tracker lines on a window DC; a
 // locked window that paints only once it is unlocked.
+#include "platform/ui/scroll_view.h"
+
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,7 +15,6 @@
 #include "platform/draw/gdi_objects.h"
 #include "platform/draw/targets.h"
 #include "platform/ui/frame.h"
-#include "platform/ui/scroll_view.h"
 #include "platform/ui/tooltip.h"
 #include "tests/ui/gui_test.h"
 
@@ -100,6 +102,47 @@ TEST_F(Views, BarsShowByTheirRangeAndAScrollSendsNoSizeMessage) {
   }
   EXPECT_TRUE(probe.sizes.empty()) << probe.sizes.size() << " size messages, the first " << probe.sizes[0].cx
                                    << "x" << probe.sizes[0].cy;
+}
+
+// A window that paints through an image shared with the display: drawn in
+// the program, copied to the window's paint.
+class UploadProbe : public CWnd {
+ public:
+  void OnPaint() override {
+    CPaintDC paint(this);
+    CRect client;
+    GetClientRect(&client);
+    CBitmap picture;
+    if (!picture.CreateUploadBitmap(paint.dc(), client.Width(), client.Height())) return;
+    cairo_surface_t* s = picture.Surface().get();
+    image = cairo_surface_get_type(s) == CAIRO_SURFACE_TYPE_IMAGE &&
+            cairo_image_surface_get_format(s) == CAIRO_FORMAT_RGB24;
+    CDC memory;
+    if (!memory.CreateCompatibleDC(&paint.dc())) return;
+    memory.SelectObject(&picture);
+    black = memory.GetPixel(client.Width() / 2, client.Height() / 2) == RGB(0, 0, 0);
+    memory.FillSolidRect(CRect(0, 0, client.Width() / 2, client.Height()), RGB(200, 40, 10));
+    paint.dc().BitBlt(0, 0, client.Width(), client.Height(), &memory, 0, 0, SRCCOPY);
+    ++paints;
+  }
+  int paints = 0;
+  bool image = false, black = false;
+};
+
+TEST_F(Views, AnImageSharedWithTheDisplayStartsBlackAndShowsWhatIsDrawnInIt) {
+  UploadProbe probe;
+  ASSERT_TRUE(probe.Create(&frame, CRect(0, 0, 120, 80), WS_CHILD | WS_VISIBLE, 12));
+  probe.Invalidate();
+  probe.UpdateWindow();
+  ASSERT_TRUE(PumpUntil([&] { return probe.paints > 0; }));
+  EXPECT_TRUE(probe.image) << "a 24-bit image";
+  EXPECT_TRUE(probe.black) << "black as a fresh bitmap";
+  tk::ui::testing::Image shown;
+  EXPECT_TRUE(PumpUntil([&] {
+    shown = tk::ui::testing::WindowPixels(probe);
+    return shown.width == 120 && shown.At(30, 40) == RGB(200, 40, 10);
+  })) << "the drawn half does not show";
+  EXPECT_EQ(shown.At(90, 40), RGB(0, 0, 0));
 }
 
 // Held bars keep what is set on them until the last hold ends, and the

@@ -505,7 +505,7 @@ void CTqView::OnPaint() {
     m_bitmap = CBitmap();
     m_shown = CBitmap();
     m_bitmapKept = false;
-    if (!m_bitmap.CreateCompatibleBitmap(&screen, client.Width(), client.Height()) ||
+    if (!m_bitmap.CreateUploadBitmap(screen, client.Width(), client.Height()) ||
         !m_shown.CreateDisplayBitmap(screen, client.Width(), client.Height()))
       return;
     m_bitmapSize = client.Size();
