@@ -125,6 +125,15 @@ TEST(FigLayers, RedrawRepaintsTheLayersAboveOnly) {
   s.drawn.clear();
   list.RedrawObject(nullptr, dc.get(), &info, nullptr);
   EXPECT_TRUE(s.drawn.empty());
+
+  // Within an area (the focus figure's ink, where it was drawn over the
+  // layers above): only what meets it comes again.
+  CTestFigure* aside = s.Add("aside", 5, CRect(5000, 5000, 5100, 5100));
+  list.AddTail(aside);
+  s.drawn.clear();
+  const CRect ink = step->GetDrawnExtent();
+  list.RedrawObject(step, dc.get(), &info, nullptr, &ink);
+  EXPECT_EQ(s.drawn, (std::vector<std::string>{"step", "branch", "item", "arrow"}));
 }
 
 TEST(FigLayers, RemoveLooksInTheFiguresLayerAndRefusesBadLayers) {

@@ -317,10 +317,12 @@ void CChartViewCore::Draw(CDC& dc) {
   m_displayed.DrawLayers(&dc, info, nullptr, 0, clipped ? &damaged : nullptr);
   if (CGrObj* focus = GetFocusFigure(); focus && !m_displayed.List().empty()) {
     const auto& list = m_displayed.List();
-    CRect meet;
-    const CRect ink = focus->GetDrawnExtent();
-    if ((!clipped || meet.IntersectRect(&ink, &damaged)) && std::find(list.begin(), list.end(), focus) != list.end())
-      m_displayed.RedrawObject(focus, &dc, info, nullptr, clipped ? &damaged : nullptr);
+    CRect meet = focus->GetDrawnExtent();
+    // The layers above come again only where the focus figure was drawn
+    // over them: what lies beside it kept its pixels.
+    if ((!clipped || meet.IntersectRect(&meet, &damaged)) &&
+        std::find(list.begin(), list.end(), focus) != list.end())
+      m_displayed.RedrawObject(focus, &dc, info, nullptr, &meet);
   }
   // The drop marker of a drag over the view, above everything else.
   if (const auto& list = m_displayed.List();
