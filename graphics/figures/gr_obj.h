@@ -115,10 +115,12 @@ class CGrObj : public IGrObj {
   virtual CPoint GetTopRight() const { return CPoint(GetRight(), GetTop()); }
   virtual CPoint GetBottomLeft() const { return CPoint(GetLeft(), GetBottom()); }
   virtual CPoint GetBottomRight() const { return CPoint(GetRight(), GetBottom()); }
-  virtual int GetRight() const { return m_left + m_width; }
-  virtual int GetLeft() const { return m_left; }
-  virtual int GetTop() const { return m_top; }
-  virtual int GetBottom() const { return m_top + m_height; }
+  // A figure's rectangle is its members' (no kind reckons it otherwise): the
+  // look-ups over every figure of a chart read them without a call.
+  virtual int GetRight() const final { return m_left + m_width; }
+  virtual int GetLeft() const final { return m_left; }
+  virtual int GetTop() const final { return m_top; }
+  virtual int GetBottom() const final { return m_top + m_height; }
   virtual CPoint GetPosition() const { return GetTopLeft(); }
   virtual CSize GetSize() const { return CSize(m_width, m_height); }
   virtual int GetHeight() const { return m_height < 0 ? -m_height : m_height; }
