@@ -1,7 +1,11 @@
 #include "condition/common/draw_tools.h"
 
+#include <cairo.h>
+
 #include <algorithm>
 #include <cstdlib>
+
+#include "platform/draw/text_measurements.h"
 
 namespace pel {
 
@@ -101,6 +105,21 @@ void CDrawTools::Update(const CDrawSettings& s, CDC& dc) {
 
   charsPerLine_ = s.operandCharsPerLine;
   maxLines_ = s.operandMaxLines;
+  onlineStringMaxChars_ = s.onlineStringMaxChars;
+  MeasuredFor now;
+  now.charsPerLine = charsPerLine_;
+  now.onlineStringMaxChars = onlineStringMaxChars_;
+  now.scale = CSize(10000, 10000);
+  dc.LPtoDP(&now.scale);
+  now.dpiX = dc.GetDeviceCaps(LOGPIXELSX);
+  now.dpiY = dc.GetDeviceCaps(LOGPIXELSY);
+  cairo_t* cr = dc.GetCairo();
+  now.target = cr != nullptr ? static_cast<int>(cairo_surface_get_type(cairo_get_target(cr))) : -1;
+  now.generation = tk::draw::TextMeasurements::Instance().Generation();
+  if (measured_ && now == measuredFor_) return;
+  measured_ = true;
+  measuredFor_ = now;
+
   CDCStateGuard guard(dc);
   dc.SelectObject(&fonts_[kFontControl]);
   TEXTMETRIC tm{};
@@ -123,7 +142,6 @@ void CDrawTools::Update(const CDrawSettings& s, CDC& dc) {
     boxTitleRect_.bottom = std::max(boxTitleRect_.bottom, rc.bottom);
   }
 
-  onlineStringMaxChars_ = s.onlineStringMaxChars;
   onlineStringRect_.SetRectEmpty();
   if (onlineStringMaxChars_ > 0)
     dc.DrawText(std::string(static_cast<std::size_t>(onlineStringMaxChars_), '#'), &onlineStringRect_,

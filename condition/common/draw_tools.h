@@ -149,6 +149,22 @@ class CDrawTools {
   int onlineStringHeight_ = 0;
   int onlineStringMaxChars_ = 8;
   std::string lineBreakSigns_;
+  // What the measured extents depend on besides the control font (made
+  // once): the counts measured, the DC's scale, resolution and target, and
+  // the text measurements' generation. A control updates its tools on every
+  // paint; the extents are measured again only when one of these changed.
+  struct MeasuredFor {
+    int charsPerLine = 0;
+    int onlineStringMaxChars = 0;
+    CSize scale;
+    int dpiX = 0;
+    int dpiY = 0;
+    int target = -1;
+    unsigned long generation = 0;
+    bool operator==(const MeasuredFor&) const = default;
+  };
+  bool measured_ = false;
+  MeasuredFor measuredFor_;
 };
 
 }  // namespace pel

@@ -76,6 +76,40 @@ TEST(DrawTools, OperandLineIsTheExtentOfCharsPerLineCapitalWs) {
   EXPECT_GT(tools.MeasureText(dc, "A\nB").cy, tools.MeasureSingleLine(dc, "A\nB").cy);
 }
 
+// A control updates its tools on every paint: the extents stay those a
+// fresh update measures, as the counts and the DC's scale change.
+TEST(DrawTools, ExtentsFollowTheCountsAndTheScaleAsAFreshUpdateMeasuresThem) {
+  CRecordingDC dc;
+  CDrawTools tools;
+  CDrawSettings s = Settings(false, false);
+  const auto expectFresh = [&](const char* when) {
+    CDrawTools fresh;
+    fresh.Update(s, dc);
+    EXPECT_EQ(tools.GetOperandLineWidth(), fresh.GetOperandLineWidth()) << when;
+    EXPECT_EQ(tools.GetOperandLineHeight(), fresh.GetOperandLineHeight()) << when;
+    EXPECT_EQ(tools.GetBoxTitleRect(), fresh.GetBoxTitleRect()) << when;
+    EXPECT_EQ(tools.GetOnlineStringRect(), fresh.GetOnlineStringRect()) << when;
+    EXPECT_EQ(tools.GetOnlineStringWidth(), fresh.GetOnlineStringWidth()) << when;
+  };
+  tools.Update(s, dc);
+  const int fiveWide = tools.GetOperandLineWidth();
+  const int eightWide = tools.GetOnlineStringWidth();
+  tools.ReleaseHandles();  // as after a paint
+  tools.Update(s, dc);
+  expectFresh("again");
+  s.operandCharsPerLine = 12;
+  s.onlineStringMaxChars = 3;
+  tools.Update(s, dc);
+  expectFresh("other counts");
+  EXPECT_GT(tools.GetOperandLineWidth(), fiveWide);
+  EXPECT_LT(tools.GetOnlineStringWidth(), eightWide);
+  dc.SetMapMode(MM_ANISOTROPIC);
+  dc.SetWindowExt(100, 100);
+  dc.SetViewportExt(37, 37);
+  tools.Update(s, dc);
+  expectFresh("a smaller scale");
+}
+
 struct DrawCase {
   const char* name;
   bool printing, uiActive, selected, focused, highlighted;
