@@ -23,8 +23,8 @@ void CStatusItem::SetRequest(BYTE code, BYTE count, WORD db, WORD start) {
 
 void CStatusItem::Dispatch(const CAnswerItem& item, const CAnswerItem& old, CTqcpu& cpu) {
   // The forward chain is finite: MarkDuplicates links each item forward to
-  // a later one only.
-  for (CStatusItem* p = this; p; p = p->m_forward)
+  // a later one only. It ends where the list was cleared meanwhile.
+  for (CStatusItem* p = this; p && !p->m_retired; p = p->m_forward)
     if (!p->m_duplicate || p->m_evaluateAsDuplicate) p->Evaluate(item, old, cpu);
 }
 
@@ -112,5 +112,11 @@ void CStatusReqList::Unlink(CStatusItem& item, CStatusItem& duplicate) {
 
 void CStatusReqList::Clear() {
   m_items.clear();
+  m_ids.clear();
+}
+
+void CStatusReqList::Retire() {
+  for (auto& item : m_items) item->m_retired = true;
+  m_retired.splice(m_retired.end(), m_items);
   m_ids.clear();
 }

@@ -94,6 +94,7 @@ class CStatusItem {
   BYTE m_groupByte = 0;
   int m_class = 0;
   CStatusItem* m_forward = nullptr;
+  bool m_retired = false;
   WORD m_id;
   CRequestItem m_request{};
 };
@@ -124,10 +125,16 @@ class CStatusReqList : public IStatusReqList {
   // Takes the duplicate off the item's forward link: it is asked for again.
   static void Unlink(CStatusItem& item, CStatusItem& duplicate);
   void Clear();
+  // Clear for a list whose items an answer's walk may still reach: they
+  // leave the list and its ids, stay alive and dispatch nothing more until
+  // DropRetired.
+  void Retire();
+  void DropRetired() { m_retired.clear(); }
   size_t GetCount() const { return m_items.size(); }
   const std::list<std::unique_ptr<CStatusItem>>& Items() const { return m_items; }
 
  private:
   std::list<std::unique_ptr<CStatusItem>> m_items;
+  std::list<std::unique_ptr<CStatusItem>> m_retired;
   std::map<WORD, CStatusItem*> m_ids;
 };

@@ -263,7 +263,13 @@ BOOL CTqcpu::TakeGoToFirstActiveStep() {
 }
 
 void CTqcpu::ResetOnlineStates() {
-  if (m_requests) m_requests->Clear();
+  if (m_requests) {
+    if (m_walks > 0)
+      m_requests->Retire();
+    else
+      m_requests->Clear();
+  }
+  ++m_generation;
   m_criteria.clear();
   for (CNode* node : m_steps) {
     if (!node || !node->IsStep()) continue;
@@ -335,7 +341,7 @@ DWORD CTqcpu::BuildStatusTable() {
 
   m_offsets = tk::onl::SeqAreasOf(m_trailer);
 
-  m_jobs.clear();
+  DropJobs();
   m_jobs.emplace_back();
   if (DWORD r = InitJobEntry(m_jobs.back(), m_pduSize)) {
     m_jobs.clear();
@@ -478,10 +484,30 @@ DWORD CTqcpu::FetchEvent(WORD key) {
   return r;
 }
 
+void CTqcpu::DropJobs() {
+  if (m_walks > 0) m_retiredJobs.push_back(std::move(m_jobs));  // the buffers keep their place
+  m_jobs.clear();
+}
+
 DWORD CTqcpu::EvaluateEvent(WORD key) {
   if (m_stopRequest) return 0;
   CStatusJobEntry* e = FindJob(key);
   if (!e || !m_requests) return 0;
+  // What an item shows may end the status requests or build them anew
+  // while the answer is walked: a view scrolled by a redraw stops its
+  // requests. The items and the answer's buffers then stay until the walk
+  // is over, and the walk ends there: its answer belongs to requests that
+  // are gone.
+  ++m_walks;
+  struct Walk {
+    CTqcpu& cpu;
+    ~Walk() {
+      if (--cpu.m_walks > 0) return;
+      cpu.m_retiredJobs.clear();
+      if (cpu.m_requests) cpu.m_requests->DropRetired();
+    }
+  } walking{*this};
+  const unsigned generation = m_generation;
   CAnswerWalk walk(e->answer.data(), e->answerReceived);
   if (walk.Count() != e->itemCount) return kHostBadAnswer;
   for (const auto& item : m_requests->Items()) item->BeginCycle();
@@ -497,6 +523,7 @@ DWORD CTqcpu::EvaluateEvent(WORD key) {
     const CItemKey& k = e->keys[i];
     CStatusItem* target = m_requests->FindById(static_cast<WORD>(k[1] << 8 | k[2]));
     if (target) target->Dispatch(item, old, *this);
+    if (m_generation != generation) return 0;
   }
   std::vector<CLObject*> refresh;
   for (const auto& item : m_requests->Items()) {
@@ -538,7 +565,7 @@ LONG CTqcpu::EndStatus() {
   m_statusRunning = FALSE;
   DeleteJobs();
   ResetOnlineStates();
-  m_jobs.clear();
+  DropJobs();
   m_sequencer.statusRunning = FALSE;
   m_doc.KillAnswerTimer();
   return 0;

@@ -213,6 +213,8 @@ class CTqcpu {
   DWORD InstallJob(CStatusJobEntry& entry);
   DWORD ActivateJobs();
   void DeleteJobs();
+  // Clears the jobs; during an answer's walk they are kept until it ended.
+  void DropJobs();
   CStatusJobEntry* FindJob(WORD key);
   void Fail(DWORD code);
 
@@ -236,6 +238,11 @@ class CTqcpu {
   std::unique_ptr<CStatusParamBlock> m_params;
   std::vector<CNode*> m_steps, m_transitions;  // entry 0 stays empty
   std::vector<CStatusJobEntry> m_jobs;
+  // The answers being walked (EvaluateEvent, nested too), what was dropped
+  // meanwhile, and a count of the resets of the items.
+  int m_walks = 0;
+  std::vector<std::vector<CStatusJobEntry>> m_retiredJobs;
+  unsigned m_generation = 0;
   std::vector<int> m_faultySteps;
   BOOL m_restart = FALSE;
   BOOL m_tPerm = FALSE, m_ilPerm = FALSE;

@@ -41,12 +41,9 @@ using online_fixture::kDb;
 
 using tk::testing::RunProgram;
 
-// An item whose evaluation fails.
-class ThrowingItem : public CStatusItem {
+// An item that asks for a byte the controller answers.
+class AnsweredItem : public CStatusItem {
  public:
-  void Evaluate(const CAnswerItem&, const CAnswerItem&, CTqcpu&) override {
-    throw std::runtime_error("item");
-  }
   BOOL Prepare(CTqcpu&) override {
     SetRequest(0x01, 1, 0, 0);
     return TRUE;
@@ -55,6 +52,35 @@ class ThrowingItem : public CStatusItem {
     key = Key(15);
     return TRUE;
   }
+};
+
+// An item whose evaluation fails.
+class ThrowingItem : public AnsweredItem {
+ public:
+  void Evaluate(const CAnswerItem&, const CAnswerItem&, CTqcpu&) override {
+    throw std::runtime_error("item");
+  }
+};
+
+class StatusDoc;
+
+// An item that ends the status requests while its answer is walked, as a
+// view does that a redraw scrolled; with `restartInWalk` it builds them anew at
+// once. It does so once.
+class StoppingItem : public AnsweredItem {
+ public:
+  explicit StoppingItem(StatusDoc& doc) : m_doc(doc) {}
+  void Evaluate(const CAnswerItem&, const CAnswerItem&, CTqcpu& cpu) override;
+
+ protected:
+  StatusDoc& m_doc;
+};
+
+// An item at the same address: the answer's item goes on to it.
+class TrailingItem : public StoppingItem {
+ public:
+  explicit TrailingItem(StatusDoc& doc) : StoppingItem(doc) { m_evaluateAsDuplicate = TRUE; }
+  void Evaluate(const CAnswerItem&, const CAnswerItem&, CTqcpu&) override;
 };
 
 class StatusDoc : public ITqCpuDocument {
@@ -69,6 +95,11 @@ class StatusDoc : public ITqCpuDocument {
   // conditions and the operand values.
   void CollectViewStatusRequests(CStatusParamBlock& params) override {
     if (throwing) params.list->AddItem(std::make_unique<ThrowingItem>(), kClassUnit, 0, 1);
+    if (stopInWalk) {
+      // The highest group byte: walked before every other item.
+      params.list->AddItem(std::make_unique<StoppingItem>(*this), kClassStepFlags, 3, 1);
+      params.list->AddItem(std::make_unique<TrailingItem>(*this), kClassStepFlags, 3, 1);
+    }
     AddChartStatusRequests(block, params);
   }
   void ReportError(LONG number, UINT) override { errors.push_back(number); }
@@ -84,7 +115,27 @@ class StatusDoc : public ITqCpuDocument {
   std::vector<DWORD> hostErrors;
   std::vector<CLObject*> refreshed;
   bool throwing = false;
+  // The stopping items: added at the next build; whether the stop builds
+  // anew; the stops done, the result of the new build and the trailing
+  // item's evaluations (after a stop too).
+  bool stopInWalk = false, restartInWalk = false;
+  int stops = 0;
+  DWORD rebuilt = ~0u;
+  int trailing = 0, trailingAfterStop = 0;
 };
+
+void StoppingItem::Evaluate(const CAnswerItem&, const CAnswerItem&, CTqcpu& cpu) {
+  if (m_doc.stops > 0) return;
+  ++m_doc.stops;
+  m_doc.stopInWalk = false;
+  EXPECT_EQ(0, cpu.EndStatus());
+  if (m_doc.restartInWalk) m_doc.rebuilt = cpu.BuildStatusTable();
+}
+
+void TrailingItem::Evaluate(const CAnswerItem&, const CAnswerItem&, CTqcpu&) {
+  ++m_doc.trailing;
+  if (m_doc.stops > 0) ++m_doc.trailingAfterStop;
+}
 
 class OnlineStatusTest : public online_fixture::OnlineChartTest {
  protected:
@@ -101,6 +152,19 @@ class OnlineStatusTest : public online_fixture::OnlineChartTest {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
+  }
+
+  // The chart compiled, the controller started on it and the link
+  // connected to it.
+  void Connect() {
+    ASSERT_NO_FATAL_FAILURE(Compile());
+    ASSERT_NO_FATAL_FAILURE(StartController());
+    doc_.block = &Source();
+    doc_.compiler = front.get();
+    source->compiler = front.get();
+    doc_.path = socket;
+    link = std::make_unique<CTqcpu>(doc_);
+    ASSERT_EQ(0u, link->Connect());
   }
 
   StatusDoc doc_;
@@ -156,14 +220,7 @@ TEST_F(OnlineStatusTest, EachViewKindAsksForWhatItShows) {
 }
 
 TEST_F(OnlineStatusTest, TheStatusCycleFollowsTheRunningController) {
-  ASSERT_NO_FATAL_FAILURE(Compile());
-  ASSERT_NO_FATAL_FAILURE(StartController());
-  doc_.block = &Source();
-  doc_.compiler = front.get();
-  source->compiler = front.get();
-  doc_.path = socket;
-  link = std::make_unique<CTqcpu>(doc_);
-  ASSERT_EQ(0u, link->Connect());
+  ASSERT_NO_FATAL_FAILURE(Connect());
   EXPECT_EQ(2, link->Trailer().sCnt);
   EXPECT_EQ(2, link->Trailer().tCnt);
   link->SetGoToFirstActiveStep(TRUE);
@@ -260,6 +317,39 @@ TEST_F(OnlineStatusTest, TheStatusCycleFollowsTheRunningController) {
   // A new connection finds nobody and leaves the link disconnected.
   EXPECT_EQ(tk::onl::kOnlUnreachable, link->Connect());
   EXPECT_FALSE(link->IsConnected());
+}
+
+// A view that a redraw scrolled stops its status requests while an
+// answer is walked, and may build them anew at once: the walk ends there,
+// nothing of the old requests is evaluated further, and the display goes
+// on with the new requests.
+TEST_F(OnlineStatusTest, AStopOrANewBuildFromInsideAnAnswersWalkEndsTheWalk) {
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  for (const bool restart : {false, true}) {
+    SCOPED_TRACE(restart ? "a new build" : "a stop");
+    doc_.stopInWalk = true;
+    doc_.restartInWalk = restart;
+    doc_.stops = doc_.trailing = doc_.trailingAfterStop = 0;
+    doc_.rebuilt = ~0u;
+    ASSERT_EQ(0u, link->BuildStatusTable());
+    ASSERT_TRUE(Until([&] { return doc_.stops > 0; }));
+    EXPECT_EQ(0, doc_.trailingAfterStop);
+    EXPECT_TRUE(doc_.hostErrors.empty());
+    if (!restart) {
+      // Stopped: nothing evaluated after the stop shows, nothing is asked.
+      EXPECT_FALSE(link->IsStatusRunning());
+      EXPECT_EQ(0u, link->GetRequestList()->GetCount());
+      EXPECT_EQ(0u, link->JobCount());
+      EXPECT_EQ(0, fill->GetOnlineValue());
+      continue;
+    }
+    // Built anew: the display goes on with the new requests.
+    EXPECT_EQ(0u, doc_.rebuilt);
+    EXPECT_TRUE(link->IsStatusRunning());
+    ASSERT_TRUE(Until([&] { return fill->GetOnlineValue() == 1 && full->GetOnlineState() == 1; }));
+    EXPECT_EQ(1, doc_.stops);
+  }
+  EXPECT_EQ(0, link->EndStatus());
 }
 
 }  // namespace online_status_test
