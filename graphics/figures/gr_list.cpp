@@ -67,12 +67,14 @@ void Give(void* node, std::size_t size) noexcept {
 // ---- CGrListEx ----------------------------------------------------------------------------
 
 CGrListEx::Position CGrListEx::AddHead(CGrObj* figure) {
+  ++m_stamp;
   m_map[figure ? figure->GetModelObject() : nullptr] = figure;
   m_list.push_front(figure);
   return m_list.begin();
 }
 
 CGrListEx::Position CGrListEx::AddTail(CGrObj* figure) {
+  ++m_stamp;
   m_map[figure ? figure->GetModelObject() : nullptr] = figure;
   return m_list.insert(m_list.end(), figure);
 }
@@ -83,6 +85,7 @@ CGrObj* CGrListEx::Lookup(const CLObject* object) const {
 }
 
 void CGrListEx::RemoveAll() {
+  ++m_stamp;
   m_list.clear();
   m_map.clear();
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <list>
 #include <memory>
@@ -80,9 +81,12 @@ class CGrListEx {
 
   const CGrList& List() const { return m_list; }
   std::size_t GetCount() const { return m_list.size(); }
+  // Changes with every addition and emptying.
+  std::uint64_t Stamp() const { return m_stamp; }
 
  private:
   CGrList m_list;
+  std::uint64_t m_stamp = 0;
   std::unordered_map<const CLObject*, CGrObj*, std::hash<const CLObject*>, std::equal_to<>,
                      CGrNodeAllocator<std::pair<const CLObject* const, CGrObj*>>>
       m_map;

@@ -5,6 +5,8 @@
 // base of the figures that show a chain node.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +24,32 @@ class CNode;
 struct CStatusReqContext;
 class CTqCondition;
 class IGrView;
+
+// A figure's vertical coordinate. Every change of one counts in a
+// program-wide generation, so that a look-up that keeps the figures'
+// vertical extents knows when to reckon them again.
+class CGrCoordinate {
+ public:
+  CGrCoordinate() = default;
+  explicit CGrCoordinate(int value) : m_value(value) {}
+  CGrCoordinate(const CGrCoordinate&) = default;
+  CGrCoordinate& operator=(const CGrCoordinate& other) { return *this = other.m_value; }
+  operator int() const { return m_value; }
+  CGrCoordinate& operator=(int value) {
+    if (value != m_value) {
+      m_value = value;
+      s_generation.fetch_add(1, std::memory_order_relaxed);
+    }
+    return *this;
+  }
+  CGrCoordinate& operator+=(int delta) { return *this = m_value + delta; }
+  CGrCoordinate& operator-=(int delta) { return *this = m_value - delta; }
+  static std::uint64_t Generation() { return s_generation.load(std::memory_order_relaxed); }
+
+ private:
+  int m_value = 0;
+  static inline std::atomic<std::uint64_t> s_generation{0};
+};
 
 // What a print job hands to the figures it draws; absent on the screen.
 struct CGrPrintContext {
@@ -264,9 +292,9 @@ class CGrObj : public IGrObj {
   BOOL m_selected = FALSE;
   BOOL m_focus = FALSE;
   int m_left = 0;
-  int m_top = 0;
+  CGrCoordinate m_top;
   int m_width = 0;
-  int m_height = 0;
+  CGrCoordinate m_height;
   BOOL m_sensitive = FALSE;
   int m_savedDC = 0;      // before PrepareDC
   int m_savedDrawDC = 0;  // after PrepareDC

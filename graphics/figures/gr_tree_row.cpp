@@ -152,7 +152,7 @@ void CGrListItem::Layout(int x, int y, CGrDrawInfo* info) {
   }
   m_childrenHeight = m_height - m_headerHeight;
   m_width = std::max(m_width, m_headerWidth);
-  m_height = std::max(m_height, m_headerHeight);
+  m_height = std::max<int>(m_height, m_headerHeight);
 }
 
 CRect CGrListItem::LogicalPart(const CRect& deviceRect) const {
@@ -294,7 +294,7 @@ CLObject* CGrListItem::GetDownLinkFor(const CGrObj* asking) const {
 }
 
 void CGrListItem::GetFrameRect(CRect& rect) const {
-  rect = CRect(std::max(0, m_left), std::max(0, m_top), m_left + m_width, m_top + m_height);
+  rect = CRect(std::max(0, m_left), std::max<int>(0, m_top), m_left + m_width, m_top + m_height);
 }
 
 BOOL CGrListItem::GetRect(CRect& rect) const {

@@ -92,8 +92,70 @@ bool Intersects(const CGrObj& f, const CRect& r) {
 
 }  // namespace
 
+const CGridFactory::CBands& CGridFactory::Bands() const {
+  CBands& b = m_bands;
+  const std::uint64_t geometry = CGrCoordinate::Generation();
+  if (b.listStamp == m_figures.Stamp() && b.geometry == geometry) return b;
+  b.listStamp = m_figures.Stamp();
+  b.geometry = geometry;
+  b.figures.assign(m_figures.List().begin(), m_figures.List().end());
+  b.starts.clear();
+  b.members.clear();
+  if (b.figures.empty()) return b;
+  // A figure's rows: from its top to its bottom, both included (a height
+  // below zero turns them round).
+  auto rows = [](const CGrObj& f) {
+    const long long top = f.GetTop(), bottom = f.GetBottom();
+    return std::pair{std::min(top, bottom), std::max(top, bottom)};
+  };
+  long long low = rows(*b.figures.front()).first, high = rows(*b.figures.front()).second;
+  for (const CGrObj* f : b.figures) {
+    const auto [top, bottom] = rows(*f);
+    low = std::min(low, top);
+    high = std::max(high, bottom);
+  }
+  // Bands of about five centimetres, at most a few thousand of them.
+  constexpr long long kBandHeight = 512, kMostBands = 4096;
+  b.origin = low;
+  b.height = std::max(kBandHeight, (high - low) / kMostBands + 1);
+  const std::size_t count = static_cast<std::size_t>((high - low) / b.height + 1);
+  b.starts.assign(count + 1, 0);
+  for (const CGrObj* f : b.figures) {
+    const auto [top, bottom] = rows(*f);
+    for (long long i = (top - low) / b.height; i <= (bottom - low) / b.height; ++i)
+      ++b.starts[static_cast<std::size_t>(i) + 1];
+  }
+  for (std::size_t i = 1; i <= count; ++i) b.starts[i] += b.starts[i - 1];
+  b.members.resize(b.starts[count]);
+  std::vector<std::uint32_t> fill(b.starts.begin(), b.starts.end() - 1);
+  for (std::uint32_t n = 0; n < b.figures.size(); ++n) {
+    const auto [top, bottom] = rows(*b.figures[n]);
+    for (long long i = (top - low) / b.height; i <= (bottom - low) / b.height; ++i)
+      b.members[fill[static_cast<std::size_t>(i)]++] = n;
+  }
+  return b;
+}
+
 void CGridFactory::CollectForRect(CGrList& out, const CRect& rect) const {
-  for (CGrObj* f : m_figures.List()) {
+  // Only the figures whose rows meet the rectangle's can overlap it: those
+  // of the bands it meets, in list order.
+  const CBands& bands = Bands();
+  std::vector<std::uint32_t> candidates;
+  if (!bands.figures.empty()) {
+    const long long last = static_cast<long long>(bands.starts.size()) - 2;
+    auto band = [&](long long y) {
+      return static_cast<std::size_t>(std::clamp((y - bands.origin) / bands.height, 0LL, last));
+    };
+    const long long top = std::min<long long>(rect.top, rect.bottom);
+    const long long bottom = std::max<long long>(rect.top, rect.bottom);
+    for (std::size_t i = band(top); i <= band(bottom); ++i)
+      candidates.insert(candidates.end(), bands.members.begin() + bands.starts[i],
+                        bands.members.begin() + bands.starts[i + 1]);
+    std::sort(candidates.begin(), candidates.end());
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+  }
+  for (std::uint32_t n : candidates) {
+    CGrObj* f = bands.figures[n];
     // Whatever meets the rect shares its rows: most figures of a long
     // chart end here, before their kind and owner are asked for.
     if (!OverlapsVertically(*f, rect)) continue;

@@ -7,6 +7,7 @@
 // Units are tenths of a millimetre at 100 % zoom, origin top left, y down.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -132,6 +133,21 @@ class CGridFactory {
   int m_emptyPages = 0;
 
  private:
+  // The figures by horizontal bands of the chart: CollectForRect looks
+  // only at the figures of the bands a rectangle meets. Made again when
+  // the list or any figure's vertical extent changed.
+  struct CBands {
+    std::uint64_t listStamp = ~std::uint64_t{0};
+    std::uint64_t geometry = ~std::uint64_t{0};
+    long long origin = 0;
+    long long height = 1;
+    std::vector<CGrObj*> figures;        // in list order
+    std::vector<std::uint32_t> starts;   // per band into `members`, and the end
+    std::vector<std::uint32_t> members;  // indexes into `figures`
+  };
+  const CBands& Bands() const;
+
+  mutable CBands m_bands;
   std::vector<std::unique_ptr<CGrObj>> m_owned;
   CGridPrintJob m_job;
   ILayoutFigures* m_layoutFigures = nullptr;

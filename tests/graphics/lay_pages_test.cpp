@@ -210,6 +210,51 @@ TEST_F(LayPagesTest, AConditionOrActionListWhoseLineCrossesTheRectangleIsShown) 
   EXPECT_EQ(b->PlaceObjects(shown, CRect(0, 5000, 2000, 6000)), 0);
 }
 
+// The figures a rectangle brings are those of a plain look at every figure,
+// in list order, also after figures moved, grew or came.
+TEST_F(LayPagesTest, TheFiguresOfARectangleFollowMovesSizesAndNewFigures) {
+  auto b = Boxes();
+  std::vector<LayBox*> boxes;
+  for (int i = 0; i < 300; ++i) boxes.push_back(b->Add((i % 7) * 300, i * 170, 250, 60 + (i % 5) * 200));
+  LayBox* tall = b->Add(100, -400, 50, 60000);  // across every band
+  LayBox* upturned = b->Add(900, 30000, 40, -700);
+  auto plain = [&](const CRect& r) {
+    std::vector<CGrObj*> out;
+    for (CGrObj* f : b->GetFigures().List()) {
+      const int top = f->GetTop(), bottom = f->GetBottom();
+      const bool rows = (top > r.top && top < r.bottom) || (bottom > r.top && top < r.bottom) ||
+                        (top <= r.top && bottom >= r.top);
+      if (rows && f->GetLeft() < r.right && f->GetRight() > r.left && top < r.bottom && bottom > r.top)
+        out.push_back(f);
+    }
+    return out;
+  };
+  const CRect rects[] = {
+      CRect(0, 0, 2000, 1000),          CRect(0, 170, 2000, 170),       // empty, on a top
+      CRect(0, 2000, 2000, 1000),       CRect(-500, -900, 3000, -400),  // turned round; above
+      CRect(0, 29000, 2000, 31000),     CRect(0, 50000, 2000, 52000),   // the upturned one; below most
+      CRect(0, 59599, 2000, 70000),     CRect(-100000, -100000, 100000, 100000),
+      CRect(300, 8500, 550, 8500 + 512)};
+  auto check = [&](const char* when) {
+    SCOPED_TRACE(when);
+    for (const CRect& r : rects) {
+      CGrDisplayedList shown;
+      b->PlaceObjects(shown, r);
+      const std::vector<CGrObj*> placed(shown.List().begin(), shown.List().end());
+      EXPECT_EQ(placed, plain(r)) << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+    }
+  };
+  check("as built");
+  boxes[3]->SetPosition(0, 50500);
+  boxes[200]->SetSize(250, 20000);
+  tall->Offset(0, 20000);
+  upturned->SetPosition(900, 700);
+  check("moved and grown");
+  b->Add(300, 8600, 100, 100);
+  b->Add(0, 100000, 100, 100);
+  check("added");
+}
+
 TEST_F(LayPagesTest, PermanentViewPrintsBothListsOnOneA4Page) {
   auto dc = figtest::ChartRecorder();
   info.PushDC(dc.get());
