@@ -149,6 +149,7 @@ void CDrawInfo::Recreate() {
   m_brushes.clear();
   m_pens.clear();
   m_fontObjs.clear();
+  ++m_fontsMade;
   m_doubleHeightFont = m_fonts[0];
   m_doubleHeightFont.lfHeight *= 2;
   const WORD mode = m_mode;
@@ -447,7 +448,9 @@ void CDrawInfo::PopDC() {
 
 void CDrawInfo::ComputeTextMetrics(CDC& dc) {
   const LONG fontHeight = std::labs(GetLogFont(2).lfHeight);
-  {
+  const CMeasuredFor now{m_fontsMade, m_operandWidth, m_actListWidth, fontHeight, CMeasuringState::Of(dc)};
+  if (m_measuredFor != now) {
+    m_measuredFor = now;
     CDCStateGuard keep(dc);
     dc.SelectObject(m_fontObjs[2].get());
     const CSize operand =

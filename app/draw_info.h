@@ -193,6 +193,19 @@ class CDrawInfo : public CDrawSettings, public CGrDrawInfo, public IGrActSetting
   std::vector<std::unique_ptr<CBrush>> m_brushes;
   std::vector<std::unique_ptr<CPen>> m_pens;
   std::vector<std::unique_ptr<CFont>> m_fontObjs;
+  unsigned long m_fontsMade = 0;  // counts the fonts' making
+  // What the text metrics were measured for: the fonts, the widths in
+  // characters, font 2's height and the DC. Each chart paint pushes its DC;
+  // the metrics are measured again only when one of these changed.
+  struct CMeasuredFor {
+    unsigned long fonts = 0;
+    LONG operandWidth = 0;
+    LONG actListWidth = 0;
+    LONG fontHeight = 0;
+    CMeasuringState dc;
+    bool operator==(const CMeasuredFor&) const = default;
+  };
+  std::optional<CMeasuredFor> m_measuredFor;
   LOGFONT m_doubleHeightFont;
   CDC* m_dc = nullptr;
   int m_selectionIndex = 2;

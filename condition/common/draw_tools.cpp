@@ -1,11 +1,7 @@
 #include "condition/common/draw_tools.h"
 
-#include <cairo.h>
-
 #include <algorithm>
 #include <cstdlib>
-
-#include "platform/draw/text_measurements.h"
 
 namespace pel {
 
@@ -109,13 +105,7 @@ void CDrawTools::Update(const CDrawSettings& s, CDC& dc) {
   MeasuredFor now;
   now.charsPerLine = charsPerLine_;
   now.onlineStringMaxChars = onlineStringMaxChars_;
-  now.scale = CSize(10000, 10000);
-  dc.LPtoDP(&now.scale);
-  now.dpiX = dc.GetDeviceCaps(LOGPIXELSX);
-  now.dpiY = dc.GetDeviceCaps(LOGPIXELSY);
-  cairo_t* cr = dc.GetCairo();
-  now.target = cr != nullptr ? static_cast<int>(cairo_surface_get_type(cairo_get_target(cr))) : -1;
-  now.generation = tk::draw::TextMeasurements::Instance().Generation();
+  now.dc = CMeasuringState::Of(dc);
   if (measured_ && now == measuredFor_) return;
   measured_ = true;
   measuredFor_ = now;

@@ -156,11 +156,7 @@ class CDrawTools {
   struct MeasuredFor {
     int charsPerLine = 0;
     int onlineStringMaxChars = 0;
-    CSize scale;
-    int dpiX = 0;
-    int dpiY = 0;
-    int target = -1;
-    unsigned long generation = 0;
+    CMeasuringState dc;
     bool operator==(const MeasuredFor&) const = default;
   };
   bool measured_ = false;

@@ -1987,3 +1987,15 @@ BOOL CDC::PlayMetaFile(const CMetaFile& mf) {
   RestoreDC(level);
   return TRUE;
 }
+
+CMeasuringState CMeasuringState::Of(CDC& dc) {
+  CMeasuringState state;
+  state.scale = CSize(10000, 10000);
+  dc.LPtoDP(&state.scale);
+  state.dpiX = dc.GetDeviceCaps(LOGPIXELSX);
+  state.dpiY = dc.GetDeviceCaps(LOGPIXELSY);
+  cairo_t* cr = dc.GetCairo();
+  state.target = cr != nullptr ? static_cast<int>(cairo_surface_get_type(cairo_get_target(cr))) : -1;
+  state.generation = tk::draw::TextMeasurements::Instance().Generation();
+  return state;
+}

@@ -265,6 +265,19 @@ class CDC {
   std::unique_ptr<Impl> impl_;
 };
 
+// What a measurement on a DC depends on beside its font and text: the DC's
+// scale, resolution and target, and the generation of the text
+// measurements. Kept beside a result, it tells when to measure again.
+struct CMeasuringState {
+  CSize scale;
+  int dpiX = 0;
+  int dpiY = 0;
+  int target = -1;
+  unsigned long generation = 0;
+  static CMeasuringState Of(CDC& dc);
+  bool operator==(const CMeasuringState&) const = default;
+};
+
 // The largest n in [0, count] for which fits(n) holds, where fits holds up
 // to some n and for none above it (fits(0) is taken to hold and not asked):
 // as counting up until the first n that no longer fits, in about

@@ -311,6 +311,48 @@ TEST_F(DrawInfoTest, DeviceContextsStackAndMeasureTheConditionFont) {
   EXPECT_EQ(view_.dc, nullptr);
 }
 
+// The condition font's measures are kept from push to push; after other
+// widths, another scale or other fonts they are those a fresh measure gives.
+TEST_F(DrawInfoTest, TheConditionFontsMeasuresFollowTheWidthsTheScaleAndTheFonts) {
+  CDrawInfo info(&view_, &fonts_);
+  auto measures = [](const CDrawInfo& i) {
+    return std::array{i.m_operandTextWidth, i.m_operandLineHeight, i.m_actListTextWidth, i.m_actLineHeight};
+  };
+  auto pushed = [&](CDC& dc) {
+    info.PushDC(&dc);
+    const auto m = measures(info);
+    info.PopDC();
+    return m;
+  };
+  auto fresh = [&](CDC& dc) {
+    CDrawInfo other(&view_, &fonts_);
+    static_cast<CDrawSettings&>(other) = info;
+    other.Reapply();
+    other.PushDC(&dc);
+    const auto m = measures(other);
+    other.PopDC();
+    return m;
+  };
+  CRecordingDC dc;
+  const auto first = pushed(dc);
+  EXPECT_EQ(pushed(dc), first);
+  info.m_operandWidth = 20;
+  info.m_actListWidth = 12;
+  const auto widths = pushed(dc);
+  EXPECT_EQ(widths, fresh(dc));
+  EXPECT_GT(widths[0], first[0]);
+  EXPECT_LT(widths[2], first[2]);
+  dc.SetMapMode(MM_ANISOTROPIC);
+  dc.SetWindowExt(CSize(3, 3));
+  dc.SetViewportExt(CSize(1, 1));
+  EXPECT_EQ(pushed(dc), fresh(dc));
+  info.m_fonts[2].lfHeight *= 2;
+  info.Reapply();
+  const auto larger = pushed(dc);
+  EXPECT_EQ(larger, fresh(dc));
+  EXPECT_GT(larger[0], widths[0]);
+}
+
 TEST_F(DrawInfoTest, ThePrintingCopyHasItsOwnPropagator) {
   CDrawInfo info(&view_, &fonts_);
   auto control = NewControl();
