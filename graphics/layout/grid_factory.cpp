@@ -104,35 +104,36 @@ const CGridFactory::CBands& CGridFactory::Bands() const {
   if (b.figures.empty()) return b;
   // A figure's rows: from its top to its bottom, both included (a height
   // below zero turns them round).
-  auto rows = [](const CGrObj& f) {
-    const long long top = f.GetTop(), bottom = f.GetBottom();
-    return std::pair{std::min(top, bottom), std::max(top, bottom)};
-  };
-  long long low = rows(*b.figures.front()).first, high = rows(*b.figures.front()).second;
+  std::vector<std::pair<long long, long long>> rows;
+  rows.reserve(b.figures.size());
   for (const CGrObj* f : b.figures) {
-    const auto [top, bottom] = rows(*f);
+    const long long top = f->GetTop(), bottom = f->GetBottom();
+    rows.emplace_back(std::min(top, bottom), std::max(top, bottom));
+  }
+  long long low = rows.front().first, high = rows.front().second;
+  for (const auto& [top, bottom] : rows) {
     low = std::min(low, top);
     high = std::max(high, bottom);
   }
-  // Bands of about five centimetres, at most a few thousand of them.
+  // Bands of about five centimetres, at most a few thousand of them; each
+  // figure in every band its rows meet.
   constexpr long long kBandHeight = 512, kMostBands = 4096;
   b.origin = low;
   b.height = std::max(kBandHeight, (high - low) / kMostBands + 1);
+  for (auto& [top, bottom] : rows) {
+    top = (top - low) / b.height;
+    bottom = (bottom - low) / b.height;
+  }
   const std::size_t count = static_cast<std::size_t>((high - low) / b.height + 1);
   b.starts.assign(count + 1, 0);
-  for (const CGrObj* f : b.figures) {
-    const auto [top, bottom] = rows(*f);
-    for (long long i = (top - low) / b.height; i <= (bottom - low) / b.height; ++i)
-      ++b.starts[static_cast<std::size_t>(i) + 1];
-  }
+  for (const auto& [first, last] : rows)
+    for (long long i = first; i <= last; ++i) ++b.starts[static_cast<std::size_t>(i) + 1];
   for (std::size_t i = 1; i <= count; ++i) b.starts[i] += b.starts[i - 1];
   b.members.resize(b.starts[count]);
   std::vector<std::uint32_t> fill(b.starts.begin(), b.starts.end() - 1);
-  for (std::uint32_t n = 0; n < b.figures.size(); ++n) {
-    const auto [top, bottom] = rows(*b.figures[n]);
-    for (long long i = (top - low) / b.height; i <= (bottom - low) / b.height; ++i)
+  for (std::uint32_t n = 0; n < rows.size(); ++n)
+    for (long long i = rows[n].first; i <= rows[n].second; ++i)
       b.members[fill[static_cast<std::size_t>(i)]++] = n;
-  }
   return b;
 }
 
