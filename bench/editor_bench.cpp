@@ -41,6 +41,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/editor_core.h"
 #include "bench/largest_project.h"
 #include "platform/com/guid.h"
 #include "tests/support/local_server_probe.h"
@@ -301,7 +302,11 @@ class EditorRun {
     const std::string log = dir_ + "/editor.txt";
     posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    const int spawned = ::posix_spawn(&editor_, program.c_str(), &actions, nullptr, argv, environ);
+    int spawned = 0;
+    {
+      const editor_core::Held core;
+      spawned = ::posix_spawn(&editor_, program.c_str(), &actions, nullptr, argv, environ);
+    }
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
       editor_ = 0;

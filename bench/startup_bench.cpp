@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/editor_core.h"
+
 extern char** environ;
 
 namespace {
@@ -100,6 +102,7 @@ class EditorRun {
     std::string program = TK_EDITOR_PROGRAM;
     char* argv[] = {program.data(), nullptr};
     pid_t pid = 0;
+    const editor_core::Held core;
     if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return 0;
     return pid;
   }

@@ -53,6 +53,7 @@ struct GtkScrolling {
   using ListFree = void (*)(void*);
   using GetPolicy = void (*)(void*, int*, int*);
   using SetPolicy = void (*)(void*, int, int);
+  using SetResizeMode = void (*)(void*, int);
   TypeOf scrolledType = nullptr;
   TypeOf containerType = nullptr;
   IsA isA = nullptr;
@@ -61,6 +62,7 @@ struct GtkScrolling {
   ListFree listFree = nullptr;
   GetPolicy getPolicy = nullptr;
   SetPolicy setPolicy = nullptr;
+  SetResizeMode setResizeMode = nullptr;  // optional
   template <typename F>
   static bool Take(F& f, const char* name) {
     f = reinterpret_cast<F>(::dlsym(RTLD_DEFAULT, name));
@@ -77,6 +79,7 @@ struct GtkScrolling {
     static const GtkScrolling gtk = [] {
       GtkScrolling g;
       if (!g.Load()) g.setOverlay = nullptr;
+      Take(g.setResizeMode, "gtk_container_set_resize_mode");
       return g;
     }();
     return gtk;
@@ -105,6 +108,27 @@ void placeScrollBarsBeside(wxWindow* w) {
 #ifdef __WXGTK__
   const GtkScrolling& gtk = GtkScrolling::Functions();
   if (gtk.Usable() && w->GetHandle() != nullptr) gtk.Place(w->GetHandle());
+#else
+  (void)w;
+#endif
+}
+
+// A bar's new position makes GTK lay the bar out again, and that layout went
+// up to the top-level window and down again through the frame's widgets
+// (about twenty on every scroll of a chart view). The scrolled area of one of
+// the layer's own windows (not a control) takes the layouts of what is inside
+// it itself (GTK_RESIZE_QUEUE): its size is the one the layer gives it,
+// whatever its bars and content ask for. A control's content may size the
+// window around it (a drop-down list fits its entries), so its layouts still
+// go up.
+void keepLayoutsInside(wxWindow* w) {
+#ifdef __WXGTK__
+  const GtkScrolling& gtk = GtkScrolling::Functions();
+  void* widget = w->GetHandle();
+  constexpr int kResizeQueue = 1;
+  if (gtk.Usable() && gtk.setResizeMode != nullptr && widget != nullptr &&
+      gtk.isA(widget, gtk.scrolledType()))
+    gtk.setResizeMode(widget, kResizeQueue);
 #else
   (void)w;
 #endif
@@ -493,6 +517,7 @@ void CWnd::Attach(wxWindow* window, UINT id, DWORD style) {
   wx_ = window;
   placeScrollBarsBeside(window);
   native_ = dynamic_cast<wxControl*>(window) != nullptr;
+  if (!native_) keepLayoutsInside(window);
   events_ = std::make_unique<wxEvtHandler>();
   window->PushEventHandler(events_.get());
   id_ = id;

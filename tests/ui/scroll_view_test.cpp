@@ -50,11 +50,16 @@ class ChartView : public CScrollView {
   int paints = 0;
 };
 
-// A window with both bars that counts its size messages.
+// A window with both bars that counts its size messages and paints.
 class SizeProbe : public CWnd {
  public:
   void OnSize(UINT, int cx, int cy) override { sizes.push_back(CSize(cx, cy)); }
+  void OnPaint() override {
+    CPaintDC paint(this);
+    ++paints;
+  }
   std::vector<CSize> sizes;
+  int paints = 0;
 };
 
 // A bar shows while its range is larger than its page and gives way
@@ -102,6 +107,16 @@ TEST_F(Views, BarsShowByTheirRangeAndAScrollSendsNoSizeMessage) {
   }
   EXPECT_TRUE(probe.sizes.empty()) << probe.sizes.size() << " size messages, the first " << probe.sizes[0].cx
                                    << "x" << probe.sizes[0].cy;
+  // Nor is the window around laid out again: the bar's layout stays inside
+  // (the toolkit lays out before it paints).
+  const tk::ui::testing::ToolkitLayouts around(frame);
+  for (int pos : {20, 50, 0, 300}) {
+    probe.SetScrollPos(SB_VERT, pos);
+    const int painted = probe.paints;
+    probe.Invalidate();
+    ASSERT_TRUE(PumpUntil([&] { return probe.paints > painted; }));
+  }
+  EXPECT_EQ(around.Count(), 0);
 }
 
 // A window that paints through an image shared with the display: drawn in

@@ -321,6 +321,27 @@ int ToolkitScrollPos(const CWnd& wnd, bool vertical) {
   return w->GetScrollPos(orient);
 }
 
+namespace {
+using SignalConnect = unsigned long (*)(void*, const char*, void (*)(), void*, void*, int);
+using SignalDisconnect = void (*)(void*, unsigned long);
+void CountLayout(void*, void*, void* count) { ++*static_cast<int*>(count); }
+}  // namespace
+
+ToolkitLayouts::ToolkitLayouts(const CWnd& wnd) {
+  wxWindow* w = WxOf(wnd);
+  static const auto connect = reinterpret_cast<SignalConnect>(::dlsym(RTLD_DEFAULT, "g_signal_connect_data"));
+  if (w == nullptr || w->GetHandle() == nullptr || connect == nullptr) return;
+  widget_ = w->GetHandle();
+  handler_ =
+      connect(widget_, "size-allocate", reinterpret_cast<void (*)()>(&CountLayout), &count_, nullptr, 0);
+}
+
+ToolkitLayouts::~ToolkitLayouts() {
+  static const auto disconnect =
+      reinterpret_cast<SignalDisconnect>(::dlsym(RTLD_DEFAULT, "g_signal_handler_disconnect"));
+  if (handler_ != 0 && disconnect != nullptr) disconnect(widget_, handler_);
+}
+
 void WheelEvent(CWnd& wnd, int notches, bool control) {
   wxWindow* w = WxOf(wnd);
   if (w == nullptr) return;

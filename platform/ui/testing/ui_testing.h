@@ -52,6 +52,21 @@ bool TypeText(CWnd& focus, const std::string& text);
 void ScrollBarEvent(CWnd& wnd, bool vertical, UINT code, int pos = 0);
 // The position the toolkit's scroll bar shows (from 0); -1 without a bar.
 int ToolkitScrollPos(const CWnd& wnd, bool vertical);
+// Counts the toolkit's layouts of a window (the allocations of its widget)
+// while it lives.
+class ToolkitLayouts {
+ public:
+  explicit ToolkitLayouts(const CWnd& wnd);
+  ~ToolkitLayouts();
+  ToolkitLayouts(const ToolkitLayouts&) = delete;
+  ToolkitLayouts& operator=(const ToolkitLayouts&) = delete;
+  int Count() const { return count_; }
+
+ private:
+  void* widget_ = nullptr;
+  unsigned long handler_ = 0;
+  int count_ = 0;
+};
 // One turn of the wheel over the window (`notches` > 0: away from the user),
 // with Ctrl held when `control`.
 void WheelEvent(CWnd& wnd, int notches, bool control = false);
