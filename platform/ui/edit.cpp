@@ -28,36 +28,63 @@ void CEdit::CreateText(CWnd* parent, const CRect& rect, UINT id, long wxStyle, D
       p->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<int>(GetDlgCtrlID()), static_cast<int>(EN_MAXTEXT)),
                      m_hWnd);
   });
-  tk::ui::EventsOf(this)->Bind(wxEVT_TEXT, [this](wxCommandEvent& e) {
+  tk::ui::EventsOf(this)->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
     if (limit_ != 0 && Text()->GetLastPosition() > static_cast<long>(limit_)) {
-      // What came in between the unchanged start and end of the text is
-      // cut to the room the limit leaves; the caret stays behind it.
-      const std::wstring now = Text()->GetValue().ToStdWstring();
-      const std::wstring& was = accepted_;
-      size_t head = 0;
-      while (head < was.size() && head < now.size() && was[head] == now[head]) ++head;
-      size_t tail = 0;
-      while (tail < was.size() - head && tail < now.size() - head &&
-             was[was.size() - 1 - tail] == now[now.size() - 1 - tail])
-        ++tail;
-      const size_t fixed = head + tail;
-      const size_t room = fixed < limit_ ? limit_ - fixed : 0;
-      const std::wstring came = now.substr(head, now.size() - fixed);
-      std::wstring kept = now.substr(0, head) + came.substr(0, room) + now.substr(now.size() - tail);
-      if (kept.size() > limit_) kept.resize(limit_);
-      Text()->ChangeValue(wxString(kept));
-      Text()->SetInsertionPoint(static_cast<long>(std::min(kept.size(), head + std::min(room, came.size()))));
-      accepted_ = kept;
-      refused_ = std::string(wxString(came.substr(std::min(room, came.size()))).utf8_str());
-      if (CWnd* p = GetParent(); p != nullptr)
-        p->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<int>(GetDlgCtrlID()), static_cast<int>(EN_MAXTEXT)), m_hWnd);
-    } else {
-      accepted_ = Text()->GetValue().ToStdWstring();
+      // The toolkit tells of a change while it is still inserting: its
+      // handlers after this one go on from the place of the insert, and a
+      // text changed now would leave them a place that is gone (a paste
+      // longer than the room crashed). The text is cut once it has returned.
+      if (!cutPending_) {
+        cutPending_ = true;
+        tk::ui::EventsOf(this)->CallAfter([this] {
+          cutPending_ = false;
+          CutToLimitNow();
+        });
+      }
+      return;
     }
-    if (eventMask_ & ENM_CHANGE)
-      if (CWnd* p = GetParent(); p != nullptr)
-        p->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<int>(GetDlgCtrlID()), static_cast<int>(EN_CHANGE)), m_hWnd);
+    accepted_ = Text()->GetValue().ToStdWstring();
+    NotifyChange();
   });
+}
+
+void CEdit::CutToLimitNow() {
+  if (Text() == nullptr) return;
+  if (limit_ == 0 || Text()->GetLastPosition() <= static_cast<long>(limit_)) {
+    accepted_ = Text()->GetValue().ToStdWstring();
+    NotifyChange();
+    return;
+  }
+  // What came in between the unchanged start and end of the text is
+  // cut to the room the limit leaves; the caret stays behind it.
+  const std::wstring now = Text()->GetValue().ToStdWstring();
+  const std::wstring& was = accepted_;
+  size_t head = 0;
+  while (head < was.size() && head < now.size() && was[head] == now[head]) ++head;
+  size_t tail = 0;
+  while (tail < was.size() - head && tail < now.size() - head &&
+         was[was.size() - 1 - tail] == now[now.size() - 1 - tail])
+    ++tail;
+  const size_t fixed = head + tail;
+  const size_t room = fixed < limit_ ? limit_ - fixed : 0;
+  const std::wstring came = now.substr(head, now.size() - fixed);
+  std::wstring kept = now.substr(0, head) + came.substr(0, room) + now.substr(now.size() - tail);
+  if (kept.size() > limit_) kept.resize(limit_);
+  Text()->ChangeValue(wxString(kept));
+  Text()->SetInsertionPoint(static_cast<long>(std::min(kept.size(), head + std::min(room, came.size()))));
+  accepted_ = kept;
+  refused_ = std::string(wxString(came.substr(std::min(room, came.size()))).utf8_str());
+  if (CWnd* p = GetParent(); p != nullptr)
+    p->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<int>(GetDlgCtrlID()), static_cast<int>(EN_MAXTEXT)),
+                   m_hWnd);
+  NotifyChange();
+}
+
+void CEdit::NotifyChange() {
+  if (eventMask_ & ENM_CHANGE)
+    if (CWnd* p = GetParent(); p != nullptr)
+      p->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<int>(GetDlgCtrlID()), static_cast<int>(EN_CHANGE)),
+                     m_hWnd);
 }
 
 BOOL CEdit::Create(DWORD style, const CRect& rect, CWnd* parent, UINT id) {

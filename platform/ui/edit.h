@@ -110,6 +110,11 @@ class CEdit : public CWnd {
   friend class CRichEditCtrl;
   wxTextCtrl* Text() const;
   void CreateText(CWnd* parent, const CRect& rect, UINT id, long wxStyle, DWORD style);
+  // What came in past the limit cut away (the owner hears EN_MAXTEXT), the
+  // text accepted, and EN_CHANGE.
+  void CutToLimitNow();
+  void NotifyChange();
+  bool cutPending_ = false;
 };
 
 class CRichEditCtrl : public CEdit {

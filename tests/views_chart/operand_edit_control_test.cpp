@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "platform/ui/clipboard.h"
 #include "platform/ui/key_state.h"
 #include "platform/ui/testing/ui_testing.h"
 #include "tests/ui/gui_test.h"
@@ -91,6 +93,35 @@ TEST_F(OperandEditControl, TheControlsLimitGrowsOneCharacterAtATime) {
     ASSERT_TRUE(tk::ui::testing::TypeText(edit, "y"));
     EXPECT_TRUE(tk::ui::testing::PumpUntil([&] { return counter.full == 2; }, 2000));
     EXPECT_EQ("abcdefgh", edit.GetText());
+    edit.DestroyWindow();
+    Pump();
+  }
+}
+
+// A text pasted from the clipboard past the room goes in up to the kept
+// limit, the control's own limit growing for it; the owner hears that the
+// editor is full, and the rest of the text stays whole.
+TEST_F(OperandEditControl, APastedTextLongerThanTheRoomIsCutToTheLimit) {
+  for (const DWORD style : {DWORD{0}, DWORD{CEdit::ES_MULTILINE}}) {
+    SCOPED_TRACE(style);
+    ASSERT_TRUE(Open(8, style));
+    counter.full = 0;
+    edit.SetText("ab");
+    static_cast<CEdit&>(edit).SetLimitText(3);
+    edit.SetSel(1, 1);
+    ASSERT_TRUE(OpenClipboard(frame.GetSafeHwnd()));
+    EmptyClipboard();
+    const std::string pasted = "0123456789";
+    SetClipboardData(CF_TEXT, std::vector<BYTE>(pasted.begin(), pasted.end() + 1));
+    CloseClipboard();
+    edit.Paste();
+    EXPECT_TRUE(tk::ui::testing::PumpUntil([&] { return edit.GetText() == "a012345b"; }, 2000))
+        << edit.GetText();
+    EXPECT_TRUE(tk::ui::testing::PumpUntil([&] { return counter.full > 0; }, 2000));
+    // Full: a second paste changes nothing.
+    edit.Paste();
+    Pump();
+    EXPECT_EQ("a012345b", edit.GetText());
     edit.DestroyWindow();
     Pump();
   }

@@ -373,24 +373,24 @@ bool CTqEdit::LimitMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& 
 bool CTqEdit::OnMaxText() {
   if (m_adjustingLimit || GetSafeHwnd() == 0) return false;
   m_adjustingLimit = true;
-  bool grew = false;
   const std::string text = GetText();
-  const int length = CharactersBefore(text, static_cast<int>(text.size()));
-  // The character the control refused: the one typed last.
+  int length = CharactersBefore(text, static_cast<int>(text.size()));
+  // The characters the control refused, as typed: more than one when keys
+  // came faster than the control cut them, or from a paste.
   const std::string& refused = GetRefusedText();
-  char32_t typed = 0;
-  if (!refused.empty()) {
-    std::size_t at = 0;
-    typed = tk::DecodeUtf8(refused, at);
-  } else if (m_lastChar.message == WM_CHAR && m_lastChar.hwnd == GetSafeHwnd()) {
-    typed = static_cast<char32_t>(m_lastChar.wParam);
-  }
-  if (length < m_limit && typed >= 0x20) {
+  std::u32string typed;
+  for (std::size_t at = 0; at < refused.size();) typed.push_back(tk::DecodeUtf8(refused, at));
+  if (typed.empty() && m_lastChar.message == WM_CHAR && m_lastChar.hwnd == GetSafeHwnd())
+    typed.push_back(static_cast<char32_t>(m_lastChar.wParam));
+  // Each goes in one character further, until the kept limit refuses one;
+  // only then does the owner hear that the editor is full.
+  std::size_t taken = 0;
+  for (; taken < typed.size() && length < m_limit && typed[taken] >= 0x20; ++taken, ++length) {
     SendMessage(EM_EXLIMITTEXT, 0,
                 static_cast<LPARAM>(std::max<LONG>(length, static_cast<LONG>(limit_))) + 1);
-    InsertTyped(static_cast<UINT>(typed));
-    grew = true;
+    InsertTyped(static_cast<UINT>(typed[taken]));
   }
+  const bool grew = !typed.empty() && taken == typed.size();
   m_adjustingLimit = false;
   return grew;
 }

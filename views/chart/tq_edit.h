@@ -73,10 +73,10 @@ class CTqEdit : public CRichEditCtrl {
 
   // The limit of characters the editor keeps (EM_EXLIMITTEXT, 0x7FFF until
   // one is given); EM_GETLIMITTEXT answers it. The control's own limit
-  // follows it one character at a time: when the control refuses a typed
-  // character that the kept limit still allows (EN_MAXTEXT, which the
-  // editor hears before its owner), its limit grows by one and the
-  // character goes in; true then, and the owner hears nothing.
+  // follows it one character at a time: when the control refuses typed
+  // characters that the kept limit still allows (EN_MAXTEXT, which the
+  // editor hears before its owner), its limit grows by one for each and
+  // they go in; true when all went in, and the owner hears nothing.
   LONG GetKeptLimit() const { return m_limit; }
   bool OnMaxText();
   // 32 tab stops, each half a tab's width in `font` further.
